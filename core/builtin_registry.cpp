@@ -1,0 +1,127 @@
+// core/builtin_registry.cpp: the built-in function table.
+#include "core/builtin_registry.h"
+
+#include <alloca.h>
+#include <cstdio>
+#include <cstring>
+
+#include "core/error_report.h"
+#include "core/memory_manager.h"
+#include "core/rvalue.h"
+#include "core/script.h"
+#include "platform/extension.h"
+#include "resources/game_header.h"
+
+const BuiltinFunctionRecord* CurrentBuiltin = nullptr;
+bool CompiledCodeMode = true;
+
+namespace {
+BuiltinFunctionRecord* Records = nullptr;
+int Count = 0;
+int Capacity = 0;
+constexpr int kGrowBy = 500;
+}  // namespace
+
+int Builtin_Register(const char* name, BuiltinRoutine routine, int argumentCount, int flag) {
+    if (Count == Capacity) {
+        Capacity += kGrowBy;
+        Records = static_cast<BuiltinFunctionRecord*>(
+            MemoryManager_Realloc(Records, size_t(Capacity) * sizeof(BuiltinFunctionRecord), "Code_Function", __LINE__));
+    }
+    BuiltinFunctionRecord& r = Records[Count++];
+    std::snprintf(r.name, sizeof r.name, "%s", name ? name : "");
+    r.routine = routine;
+    r.argumentCount = argumentCount;
+    r.flag = uint8_t(flag);
+    r.reserved = -1;
+    return Count;
+}
+
+void Builtin_ReplaceRoutine(const char* name, BuiltinRoutine routine) {
+    for (int i = 0; i < Count; ++i) {
+        if (std::strcmp(Records[i].name, name) == 0) {
+            Records[i].routine = routine;
+            return;
+        }
+    }
+}
+
+bool Builtin_ResolveName(const char* name, int* id) {
+    *id = -1;
+    if (!name || !*name) return false;
+    int script = Script_IndexOf(name);
+    if (script >= 0) {
+        *id = kScriptIdBase + script;
+        return true;
+    }
+    int extension = Extension_FindFunction(name);
+    if (extension >= 0) {
+        *id = kExtensionIdBase + extension;
+        return true;
+    }
+    if (!CompiledCodeMode && std::strcmp(name, "script_execute") == 0) {
+        *id = kScriptExecuteId;
+        return true;
+    }
+    for (int i = 0; i < Count; ++i) {
+        if (std::strcmp(Records[i].name, name) == 0) {
+            *id = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Builtin_GetInfo(int index, const char** name, BuiltinRoutine* routine, int* argumentCount, int* flag) {
+    if (index < 0 || index >= Count) return;
+    const BuiltinFunctionRecord& r = Records[index];
+    *name = r.name;
+    *routine = r.routine;
+    *argumentCount = r.argumentCount;
+    *flag = r.flag;
+}
+
+RValue* Builtin_CallByIndex(CInstance* self, CInstance* other, RValue* result, int argc, int id, RValue** argv) {
+    // Ids come from link records, where an unresolved name leaves -1: never read outside the table.
+    if (static_cast<unsigned>(id) >= static_cast<unsigned>(Count)) [[unlikely]] {
+        RValue_AssignUndefined(result);
+        char message[96];
+        std::snprintf(message, sizeof message, "Unable to call built-in function with id %d", id);
+        Error_BuildReport(message, 0);
+        return result;
+    }
+    const BuiltinFunctionRecord* record = &Records[id];
+    if (argc < 0) argc = 0;
+    // Borrowed bit copies: no reference is taken, none is dropped.
+    auto* args = static_cast<RValue*>(alloca(sizeof(RValue) * size_t(argc > 0 ? argc : 1)));
+    for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&args[i]), argv[i], sizeof(RValue));
+    RValue_AssignUndefined(result);
+    const BuiltinFunctionRecord* saved = CurrentBuiltin;
+    CurrentBuiltin = record;
+    record->routine(result, self, other, argc, args);
+    CurrentBuiltin = saved;
+    return result;
+}
+
+int Builtin_Count() { return Count; }
+
+const BuiltinFunctionRecord* Builtin_Record(int id) {
+    return (id >= 0 && id < Count) ? &Records[id] : nullptr;
+}
+
+void Builtin_FreeAll() {
+    MemoryManager_Free(Records);
+    Records = nullptr;
+    Count = 0;
+    Capacity = 0;
+}
+
+void Builtin_RegisterTable(const BuiltinRow* rows, size_t count) {
+    const bool newer = GameFormatNumber >= 800;
+    for (size_t i = 0; i < count; ++i) {
+        const BuiltinRow& row = rows[i];
+        if (row.when == When::OlderFormat && newer) continue;
+        if (row.when == When::NewerFormat && !newer) continue;
+        Builtin_Register(row.name, row.routine, row.argc, row.flag);
+    }
+}

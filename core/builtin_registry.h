@@ -1,0 +1,61 @@
+// core/builtin_registry.h: the table of built-in functions: registered by name, resolved to ids, called by id.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct RValue;
+class CInstance;
+
+using BuiltinRoutine = void (*)(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+// Longer than the 64 bytes names need: one registered name is 64 bytes long on its own.
+constexpr int kBuiltinNameBytes = 80;
+
+struct BuiltinFunctionRecord {
+    char name[kBuiltinNameBytes];
+    BuiltinRoutine routine;
+    int32_t argumentCount;  // -1: any number
+    uint8_t flag;           // stored and handed back, not interpreted
+    int32_t reserved;       // -1 at registration
+};
+
+// Id ranges shared with compiled code and the virtual machine.
+constexpr int kScriptIdBase = 100000;
+constexpr int kExtensionIdBase = 500000;
+constexpr int kScriptExecuteId = 499999;
+
+extern const BuiltinFunctionRecord* CurrentBuiltin;  // record of the running built-in, null when none
+extern bool CompiledCodeMode;                        // on: game code is compiled, not bytecode
+
+int Builtin_Register(const char* name, BuiltinRoutine routine, int argumentCount, int flag);
+void Builtin_ReplaceRoutine(const char* name, BuiltinRoutine routine);
+// Scripts shadow extension functions, which shadow built-ins. id = -1 when false.
+bool Builtin_ResolveName(const char* name, int* id);
+void Builtin_GetInfo(int index, const char** name, BuiltinRoutine* routine, int* argumentCount, int* flag);
+// The call compiled code makes: argv holds argc pointers (may be null when argc is 0). The
+// arguments are borrowed bit copies; the result's old content is released first.
+RValue* Builtin_CallByIndex(CInstance* self, CInstance* other, RValue* result, int argc, int id, RValue** argv);
+int Builtin_Count();
+const BuiltinFunctionRecord* Builtin_Record(int id);
+void Builtin_FreeAll();
+
+// ---- Registration tables ------------------------------------------------------------------------
+
+// Which game-data format a row applies to (the format number is 800, or 700 for older data).
+enum class When : uint8_t { Always, OlderFormat, NewerFormat };
+
+struct BuiltinRow {
+    const char* name;
+    BuiltinRoutine routine;
+    int argc;
+    uint8_t flag;
+    When when;
+};
+
+// Registers the rows that apply to the current format, in order.
+void Builtin_RegisterTable(const BuiltinRow* rows, size_t count);
+template <size_t N>
+void Builtin_RegisterTable(const BuiltinRow (&rows)[N]) {
+    Builtin_RegisterTable(rows, N);
+}

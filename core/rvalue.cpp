@@ -1,0 +1,154 @@
+// core/rvalue.cpp: copy, assign and release of script values; shared string records; text helpers.
+#include "core/rvalue.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/memory_manager.h"
+#include "scriptobjects/script_object_services.h"
+
+SharedString* SharedString::Create(const char* text) {
+    return Create(text, text ? std::strlen(text) : 0);
+}
+
+SharedString* SharedString::Create(const char* text, size_t length) {
+    auto* record = new (std::nothrow) SharedString;
+    if (!record) return nullptr;
+    record->refCount = 1;
+    if (!text) {
+        record->text = nullptr;
+        record->length = 0;
+        return record;
+    }
+    record->text = static_cast<char*>(MemoryManager_Alloc(length + 1, "string copy", __LINE__, false));
+    std::memcpy(record->text, text, length);
+    record->text[length] = '\0';
+    record->length = int32_t(length);
+    return record;
+}
+
+SharedString* SharedString::CreateUninitialised(int32_t n) {
+    auto* record = new (std::nothrow) SharedString;
+    if (!record) return nullptr;
+    record->text = static_cast<char*>(MemoryManager_Alloc(size_t(n) + 1, "Code_Main", __LINE__, false));
+    record->refCount = 1;
+    record->length = n;
+    return record;
+}
+
+void SharedString_Destroy(SharedString* record) {
+    MemoryManager_Free(record->text);
+    record->text = nullptr;
+    record->length = 0;
+    delete record;
+}
+
+void SharedArray_ReleaseFromValue(RValue* value) {
+    SharedArray* array = value->arr;
+    Value_ReleaseEnter();
+    int32_t before = array->refCount--;
+    if (array->owner == value) array->owner = nullptr;
+    if (before > 1) {
+        Value_ReleaseLeave();
+        return;
+    }
+    for (int32_t r = 0; r < array->rowCount; ++r) {
+        SharedArrayRow& row = array->rows[r];
+        for (int32_t c = 0; c < row.length; ++c) {
+            RValue* e = &row.elements[c];
+            RValue_FreeIfNeeded(e);
+            RValue_SetUndefined(e);
+        }
+        MemoryManager_Free(row.elements);
+        row.elements = nullptr;
+    }
+    MemoryManager_Free(array->rows);
+    MemoryManager_Free(array);
+    value->arr = nullptr;
+    Value_ReleaseLeave();
+}
+
+RValue& RValue::Assign(const RValue& source) {
+    if (this == &source) return *this;
+    // Bit copy plus a held reference: the source may live inside what the release frees
+    // (an element of the destination's own array, or the same record).
+    const RValue saved = source;
+    SharedArray* keepArray = (saved.Kind() == kKindArray) ? saved.arr : nullptr;
+    SharedString* keepString = (saved.Kind() == kKindString) ? saved.str : nullptr;
+    if (keepArray) ++keepArray->refCount;
+    if (keepString) ++keepString->refCount;
+    RValue_FreeIfNeeded(this);
+    CopyFrom(saved);
+    if (keepArray) --keepArray->refCount;
+    if (keepString) --keepString->refCount;
+    return *this;
+}
+
+namespace {
+void ReleaseForSetter(RValue* value) {
+    RValue_FreeIfNeeded(value);
+    value->flags = 0;
+    value->kind = kKindUndefined;
+    value->ptr = nullptr;
+}
+}  // namespace
+
+bool RValue_SetString(RValue* value, const char* text) {
+    ReleaseForSetter(value);
+    SharedString* record = SharedString::Create(text);
+    value->kind = kKindString;
+    value->str = record;
+    return record != nullptr;
+}
+
+void RValue_InitString(RValue* value, const char* text) {
+    value->str = SharedString::Create(text);
+    value->kind = kKindString;
+}
+
+void RValue_SetSharedString(RValue* value, SharedString* record) {
+    ReleaseForSetter(value);
+    value->kind = kKindString;
+    value->str = record;
+    if (record) ++record->refCount;
+}
+
+const char* RValue_StringText(const RValue* value) {
+    if (value->Kind() != kKindString || !value->str) return nullptr;
+    return value->str->text;
+}
+
+const char* RValue_KindName(const RValue* value) {
+    static const char* const kNames[] = {"number", "string", "array",  "ptr",   "vec3",     "undefined", "object", "int32",
+                                         "vec4",   "vec44",  "int64",  "accessor", "null", "bool",      "iterator"};
+    uint32_t k = value->Kind();
+    if (k == kKindObject && value->obj && JS_IsFunctionObject(value->obj)) return "method";
+    if (k < sizeof kNames / sizeof kNames[0]) return kNames[k];
+    return "unknown";
+}
+
+char* String_Duplicate(const char* text) {
+    if (!text) return nullptr;
+    MemoryManager_BeginTag("string copy");
+    size_t n = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(MemoryManager_Alloc(n, __FILE__, __LINE__, false));
+    std::memcpy(copy, text, n);
+    MemoryManager_EndTag();
+    return copy;
+}
+
+char* String_Concat(const char* a, const char* b) {
+    if (!a) return String_Duplicate(b);
+    if (!b) return String_Duplicate(a);
+    size_t la = std::strlen(a), lb = std::strlen(b);
+    auto* out = static_cast<char*>(MemoryManager_Alloc(la + lb + 1, "VM_Exec", __LINE__, false));
+    std::memcpy(out, a, la);
+    std::memcpy(out + la, b, lb + 1);
+    return out;
+}
+
+size_t String_LengthMax(const char* text, size_t maximum) {
+    size_t n = 0;
+    while (n < maximum && text[n]) ++n;
+    return n;
+}

@@ -1,0 +1,210 @@
+// core/rvalue.h: the 16-byte script value, its kinds, and the shared string and array records.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class VxObjectBase;
+struct SharedArray;
+
+// Kind codes: the low 24 bits of the kind word.
+constexpr uint32_t kKindNumber = 0;
+constexpr uint32_t kKindString = 1;
+constexpr uint32_t kKindArray = 2;
+constexpr uint32_t kKindPtr = 3;
+constexpr uint32_t kKindVec3 = 4;
+constexpr uint32_t kKindUndefined = 5;
+constexpr uint32_t kKindObject = 6;
+constexpr uint32_t kKindInt32 = 7;
+constexpr uint32_t kKindVec4 = 8;
+constexpr uint32_t kKindVec44 = 9;
+constexpr uint32_t kKindInt64 = 10;
+constexpr uint32_t kKindAccessor = 11;
+constexpr uint32_t kKindNull = 12;
+constexpr uint32_t kKindBool = 13;
+constexpr uint32_t kKindIterator = 14;
+constexpr uint32_t kKindUnset = 0xFFFFFF;
+constexpr uint32_t kKindMask = 0xFFFFFF;
+
+// Marks in the upper byte of the kind word: a number that is the index of a nested container.
+constexpr uint32_t NestedMapMark = 0x80000000u;
+constexpr uint32_t NestedListMark = 0x40000000u;
+
+// Flags word: 1, 2, 4 are property attributes of script objects; 8 makes a ptr value own its object.
+constexpr uint32_t kFlagEnumerable = 1;
+constexpr uint32_t kFlagConfigurable = 2;
+constexpr uint32_t kFlagWritable = 4;
+constexpr uint32_t kFlagOwnsObject = 8;
+
+// An object a ptr value may own (flag 8): deleted through its virtual destructor on release.
+class CPtrOwned {
+public:
+    virtual ~CPtrOwned() = default;
+};
+
+struct SharedString {
+    char* text;        // NUL-terminated UTF-8 in a memory-manager block, or null
+    int32_t refCount;  // 1 when created
+    int32_t length;    // bytes before the NUL
+
+    // Record holding a copy of the text (null gives a null text, length 0). The record comes
+    // from the system heap, its text from the memory manager.
+    static SharedString* Create(const char* text);
+    static SharedString* Create(const char* text, size_t length);
+    // Record with an uncleared text block of n + 1 bytes for the caller to fill.
+    static SharedString* CreateUninitialised(int32_t n);
+    // Drops one reference; the last one frees the text and the record.
+    static void Release(SharedString* record);
+    // Null-safe Release; returns null so the caller clears its pointer in one step.
+    static SharedString* ReleaseChecked(SharedString* record) {
+        if (record) Release(record);
+        return nullptr;
+    }
+};
+
+struct RValue {
+    union {
+        double real;
+        int32_t v32;
+        int64_t v64;
+        void* ptr;
+        SharedString* str;
+        SharedArray* arr;
+        VxObjectBase* obj;
+    };
+    uint32_t flags;
+    uint32_t kind;
+
+    uint32_t Kind() const { return kind & kKindMask; }
+
+    // Copy-construct into uninitialised storage, sharing strings and arrays.
+    void CopyFrom(const RValue& source);
+    // Release the old payload, then copy; self-assignment is a no-op.
+    RValue& Assign(const RValue& source);
+};
+static_assert(sizeof(RValue) == 16, "RValue is 16 bytes with a 64-bit payload; callers rely on it");
+
+struct SharedArrayRow {
+    int32_t length;
+    RValue* elements;  // `length` values in a memory-manager block, null when empty
+};
+
+struct SharedArray {
+    int32_t refCount;
+    SharedArrayRow* rows;  // rowCount rows, null when there are none
+    RValue* owner;         // the one value that may write in place
+    uint32_t visitStamp;   // cycle guard of the value text
+    int32_t rowCount;
+};
+
+// True when a value of this kind word holds a payload that a release must look at (kinds 1 to 4).
+inline bool RValue_NeedsFree(uint32_t kindWord) { return ((kindWord - 1) & kKindMask) < 4; }
+
+void RValue_Free(RValue* value);
+// Releases the payload when it needs it (RValue_NeedsFree), leaving kind and flags alone.
+inline void RValue_FreeIfNeeded(RValue* value) {
+    if (RValue_NeedsFree(value->kind)) RValue_Free(value);
+}
+
+inline void RValue_SetReal(RValue* v, double d) {
+    v->real = d;
+    v->flags = 0;
+    v->kind = kKindNumber;
+}
+inline void RValue_SetUndefined(RValue* v) {
+    v->v64 = 0;
+    v->flags = 0;
+    v->kind = kKindUndefined;
+}
+// Release, then store a number / undefined.
+inline void RValue_AssignReal(RValue* v, double d) {
+    RValue_FreeIfNeeded(v);
+    RValue_SetReal(v, d);
+}
+inline void RValue_AssignUndefined(RValue* v) {
+    RValue_FreeIfNeeded(v);
+    RValue_SetUndefined(v);
+}
+
+bool RValue_SetString(RValue* value, const char* text);
+void RValue_InitString(RValue* value, const char* text);
+void RValue_SetSharedString(RValue* value, SharedString* record);
+const char* RValue_StringText(const RValue* value);
+const char* RValue_KindName(const RValue* value);
+
+char* String_Duplicate(const char* text);
+char* String_Concat(const char* a, const char* b);
+size_t String_LengthMax(const char* text, size_t maximum);
+
+// Hooks around every drop of a string or array reference; empty in this system.
+inline void Value_ReleaseEnter() {}
+inline void Value_ReleaseLeave() {}
+// Called whenever an object reference is copied into a value; empty in this system.
+inline void Value_ObjectWriteHook(VxObjectBase* /*current*/, VxObjectBase* /*object*/) {}
+
+// Frees a string record whose count reached zero.
+void SharedString_Destroy(SharedString* record);
+// Slow path of the array release (count reaching zero frees every element).
+void SharedArray_ReleaseFromValue(RValue* value);
+
+// ---- inline hot paths -----------------------------------------------------------------------------
+
+VxObjectBase* CurrentObjectStack_Top();
+
+inline void RValue::CopyFrom(const RValue& source) {
+    kind = source.kind;
+    flags = source.flags;
+    switch (source.kind & kKindMask) {
+        case kKindNumber:
+        case kKindInt64:
+        case kKindBool:
+        case kKindPtr:
+        case kKindInt32:
+        case kKindIterator:
+            // Pointers are 64-bit here, so ptr and iterator copy all 8 bytes.
+            v64 = source.v64;
+            break;
+        case kKindString:
+            str = source.str;
+            if (str) ++str->refCount;
+            break;
+        case kKindArray:
+            arr = source.arr;
+            if (arr) {
+                ++arr->refCount;
+                if (!arr->owner) arr->owner = this;
+            }
+            break;
+        case kKindObject:
+            obj = source.obj;
+            if (obj) Value_ObjectWriteHook(CurrentObjectStack_Top(), obj);
+            break;
+        default:
+            break;
+    }
+}
+
+inline void RValue_Free(RValue* value) {
+    switch (value->kind & kKindMask) {
+        case kKindString:
+            if (value->str) {
+                SharedString::Release(value->str);
+                value->str = nullptr;
+            }
+            break;
+        case kKindArray:
+            if (value->arr) SharedArray_ReleaseFromValue(value);
+            break;
+        case kKindPtr:
+            if ((value->flags & kFlagOwnsObject) && value->ptr) delete static_cast<CPtrOwned*>(value->ptr);
+            break;
+        default:
+            break;
+    }
+}
+
+inline void SharedString::Release(SharedString* record) {
+    Value_ReleaseEnter();
+    if (--record->refCount == 0) SharedString_Destroy(record);
+    Value_ReleaseLeave();
+}

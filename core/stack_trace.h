@@ -1,0 +1,21 @@
+// core/stack_trace.h: the chain of records that every compiled function pushes, for error reports.
+#pragma once
+
+#include <cstdint>
+
+struct StackTraceRecord {
+    StackTraceRecord* previous;
+    const char* functionName;
+    int32_t line;  // negative when no line is known
+};
+
+// Innermost record; compiled code reaches it through the compiled-code descriptor.
+extern StackTraceRecord* StackTraceHead;
+
+inline void StackTrace_Push(StackTraceRecord* record, const char* name, int32_t line) {
+    record->previous = StackTraceHead;
+    record->functionName = name;
+    record->line = line;
+    StackTraceHead = record;
+}
+inline void StackTrace_Pop(StackTraceRecord* record) { StackTraceHead = record->previous; }

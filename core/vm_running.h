@@ -1,0 +1,17 @@
+// core/vm_running.h: what error reporting asks of the bytecode interpreter about the code it runs.
+#pragma once
+
+struct VMExec;
+
+struct VMRunningInfo {
+    const char* codeName;    // name of the running code object
+    bool hasLineTable;
+    const char* sourceName;  // source named by the line-table entry, null when none
+    int line;
+    const char* lineText;    // text of that source line
+};
+
+// False when no bytecode is running.
+bool VM_GetRunningInfo(VMRunningInfo* info);
+// Moves the context's position to the end of its code and its call depth to 0.
+void VMExec_LeaveNow(VMExec* context);

@@ -1,0 +1,29 @@
+// host/system/system.h: the operating-system services the engine needs (locks, clock, message box, stack text).
+#pragma once
+
+#include <cstdint>
+
+// A recursive lock. The name only documents which lock is meant; it is not kept.
+struct SystemLock;
+
+SystemLock* SystemLock_Create(const char* name);
+void SystemLock_Destroy(SystemLock* lock);
+void SystemLock_Enter(SystemLock* lock);
+void SystemLock_Leave(SystemLock* lock);
+
+// Monotonic microseconds since the first call in this process; 64-bit so it never wraps in a run.
+int64_t SystemClock_Microseconds();
+
+// Stand-in for a modal, topmost message box: while no window layer answers, the text goes to
+// standard error. The caption may be null.
+void System_ShowMessageBox(const char* caption, const char* text);
+
+// Replaces the message-box back end (the window layer installs its own once a window exists).
+using SystemMessageBoxFn = void (*)(const char* caption, const char* text);
+void System_SetMessageBoxHandler(SystemMessageBoxFn handler);
+
+// Return addresses of the calling thread, innermost first; `skip` frames are dropped from the top.
+// Returns the number written, at most `capacity`.
+int System_CaptureStack(void** frames, int capacity, int skip);
+// Best-effort symbol name of a code address; writes an empty text when none is known.
+void System_SymbolName(void* address, char* out, int outSize);

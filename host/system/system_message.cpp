@@ -1,0 +1,20 @@
+// host/system/system_message.cpp: the message-box stand-in; standard error until a window layer takes over.
+#include "host/system/system.h"
+
+#include <cstdio>
+
+namespace {
+void WriteToStandardError(const char* caption, const char* text) {
+    if (caption && *caption) std::fprintf(stderr, "[%s] ", caption);
+    std::fprintf(stderr, "%s\n", text ? text : "");
+    std::fflush(stderr);
+}
+
+SystemMessageBoxFn MessageBoxHandler = WriteToStandardError;
+}  // namespace
+
+void System_SetMessageBoxHandler(SystemMessageBoxFn handler) {
+    MessageBoxHandler = handler ? handler : WriteToStandardError;
+}
+
+void System_ShowMessageBox(const char* caption, const char* text) { MessageBoxHandler(caption, text); }

@@ -1,0 +1,16 @@
+// runner/mutex.cpp: Mutex over the host's recursive lock.
+#include "runner/mutex.h"
+
+#include "host/system/system.h"
+
+Mutex::~Mutex() {
+    if (section) SystemLock_Destroy(section);
+}
+
+void Mutex::Init(const char* name) {
+    if (!section) section = SystemLock_Create(name);
+}
+
+void Mutex::Lock() { SystemLock_Enter(section); }
+
+void Mutex::Unlock() { SystemLock_Leave(section); }

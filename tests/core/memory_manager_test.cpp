@@ -1,0 +1,117 @@
+// tests/core/memory_manager_test.cpp: pool choice, headed blocks, reallocation and the totals.
+#include "core/memory_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// Sanitizer builds start with pools off; these tests switch them on for their own scope.
+class PoolsOn {
+public:
+    PoolsOn() : was(MemoryManager_PoolsEnabled()) { MemoryManager_SetPoolsEnabled(true); }
+    ~PoolsOn() { MemoryManager_SetPoolsEnabled(was); }
+
+private:
+    bool was;
+};
+
+TEST(MemoryManager, ZeroSizeAndNull) {
+    EXPECT_EQ(MEM_ALLOC(0), nullptr);
+    MemoryManager_Free(nullptr);
+    EXPECT_EQ(MemoryManager_Alloc(0xFFFFFFF0u, __FILE__, __LINE__, false), nullptr);
+    EXPECT_EQ(MemoryManager_Alloc(size_t(1) << 33, __FILE__, __LINE__, false), nullptr);
+}
+
+TEST(MemoryManager, SizeClasses) {
+    PoolsOn pools;
+    struct Case {
+        size_t size;
+        int poolBlock;  // 0: headed heap block
+    };
+    const Case cases[] = {{1, 8}, {8, 8}, {9, 16}, {32, 32}, {100, 128}, {256, 256},
+                          {257, 0}, {16383, 0}, {16384, 16384}, {16385, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        void* p = MEM_ALLOC(c.size);
+        ASSERT_NE(p, nullptr);
+        CBucketBase* pool = MemoryManager_FindPool(p);
+        if (c.poolBlock) {
+            ASSERT_NE(pool, nullptr);
+            EXPECT_EQ(pool->BlockSize(), c.poolBlock);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % uintptr_t(c.poolBlock), 0u);
+            EXPECT_FALSE(MemoryManager_IsBlock(p));
+        } else {
+            EXPECT_EQ(pool, nullptr);
+            EXPECT_TRUE(MemoryManager_IsBlock(p));
+        }
+        MemoryManager_Free(p);
+    }
+}
+
+TEST(MemoryManager, BytesInUseCountLargeBlocksOnly) {
+    PoolsOn pools;
+    MemoryTotals before = MemoryManager_GetTotals();
+    void* big = MEM_ALLOC(1000);
+    MemoryTotals during = MemoryManager_GetTotals();
+    EXPECT_EQ(during.bytesInUse - before.bytesInUse, 1000);
+    EXPECT_EQ(during.blocksInUse - before.blocksInUse, 1);
+    void* small = MEM_ALLOC(10);
+    EXPECT_EQ(MemoryManager_GetTotals().bytesInUse, during.bytesInUse);
+    MemoryManager_Free(small);
+    MemoryManager_Free(big);
+    EXPECT_EQ(MemoryManager_GetTotals().bytesInUse, before.bytesInUse);
+}
+
+TEST(MemoryManager, ReallocGrowsWithClearedTailAndNeverShrinks) {
+    PoolsOn pools;
+    auto* p = static_cast<unsigned char*>(MEM_ALLOC(10));
+    std::memset(p, 0xAB, 10);
+    EXPECT_EQ(MEM_REALLOC(p, 5), p);
+    EXPECT_EQ(MEM_REALLOC(p, 0), p);
+    auto* q = static_cast<unsigned char*>(MEM_REALLOC(p, 20));
+    ASSERT_NE(q, nullptr);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(q[i], 0xAB);
+    for (int i = 16; i < 20; ++i) EXPECT_EQ(q[i], 0);
+    EXPECT_EQ(MemoryManager_FindPool(q)->BlockSize(), 32);
+
+    auto* big = static_cast<unsigned char*>(MEM_REALLOC(q, 5000));
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(big[i], 0xAB);
+    for (int i = 32; i < 5000; ++i) ASSERT_EQ(big[i], 0);
+    MemoryManager_Free(big);
+
+    auto* fresh = static_cast<unsigned char*>(MEM_REALLOC(nullptr, 300));
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(fresh[i], 0);
+    MemoryManager_Free(fresh);
+}
+
+TEST(MemoryManager, PrivatePoolTakesOnlyItsOwnBlocks) {
+    static CBucket<16, 4096, false> pool;  // static: its pages are never freed and must stay reachable
+    pool.Init();
+    void* a = pool.Alloc(false);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(static_cast<unsigned char*>(a)[15], 0x78);  // a new page is filled with 0x78
+    EXPECT_EQ(pool.usedCount, 1);
+    int outside = 0;
+    EXPECT_FALSE(pool.Free(&outside));
+    EXPECT_TRUE(pool.Free(a));
+    EXPECT_EQ(pool.usedCount, 0);
+    EXPECT_TRUE(pool.CheckFreeList());
+}
+
+TEST(MemoryManager, PoolBlockFreedTwiceIsCaught) {
+    PoolsOn pools;
+    void* p = MEM_ALLOC(24);
+    MemoryManager_Free(p);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_DEATH(MemoryManager_Free(p), "freed twice");
+#endif
+}
+
+TEST(MemoryManager, ForeignPointerGoesToTheHeap) {
+    void* p = std::malloc(64);
+    MemoryManager_Free(p);  // not an error; must not crash or leak
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# tools/install-deps.sh: installs the Debian packages the project needs, only those missing.
+set -euo pipefail
+
+PACKAGES=(
+  # build and tests
+  g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # the runner's own dependencies
+  zlib1g-dev libpng-dev libfreetype-dev libjpeg-dev libgif-dev libogg-dev libvorbisidec-dev
+  libpcre3-dev libjson-c-dev libzip-dev libbox2d-dev
+  # stand-in layers
+  libsdl2-dev libepoxy-dev libcurl4-openssl-dev libstb-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q "${missing[@]}"

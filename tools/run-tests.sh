@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# tools/run-tests.sh: installs what is missing, builds everything with the sanitizers and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install-deps.sh
+BUILD=${BUILD_DIR:-build/test}
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON -DENGINE_BENCH=ON
+cmake --build "$BUILD"
+# No display and no sound card: tests that need them pick SDL's offscreen and dummy drivers.
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
