@@ -1,0 +1,192 @@
+// tools/packer/formwriter.h: assembles "FORM" game data containers from plain resource records.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Header chunk. Fields a format version does not store are simply not written for it.
+enum class FormHeaderTag : uint8_t { GEN8, GEN7, GENL };
+
+struct FormHeader {
+    FormHeaderTag tag = FormHeaderTag::GEN8;
+    uint8_t debugOff = 1;  // 0 only in data built for debugging
+    uint8_t formatVersion = 16;
+    std::string configName = "Default";
+    int32_t lastInstanceId = 100000;  // instance ids start above it, clear of object indices
+    int32_t lastTileId = 10000000;
+    int32_t gameId = 0;
+    std::string projectName = "game";  // format version 8 and above
+    int32_t majorVersion = 1;          // 2 or more: version-2 mode; format version 8 and above
+    int32_t windowWidth = 800;         // this and the next two: format version 8 and above
+    int32_t windowHeight = 480;
+    uint32_t infoFlags = 2;
+    uint64_t featureBits = ~uint64_t(0);  // format version 12 and above
+    int32_t steamAppId = 0;               // format version 13 and above
+    std::vector<int32_t> roomOrder;
+    float gameSpeed = 60.0f;  // format version 14 and above, version-2 mode only
+};
+
+// Option bits of the newer OPTN form; the older form keeps one word per bit.
+constexpr uint32_t kFormOptionFullScreen = 0x1;
+constexpr uint32_t kFormOptionNewAudio = 0x4;
+constexpr uint32_t kFormOptionShowCursor = 0x10;
+constexpr uint32_t kFormOptionChangeDisplay = 0x80;
+constexpr uint32_t kFormOptionAltEnter = 0x200;
+constexpr uint32_t kFormOptionFreezeInactive = 0x8000;
+constexpr uint32_t kFormOptionAbortOnError = 0x200000;
+constexpr uint32_t kFormOptionCollisionTree = 0x4000000;
+constexpr uint32_t kFormOptionBoundingBox = 0x8000000;
+// The bits whose reader default is "set".
+constexpr uint32_t kFormOptionDefaultBits =
+    0x10 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000 | 0x10000 | 0x40000;
+
+struct FormConstant {
+    std::string name;
+    std::string value;  // the value as text, as the game wrote it
+};
+
+// Fields the runtime keeps but never uses are named by their offset in the newer form.
+struct FormOptions {
+    bool olderForm = false;  // one word per option instead of a bit set
+    uint32_t formNumber = 2;  // newer form only; the reader accepts 2
+    uint32_t bits = kFormOptionDefaultBits;
+    int32_t kept16 = 100;
+    uint32_t windowColour = 0;  // 0xBBGGRR
+    int32_t colourDepthCode = 0;
+    int32_t resolutionCode = 0;
+    int32_t frequencyCode = 0;
+    int32_t kept36 = 0;
+    int32_t kept40 = 0;
+    std::optional<std::string> keptText52;  // none: offset 0
+    uint32_t keptFlag56 = 255;
+    std::vector<FormConstant> constants;
+};
+
+struct FormLanguage {
+    std::string name;
+    std::string region;
+    std::vector<std::string> texts;  // one per key, in key order
+};
+
+struct FormLanguages {
+    uint32_t firstWord = 1;  // not read by the runtime
+    std::vector<std::string> keys;
+    std::vector<FormLanguage> languages;
+};
+
+// An encoded image (PNG bytes, or the runtime's own "RAW " form) given by the caller as is.
+struct FormTexturePage {
+    uint32_t flags = 0;      // bit 0 goes to the texture creation
+    uint32_t pageValue = 0;  // written only in version-2 mode
+    std::vector<uint8_t> image;
+};
+
+// The 22-byte rectangle record; `texture` is the index of a FormTexturePage.
+struct FormPageEntry {
+    uint16_t x = 0, y = 0, width = 0, height = 0;
+    uint16_t xOffset = 0, yOffset = 0;
+    uint16_t cropWidth = 0, cropHeight = 0;
+    uint16_t fullWidth = 0, fullHeight = 0;
+    int16_t texture = 0;
+};
+
+struct FormScript {
+    std::string name;
+    uint32_t codeIndex = 0;
+};
+
+// One handler: written as an event entry with a single action whose code index the reader takes.
+struct FormEvent {
+    uint32_t type = 0;  // below the definition's eventTypeCount
+    uint32_t number = 0;
+    uint32_t codeIndex = 0;
+};
+
+struct FormPhysicsPoint {
+    float x = 0, y = 0;
+};
+
+struct FormPhysics {  // stored for data versions above 5 only
+    bool enabled = false;
+    bool sensor = false;
+    int32_t shape = 0;  // 0 circle, 1 box, 2 polygon
+    float density = 0;
+    float restitution = 0;
+    int32_t group = 0;
+    float linearDamping = 0;
+    float angularDamping = 0;
+    float friction = 0.2f;  // this and the next two: data version 9 and above
+    bool awake = true;
+    bool kinematic = false;
+    std::vector<FormPhysicsPoint> points;
+};
+
+struct FormObject {
+    std::string name;
+    int32_t sprite = -1;  // written as is: bit 31 with bits 28..30 clear is the debug marker
+    bool visible = true;
+    bool solid = false;
+    int32_t depth = 0;
+    bool persistent = false;
+    int32_t parent = -1;
+    int32_t mask = -1;
+    FormPhysics physics;
+    uint32_t eventTypeCount = 15;
+    std::vector<FormEvent> events;  // grouped by type on writing, in the order given within a type
+};
+
+// Where a chunk landed in the built container.
+struct FormChunkSpan {
+    std::string tag;
+    uint32_t dataOffset = 0;  // first byte of the chunk data, counted from the container's first byte
+    uint32_t size = 0;
+};
+
+struct FormLayout {
+    std::vector<FormChunkSpan> chunks;  // in container order
+};
+
+// Null when the container has no chunk of that tag.
+const FormChunkSpan* FormLayout_Find(const FormLayout& layout, std::string_view tag);
+
+// The whole game data; a default one builds a valid container holding no resources.
+// Chunks not listed here are written empty (count 0), DAFL with size 0.
+struct FormWriter {
+    FormHeader header;
+    FormOptions options;
+    FormLanguages languages;
+    std::vector<FormTexturePage> texturePages;  // TXTR
+    std::vector<FormPageEntry> pageEntries;     // TPAG
+    std::vector<std::optional<FormScript>> scripts;  // an empty slot keeps its index
+    std::vector<uint32_t> globalInitCodes;           // GLOB: code indices, run in this order
+    std::vector<std::optional<FormObject>> objects;
+    std::vector<std::string> stringTable;  // STRG entries, indexed by the bytecode
+
+    // The container bytes; empty only when it would pass 4 GiB. `layout` (may be null) receives
+    // where each chunk landed, so a test can change one field afterwards.
+    std::vector<uint8_t> Build(FormLayout* layout = nullptr) const;
+};
+
+// The debug-info file that travels beside the game data: line tables and source texts per code
+// index, and the texts the remote debugger sends.
+struct FormDebugInfo {
+    std::vector<std::optional<std::vector<uint32_t>>> lineTables;  // DBGI
+    std::vector<std::optional<std::string>> sources;               // SCPT
+    std::vector<std::string> instanceTexts;                        // INST
+
+    std::vector<uint8_t> Build(FormLayout* layout = nullptr) const;
+};
+
+// Little-endian access to built bytes, for tests that read or change one field. The offset must
+// lie inside the bytes (asserted).
+uint32_t Form_Read32(const std::vector<uint8_t>& bytes, uint32_t offset);
+uint16_t Form_Read16(const std::vector<uint8_t>& bytes, uint32_t offset);
+void Form_Write32(std::vector<uint8_t>& bytes, uint32_t offset, uint32_t value);
+void Form_Write16(std::vector<uint8_t>& bytes, uint32_t offset, uint16_t value);
+void Form_Write8(std::vector<uint8_t>& bytes, uint32_t offset, uint8_t value);
+// The NUL-terminated text at an offset; empty when the offset or the text runs past the bytes.
+std::string_view Form_TextAt(const std::vector<uint8_t>& bytes, uint32_t offset);
