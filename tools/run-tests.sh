@@ -7,6 +7,10 @@ bash tools/install-deps.sh
 BUILD=${BUILD_DIR:-build/test}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON -DENGINE_BENCH=ON
 cmake --build "$BUILD"
+
+# Every parser of outside input gets a short real fuzzing run (clang, libFuzzer) besides its
+# corpus replay below.
+FUZZ_SECONDS=${FUZZ_SECONDS:-10} bash tools/fuzz-brief.sh
 # No display and no sound card: tests that need them pick SDL's offscreen and dummy drivers.
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
