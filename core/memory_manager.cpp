@@ -218,6 +218,12 @@ bool MemoryManager_IsBlock(const void* p) {
     return HasHeader(p);
 }
 
+bool MemoryManager_Owns(const void* p) {
+    if (!p) return false;
+    MutexGuard guard(Lock());
+    return MemoryManager_FindPool(p) != nullptr || HasHeader(p);
+}
+
 void* MemoryManager_Realloc(void* block, size_t size, const char* file, int line) {
     if (!block) {
         if (size == 0) return nullptr;

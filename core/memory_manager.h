@@ -26,6 +26,8 @@ void MemoryManager_Free(void* block);
 void* MemoryManager_Realloc(void* block, size_t size, const char* file, int line);
 void* MemoryManager_ReallocPtr(void** blockPtr, size_t size, const char* file, int line);
 bool MemoryManager_IsBlock(const void* p);
+// True for any block the manager handed out, pooled or headed.
+bool MemoryManager_Owns(const void* p);
 
 class CBucketBase;
 CBucketBase* MemoryManager_FindPool(const void* p);

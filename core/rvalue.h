@@ -81,6 +81,16 @@ struct RValue {
     void CopyFrom(const RValue& source);
     // Release the old payload, then copy; self-assignment is a no-op.
     RValue& Assign(const RValue& source);
+
+    // Value record of typed buffer items (core/value_record.cpp); the flags word is not stored.
+    void WriteToBuffer(class IBuffer* buffer) const;
+    // Reads one record into a value whose old payload was released or never set.
+    void ReadFromBuffer(class IBuffer* buffer);
+
+    // Compound operators of compiled code (core/value_arith.cpp); each returns this value.
+    RValue& AddAssign(const RValue& right);
+    RValue& MulAssign(const RValue& right);
+    RValue& DivAssign(const RValue& right);
 };
 static_assert(sizeof(RValue) == 16, "RValue is 16 bytes with a 64-bit payload; callers rely on it");
 

@@ -15,3 +15,16 @@ struct VMRunningInfo {
 bool VM_GetRunningInfo(VMRunningInfo* info);
 // Moves the context's position to the end of its code and its call depth to 0.
 void VMExec_LeaveNow(VMExec* context);
+
+class CCode;
+class CInstance;
+class VMBuffer;
+struct RValue;
+
+// Runs a code object's bytecode for (self, other); result (may be null) receives the value the
+// code leaves on top of its stack.
+void VM_RunCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int flags);
+// Bytes of bytecode in a code buffer; 0 for null.
+int VMBuffer_Size(const VMBuffer* buffer);
+// Deletes a code buffer that a code object owns; null is allowed.
+void VMBuffer_Delete(VMBuffer* buffer);

@@ -3,3 +3,4 @@
 
 bool GameVersion2Mode = false;
 int GameFormatNumber = 800;
+bool ScriptObjectsEnabled = false;

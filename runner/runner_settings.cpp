@@ -5,3 +5,4 @@ RunnerSettingsData RunnerSettings;
 bool RunnerHeadless = false;
 bool RunnerShowErrors = true;
 bool LaunchedGameMode = false;
+bool ExternalCallsOff = false;

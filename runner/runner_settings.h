@@ -14,3 +14,4 @@ extern RunnerSettingsData RunnerSettings;
 extern bool RunnerHeadless;    // "-headless": no dialogs, no console output, no message boxes
 extern bool RunnerShowErrors;  // cleared by "-noerrors"
 extern bool LaunchedGameMode;  // this run is a game started by another game
+extern bool ExternalCallsOff;  // "-steam": no external-call built-ins or constants

@@ -15,4 +15,7 @@ bool ErrorDialog_Show(const char* text, bool mayContinue) {
 // TODO: clears the keyboard and mouse state once input state exists.
 void IO_Clear() {}
 
+// TODO: the caption is the game's display name once the header reader keeps it.
+void Platform_ShowMessageBox(const char* text) { System_ShowMessageBox("", text); }
+
 void Platform_PostQuit() { QuitPosted = true; }

@@ -6,6 +6,8 @@
 bool ErrorDialog_Show(const char* text, bool mayContinue);
 // Clears all keyboard and mouse state.
 void IO_Clear();
+// Modal message box captioned with the game's display name; returns once it is closed.
+void Platform_ShowMessageBox(const char* text);
 // Posts the quit message to the main window.
 void Platform_PostQuit();
 extern bool QuitPosted;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -93,8 +94,9 @@ TEST(MemoryManager, PrivatePoolTakesOnlyItsOwnBlocks) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(static_cast<unsigned char*>(a)[15], 0x78);  // a new page is filled with 0x78
     EXPECT_EQ(pool.usedCount, 1);
-    int outside = 0;
-    EXPECT_FALSE(pool.Free(&outside));
+    void* outside = std::malloc(32);
+    EXPECT_FALSE(pool.Free(outside));
+    std::free(outside);
     EXPECT_TRUE(pool.Free(a));
     EXPECT_EQ(pool.usedCount, 0);
     EXPECT_TRUE(pool.CheckFreeList());

@@ -182,10 +182,9 @@ TEST(RValue, OwnedPointerIsDeletedOnce) {
     owned.kind = kKindPtr;
     owned.flags = kFlagOwnsObject;
     owned.ptr = new Deleted(&deleted);
-    RValue copy;
-    copy.CopyFrom(owned);  // a copy never deletes
-    copy.flags = 0;
-    RValue_Free(&copy);
+    RValue unflagged = owned;  // the same object without the owning flag is left alone
+    unflagged.flags = 0;
+    RValue_Free(&unflagged);
     EXPECT_EQ(deleted, 1);
     RValue_Free(&owned);
     EXPECT_EQ(deleted, 2);

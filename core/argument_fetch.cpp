@@ -1,0 +1,165 @@
+// core/argument_fetch.cpp: the argument fetchers' kind rules, type errors and scratch texts.
+#include "core/argument_fetch.h"
+
+#include "core/builtin_registry.h"
+#include "core/error_report.h"
+#include "core/memory_manager.h"
+#include "core/value_text.h"
+#include "scriptobjects/script_object_services.h"
+
+namespace {
+
+// Messages: built-in name, argument number (index + 1), the argument's kind name.
+constexpr const char* kExpectInt32 = "%s argument %d incorrect type (%s) expecting a Number (VxGI32)";
+constexpr const char* kExpectUInt32 = "%s argument %d incorrect type (%s) expecting a Number (VxGU32)";
+constexpr const char* kExpectInt64 = "%s argument %d incorrect type (%s) expecting a Number";
+constexpr const char* kExpectReal = "%s argument %d incorrect type (%s) expecting a Number (VxGR)";
+constexpr const char* kExpectFloat = "%s argument %d incorrect type (%s) expecting a Number (VxGF)";
+constexpr const char* kExpectBool = "%s argument %d incorrect type (%s) expecting a Number (VxGB)";
+constexpr const char* kExpectPointer = "%s argument %d incorrect type (%s) expecting a Number or Pointer";
+constexpr const char* kExpectString = "%s argument %d incorrect type (%s) expecting a String (VxGS)";
+
+void ReportArgument(const char* format, const RValue* args, int index) {
+    // Engine code also reads values through the fetchers, with no built-in running.
+    const char* name = CurrentBuiltin ? CurrentBuiltin->name : "<unknown>";
+    Error_Fatal(format, name, index + 1, RValue_KindName(&args[index]));
+}
+
+// A string or object argument's script number value; false when it cannot have one.
+bool ScriptNumber(const RValue& value, double* out) {
+    RValue number;
+    if (JS_ToNumber(&number, &value) != kJsConverted) return false;
+    *out = number.real;
+    return true;
+}
+
+constexpr int kArgumentTextSlots = 64;
+char* ArgumentTexts[kArgumentTextSlots] = {};
+int NextArgumentText = 0;
+
+// The oldest scratch text is freed and its slot takes the new one.
+const char* NewArgumentText(const RValue* value) {
+    char*& slot = ArgumentTexts[NextArgumentText];
+    NextArgumentText = (NextArgumentText + 1) % kArgumentTextSlots;
+    MemoryManager_Free(slot);
+    constexpr size_t kStartBytes = 16;
+    slot = static_cast<char*>(Code_Alloc(kStartBytes, __LINE__));
+    slot[0] = '\0';
+    char* pos = slot;
+    size_t capacity = kStartBytes;
+    RValue_FormatText(&pos, &slot, &capacity, value);
+    return slot;
+}
+
+}  // namespace
+
+int32_t Argument_GetInt32Slow(const RValue* args, int index) {
+    const RValue& v = args[index];
+    double d;
+    switch (v.Kind()) {
+        case kKindNumber:
+        case kKindBool: d = v.real; break;
+        case kKindString:
+        case kKindObject:
+            if (!ScriptNumber(v, &d)) return 0;
+            break;
+        case kKindInt32: return v.v32;
+        case kKindInt64: return int32_t(v.v64);
+        default: ReportArgument(kExpectInt32, args, index); return 0;
+    }
+    return std::isfinite(d) ? Real_TruncToInt32(d) : 0;
+}
+
+uint32_t Argument_GetUInt32(const RValue* args, int index) {
+    const RValue& v = args[index];
+    double d;
+    switch (v.Kind()) {
+        case kKindNumber:
+        case kKindBool: d = v.real; break;
+        case kKindString:
+        case kKindObject:
+            if (!ScriptNumber(v, &d)) return 0;
+            break;
+        case kKindInt32: return uint32_t(v.v32);
+        case kKindInt64: return uint32_t(v.v64);
+        default: ReportArgument(kExpectUInt32, args, index); return 0;
+    }
+    return std::isfinite(d) ? uint32_t(Real_TruncToInt64(d)) : 0;
+}
+
+int64_t Argument_GetInt64(const RValue* args, int index) {
+    const RValue& v = args[index];
+    double d;
+    switch (v.Kind()) {
+        case kKindNumber:
+        case kKindBool: d = v.real; break;
+        case kKindString:
+        case kKindObject:
+            if (!ScriptNumber(v, &d)) return 0;
+            break;
+        case kKindInt32: return v.v32;
+        case kKindInt64: return v.v64;
+        default: ReportArgument(kExpectInt64, args, index); return 0;
+    }
+    return std::isfinite(d) ? Real_TruncToInt64(d) : 0;
+}
+
+double Argument_GetRealSlow(const RValue* args, int index) {
+    const RValue& v = args[index];
+    double d;
+    switch (v.Kind()) {
+        case kKindNumber:
+        case kKindBool: return std::isfinite(v.real) ? v.real : 0.0;
+        case kKindString:
+        case kKindObject: return ScriptNumber(v, &d) ? d : 0.0;
+        case kKindInt32: return double(v.v32);
+        case kKindInt64: return double(v.v64);
+        default: ReportArgument(kExpectReal, args, index); return 0.0;
+    }
+}
+
+float Argument_GetFloat(const RValue* args, int index) {
+    const RValue& v = args[index];
+    switch (v.Kind()) {
+        case kKindNumber:
+        case kKindBool: return std::isfinite(v.real) ? float(v.real) : 0.0f;
+        case kKindInt32: return float(v.v32);
+        case kKindInt64: return float(v.v64);
+        default: ReportArgument(kExpectFloat, args, index); return 0.0f;
+    }
+}
+
+bool Argument_GetBool(const RValue* args, int index) {
+    const RValue& v = args[index];
+    switch (v.Kind()) {
+        case kKindNumber: return v.real > 0.5;
+        case kKindBool: return v.real != 0.0;
+        case kKindInt32: return v.v32 > 0;
+        case kKindInt64: return v.v64 > 0;
+        default: ReportArgument(kExpectBool, args, index); return false;
+    }
+}
+
+intptr_t Argument_GetPointer(const RValue* args, int index) {
+    const RValue& v = args[index];
+    switch (v.Kind()) {
+        case kKindNumber: return intptr_t(Real_TruncToInt64(v.real));
+        case kKindInt32: return v.v32;
+        case kKindInt64: return intptr_t(v.v64);
+        case kKindPtr: return reinterpret_cast<intptr_t>(v.ptr);
+        default: ReportArgument(kExpectPointer, args, index); return -1;
+    }
+}
+
+const char* Argument_GetString(const RValue* args, int index) {
+    const RValue& v = args[index];
+    switch (v.Kind()) {
+        case kKindString: return RValue_StringText(&v);
+        case kKindNumber:
+        case kKindBool:
+        case kKindObject:
+        case kKindInt32:
+        case kKindInt64: return NewArgumentText(&v);
+        default: ReportArgument(kExpectString, args, index); return nullptr;
+    }
+}

@@ -1,0 +1,149 @@
+// core/code.cpp: building, listing and running code objects, and the code table resources refer to.
+#include "core/code.h"
+
+#include <cstdio>
+
+#include "core/builtin_registry.h"
+#include "core/console.h"
+#include "core/error_report.h"
+#include "core/memory_manager.h"
+#include "core/vm_running.h"
+#include "game/compiled_code.h"
+#include "runner/profiler.h"
+
+CodeObjectList CodeObjects = {nullptr, 0};
+PointerArray<CCode> CodeTable;
+bool CodeExecutionOn = true;
+CodeChunkInfo CodeChunk = {false, 0};
+
+namespace {
+
+constexpr size_t kPendingErrorBytes = 2048;
+char PendingErrorText[kPendingErrorBytes] = "";
+
+// Units of code the game has: the first growth of the table makes room for all of them.
+int32_t GameCodeCount() { return CompiledCodeMode ? CompiledCode_EntryCount() : CodeChunk.count; }
+
+}  // namespace
+
+CCode::CCode(int32_t index, int flag) : codeIndex(index) {
+    if (CompiledCodeMode) {
+        // The compiled game numbers its code so that every index has an entry; one that has not
+        // came from broken game data and must not be read past the table.
+        compiledEntry = CompiledCode_FindEntry(index);
+        if (compiledEntry) {
+            name = compiledEntry->name;
+        } else {
+            DebugConsole->Output("Code index %d has no compiled entry (%d entries): it runs as nothing\n", index,
+                                 CompiledCode_EntryCount());
+        }
+        source = "";
+    } else {
+        // TODO: inside the CODE chunk the entry gives the name, the bytecode and the numbers of
+        // codeOffset .. argumentFlags, and the debug-info file the source and line table; that
+        // arrives with the bytecode loader. Until then such code has no bytecode and runs as nothing.
+        source = "";
+    }
+    kind = flag == 1 ? kCodeKindFlagged : kCodeKindPlain;
+    created = 1;
+    listingSource = source;
+    if (codeIndex >= 0) {
+        next = CodeObjects.head;
+        CodeObjects.head = this;
+        ++CodeObjects.count;
+    }
+}
+
+CCode::~CCode() {
+    if (!keepListOnDelete) {
+        for (CCode** link = &CodeObjects.head; *link; link = &(*link)->next) {
+            if (*link == this) {
+                *link = next;
+                --CodeObjects.count;
+                break;
+            }
+        }
+    }
+    // The table keeps no stale pointer to a freed object.
+    if (tablePosition >= 0 && tablePosition < CodeTable.count && CodeTable.storage[tablePosition] == this) {
+        CodeTable.storage[tablePosition] = nullptr;
+    }
+    VMBuffer_Delete(codeBuffer);
+    VMBuffer_Delete(lineBuffer);
+    RValue_FreeIfNeeded(&constant);
+}
+
+int32_t Code_Add(int32_t codeIndex, int flag) {
+    if (CodeTable.count + 1 > CodeTable.capacity) {
+        int32_t grown = (3 * CodeTable.capacity + 1) / 2;
+        if (grown == 0) grown = GameCodeCount();
+        if (grown > CodeTable.capacity) {
+            CodeTable.storage = static_cast<CCode**>(Code_Realloc(CodeTable.storage, sizeof(CCode*) * size_t(grown), __LINE__));
+            CodeTable.capacity = grown;
+        }
+    }
+    if (!CodeTable.storage || CodeTable.count >= CodeTable.capacity) return 0;
+
+    CCode* code = nullptr;
+    if ((CodeChunk.seen || CompiledCodeMode) && codeIndex != -1) {
+        code = new CCode(codeIndex, flag);
+        code->tablePosition = CodeTable.count;
+    }
+    CodeTable.storage[CodeTable.count] = code;
+    return CodeTable.count++;
+}
+
+CCode* Code_GetByIndex(int32_t position) { return CodeTable.Get(position); }
+
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags) {
+    if (!CodeExecutionOn) return true;
+    ErrorState.codeError = false;
+    if (!code) return true;
+    switch (code->kind) {
+        case kCodeKindPlain:
+        case kCodeKindFlagged:
+            if (code->compiledEntry) {
+                // Compiled events and room code take (self, other) only; a script entry has no
+                // event routine and is run through the script table instead.
+                if (code->compiledEntry->event) code->compiledEntry->event(self, other);
+            } else if (VMBuffer_Size(code->codeBuffer) > 0) {
+                if (ProfilerEnabled) CProfiler::Begin(kProfileCode, code->codeIndex);
+                VM_RunCode(code, self, other, result, flags);
+                if (ProfilerEnabled) CProfiler::End();
+            }
+            return true;
+        case kCodeKindConstant:
+            if (result) {
+                RValue_FreeIfNeeded(result);
+                result->CopyFrom(code->constant);
+            }
+            return true;
+        default:
+            return true;
+    }
+}
+
+bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags) {
+    if (Code_Execute(self, other, code, result, flags)) return true;
+    Error_BuildReport(PendingErrorText, 0);
+    ErrorState.codeError = false;
+    return false;
+}
+
+bool Code_ExecuteScript(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags) {
+    if (Code_Execute(self, other, code, result, flags)) return true;
+    if (result) {
+        RValue_FreeIfNeeded(result);
+        RValue_InitString(result, "ERROR");
+        result->flags = 0;
+    }
+    return false;
+}
+
+void Code_Finish() {}
+
+const char* Code_PendingErrorText() { return PendingErrorText; }
+
+void Code_SetPendingErrorText(const char* text) {
+    std::snprintf(PendingErrorText, sizeof PendingErrorText, "%s", text ? text : "");
+}

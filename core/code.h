@@ -1,0 +1,97 @@
+// core/code.h: code objects, the engine's handle on one piece of game code, and the code table.
+#pragma once
+
+#include <cstdint>
+
+#include "core/c_array.h"
+#include "core/rvalue.h"
+
+class CInstance;
+class VMBuffer;
+struct CompiledEntry;
+
+// Kinds of a code object; 0 or less holds nothing to run.
+constexpr int32_t kCodeKindPlain = 1;
+constexpr int32_t kCodeKindFlagged = 2;   // built with flag 1
+constexpr int32_t kCodeKindConstant = 3;  // its result is the constant value
+
+// What the virtual machine keeps per code object between runs; cleared at creation.
+struct VMCodeState {
+    // TODO: the interpreter loop decides its content; compiled code keeps nothing here.
+};
+
+// One piece of game code: a script body, an object event, a room's or a placed instance's creation
+// code, a timeline moment, a global-initialisation block. It runs either as a compiled entry or as
+// bytecode; compiled mode (`CompiledCodeMode`) binds code index N to compiled entry N.
+class CCode {
+public:
+    // In compiled mode an index without a compiled entry is logged and leaves the object without
+    // one: it then runs as nothing.
+    CCode(int32_t codeIndex, int flag);
+    // Unlinks the object from the list of code objects (unless keepListOnDelete is set), empties its
+    // code-table slot and deletes its buffers.
+    virtual ~CCode();
+    CCode(const CCode&) = delete;
+    CCode& operator=(const CCode&) = delete;
+
+    CCode* next = nullptr;  // list of code objects
+    int32_t kind = 0;
+    uint8_t created = 0;  // 1 from creation on
+    const char* source = nullptr;  // not owned; "" in compiled mode and outside the CODE chunk
+    VMCodeState vmState{};
+    RValue constant{};              // the result of a kind-3 code object
+    VMBuffer* codeBuffer = nullptr; // owned; null in compiled mode
+    VMBuffer* lineBuffer = nullptr; // owned; over the debug-info line table, when that file was loaded
+    const char* listingSource = nullptr;  // the source text again, for listings
+    const char* name = nullptr;     // not owned: inside the game data or the compiled entry table
+    int32_t codeIndex = -1;
+    const CompiledEntry* compiledEntry = nullptr;  // null in bytecode mode
+    uint8_t keepListOnDelete = 0;   // set: the destructor leaves the list of code objects alone
+    // From the CODE entry in bytecode mode; 0 in compiled mode and in the older bytecode format.
+    int32_t codeOffset = 0;  // start of this code inside its bytecode block
+    uint16_t localCount = 0;
+    uint16_t argumentCount = 0;  // low 13 bits of the entry's argument word
+    uint8_t argumentFlags = 0;   // top 3 bits of that word
+    int32_t tablePosition = -1;  // the code-table slot that holds this object, -1 for none
+};
+
+// Every code object whose code index is 0 or more, newest first; the debugger and profiler walk it.
+struct CodeObjectList {
+    CCode* head;
+    int32_t count;
+};
+extern CodeObjectList CodeObjects;
+
+// Positions handed out by Code_Add; a slot may be null (no code). The table owns nothing: the
+// resources that asked for a position own their code objects.
+extern PointerArray<CCode> CodeTable;
+
+// The code-execution switch: while off ("-oldexec") no code runs.
+extern bool CodeExecutionOn;
+
+// The game data's CODE chunk, as the header pass found it.
+struct CodeChunkInfo {
+    bool seen;      // a CODE chunk exists: code objects are made in bytecode mode too
+    int32_t count;  // its entry count
+};
+extern CodeChunkInfo CodeChunk;
+
+// Appends a code object (a null slot for index -1, or when there is neither a CODE chunk nor
+// compiled code) and returns its position; 0 with nothing added when the game has no code units.
+int32_t Code_Add(int32_t codeIndex, int flag);
+// Null for a position outside the table or an empty slot.
+CCode* Code_GetByIndex(int32_t position);
+// Runs the code for (self, other); always true: failures inside are reported while the code runs.
+// A null code object runs as nothing.
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags);
+// As Code_Execute; a failure becomes a non-fatal report of the pending error text.
+bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags);
+// As Code_Execute; a failure leaves the string "ERROR" in result.
+bool Code_ExecuteScript(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags);
+// Shutdown step of the code module; the resources free their own code objects.
+void Code_Finish();
+
+// Text of the last failure of preparing or running code, for the callers' reports; "" when none.
+const char* Code_PendingErrorText();
+// Replaces the pending error text (null empties it; longer texts are cut at 2047 bytes).
+void Code_SetPendingErrorText(const char* text);
