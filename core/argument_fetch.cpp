@@ -51,57 +51,41 @@ const char* NewArgumentText(const RValue* value) {
     return slot;
 }
 
+// The integer fetchers share one kind rule: reals (NaN and infinities read as 0) and the script
+// number of a string or object go through fromReal; int32 and int64 through fromInteger.
+template <typename T>
+T FetchInteger(const RValue* args, int index, const char* expect, T (*fromReal)(double), T (*fromInteger)(int64_t)) {
+    const RValue& v = args[index];
+    double d;
+    switch (v.Kind()) {
+        case kKindNumber:
+        case kKindBool: d = v.real; break;
+        case kKindString:
+        case kKindObject:
+            if (!ScriptNumber(v, &d)) return 0;
+            break;
+        case kKindInt32: return fromInteger(v.v32);
+        case kKindInt64: return fromInteger(v.v64);
+        default: ReportArgument(expect, args, index); return 0;
+    }
+    return std::isfinite(d) ? fromReal(d) : 0;
+}
+
 }  // namespace
 
 int32_t Argument_GetInt32Slow(const RValue* args, int index) {
-    const RValue& v = args[index];
-    double d;
-    switch (v.Kind()) {
-        case kKindNumber:
-        case kKindBool: d = v.real; break;
-        case kKindString:
-        case kKindObject:
-            if (!ScriptNumber(v, &d)) return 0;
-            break;
-        case kKindInt32: return v.v32;
-        case kKindInt64: return int32_t(v.v64);
-        default: ReportArgument(kExpectInt32, args, index); return 0;
-    }
-    return std::isfinite(d) ? Real_TruncToInt32(d) : 0;
+    return FetchInteger<int32_t>(
+        args, index, kExpectInt32, Real_TruncToInt32, [](int64_t i) { return int32_t(i); });
 }
 
 uint32_t Argument_GetUInt32(const RValue* args, int index) {
-    const RValue& v = args[index];
-    double d;
-    switch (v.Kind()) {
-        case kKindNumber:
-        case kKindBool: d = v.real; break;
-        case kKindString:
-        case kKindObject:
-            if (!ScriptNumber(v, &d)) return 0;
-            break;
-        case kKindInt32: return uint32_t(v.v32);
-        case kKindInt64: return uint32_t(v.v64);
-        default: ReportArgument(kExpectUInt32, args, index); return 0;
-    }
-    return std::isfinite(d) ? uint32_t(Real_TruncToInt64(d)) : 0;
+    return FetchInteger<uint32_t>(
+        args, index, kExpectUInt32, [](double d) { return uint32_t(Real_TruncToInt64(d)); },
+        [](int64_t i) { return uint32_t(i); });
 }
 
 int64_t Argument_GetInt64(const RValue* args, int index) {
-    const RValue& v = args[index];
-    double d;
-    switch (v.Kind()) {
-        case kKindNumber:
-        case kKindBool: d = v.real; break;
-        case kKindString:
-        case kKindObject:
-            if (!ScriptNumber(v, &d)) return 0;
-            break;
-        case kKindInt32: return v.v32;
-        case kKindInt64: return v.v64;
-        default: ReportArgument(kExpectInt64, args, index); return 0;
-    }
-    return std::isfinite(d) ? Real_TruncToInt64(d) : 0;
+    return FetchInteger<int64_t>(args, index, kExpectInt64, Real_TruncToInt64, [](int64_t i) { return i; });
 }
 
 double Argument_GetRealSlow(const RValue* args, int index) {
