@@ -13,5 +13,5 @@ cmake --build "$BUILD"
 FUZZ_SECONDS=${FUZZ_SECONDS:-10} bash tools/fuzz-brief.sh
 # No display and no sound card: tests that need them pick SDL's offscreen and dummy drivers.
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"

@@ -1,0 +1,303 @@
+// host/gpu/opengl_device.h: the OpenGL 3.3 core back end's class and records, shared by its files
+// (device and states, textures, targets, programs, draws). Only host/gpu includes it.
+//
+// Conventions, fixed once for every file of the back end:
+// - Every render target is a framebuffer object, the back buffer too; presenting blits it to the window.
+// - Images are stored top row first: vertex stages negate clip y, so viewports, scissors, texture
+//   coordinates and read-back rows map directly, and the one flip happens at present. The flip
+//   mirrors winding, so Direct3D's clockwise front faces are GL_CW fronts (glFrontFace(GL_CW)).
+// - Direct3D clip z runs 0..w and GL's -w..w: vertex stages write z' = 2z - w.
+// - Matrices arrive row-major for row vectors and go to GLSL as they are, where they read as the
+//   transpose, so `M * v` in GLSL is v × M.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <string>
+#include <vector>
+
+#include "host/gpu/gpu_device.h"
+#include "host/gpu/gpu_handle_table.h"
+
+struct SDL_Window;
+typedef void* SDL_GLContext;
+
+enum class GlFormatKind : uint8_t { Colour, NoAlpha, SingleChannel, Depth, DepthStencil };
+struct GlFormatInfo {
+    GpuFormat format;
+    GLenum internalFormat, pixelFormat, pixelType;
+    int bytesPerPixel;
+    GlFormatKind kind;
+};
+// Null for a format this back end does not make.
+const GlFormatInfo* GlFormat_Find(GpuFormat format);
+
+struct GlTexture {
+    GLuint name = 0;
+    int width = 0, height = 0, levels = 1;
+    const GlFormatInfo* format = nullptr;
+    bool renderTarget = false;
+    std::vector<uint32_t> surfaces;  // per level, 0 until asked for
+};
+
+// A colour or depth image: a texture level, or a renderbuffer of its own.
+struct GlSurface {
+    GpuSurfaceDesc desc;
+    const GlFormatInfo* format = nullptr;
+    GLuint texture = 0;  // texture level surfaces
+    int level = 0;
+    uint32_t ownerTexture = 0;
+    GLuint renderbuffer = 0;  // standalone surfaces and the back buffer
+    bool standalone = false;
+};
+
+struct GlVertexBuffer {
+    GLuint name = 0;
+    std::vector<uint8_t> shadow;  // what a lock hands out; the locked range is uploaded at unlock
+    bool locked = false, lockDiscard = false;
+    uint32_t lockOffset = 0, lockBytes = 0;
+};
+
+struct GlLayout {
+    std::vector<GpuVertexElement> elements;
+};
+
+// A program attribute and the declaration usage it reads.
+struct GlAttribute {
+    GLint location;
+    uint8_t usage, usageIndex;
+};
+
+struct GlProgram {
+    GLuint name = 0;
+    std::vector<GpuUniformInfo> uniforms;
+    std::vector<GLint> locations;
+    std::vector<GLenum> types;
+    std::vector<GlAttribute> attributes;
+    GLint alphaTestLocation = -1;  // alpha test added to sources that write the colour we name
+    int alphaTestSent[2] = {-1, -1};
+};
+
+// The fixed-function stages in one program per shade mode; uniform locations by name order.
+enum GlFixedUniform {
+    kFxWorld, kFxView, kFxProjection, kFxNormalMatrix, kFxLighting, kFxNormalize, kFxAmbient,
+    kFxMatDiffuse, kFxMatAmbient, kFxMatEmissive, kFxFromVertex, kFxLightCount, kFxLightType,
+    kFxLightDiffuse, kFxLightAmbient, kFxLightPosition, kFxLightDirection, kFxLightAttenuation,
+    kFxFogSource, kFxFogFunc, kFxFogUsesW, kFxRangeFog, kFxFogParams, kFxFogColour,
+    kFxTexture, kFxHasTexture, kFxColourStage, kFxAlphaStage, kFxAlphaFunc, kFxAlphaRef,
+    kFxUniformCount
+};
+struct GlFixedProgram {
+    GLuint name = 0;
+    GLint locations[kFxUniformCount] = {};
+    uint64_t uploadedGeneration = ~uint64_t(0);
+    int uploadedHasColour = -1;
+};
+
+// What was last set on GL, so unchanged state costs no call.
+struct GlShadow {
+    GLuint program = 0, arrayBuffer = 0, drawFramebuffer = 0, readFramebuffer = 0;
+    GLuint textures[kGpuSamplerStages] = {};
+    GLuint samplers[kGpuSamplerStages] = {};
+    int activeUnit = 0;
+    bool blend = false;
+    GLenum blendSrc = GL_ONE, blendDst = GL_ZERO, blendEquation = GL_FUNC_ADD;
+    uint32_t blendColour = 0xFFFFFFFFu;
+    bool depthTest = false, depthMask = true;
+    GLenum depthFunc = GL_LESS;
+    bool cull = false;
+    GLenum cullFace = GL_BACK;
+    bool stencil = false;
+    GLenum stencilFunc = GL_ALWAYS, stencilFail = GL_KEEP, stencilZFail = GL_KEEP, stencilPass = GL_KEEP;
+    GLint stencilRef = 0;
+    GLuint stencilMask = 0xFFFFFFFFu, stencilWriteMask = 0xFFFFFFFFu;
+    uint32_t colourMask = 0xF;
+    GLenum polygonMode = GL_FILL;
+    bool scissor = false;
+    GpuViewport viewport{-1, -1, -1, -1, -1.0f, -1.0f};
+    GLint scissorRect[4] = {-1, -1, -1, -1};
+    uint32_t enabledAttributes = 0;
+};
+
+class COpenGLDevice final : public CGpuDevice {
+public:
+    ~COpenGLDevice() override;
+    // Creates the context, the back buffer and the fixed-function programs; false with the reason.
+    bool Start(const GpuDeviceParams& params, std::string* whyNot);
+
+    const char* Name() const override { return "opengl"; }
+    const char* LastError() const override { return lastError_.c_str(); }
+    uint32_t LastResult() const override { return lastResult_; }
+
+    GpuCaps GetCaps() override { return caps_; }
+    bool GetAdapterInfo(GpuAdapterInfo* out) override;
+    bool CheckMultisample(int samples) override;
+    uint32_t TestCooperativeLevel() override { return kGpuOk; }
+    uint32_t Reset(const GpuPresentParams& params) override;
+    GpuPresentParams GetPresentParams() override { return present_; }
+    bool BeginScene() override;
+    bool EndScene() override;
+    bool Present() override;
+
+    GpuTexture CreateTexture(int width, int height, int levels, bool renderTarget, GpuFormat format) override;
+    void ReleaseTexture(GpuTexture texture) override;
+    bool UpdateTexture(GpuTexture texture, int level, int x, int y, int width, int height, const void* pixels,
+                       int pitch) override;
+    GpuSurface GetTextureSurface(GpuTexture texture, int level) override;
+    void SetTexture(int stage, GpuTexture texture) override;
+    GpuTexture GetTexture(int stage) override;
+    void SetSamplerState(int stage, GpuSamplerState state, uint32_t value) override;
+    uint32_t GetSamplerState(int stage, GpuSamplerState state) override;
+    void SetTextureStageState(int stage, GpuTextureStageState state, uint32_t value) override;
+    uint32_t GetTextureStageState(int stage, GpuTextureStageState state) override;
+
+    GpuSurface GetBackBuffer() override { return backBuffer_; }
+    GpuSurface GetAutoDepthStencil() override { return autoDepth_; }
+    GpuSurface CreateRenderTarget(int width, int height, GpuFormat format, int multisample) override;
+    GpuSurface CreateDepthStencil(int width, int height, GpuFormat format, int multisample) override;
+    void ReleaseSurface(GpuSurface surface) override;
+    bool GetSurfaceDesc(GpuSurface surface, GpuSurfaceDesc* out) override;
+    bool SetRenderTarget(int index, GpuSurface surface) override;
+    GpuSurface GetRenderTarget(int index) override;
+    bool SetDepthStencilSurface(GpuSurface surface) override;
+    GpuSurface GetDepthStencilSurface() override { return depth_; }
+    bool StretchRect(GpuSurface source, const GpuRect* sourceRect, GpuSurface dest, const GpuRect* destRect,
+                     uint32_t filter) override;
+    bool ReadSurface(GpuSurface surface, int x, int y, int width, int height, void* out, int pitch) override;
+
+    void SetViewport(const GpuViewport& viewport) override { viewport_ = viewport; }
+    GpuViewport GetViewport() override { return viewport_; }
+    bool Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override;
+
+    void SetRenderState(GpuRenderState state, uint32_t value) override;
+    uint32_t GetRenderState(GpuRenderState state) override;
+    void SetTransform(GpuTransform which, const float matrix[16]) override;
+    void GetTransform(GpuTransform which, float matrix[16]) override;
+    bool SetLight(int index, const GpuLight& light) override;
+    bool LightEnable(int index, bool enable) override;
+    void SetMaterial(const GpuMaterial& material) override;
+
+    GpuVertexBuffer CreateVertexBuffer(uint32_t bytes, bool dynamic) override;
+    void ReleaseVertexBuffer(GpuVertexBuffer buffer) override;
+    void* LockVertexBuffer(GpuVertexBuffer buffer, uint32_t offset, uint32_t bytes, bool discard) override;
+    bool UnlockVertexBuffer(GpuVertexBuffer buffer) override;
+    GpuDeclaration CreateVertexDeclaration(const GpuVertexElement* elements, int count) override;
+    void ReleaseVertexDeclaration(GpuDeclaration declaration) override;
+    bool SetFVF(uint32_t fvf) override;
+    void SetVertexDeclaration(GpuDeclaration declaration) override;
+    bool SetStreamSource(GpuVertexBuffer buffer, uint32_t offset, uint32_t stride) override;
+    bool DrawPrimitive(GpuPrimitive type, uint32_t startVertex, uint32_t primitiveCount) override;
+    bool DrawPrimitiveUP(GpuPrimitive type, uint32_t primitiveCount, const void* vertices, uint32_t stride) override;
+
+    GpuProgram CreateProgram(const char* vertexSource, const char* fragmentSource, std::string* errorText,
+                             int* failedStage) override;
+    void ReleaseProgram(GpuProgram program) override;
+    void SetProgram(GpuProgram program) override;
+    GpuProgram GetProgram() override { return program_; }
+    int GetUniformCount(GpuProgram program) override;
+    bool GetUniformInfo(GpuProgram program, int index, GpuUniformInfo* out) override;
+    bool SetUniformF(int index, const float* registers, int registerCount) override;
+    bool SetUniformI(int index, const int32_t* registers, int registerCount) override;
+    bool SetUniformB(int index, const int32_t* registers, int registerCount) override;
+
+private:
+    template <class T>
+    T Fail(T result, const std::string& why, uint32_t code = kGpuErrInvalidCall) {
+        lastError_ = why;
+        lastResult_ = code;
+        return result;
+    }
+
+    // opengl_device.cpp: binding with the shadow, render states to GL.
+    void UseProgram(GLuint name);
+    void BindArrayBuffer(GLuint name);
+    void BindDrawFramebuffer(GLuint name);
+    void BindReadFramebuffer(GLuint name);
+    void SetScissor(bool on, int x, int y, int width, int height);
+    void ApplyViewport();
+    void ApplyRenderStates();
+    void SetColourMask(uint32_t mask);
+    void SetDepthMask(bool on);
+    void SetStencilWriteMask(GLuint mask);
+
+    // opengl_device_textures.cpp
+    void ApplyTextures(bool allStages);
+    void ApplySampler(int stage);
+    void ReleaseTextureSurfaces(GlTexture& texture);
+
+    // opengl_device_targets.cpp
+    bool MakeBackBuffer();
+    void ForgetSurface(uint32_t id);
+    // Attaches the bound targets to the drawing framebuffer; false when GL finds it incomplete.
+    bool ApplyTargets(bool allDrawBuffers);
+    void AttachSurface(GLenum framebuffer, GLenum attachment, const GlSurface* surface);
+    // Binds a surface as the read framebuffer's colour source, resolving multisampling first.
+    bool BindForRead(const GlSurface& surface, const GpuRect& rect, GpuRect* readRect);
+
+    // opengl_device_shaders.cpp
+    bool MakeFixedPrograms(std::string* whyNot);
+    void UploadFixedUniforms(GlFixedProgram& program, bool layoutHasColour);
+    GLuint CompileStage(GLenum stage, const std::string& source, std::string* log);
+    GlProgram* CurrentProgram();
+
+    // opengl_device_draw.cpp
+    bool PrepareDraw(const GlLayout& layout, uint32_t baseOffset, uint32_t stride);
+    bool Draw(GpuPrimitive type, uint32_t firstVertex, uint32_t primitiveCount);
+    void SetAttributes(const GlLayout& layout, uint32_t baseOffset, uint32_t stride, bool fixed);
+
+    HostWindow* window_ = nullptr;
+    bool ownsWindow_ = false;
+    SDL_Window* sdlWindow_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    GpuPresentParams present_;
+    GpuCaps caps_;
+    std::string lastError_;
+    uint32_t lastResult_ = kGpuOk;
+    GlShadow gl_;
+
+    uint32_t renderStates_[kGpuRenderStateCount] = {};
+    uint32_t samplerStates_[kGpuSamplerStages][kGpuSamplerStateCount] = {};
+    uint32_t stageStates_[kGpuSamplerStages][kGpuTextureStageStateCount] = {};
+    bool renderStatesDirty_ = true;
+    uint32_t samplersDirty_ = 0xFF;  // bit per stage
+    // Bumped by every change the fixed-function programs read from uniforms.
+    uint64_t fixedGeneration_ = 0;
+
+    float world_[16], view_[16], projection_[16];
+    GpuLight lights_[kGpuMaxLights];
+    bool lightEnabled_[kGpuMaxLights] = {};
+    GpuMaterial material_;
+    GpuViewport viewport_;
+
+    CGpuHandleTable<GlTexture> textures_;
+    CGpuHandleTable<GlSurface> surfaces_;
+    CGpuHandleTable<GlVertexBuffer> buffers_;
+    CGpuHandleTable<GlLayout> declarations_;
+    CGpuHandleTable<GlProgram> programs_;
+
+    GpuSurface backBuffer_, autoDepth_;
+    GpuSurface targets_[4];
+    GpuSurface depth_;
+    GpuTexture stageTextures_[kGpuSamplerStages];
+    GLuint samplers_[kGpuSamplerStages] = {};
+    GLuint drawFramebuffer_ = 0, readFramebuffer_ = 0, blitFramebuffer_ = 0;
+    GLuint resolveRenderbuffer_ = 0;
+    int resolveWidth_ = 0, resolveHeight_ = 0;
+    GLenum resolveFormat_ = 0;
+    GLuint attached_[5] = {};  // surface ids attached to the drawing framebuffer: 4 colours, depth
+    bool targetsDirty_ = true;
+    GLenum drawBuffersSet_ = 0;  // how many draw buffers were last enabled, as a count
+
+    GLuint vertexArray_ = 0;
+    GLuint streamBuffer_ = 0;
+    uint32_t streamCapacity_ = 0, streamCursor_ = 0;
+    GlLayout fvfLayout_;
+    uint32_t fvf_ = 0;
+    GpuDeclaration declaration_;
+    GpuVertexBuffer stream_;
+    uint32_t streamOffset_ = 0, streamStride_ = 0;
+
+    GlFixedProgram fixed_[2];  // smooth, flat
+    GpuProgram program_;
+    bool inScene_ = false;
+};

@@ -1,0 +1,257 @@
+// tests/host/opengl_draw_test.cpp: rasterisation of the OpenGL device: winding and culling, depth,
+// blending, alpha test, fog, lighting, vertex buffers and declarations.
+#include "tests/host/gl_fixture.h"
+
+namespace {
+using OpenGlDraw = GlDeviceTest;
+
+// A triangle over the top-left half of the target, clockwise as seen on screen.
+constexpr ColourVertex kClockwise[3] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {1, 1, 0.5f, 0xFFFFFFFF}, {-1, -1, 0.5f, 0xFFFFFFFF}};
+constexpr ColourVertex kCounterClockwise[3] = {kClockwise[0], kClockwise[2], kClockwise[1]};
+
+TEST_F(OpenGlDraw, CullModesFollowScreenWinding) {
+    struct Case {
+        uint32_t cullMode;
+        bool clockwiseDrawn, counterClockwiseDrawn;
+    };
+    constexpr Case kCases[] = {{1, true, true}, {2, false, true}, {3, true, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.cullMode);
+        device->SetRenderState(GpuRenderState::CullMode, c.cullMode);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFF000000, 1.0f, 0));
+            ASSERT_TRUE(device->DrawPrimitiveUP(GpuPrimitive::TriangleList, 1, i == 0 ? kClockwise : kCounterClockwise,
+                                                sizeof(ColourVertex)));
+            bool drawn = Probe(4, 4) == 0xFFFFFFFFu;
+            EXPECT_EQ(drawn, i == 0 ? c.clockwiseDrawn : c.counterClockwiseDrawn) << (i == 0 ? "clockwise" : "counter-clockwise");
+        }
+    }
+    // The triangle covers the top-left half: the bottom-right corner stays clear.
+    EXPECT_EQ(Probe(60, 60), 0xFF000000u);
+}
+}  // namespace
+
+namespace {
+TEST_F(OpenGlDraw, DepthTestAndDepthWrites) {
+    struct Case {
+        uint32_t zEnable, zFunc, zWrite;
+        uint32_t expected;  // red drawn at 0.3 first, then green at 0.7
+    };
+    constexpr Case kCases[] = {
+        {1, 4, 1, 0xFFFF0000},  // less-or-equal keeps the nearer red
+        {1, 8, 1, 0xFF00FF00},  // always
+        {0, 4, 1, 0xFF00FF00},  // no depth test
+        {1, 4, 0, 0xFF00FF00},  // red wrote no depth
+        {1, 5, 1, 0xFF000000},  // greater: neither passes against the cleared 1.0
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.zEnable << " " << c.zFunc << " " << c.zWrite);
+        ASSERT_TRUE(device->Clear(kGpuClearTarget | kGpuClearZBuffer, 0xFF000000, 1.0f, 0));
+        device->SetRenderState(GpuRenderState::ZEnable, c.zEnable);
+        device->SetRenderState(GpuRenderState::ZFunc, c.zFunc);
+        device->SetRenderState(GpuRenderState::ZWriteEnable, c.zWrite);
+        FullQuad(0.3f, 0xFFFF0000);
+        FullQuad(0.7f, 0xFF00FF00);
+        EXPECT_EQ(Probe(30, 30), c.expected);
+    }
+}
+
+TEST_F(OpenGlDraw, BlendFactorFamilies) {
+    // Destination 0xFF4080C0, source 0x80FF0000 (alpha 128/255).
+    struct Case {
+        const char* name;
+        uint32_t enable, src, dst, op;
+        uint32_t expected;
+    };
+    constexpr Case kCases[] = {
+        {"source alpha", 1, 5, 6, 1, 0xBFA04060},
+        {"additive", 1, 2, 2, 1, 0xFFFF80C0},
+        {"multiply by destination", 1, 9, 1, 1, 0x80400000},
+        {"inverse source colour", 1, 1, 4, 1, 0x7F0080C0},
+        {"both source alpha", 1, 12, 2, 1, 0xBFA04060},
+        {"blend factor", 1, 14, 15, 1, 0xBFA04060},
+        {"reverse subtract", 1, 2, 2, 3, 0x7F0080C0},
+        {"blending off", 0, 2, 2, 1, 0x80FF0000},
+    };
+    device->SetRenderState(GpuRenderState::BlendFactor, 0x80808080);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFF4080C0, 1.0f, 0));
+        device->SetRenderState(GpuRenderState::AlphaBlendEnable, c.enable);
+        device->SetRenderState(GpuRenderState::SrcBlend, c.src);
+        device->SetRenderState(GpuRenderState::DestBlend, c.dst);
+        device->SetRenderState(GpuRenderState::BlendOp, c.op);
+        FullQuad(0.5f, 0x80FF0000);
+        EXPECT_TRUE(PixelNear(Probe(10, 10), c.expected));
+    }
+}
+
+TEST_F(OpenGlDraw, SeparateAlphaStatesAreKeptButColourAndAlphaShareTheFactors) {
+    device->SetRenderState(GpuRenderState::AlphaBlendEnable, 1);
+    device->SetRenderState(GpuRenderState::SrcBlend, 5);
+    device->SetRenderState(GpuRenderState::DestBlend, 6);
+    device->SetRenderState(GpuRenderState::SeparateAlphaBlendEnable, 1);
+    device->SetRenderState(GpuRenderState::SrcBlendAlpha, 1);
+    device->SetRenderState(GpuRenderState::DestBlendAlpha, 1);
+    EXPECT_EQ(device->GetRenderState(GpuRenderState::SrcBlendAlpha), 1u);
+    ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFF4080C0, 1.0f, 0));
+    FullQuad(0.5f, 0x80FF0000);
+    EXPECT_TRUE(PixelNear(Probe(10, 10), 0xBFA04060));
+}
+
+TEST_F(OpenGlDraw, AlphaTestComparesTheByteAlpha) {
+    struct Case {
+        uint32_t enable, func, ref;
+        bool drawn;
+    };
+    constexpr Case kCases[] = {
+        {1, 5, 0x80, false}, {1, 5, 0x20, true}, {1, 2, 0x80, true}, {1, 3, 0x40, true},
+        {1, 3, 0x41, false}, {1, 1, 0x00, false}, {0, 1, 0x00, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.enable << " " << c.func << " " << c.ref);
+        ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFF000000, 1.0f, 0));
+        device->SetRenderState(GpuRenderState::AlphaTestEnable, c.enable);
+        device->SetRenderState(GpuRenderState::AlphaFunc, c.func);
+        device->SetRenderState(GpuRenderState::AlphaRef, c.ref);
+        FullQuad(0.5f, 0x40FFFFFF);
+        EXPECT_EQ(Probe(10, 10) == 0x40FFFFFFu, c.drawn);
+    }
+}
+
+TEST_F(OpenGlDraw, LinearFogByDepthOrEyeDistance) {
+    struct Case {
+        const char* name;
+        uint32_t enable, tableMode, vertexMode, rangeFog;
+        uint32_t expected;
+    };
+    // A red quad at depth 0.5, fog from 0 to 1 in blue: half fogged, except with fog off.
+    constexpr Case kCases[] = {
+        {"table", 1, 3, 0, 0, 0xFF800080},
+        {"vertex", 1, 0, 3, 0, 0xFF800080},
+        {"vertex range", 1, 0, 3, 1, 0xFF0000FF},  // corners are 1.5 from the eye: all fog
+        {"table wins", 1, 3, 1, 0, 0xFF800080},
+        {"off", 0, 3, 0, 0, 0xFFFF0000},
+    };
+    float start = 0.0f, end = 1.0f;
+    uint32_t startBits, endBits;
+    std::memcpy(&startBits, &start, 4);
+    std::memcpy(&endBits, &end, 4);
+    device->SetRenderState(GpuRenderState::FogStart, startBits);
+    device->SetRenderState(GpuRenderState::FogEnd, endBits);
+    device->SetRenderState(GpuRenderState::FogColor, 0xFF0000FF);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        device->SetRenderState(GpuRenderState::FogEnable, c.enable);
+        device->SetRenderState(GpuRenderState::FogTableMode, c.tableMode);
+        device->SetRenderState(GpuRenderState::FogVertexMode, c.vertexMode);
+        device->SetRenderState(GpuRenderState::RangeFogEnable, c.rangeFog);
+        FullQuad(0.5f, 0xFFFF0000);
+        EXPECT_TRUE(PixelNear(Probe(32, 32), c.expected, 3));
+    }
+}
+
+TEST_F(OpenGlDraw, OneDirectionalLight) {
+    GpuLight light;
+    light.type = 3;
+    light.diffuse = {1.0f, 0.5f, 0.0f, 0.0f};
+    light.direction[0] = 0, light.direction[1] = 0, light.direction[2] = 2;  // into the screen, not normalised
+    ASSERT_TRUE(device->SetLight(0, light));
+    GpuMaterial material;
+    material.ambient = {1, 1, 1, 1};
+    device->SetMaterial(material);
+    device->SetRenderState(GpuRenderState::Lighting, 1);
+    device->SetRenderState(GpuRenderState::NormalizeNormals, 1);
+    ASSERT_TRUE(device->SetFVF(kGpuFvfPositionNormalColourUv));
+    struct Case {
+        const char* name;
+        bool enabled;
+        float nz;
+        uint32_t ambient, expected;
+    };
+    constexpr Case kCases[] = {
+        {"facing the light", true, -1.0f, 0, 0xFFFF8000},
+        {"light off", false, -1.0f, 0, 0xFF000000},
+        {"facing away, ambient", true, 1.0f, 0x00404040, 0xFF404040},
+        {"facing, plus ambient", true, -1.0f, 0x00404040, 0xFFFFC040},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(device->LightEnable(0, c.enabled));
+        device->SetRenderState(GpuRenderState::Ambient, c.ambient);
+        LitVertex v[4] = {{-1, 1, 0.5f, 0, 0, c.nz, 0xFFFFFFFF, 0, 0}, {1, 1, 0.5f, 0, 0, c.nz, 0xFFFFFFFF, 0, 0},
+                          {-1, -1, 0.5f, 0, 0, c.nz, 0xFFFFFFFF, 0, 0}, {1, -1, 0.5f, 0, 0, c.nz, 0xFFFFFFFF, 0, 0}};
+        ASSERT_TRUE(device->DrawPrimitiveUP(GpuPrimitive::TriangleStrip, 2, v, sizeof(LitVertex)));
+        EXPECT_TRUE(PixelNear(Probe(32, 32), c.expected));
+    }
+    EXPECT_FALSE(device->SetLight(8, light));
+    EXPECT_FALSE(device->LightEnable(-1, true));
+}
+
+TEST_F(OpenGlDraw, TransformsUseRowVectorsAndDirect3DDepth) {
+    // World moves x by +1; the projection maps view z 0..2 to depth 0..1 (so z 1 lands at 0.5).
+    float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};
+    float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1};
+    device->SetTransform(GpuTransform::World, world);
+    device->SetTransform(GpuTransform::Projection, projection);
+    float back[16];
+    device->GetTransform(GpuTransform::World, back);
+    EXPECT_EQ(0, std::memcmp(back, world, 64));
+    ASSERT_TRUE(device->Clear(kGpuClearTarget | kGpuClearZBuffer, 0xFF000000, 0.6f, 0));
+    device->SetRenderState(GpuRenderState::ZEnable, 1);
+    device->SetRenderState(GpuRenderState::ZFunc, 2);  // less: z 1.0 (depth 0.5) passes 0.6
+    Quad(-1, -1, 0, 1, 1.0f, 0xFFFF0000);
+    EXPECT_EQ(Probe(48, 32), 0xFFFF0000u);
+    EXPECT_EQ(Probe(16, 32), 0xFF000000u);
+    Quad(-1, -1, 0, 1, 1.4f, 0xFF00FF00);  // depth 0.7 fails against 0.6
+    EXPECT_EQ(Probe(48, 32), 0xFFFF0000u);
+}
+
+TEST_F(OpenGlDraw, VertexBuffersAndDeclarations) {
+    GpuVertexBuffer buffer = device->CreateVertexBuffer(4 * sizeof(ColourVertex) + 16, false);
+    ASSERT_TRUE(buffer);
+    auto* v = static_cast<ColourVertex*>(device->LockVertexBuffer(buffer, 16, 0, false));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(device->LockVertexBuffer(buffer, 0, 0, false), nullptr);  // already locked
+    ColourVertex quad[4] = {{-1, 1, 0.5f, 0xFF00FF00}, {1, 1, 0.5f, 0xFF00FF00}, {-1, -1, 0.5f, 0xFF00FF00}, {1, -1, 0.5f, 0xFF00FF00}};
+    std::memcpy(v, quad, sizeof quad);
+    ASSERT_TRUE(device->SetStreamSource(buffer, 16, sizeof(ColourVertex)));
+    EXPECT_FALSE(device->DrawPrimitive(GpuPrimitive::TriangleStrip, 0, 2));  // still locked
+    ASSERT_TRUE(device->UnlockVertexBuffer(buffer));
+    ASSERT_TRUE(device->DrawPrimitive(GpuPrimitive::TriangleStrip, 0, 2)) << device->LastError();
+    EXPECT_EQ(Probe(32, 32), 0xFF00FF00u);
+    EXPECT_FALSE(device->DrawPrimitive(GpuPrimitive::TriangleStrip, 1, 2));  // reads past the end
+
+    // The same vertices through a declaration; one without colour draws white.
+    const GpuVertexElement withColour[2] = {{0, 2, 0, 0}, {12, 4, 10, 0}};
+    const GpuVertexElement positionOnly[1] = {{0, 2, 0, 0}};
+    GpuDeclaration declaration = device->CreateVertexDeclaration(withColour, 2);
+    GpuDeclaration bare = device->CreateVertexDeclaration(positionOnly, 1);
+    ASSERT_TRUE(declaration && bare);
+    quad[0].colour = quad[1].colour = quad[2].colour = quad[3].colour = 0xFF0000FF;
+    device->SetVertexDeclaration(declaration);
+    ASSERT_TRUE(device->DrawPrimitiveUP(GpuPrimitive::TriangleStrip, 2, quad, sizeof(ColourVertex)));
+    EXPECT_EQ(Probe(32, 32), 0xFF0000FFu);
+    device->SetVertexDeclaration(bare);
+    ASSERT_TRUE(device->DrawPrimitiveUP(GpuPrimitive::TriangleStrip, 2, quad, sizeof(ColourVertex)));
+    EXPECT_EQ(Probe(32, 32), 0xFFFFFFFFu);
+    device->ReleaseVertexDeclaration(bare);
+    EXPECT_FALSE(device->DrawPrimitiveUP(GpuPrimitive::TriangleStrip, 2, quad, sizeof(ColourVertex)));
+    device->ReleaseVertexBuffer(buffer);
+    EXPECT_FALSE(device->SetStreamSource(buffer, 0, 16));
+}
+
+TEST_F(OpenGlDraw, PointsLinesAndFans) {
+    ColourVertex fan[4] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {1, 1, 0.5f, 0xFFFFFFFF}, {1, -1, 0.5f, 0xFFFFFFFF}, {-1, -1, 0.5f, 0xFFFFFFFF}};
+    ASSERT_TRUE(device->DrawPrimitiveUP(GpuPrimitive::TriangleFan, 2, fan, sizeof(ColourVertex)));
+    EXPECT_EQ(Probe(5, 60), 0xFFFFFFFFu);
+    ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFF000000, 1.0f, 0));
+    // A point at the centre of pixel (10, 20): x = (10.5 / 32) - 1, y = 1 - (20.5 / 32).
+    ColourVertex point = {10.5f / 32 - 1, 1 - 20.5f / 32, 0.5f, 0xFFFF0000};
+    ASSERT_TRUE(device->DrawPrimitiveUP(GpuPrimitive::PointList, 1, &point, sizeof(ColourVertex)));
+    EXPECT_EQ(Probe(10, 20), 0xFFFF0000u);
+    EXPECT_EQ(Probe(11, 20), 0xFF000000u);
+    EXPECT_TRUE(device->DrawPrimitiveUP(GpuPrimitive::LineStrip, 0, fan, sizeof(ColourVertex)));  // nothing to draw
+    EXPECT_FALSE(device->DrawPrimitiveUP(GpuPrimitive(9), 1, fan, sizeof(ColourVertex)));
+}
+}  // namespace

@@ -1,0 +1,122 @@
+// tests/host/opengl_targets_test.cpp: clears, render targets, copies and read-back of the OpenGL device.
+#include <vector>
+
+#include "tests/host/gl_fixture.h"
+
+namespace {
+using OpenGlTargets = GlDeviceTest;
+
+TEST_F(OpenGlTargets, ClearCoversOnlyTheViewportWhateverTheMasks) {
+    ASSERT_TRUE(device->Clear(kGpuClearTarget | kGpuClearZBuffer, 0xFF000000, 0.5f, 0));
+    // Masks off must not stop a clear: Direct3D's clear ignores them.
+    device->SetRenderState(GpuRenderState::ZWriteEnable, 0);
+    device->SetRenderState(GpuRenderState::ColorWriteEnable, 0);
+    device->SetViewport({16, 8, 32, 16, 0.0f, 1.0f});
+    ASSERT_TRUE(device->Clear(kGpuClearTarget | kGpuClearZBuffer, 0xFFFF0000, 1.0f, 0));
+    EXPECT_EQ(Probe(16, 8), 0xFFFF0000u);
+    EXPECT_EQ(Probe(47, 23), 0xFFFF0000u);
+    EXPECT_EQ(Probe(15, 8), 0xFF000000u);
+    EXPECT_EQ(Probe(16, 24), 0xFF000000u);
+    EXPECT_EQ(Probe(48, 23), 0xFF000000u);
+
+    // The depth clear had the same extent: a quad at 0.75 passes only where depth became 1.
+    device->SetRenderState(GpuRenderState::ColorWriteEnable, 0xF);
+    device->SetViewport({0, 0, kSize, kSize, 0.0f, 1.0f});
+    device->SetRenderState(GpuRenderState::ZEnable, 1);
+    device->SetRenderState(GpuRenderState::ZFunc, 4);
+    FullQuad(0.75f, 0xFF00FF00);
+    EXPECT_EQ(Probe(20, 10), 0xFF00FF00u);
+    EXPECT_EQ(Probe(4, 4), 0xFF000000u);
+}
+
+TEST_F(OpenGlTargets, RenderTargetRoundTrip) {
+    GpuTexture texture = device->CreateTexture(32, 16, 1, true, GpuFormat::A8R8G8B8);
+    ASSERT_TRUE(texture) << device->LastError();
+    GpuSurface surface = device->GetTextureSurface(texture, 0);
+    EXPECT_EQ(device->GetTextureSurface(texture, 0), surface);
+    GpuSurface depth = device->CreateDepthStencil(32, 16, GpuFormat::D24S8, 0);
+    ASSERT_TRUE(depth);
+
+    device->SetViewport({1, 1, 2, 2, 0.0f, 1.0f});
+    ASSERT_TRUE(device->SetRenderTarget(0, surface));
+    ASSERT_TRUE(device->SetDepthStencilSurface(depth));
+    GpuViewport v = device->GetViewport();
+    EXPECT_EQ(v.x, 0);
+    EXPECT_EQ(v.width, 32);
+    EXPECT_EQ(v.height, 16);
+    ASSERT_TRUE(device->Clear(kGpuClearTarget | kGpuClearZBuffer, 0xFF0000FF, 1.0f, 0));
+    Quad(-1, 0, 0, 1, 0.5f, 0xFFFF0000);  // the top-left quarter
+    EXPECT_EQ(ProbeSurface(surface, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(ProbeSurface(surface, 15, 7), 0xFFFF0000u);
+    EXPECT_EQ(ProbeSurface(surface, 16, 7), 0xFF0000FFu);
+    EXPECT_EQ(ProbeSurface(surface, 15, 8), 0xFF0000FFu);
+
+    // Back to the back buffer, and draw the target as a texture over all of it.
+    ASSERT_TRUE(device->SetRenderTarget(0, device->GetBackBuffer()));
+    ASSERT_TRUE(device->SetDepthStencilSurface(device->GetAutoDepthStencil()));
+    ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFF000000, 1.0f, 0));
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, GpuTextureStageState::ColorOp, 2);
+    device->SetTextureStageState(0, GpuTextureStageState::ColorArg1, 2);
+    TexturedVertex quad[4] = {{-1, 1, 0.5f, 0xFFFFFFFF, 0, 0}, {1, 1, 0.5f, 0xFFFFFFFF, 1, 0},
+                              {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1}, {1, -1, 0.5f, 0xFFFFFFFF, 1, 1}};
+    ASSERT_TRUE(device->SetFVF(kGpuFvfPositionColourUv));
+    ASSERT_TRUE(device->DrawPrimitiveUP(GpuPrimitive::TriangleStrip, 2, quad, sizeof(TexturedVertex)));
+    EXPECT_EQ(Probe(2, 2), 0xFFFF0000u);   // the target's top-left stays top-left
+    EXPECT_EQ(Probe(40, 2), 0xFF0000FFu);
+    EXPECT_EQ(Probe(2, 40), 0xFF0000FFu);
+
+    // A copy of the target into the back buffer's bottom-right corner, scaled by two.
+    GpuRect from{0, 0, 16, 8}, to{32, 32, 64, 48};
+    ASSERT_TRUE(device->StretchRect(surface, &from, device->GetBackBuffer(), &to, kGpuTexFilterPoint));
+    EXPECT_EQ(Probe(33, 33), 0xFFFF0000u);
+    EXPECT_EQ(Probe(63, 47), 0xFFFF0000u);
+    EXPECT_EQ(Probe(63, 48), 0xFF0000FFu);
+
+    // Releasing a bound target puts the back buffer back as target 0.
+    ASSERT_TRUE(device->SetRenderTarget(0, surface));
+    device->ReleaseTexture(texture);
+    EXPECT_EQ(device->GetRenderTarget(0), device->GetBackBuffer());
+    EXPECT_FALSE(device->SetRenderTarget(0, surface));
+    device->ReleaseSurface(depth);
+}
+
+TEST_F(OpenGlTargets, ReadBackGivesBgraRowsTopFirst) {
+    ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFF000000, 1.0f, 0));
+    Quad(-1, 0, 1, 1, 0.5f, 0x80102030);  // top half
+    uint8_t buffer[20 * 4] = {};  // 4 pixels a row, rows 20 bytes apart
+    ASSERT_TRUE(device->ReadSurface(device->GetBackBuffer(), 10, 30, 4, 4, buffer, 20));
+    // Rows 30 and 31 are in the top half, 32 and 33 below it.
+    const uint8_t top[4] = {0x30, 0x20, 0x10, 0x80};
+    const uint8_t bottom[4] = {0, 0, 0, 0xFF};
+    EXPECT_EQ(0, std::memcmp(buffer + 0 * 20, top, 4));
+    EXPECT_EQ(0, std::memcmp(buffer + 1 * 20 + 12, top, 4));
+    EXPECT_EQ(0, std::memcmp(buffer + 2 * 20, bottom, 4));
+    EXPECT_EQ(0, std::memcmp(buffer + 3 * 20 + 12, bottom, 4));
+    EXPECT_FALSE(device->ReadSurface(device->GetBackBuffer(), 62, 0, 4, 1, buffer, 20));
+    EXPECT_FALSE(device->ReadSurface(device->GetAutoDepthStencil(), 0, 0, 1, 1, buffer, 20));
+}
+
+TEST_F(OpenGlTargets, BackBufferSurvivesPresent) {
+    ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFF00FF00, 1.0f, 0));
+    ASSERT_TRUE(device->EndScene());
+    ASSERT_TRUE(device->Present()) << device->LastError();
+    EXPECT_EQ(Probe(5, 5), 0xFF00FF00u);
+}
+
+TEST_F(OpenGlTargets, ResetResizesTheBackBuffer) {
+    GpuPresentParams params = device->GetPresentParams();
+    params.width = 40;
+    params.height = 20;
+    ASSERT_EQ(device->Reset(params), kGpuOk);
+    GpuSurfaceDesc desc;
+    ASSERT_TRUE(device->GetSurfaceDesc(device->GetBackBuffer(), &desc));
+    EXPECT_EQ(desc.width, 40);
+    EXPECT_EQ(desc.height, 20);
+    EXPECT_EQ(device->GetViewport().width, 40);
+    ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFF123456, 1.0f, 0));
+    EXPECT_EQ(Probe(39, 19), 0xFF123456u);
+    params.width = 0;
+    EXPECT_NE(device->Reset(params), kGpuOk);
+}
+}  // namespace
