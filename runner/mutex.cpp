@@ -3,6 +3,8 @@
 
 #include "host/system/system.h"
 
+#include <cassert>
+
 Mutex::~Mutex() {
     if (section) SystemLock_Destroy(section);
 }
@@ -11,6 +13,13 @@ void Mutex::Init(const char* name) {
     if (!section) section = SystemLock_Create(name);
 }
 
-void Mutex::Lock() { SystemLock_Enter(section); }
+bool Mutex::Lock() {
+    assert(section && "Mutex used before Init");
+    SystemLock_Enter(section);
+    return true;
+}
 
-void Mutex::Unlock() { SystemLock_Leave(section); }
+void Mutex::Unlock() {
+    assert(section && "Mutex used before Init");
+    SystemLock_Leave(section);
+}

@@ -13,7 +13,8 @@ public:
 
     // Creates the section; the name is not stored. A second Init keeps the existing section.
     void Init(const char* name);
-    void Lock();
+    // Recursive: the owning thread may enter again and leaves once per entry. Always true.
+    bool Lock();
     void Unlock();
     bool IsInitialised() const { return section != nullptr; }
 

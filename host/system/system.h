@@ -14,6 +14,17 @@ void SystemLock_Leave(SystemLock* lock);
 // Monotonic microseconds since the first call in this process; 64-bit so it never wraps in a run.
 int64_t SystemClock_Microseconds();
 
+// The clock source that the engine's clock and sleep use: monotonic microseconds (any origin) and a
+// sleep of that many microseconds. Tests install a fake whose sleep advances its own clock, so that
+// waits built on the clock end at once and runs are deterministic. Null functions restore the real
+// source (CLOCK_MONOTONIC and clock_nanosleep). The source may be read from any thread.
+using SystemClockReadFn = int64_t (*)();
+using SystemClockSleepFn = void (*)(int64_t microseconds);
+void SystemClock_SetSource(SystemClockReadFn read, SystemClockSleepFn sleep);
+int64_t SystemClock_Read();
+// A zero or negative time returns at once.
+void SystemClock_Sleep(int64_t microseconds);
+
 // Stand-in for a modal, topmost message box: while no window layer answers, the text goes to
 // standard error. The caption may be null.
 void System_ShowMessageBox(const char* caption, const char* text);

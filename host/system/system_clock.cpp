@@ -1,6 +1,8 @@
-// host/system/system_clock.cpp: the monotonic microsecond clock (CLOCK_MONOTONIC).
+// host/system/system_clock.cpp: the monotonic microsecond clock (CLOCK_MONOTONIC) and the replaceable clock source.
 #include "host/system/system.h"
 
+#include <atomic>
+#include <cerrno>
 #include <time.h>
 
 namespace {
@@ -11,6 +13,32 @@ int64_t ReadMonotonicMicroseconds() {
 }
 
 const int64_t kClockOrigin = ReadMonotonicMicroseconds();
+
+// An absolute deadline, so that a signal ending the sleep early does not lengthen the total wait.
+void SleepMonotonicMicroseconds(int64_t microseconds) {
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    int64_t nanoseconds = int64_t(deadline.tv_nsec) + (microseconds % 1000000) * 1000;
+    deadline.tv_sec += time_t(microseconds / 1000000 + nanoseconds / 1000000000);
+    deadline.tv_nsec = long(nanoseconds % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+}
+
+std::atomic<SystemClockReadFn> ClockRead{ReadMonotonicMicroseconds};
+std::atomic<SystemClockSleepFn> ClockSleep{SleepMonotonicMicroseconds};
 }  // namespace
 
 int64_t SystemClock_Microseconds() { return ReadMonotonicMicroseconds() - kClockOrigin; }
+
+void SystemClock_SetSource(SystemClockReadFn read, SystemClockSleepFn sleep) {
+    ClockRead.store(read ? read : ReadMonotonicMicroseconds);
+    ClockSleep.store(sleep ? sleep : SleepMonotonicMicroseconds);
+}
+
+int64_t SystemClock_Read() { return ClockRead.load()(); }
+
+void SystemClock_Sleep(int64_t microseconds) {
+    if (microseconds <= 0) return;
+    ClockSleep.load()(microseconds);
+}
