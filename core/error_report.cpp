@@ -91,7 +91,6 @@ void VM_Error(VMExec* context, const char* format, ...) {
 void Error_BuildReport(const char* message, int fatal) {
     if (!message) message = "";
     constexpr size_t kHeadingBytes = 32768;
-    std::string heading = fatal == 1 ? "FATAL " : "";
 
     int actionNumber = EventContext.action + 1;
     VMRunningInfo vm{};
@@ -110,30 +109,27 @@ void Error_BuildReport(const char* message, int fatal) {
         }
     }
 
-    std::string buffer(kHeadingBytes, '\0');
-    auto format = [&](const char* fmt, auto... values) {
-        int n = std::snprintf(buffer.data(), kHeadingBytes, fmt, values...);
-        if (n < 0) n = 0;
-        heading.assign(buffer.data(), std::min<size_t>(size_t(n), kHeadingBytes - 1));
-    };
+    // Reports are built on the main thread only; every formatting step is cut at 32767 characters.
+    static char headingText[kHeadingBytes];
+    const char* prefix = fatal == 1 ? "FATAL " : "";
     if (EventContext.type == kEventTypeShaderError) {
         const char* kind = Shader_ErrorState.fragmentStage ? "FATAL ERROR in Fragment Shader compilation\n\nShaderName: "
                                                           : "FATAL ERROR in Vertex Shader compilation\n\nShaderName: ";
-        format("%s%s\n\n\n%s\n", kind, Shader_ErrorState.shaderName ? Shader_ErrorState.shaderName : "", message);
+        std::snprintf(headingText, kHeadingBytes, "%s%s\n\n\n%s\n", kind,
+                      Shader_ErrorState.shaderName ? Shader_ErrorState.shaderName : "", message);
     } else if (EventContext.type == kEventTypeTimeline) {
-        const std::string prefix = heading;
-        format("%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix.c_str(), actionNumber,
-               EventContext.number, TimeLine_GetName(EventContext.objectIndex), message);
+        std::snprintf(headingText, kHeadingBytes, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s",
+                      prefix, actionNumber, EventContext.number, TimeLine_GetName(EventContext.objectIndex), message);
     } else {
-        const std::string prefix = heading;
-        format("%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix.c_str(), actionNumber,
-               Event_GetName(EventContext.type, EventContext.number), Object_GetName(EventContext.objectIndex),
-               message);
+        std::snprintf(headingText, kHeadingBytes, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix,
+                      actionNumber, Event_GetName(EventContext.type, EventContext.number),
+                      Object_GetName(EventContext.objectIndex), message);
     }
+    const char* heading = headingText;
 
     TErrStreamConsole report;
     report.Output("%s", kHashLine.c_str());
-    report.Output("%s\n", heading.c_str());
+    report.Output("%s\n", heading);
     if (vmRunning) {
         if (vm.hasLineTable) {
             report.Output(" at %s (line %d) - %s\n", vm.sourceName ? vm.sourceName : vm.codeName, vm.line,

@@ -1,7 +1,14 @@
-// resources/object_names.cpp: object and timeline names; the tables are not loaded yet.
+// resources/object_names.cpp: object and timeline names, as error reports ask for them.
 #include "resources/object_names.h"
 
-// TODO: look the names up once the object and timeline tables are read from the game data.
-const char* Object_GetName(int /*index*/) { return "<undefined>"; }
+#include "resources/object_table.h"
 
+const char* Object_GetName(int index) {
+    const CObject* object = Object_FindByIndex(index);
+    if (!object) return "<undefined>";
+    // A definition whose name was empty in the game data has none.
+    return object->name ? object->name : "";
+}
+
+// TODO: look the name up once the timeline table is read from the game data.
 const char* TimeLine_GetName(int /*index*/) { return "<undefined>"; }

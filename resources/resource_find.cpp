@@ -1,12 +1,8 @@
 // resources/resource_find.cpp: name look-ups of resource managers not yet built; each finds nothing.
 #include "resources/resource_find.h"
 
-// TODO: the sprite manager's name map replaces this.
-int Sprite_Find(const char* /*name*/) { return -1; }
 // TODO: the legacy sound table replaces this.
 int Sound_Find(const char* /*name*/) { return -1; }
-// TODO: the object definition table replaces this.
-int Object_Find(const char* /*name*/) { return -1; }
 // TODO: the audio engine's sound-asset table replaces this.
 int Audio_FindSound(const char* /*name*/) { return -1; }
 // TODO: the background manager replaces this.

@@ -1,11 +1,12 @@
 // resources/resource_find.h: look-up by name in the resource managers, for the asset-name look-up.
 #pragma once
 
+#include "resources/object_table.h"
+#include "resources/sprite_table.h"
+
 // Each gives the index of the resource of exactly that name (byte for byte), or -1 when none.
 // Each moves to its manager's own header once that manager exists.
-int Sprite_Find(const char* name);
 int Sound_Find(const char* name);        // legacy sounds
-int Object_Find(const char* name);
 int Audio_FindSound(const char* name);   // sound assets of the audio engine
 int Background_Find(const char* name);
 int Path_Find(const char* name);

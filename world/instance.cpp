@@ -1,25 +1,231 @@
-// world/instance.cpp: construction and destruction of CInstance as far as the variable code needs them.
+// world/instance.cpp: CInstance construction, copying and destruction, object and sprite changes, and the setters that mark the box dirty.
 #include "world/instance.h"
 
-#include "core/variable_names.h"
-#include "world/instance_lookup.h"
+#include <cassert>
+#include <initializer_list>
 
-CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex)
+#include "core/variable_names.h"
+#include "resources/game_header.h"
+#include "resources/object_table.h"
+#include "resources/sprite.h"
+#include "resources/sprite_table.h"
+#include "room/room.h"
+#include "world/collision_tree.h"
+#include "world/instance_array.h"
+
+uint64_t Instance_StepStamp = 0;
+
+namespace {
+
+void MarkChanged(CInstance* instance) {
+    instance->bboxDirty = true;
+    CollisionTree_MarkMoved(instance);
+}
+
+// The instance is on one of the room's lists (a deactivated or unplaced one is not).
+bool OnActiveList(const CRoom& room, const CInstance* instance) {
+    return (instance->prev || room.active.head == instance) && !room.deactivated.Contains(instance);
+}
+
+}  // namespace
+
+CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex, bool addToObjectLists)
     : VxObjectBase(InstanceVariableCount, kKindUnset),
+      creationStamp(Instance_StepStamp),
       id(instanceId),
-      object_index(objectIndex),
       x(px),
       y(py),
       xstart(px),
       ystart(py),
       xprevious(px),
       yprevious(py) {
+    for (InstanceLink* link : {&treeUpdateLink, &treeMovedLink, &spareLink, &withLink}) {
+        link->Reset();
+        link->instance = this;
+    }
     for (int32_t& a : alarm) a = -1;
-    withLink = {&withLink, &withLink, nullptr};
-    // TODO: look the object definition up and take its sprite, mask, depth and flags, once the
-    // object table exists.
+    SetObject(objectIndex, addToObjectLists);
     tableIndex = ObjectTable_Add(this);
+    // TODO: with the script-object runtime on, each instance-scope built-in variable becomes an
+    // accessor property here; that waits for the runtime's accessor objects.
     objectKind = kObjectKindInstance;
 }
 
-CInstance::~CInstance() { InstanceRegistry_Remove(this); }
+CInstance::~CInstance() {
+    Instance_ForgetPending(this);
+    // TODO: the physics body and the skeleton state are released here once those types exist.
+    assert(!physicsBody && !skeleton);
+    assert(!withLink.owner && "with-collections are drained before any code runs");
+    // After an object change that was not relinked yet, the old definition's lists hold it.
+    if (previousObject) previousObject->RemoveInstance(this);
+    if (object) object->RemoveInstance(this);
+    CollisionTree_RemoveInstance(this);
+}
+
+void CInstance::CopyFrom(const CInstance& source, bool addToObjectLists) {
+    if (object) object->RemoveInstance(this);
+    object = nullptr;
+    carriedIn = false;
+    id = source.id;
+    sprite_index = source.sprite_index;
+    image_index = source.image_index;
+    image_speed = source.image_speed;
+    image_xscale = source.image_xscale;
+    image_yscale = source.image_yscale;
+    image_angle = source.image_angle;
+    image_alpha = source.image_alpha;
+    image_blend = source.image_blend;
+    mask_index = source.mask_index;
+    depth = source.depth;
+    precise = source.precise;
+    x = source.x;
+    y = source.y;
+    xstart = source.xstart;
+    ystart = source.ystart;
+    xprevious = source.xprevious;
+    yprevious = source.yprevious;
+    direction = source.direction;
+    speed = source.speed;
+    friction = source.friction;
+    gravity_direction = source.gravity_direction;
+    gravity = source.gravity;
+    hspeed = source.hspeed;
+    vspeed = source.vspeed;
+    bboxDirty = source.bboxDirty;
+    if (bboxDirty) CollisionTree_MarkMoved(this);
+    bbox_left = source.bbox_left;
+    bbox_top = source.bbox_top;
+    bbox_right = source.bbox_right;
+    bbox_bottom = source.bbox_bottom;
+    visible = source.visible;
+    solid = source.solid;
+    persistent = source.persistent;
+    object_index = source.object_index;
+    object = source.object;
+    if (object && addToObjectLists) object->AddInstance(this);
+    for (int i = 0; i < kInstanceAlarmCount; ++i) alarm[i] = source.alarm[i];
+    CopyPropertiesFrom(source);
+    markedDestroyed = source.markedDestroyed;
+    deactivated = source.deactivated;
+    path_index = source.path_index;
+    path_position = source.path_position;
+    path_positionprevious = source.path_positionprevious;
+    path_speed = source.path_speed;
+    path_scale = source.path_scale;
+    path_orientation = source.path_orientation;
+    path_endaction = source.path_endaction;
+    timeline_index = source.timeline_index;
+    timelinePrevious = source.timelinePrevious;
+    timeline_position = source.timeline_position;
+    timeline_speed = source.timeline_speed;
+    timeline_running = source.timeline_running;
+    timeline_loop = source.timeline_loop;
+    creationCode = source.creationCode;
+    preCreationCode = source.preCreationCode;
+    wasOutsideRoom = source.wasOutsideRoom;
+    // TODO: a copy of the source's skeleton state, once skeleton states exist.
+    layer = source.layer;
+}
+
+void CInstance::SetObject(int32_t objectIndex, bool addToObjectLists) {
+    if (object) object->RemoveInstance(this);
+    object_index = objectIndex == -1 ? 0 : objectIndex;
+    object = Object_FindByIndex(object_index);
+    if (!object) return;
+    if (addToObjectLists) object->AddInstance(this);
+    mask_index = object->mask;
+    depth = float(object->depth);
+    solid = (object->flags & kObjectFlagSolid) != 0;
+    visible = (object->flags & kObjectFlagVisible) != 0;
+    persistent = (object->flags & kObjectFlagPersistent) != 0;
+    SetSpriteIndex(object->sprite);
+    MarkChanged(this);
+}
+
+void CInstance::SetObjectIndex(int32_t objectIndex) {
+    Instance_ObjectChangeList.AddUnique(this);
+    object_index = objectIndex;
+    if (!previousObject) previousObject = object;
+    CObject* target = Object_FindByIndex(objectIndex);
+    if (!target) return;
+    object = target;
+    mask_index = target->mask;
+    if (!GameVersion2Mode) depth = float(target->depth);
+    solid = (target->flags & kObjectFlagSolid) != 0;
+    visible = (target->flags & kObjectFlagVisible) != 0;
+    persistent = (target->flags & kObjectFlagPersistent) != 0;
+    SetSpriteIndex(target->sprite);
+    if (!GameVersion2Mode) Instance_ResortList.AddUnique(this);
+    // TODO: the physics body is rebuilt for the new object once physics worlds exist.
+    MarkChanged(this);
+}
+
+void CInstance::RelinkLists() {
+    if (previousObject) previousObject->RemoveInstance(this);
+    previousObject = nullptr;
+    if (object) object->AddInstance(this);
+    if (!deactivated && CurrentRoom && OnActiveList(*CurrentRoom, this)) {
+        CurrentRoom->active.Unlink(this);
+        CurrentRoom->active.InsertByDepth(this);
+    }
+}
+
+void CInstance::SetSpriteIndex(int32_t sprite) {
+    sprite_index = sprite;
+    int32_t frames = 0;
+    if (const CSprite* s = Sprite_Exists(sprite) ? Sprite_Get(sprite) : nullptr) {
+        frames = s->frameCount;
+        // TODO: a skeleton sprite makes a fresh skeleton state here, once skeleton states exist.
+    }
+    if (int32_t(image_index) >= frames) image_index = 0.0f;
+    MarkChanged(this);
+}
+
+int32_t CInstance::GetImageNumber() const {
+    const CSprite* s = Sprite_Exists(sprite_index) ? Sprite_Get(sprite_index) : nullptr;
+    // TODO: a skeleton sprite answers the frame count of its current animation.
+    return s ? s->frameCount : 0;
+}
+
+CSkeletonSprite* CInstance::GetSkeletonInstance() {
+    // TODO: made on demand from a skeleton sprite's data once skeleton sprites exist.
+    return skeleton;
+}
+
+void CInstance::SetMaskIndex(int32_t mask) {
+    if (mask_index == mask) return;
+    mask_index = mask;
+    MarkChanged(this);
+}
+
+void CInstance::SetImageXScale(float scale) {
+    if (image_xscale == scale) return;
+    image_xscale = scale;
+    MarkChanged(this);
+}
+
+void CInstance::SetImageYScale(float scale) {
+    if (image_yscale == scale) return;
+    image_yscale = scale;
+    MarkChanged(this);
+}
+
+void CInstance::SetImageAngle(float angle) {
+    if (image_angle == angle) return;
+    image_angle = angle;
+    MarkChanged(this);
+}
+
+void CInstance::SetPosition(float px, float py) {
+    if (!skeleton && x == px && y == py) return;
+    x = px;
+    y = py;
+    MarkChanged(this);
+}
+
+void CInstance::SetDeactivated(bool flag) {
+    // Coming back, the tree must see the instance again.
+    if (!flag && deactivated) CollisionTree_MarkMoved(this);
+    deactivated = flag;
+    // TODO: in layer mode the layer's element lists follow, once layers exist.
+}

@@ -1,52 +1,121 @@
-// world/instance.h: CInstance, the game instance: its fields with their start values, its id, object index and variable slots.
+// world/instance.h: CInstance, the live game instance: its fields, construction from an object definition, object and sprite changes, motion setters.
 #pragma once
 
 #include <cstdint>
 
 #include "world/object_base.h"
 
+class CCode;
 class CObject;
 class CPhysicsObject;
 class CSkeletonSprite;
 
 constexpr int kInstanceAlarmCount = 12;
 
+// The first instance id; lower numbers name objects (and the negative targets).
+constexpr int32_t kInstanceIdBase = 100000;
+
 // Link of an intrusive list: {next, previous, owning list}; self-linked with no owner when unlinked.
+// `instance` leads from a link back to the instance that carries it.
 struct InstanceLink {
     InstanceLink* next;
     InstanceLink* previous;
     void* owner;
+    CInstance* instance;
+
+    void Reset() {
+        next = previous = this;
+        owner = nullptr;
+    }
 };
 
-// User variables are map cells of the object base (no slot array). Creation by rooms, events,
-// motion and the id map are not here yet: this is the part the variable code needs.
+// Every instance copies this at construction; each per-frame pass reads it, adds one and skips
+// instances whose stamp is above what it read, so one made during a pass waits for the next.
+extern uint64_t Instance_StepStamp;
+
+// `MouseOverState` bits: inside / outside at the last update, and which of the two changed then.
+constexpr uint32_t kMouseOverInside = 0x1;
+constexpr uint32_t kMouseOverOutside = 0x2;
+
+// User variables are map cells of the object base (no slot array). The room owns its instances
+// (Parts of the room delete them); the id map and the object's lists only refer to them.
 class CInstance final : public VxObjectBase {
 public:
-    // Registers in the global object table; slot count = the instance variable count.
-    CInstance(float x, float y, int32_t id, int32_t objectIndex);
-    // Leaves the look-up registry; the object base leaves the table.
+    // Registered in the global object table; the object's sprite, mask, depth and flags are taken
+    // when the definition exists, and the instance joins its lists when asked.
+    CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObjectLists = false);
+    // Leaves the pending lists, the object's lists, the collision tree and the object table. The
+    // room lists and the id map are the caller's to leave first.
     ~CInstance() override;
+
+    // Takes every field of the source except its creation stamp and list links (the id too: a
+    // caller that wants another id sets it after). Joins the object's lists when asked.
+    void CopyFrom(const CInstance& source, bool addToObjectLists);
+
+    // Leaves the current object's lists and takes the new object's settings (-1 is stored as 0).
+    void SetObject(int32_t objectIndex, bool addToObjectLists);
+    // The object change of "instance_change": queued on Instance_ObjectChangeList; the lists are
+    // relinked later by RelinkLists.
+    void SetObjectIndex(int32_t objectIndex);
+    // Applied to each instance of the pending object-change list between phases.
+    void RelinkLists();
+    void SetSpriteIndex(int32_t sprite);
+    // Frames of the sprite; 0 without one.
+    int32_t GetImageNumber() const;
+    // The skeleton state, null without a skeleton sprite.
+    CSkeletonSprite* GetSkeletonInstance();
+
+    // Each setter does nothing for an unchanged value; otherwise the box goes dirty and the
+    // instance counts as moved.
+    void SetMaskIndex(int32_t mask);
+    void SetImageXScale(float scale);
+    void SetImageYScale(float scale);
+    void SetImageAngle(float angle);
+    void SetPosition(float px, float py);
+    void SetDeactivated(bool flag);
+
+    // Motion (world/instance_motion.cpp). Degrees, counter-clockwise, screen y down.
+    void SetDirection(float d);
+    void SetSpeed(float s);
+    void SetHSpeed(float h);
+    void SetVSpeed(float v);
+    void UpdateHVSpeed();
+    void UpdateSpeedDirection();
+    void AddMotion(float d, float amount);
+    void ApplyFrictionAndGravity();
+    void SetPathPosition(float p);
+    void SetPathPositionPrevious(float p);
+    void SetPathSpeed(float s) { path_speed = s; }
+    // -1 outside 0..11.
+    int32_t GetAlarm(int32_t index) const;
+    // Ignored outside 0..11.
+    void SetAlarm(int32_t index, int32_t value);
 
     bool bboxDirty = false;
     bool visible = false;
     bool solid = false;
     bool persistent = false;
-    bool markedDestroyed = false;
+    bool markedDestroyed = false;  // Destroy and Clean Up ran; the room's sweep deletes it
     bool deactivated = false;
+    bool beingDestroyed = false;   // a second destroy request is ignored
+    bool carriedIn = false;        // a persistent instance carried into the room being started
+    bool created = false;          // its creation events have run
+    uint64_t creationStamp = 0;
     int32_t id;
-    int32_t object_index;
-    CObject* object = nullptr;                  // not owned; null until object definitions exist
-    CPhysicsObject* physicsBody = nullptr;      // null without a body
-    CSkeletonSprite* skeleton = nullptr;        // null when none
+    int32_t object_index = 0;
+    CObject* object = nullptr;                  // not owned; null when the index names no definition
+    CPhysicsObject* physicsBody = nullptr;      // owned; null without a body
+    CSkeletonSprite* skeleton = nullptr;        // owned; null when none
     int32_t sprite_index = -1;
-    int32_t mask_index = -1;
     float image_index = 0.0f;
     float image_speed = 1.0f;
     float image_xscale = 1.0f;
     float image_yscale = 1.0f;
     float image_angle = 0.0f;
     float image_alpha = 1.0f;
-    uint32_t image_blend = 0xFFFFFF;            // red in bits 16-23
+    uint32_t image_blend = 0xFFFFFF;            // red in the low byte
+    int32_t mask_index = -1;                    // -1: the sprite's mask
+    bool precise = false;
     float x, y, xstart, ystart, xprevious, yprevious;
     float direction = 0.0f;
     float speed = 0.0f;
@@ -55,23 +124,37 @@ public:
     float gravity = 0.0f;
     float hspeed = 0.0f;
     float vspeed = 0.0f;
-    int32_t bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;
-    int32_t alarm[kInstanceAlarmCount];         // -1: not set
+    int32_t bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;  // inclusive pixel edges
+    int32_t alarm[kInstanceAlarmCount];         // -1: off
     int32_t path_index = -1;
-    int32_t path_endaction = 0;
-    float path_position = 0.0f;
+    float path_position = 0.0f;                 // 0..1
     float path_positionprevious = 0.0f;
     float path_speed = 0.0f;
     float path_scale = 1.0f;
-    float path_orientation = 0.0f;
+    float path_orientation = 0.0f;              // degrees
+    int32_t path_endaction = 0;                 // 0 stop, 1 restart, 2 continue, 3 reverse
+    float pathOriginX = 0.0f;
+    float pathOriginY = 0.0f;
     int32_t timeline_index = -1;
+    float timelinePrevious = 0.0f;
     float timeline_position = 0.0f;
     float timeline_speed = 1.0f;
     bool timeline_running = false;
     bool timeline_loop = false;
+    bool wasOutsideRoom = false;                // latch of the Outside Room event
+    CCode* creationCode = nullptr;              // not owned: a placed instance's codes, run by room start
+    CCode* preCreationCode = nullptr;
+    CObject* previousObject = nullptr;          // whose lists still hold it after an object change
     int32_t layer = -1;
     bool onLayer = false;
+    CInstance* next = nullptr;                  // links of the room list that holds the instance
+    CInstance* prev = nullptr;
     float depth = 0.0f;
-    CInstance* next = nullptr;                  // next instance of the room's active list
+    float sortDepth = 0.0f;                     // the depth it was last placed in the active list by
+    int32_t collisionStamp = -1;                // the collision pass that last queried with it
+    uint32_t MouseOverState = kMouseOverOutside;
+    InstanceLink treeUpdateLink;                // the collision tree's lists
+    InstanceLink treeMovedLink;
+    InstanceLink spareLink;
     InstanceLink withLink;                      // the with-collection list
 };

@@ -1,75 +1,100 @@
-// world/instance_lookup.cpp: the stand-in registry of live instances and the look-ups over it.
+// world/instance_lookup.cpp: the target iteration over the room, the object instance lists and the pending lists.
 #include "world/instance_lookup.h"
 
-#include <algorithm>
-#include <vector>
-
+#include "resources/object_table.h"
+#include "room/room.h"
 #include "world/instance.h"
+#include "world/instance_array.h"
+
+bool InstanceLookup_ObjectExists(int32_t objectIndex) { return Object_Exists(objectIndex); }
 
 namespace {
-std::vector<CInstance*> Registry;
+
+bool IsOfTarget(const CInstance* instance, int32_t target) {
+    return instance->object_index == target || (instance->object && instance->object->IsDescendantOf(target));
+}
+
 }  // namespace
 
-void InstanceRegistry_Add(CInstance* instance) {
-    if (instance && std::find(Registry.begin(), Registry.end(), instance) == Registry.end()) Registry.push_back(instance);
-}
-
-void InstanceRegistry_Remove(CInstance* instance) {
-    auto it = std::find(Registry.begin(), Registry.end(), instance);
-    if (it != Registry.end()) Registry.erase(it);
-}
-
-void InstanceRegistry_Clear() { Registry.clear(); }
-
-CInstance* Instance_FindById(int32_t id) {
-    if (id < 0) return nullptr;
-    for (CInstance* instance : Registry) {
-        if (instance->id == id) return instance;
-    }
-    return nullptr;
-}
-
-bool InstanceLookup_ObjectExists(int32_t /*objectIndex*/) { return false; }
-
-void InstanceIterator::Begin(int32_t t, CInstance* self, CInstance* other) {
+void InstanceIterator::Begin(int32_t t, CInstance* self, CInstance* other, bool include) {
     target = t;
     position = 0;
     single = nullptr;
+    cursor = nullptr;
+    node = nullptr;
+    includeDeactivated = include;
     if (t == -1 || t == -2) {
         single = t == -1 ? self : other;
         state = State::Single;
     } else if (t == -3) {
+        cursor = CurrentRoom ? CurrentRoom->active.head : nullptr;
         state = State::Active;
-    } else if (t > 99999) {
+    } else if (t >= kInstanceIdBase) {
         single = Instance_FindById(t);
         state = State::Single;
-    } else if (t >= 0) {
-        state = State::Object;
     } else {
-        state = State::Done;
+        const CObject* object = Object_FindByIndex(t);
+        node = object ? object->allInstances.head : nullptr;
+        state = node && node->instance ? State::ObjectList : State::ObjectChanges;
     }
 }
 
 CInstance* InstanceIterator::Current() {
-    switch (state) {
-        case State::Single:
-            return single;
-        case State::Active:
-            return position < int32_t(Registry.size()) ? Registry[size_t(position)] : nullptr;
-        case State::Object:
-            // TODO: descendants of the object count too, once object definitions know their parents.
-            while (position < int32_t(Registry.size()) && Registry[size_t(position)]->object_index != target) ++position;
-            return position < int32_t(Registry.size()) ? Registry[size_t(position)] : nullptr;
-        case State::Done:
-            break;
+    for (;;) {
+        switch (state) {
+            case State::Single:
+                return single;
+            case State::Active:
+                return cursor;
+            case State::ObjectList:
+                return node ? node->instance : nullptr;
+            case State::ObjectChanges:
+            case State::Activations: {
+                const InstanceArray& list = state == State::ObjectChanges ? Instance_ObjectChangeList : Instance_ActivationList;
+                for (; position < list.count; ++position) {
+                    if (list.items[position]->object_index == target) return list.items[position];
+                }
+                position = 0;
+                if (state == State::ObjectChanges) {
+                    state = State::Activations;
+                } else if (includeDeactivated) {
+                    cursor = CurrentRoom ? CurrentRoom->deactivated.head : nullptr;
+                    state = State::Deactivated;
+                } else {
+                    state = State::Done;
+                }
+                continue;
+            }
+            case State::Deactivated:
+                while (cursor && !IsOfTarget(cursor, target)) cursor = cursor->next;
+                return cursor;
+            case State::Done:
+                return nullptr;
+        }
     }
-    return nullptr;
 }
 
 void InstanceIterator::Next() {
-    if (state == State::Single) {
-        state = State::Done;
-    } else if (state != State::Done) {
-        ++position;
+    switch (state) {
+        case State::Single:
+            state = State::Done;
+            break;
+        case State::Active:
+        case State::Deactivated:
+            if (cursor) cursor = cursor->next;
+            break;
+        case State::ObjectList:
+            node = node ? node->next : nullptr;
+            if (!node || !node->instance) {
+                state = State::ObjectChanges;
+                position = 0;
+            }
+            break;
+        case State::ObjectChanges:
+        case State::Activations:
+            ++position;
+            break;
+        case State::Done:
+            break;
     }
 }

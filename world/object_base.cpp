@@ -5,12 +5,14 @@
 #include <cassert>
 #include <cstdlib>
 
+#include "core/current_object_stack.h"
 #include "core/memory_manager.h"
 #include "core/variable_names.h"
 #include "scriptobjects/script_object_services.h"
 
 ObjectTableData GlobalObjectTable = {nullptr, 0, 0, 0, 0, true};
 VxObjectBase* GlobalScriptObject = nullptr;
+GCMarkState GCMark = {0, false, 0x7FFFFFFF};
 
 namespace {
 
@@ -110,6 +112,125 @@ void VxObjectBase::FreeValues() {
         varMap = nullptr;
     }
     prototype = nullptr;
+}
+
+// ---- Named properties ------------------------------------------------------------------------------
+
+namespace {
+
+// The named slot, released and ready for a new payload; null when the object takes no properties.
+RValue* PropertySlot(VxObjectBase* object, const char* name) {
+    if (!object->IsExtensible()) return nullptr;
+    const int32_t slot = Variable_FindOrAddSlot(object, name);
+    if (slot < 0) return nullptr;
+    RValue* value = object->GetSlot(slot);
+    RValue_FreeIfNeeded(value);
+    return value;
+}
+
+}  // namespace
+
+void VxObjectBase::AddObjectProperty(const char* name, VxObjectBase* object, uint32_t attributes) {
+    if (RValue* v = PropertySlot(this, name)) {
+        v->obj = object;
+        v->kind = kKindObject;
+        v->flags = attributes;
+    }
+}
+
+void VxObjectBase::AddBoolProperty(const char* name, bool value, uint32_t attributes) {
+    if (RValue* v = PropertySlot(this, name)) {
+        v->real = value ? 1.0 : 0.0;
+        v->kind = kKindBool;
+        v->flags = attributes;
+    }
+}
+
+void VxObjectBase::AddIntProperty(const char* name, int32_t value, uint32_t attributes) {
+    AddRealProperty(name, double(value), attributes);
+}
+
+void VxObjectBase::AddRealProperty(const char* name, double value, uint32_t attributes) {
+    if (RValue* v = PropertySlot(this, name)) {
+        v->real = value;
+        v->kind = kKindNumber;
+        v->flags = attributes;
+    }
+}
+
+void VxObjectBase::AddStringProperty(const char* name, const char* text, uint32_t attributes) {
+    if (RValue* v = PropertySlot(this, name)) {
+        RValue_InitString(v, text);
+        v->flags = attributes;
+    }
+}
+
+void VxObjectBase::AddPointerProperty(const char* name, void* pointer, uint32_t attributes) {
+    if (RValue* v = PropertySlot(this, name)) {
+        v->ptr = pointer;
+        v->kind = kKindPtr;
+        v->flags = attributes;
+    }
+}
+
+void VxObjectBase::AddValueProperty(const char* name, const RValue* value, uint32_t attributes) {
+    // The collector sees this object as the writer of an object value.
+    CurrentObjectStack_Push(this);
+    if (RValue* v = PropertySlot(this, name)) {
+        v->CopyFrom(*value);
+        v->flags = attributes;
+    }
+    CurrentObjectStack_Pop();
+}
+
+void VxObjectBase::CopyPropertiesFrom(const VxObjectBase& other) {
+    if (!other.varMap) return;
+    // The old cells are released, not dropped: a map left behind would keep its values for ever.
+    if (varMap) {
+        int32_t cursor = -1;
+        while (RValue** cell = varMap->Next(&cursor, nullptr)) {
+            ReleaseToUndefined(*cell);
+            ValueCells.Free(*cell);
+        }
+        delete varMap;
+    }
+    varMap = new OpenHashMap_Int<RValue*>();
+    varMap->Init(kVarMapFirstCapacity);
+    int32_t cursor = -1, slot = 0;
+    while (RValue** source = other.varMap->Next(&cursor, &slot)) {
+        auto* cell = static_cast<RValue*>(ValueCells.Alloc(false));
+        assert(cell && "a failed page allocation ends the process");
+        cell->CopyFrom(**source);
+        varMap->Insert(slot, cell);
+    }
+}
+
+// ---- Marking ---------------------------------------------------------------------------------------
+
+void Value_MarkObject(const RValue* value, uint32_t* bitmap, int32_t bitCount) {
+    const uint32_t kind = value->Kind();
+    if ((kind == kKindObject || kind == kKindAccessor) && value->obj) value->obj->Mark(bitmap, bitCount);
+}
+
+void VxObjectBase::Mark(uint32_t* bitmap, int32_t bitCount) {
+    if (!GCMark.forceMark && age > GCMark.ageLimit) return;
+    GCMark.forceMark = false;
+    if (lastMark >= GlobalObjectTable.collectionStamp) return;
+    lastMark = GlobalObjectTable.collectionStamp;
+    ++GCMark.markedCount;
+    flags &= ~kObjectFlagClearedByMark;
+    if (objectKind == kObjectKindFunction) {
+        const auto* function = static_cast<const CScriptRef*>(this);
+        Value_MarkObject(&function->boundSelf, bitmap, bitCount);
+        Value_MarkObject(&function->boundOther, bitmap, bitCount);
+    }
+    if (tableIndex >= 0 && tableIndex < bitCount) bitmap[tableIndex / 32] |= 1u << (tableIndex % 32);
+    if (prototype) prototype->Mark(bitmap, bitCount);
+    if (varMap) {
+        int32_t cursor = -1;
+        while (RValue** cell = varMap->Next(&cursor, nullptr)) Value_MarkObject(*cell, bitmap, bitCount);
+    }
+    for (int32_t i = 0; slots && i < slotCapacity; ++i) Value_MarkObject(&slots[i], bitmap, bitCount);
 }
 
 // ---- CScriptRef -----------------------------------------------------------------------------------

@@ -16,6 +16,7 @@ constexpr int32_t kObjectKindAccessor = 2;
 constexpr int32_t kObjectKindFunction = 3;
 
 constexpr uint32_t kObjectFlagExtensible = 1;
+constexpr uint32_t kObjectFlagClearedByMark = 2;  // the collector's own; every Mark clears it
 
 // First capacity of the global object table; it grows by half when full.
 constexpr int32_t kObjectTableFirstCapacity = 128;
@@ -54,6 +55,26 @@ public:
 
     // Releases every value and frees the slot array and the map (the base stays usable, empty).
     void FreeValues();
+
+    // Named property setters: the name's slot (added when new) releases its old value and takes
+    // the new one with `attributes` as its flags word. Nothing happens on a non-extensible object.
+    void AddObjectProperty(const char* name, VxObjectBase* object, uint32_t attributes);
+    void AddBoolProperty(const char* name, bool value, uint32_t attributes);
+    void AddIntProperty(const char* name, int32_t value, uint32_t attributes);
+    void AddRealProperty(const char* name, double value, uint32_t attributes);
+    // The text is copied into a new shared string.
+    void AddStringProperty(const char* name, const char* text, uint32_t attributes);
+    // The pointer is not owned by the value.
+    void AddPointerProperty(const char* name, void* pointer, uint32_t attributes);
+    // A value copy: strings and arrays are shared.
+    void AddValueProperty(const char* name, const RValue* value, uint32_t attributes);
+    // This object's map values are released and replaced by copies of the other's, under the same
+    // slot numbers; an other object without a map leaves this one as it is.
+    void CopyPropertiesFrom(const VxObjectBase& other);
+
+    // Marks the object for the running collection (once per collection stamp) by its table bit in
+    // `bitmap` (bitCount bits), then what it holds: prototype, bound values, slots and cells.
+    void Mark(uint32_t* bitmap, int32_t bitCount);
 
     RValue* slots = nullptr;              // slotCapacity values, or null
     VxObjectBase* poolNext = nullptr;     // next base while pooled
@@ -114,6 +135,17 @@ void VxObjectBase_FreePool();
 // The global object: its slots are the global variables and it heads the global scope chain. Made
 // by the game-data load; null before.
 extern VxObjectBase* GlobalScriptObject;
+
+// The collector's settings that marking reads and writes.
+struct GCMarkState {
+    int32_t markedCount;  // objects marked in the running collection
+    bool forceMark;       // one shot: the next Mark ignores the age limit
+    int32_t ageLimit;     // objects older than this are skipped by a partial collection
+};
+extern GCMarkState GCMark;
+
+// Marks the object a value holds (kinds object and accessor); other values hold none.
+void Value_MarkObject(const RValue* value, uint32_t* bitmap, int32_t bitCount);
 
 // Cells of the value-cell pool in use (for tests and the memory report).
 int32_t ValueCellPool_UsedCount();

@@ -14,6 +14,8 @@
 #include "fatal_capture.h"
 #include "library/buffer_standard.h"
 #include "world/instance.h"
+#include "resources/object_table.h"
+#include "room/room.h"
 #include "world/instance_lookup.h"
 
 namespace {
@@ -64,6 +66,9 @@ class VariableAccess : public FatalCapture {
 protected:
     void SetUp() override {
         FatalCapture::SetUp();
+        Object_ResetTable();
+        for (int i = 0; i < 7; ++i) Object_Add();
+        CurrentRoom = &room;
         Variable_InitNameTables(3, 2);
         Variable_DefineName("hp", kVariableScopeInstance, 0);
         Variable_DefineName("name", kVariableScopeInstance, 1);
@@ -79,8 +84,9 @@ protected:
         VariableTargetMissing = false;
     }
     void TearDown() override {
-        instances.clear();
-        InstanceRegistry_Clear();
+        room.DeleteActiveInstances();
+        CurrentRoom = nullptr;
+        Object_Free();
         VxObjectBase_Free(GlobalScriptObject);
         GlobalScriptObject = nullptr;
         VxObjectBase_FreePool();
@@ -91,10 +97,10 @@ protected:
         FatalCapture::TearDown();
     }
 
+    // Objects 0..6 exist; the room makes the instance with the id asked for.
     CInstance* Add(int32_t id, int32_t objectIndex, float x = 0) {
-        instances.push_back(std::make_unique<CInstance>(x, 0.0f, id, objectIndex));
-        InstanceRegistry_Add(instances.back().get());
-        return instances.back().get();
+        LastInstanceId = id - 1;
+        return room.CreateInstance(x, 0.0f, objectIndex);
     }
 
     static double ReadReal(CInstance* instance, int32_t id) {
@@ -105,7 +111,7 @@ protected:
         return d;
     }
 
-    std::vector<std::unique_ptr<CInstance>> instances;
+    CRoom room;
 };
 
 TEST_F(VariableAccess, InstanceVariablesByIdReachGettersSettersAndSlots) {
@@ -222,7 +228,7 @@ TEST_F(VariableAccess, TargetWritesReachEveryLiveInstanceOrFailFatally) {
         EXPECT_FALSE(Variable_SetOnTarget(m.target, kX, kArrayWholeValue, &four));
         EXPECT_EQ(TakeFatal(), m.message);
     }
-    InstanceRegistry_Clear();
+    room.DeleteActiveInstances();
     EXPECT_FALSE(Variable_SetOnTarget(-3, kX, kArrayWholeValue, &four));
     EXPECT_EQ(TakeFatal(), "Unable to find any instance for object index '-3'");
 }

@@ -13,6 +13,8 @@
 #include "core/variable_names.h"
 #include "fatal_capture.h"
 #include "world/instance.h"
+#include "resources/object_table.h"
+#include "room/room.h"
 #include "world/instance_lookup.h"
 
 namespace {
@@ -52,6 +54,9 @@ class VariableBuiltins : public FatalCapture {
 protected:
     void SetUp() override {
         FatalCapture::SetUp();
+        Object_ResetTable();
+        for (int i = 0; i < 7; ++i) Object_Add();
+        CurrentRoom = &room;
         Builtin_FreeAll();
         Variable_RegisterBuiltins();
         Variable_InitNameTables(2, 2);
@@ -64,8 +69,9 @@ protected:
         Score = 0;
     }
     void TearDown() override {
-        instances.clear();
-        InstanceRegistry_Clear();
+        room.DeleteActiveInstances();
+        CurrentRoom = nullptr;
+        Object_Free();
         VxObjectBase_Free(GlobalScriptObject);
         GlobalScriptObject = nullptr;
         VxObjectBase_FreePool();
@@ -77,10 +83,10 @@ protected:
         FatalCapture::TearDown();
     }
 
+    // Objects 0..6 exist; the room makes the instance with the id asked for.
     CInstance* Add(int32_t id, int32_t objectIndex, float x = 0) {
-        instances.push_back(std::make_unique<CInstance>(x, 0.0f, id, objectIndex));
-        InstanceRegistry_Add(instances.back().get());
-        return instances.back().get();
+        LastInstanceId = id - 1;
+        return room.CreateInstance(x, 0.0f, objectIndex);
     }
 
     // Calls the built-in by name through its id; the caller frees the result.
@@ -106,7 +112,7 @@ protected:
         return kind;
     }
 
-    std::vector<std::unique_ptr<CInstance>> instances;
+    CRoom room;
 };
 
 TEST_F(VariableBuiltins, GlobalsByName) {

@@ -167,4 +167,82 @@ TEST_F(ObjectBase, FreeingTheTableUnregistersLiveObjects) {
     EXPECT_EQ(GlobalObjectTable.count, 0);
 }
 
+TEST_F(ObjectBase, NamedPropertiesReplaceTheirOldValue) {
+    VxObjectBase* object = VxObjectBase_Alloc(0, kKindUnset, false);
+    VxObjectBase* target = VxObjectBase_Alloc(0, kKindUnset, false);
+    object->AddStringProperty("hp", "first", 3);
+    SharedString* first = object->FindProperty("hp")->str;
+    ++first->refCount;  // kept to see the property let go of it
+    object->AddIntProperty("hp", 7, 1);
+    EXPECT_EQ(first->refCount, 1);
+    SharedString::Release(first);
+    const RValue* hp = object->FindProperty("hp");
+    EXPECT_EQ(hp->Kind(), kKindNumber);
+    EXPECT_EQ(hp->real, 7.0);
+    EXPECT_EQ(hp->flags, 1u);
+
+    object->AddBoolProperty("on", true, 0);
+    EXPECT_EQ(object->FindProperty("on")->Kind(), kKindBool);
+    EXPECT_EQ(object->FindProperty("on")->real, 1.0);
+    object->AddObjectProperty("link", target, 5);
+    EXPECT_EQ(object->FindProperty("link")->obj, target);
+    RValue text;
+    RValue_InitString(&text, "shared");
+    object->AddValueProperty("copy", &text, 2);
+    EXPECT_EQ(object->FindProperty("copy")->str, text.str);
+    EXPECT_EQ(text.str->refCount, 2);
+    EXPECT_EQ(object->FindProperty("copy")->flags, 2u);
+
+    // A non-extensible object takes no new value.
+    object->flags &= ~kObjectFlagExtensible;
+    object->AddRealProperty("hp", 9, 0);
+    EXPECT_EQ(object->FindProperty("hp")->real, 7.0);
+
+    // A copy gets its own cells; what it held before is released.
+    VxObjectBase* copy = VxObjectBase_Alloc(0, kKindUnset, false);
+    copy->AddValueProperty("extra", &text, 0);
+    EXPECT_EQ(text.str->refCount, 3);
+    copy->CopyPropertiesFrom(*object);
+    EXPECT_EQ(text.str->refCount, 3);  // one dropped with the old map, one taken by the copy
+    EXPECT_EQ(copy->FindProperty("hp")->real, 7.0);
+    EXPECT_NE(copy->FindProperty("hp"), object->FindProperty("hp"));
+    EXPECT_FALSE(copy->HasProperty("extra"));
+    RValue_FreeIfNeeded(&text);
+    for (VxObjectBase* o : {object, target, copy}) VxObjectBase_Free(o);
+}
+
+TEST_F(ObjectBase, MarkingReachesHeldObjectsOncePerCollection) {
+    VxObjectBase* root = VxObjectBase_Alloc(0, kKindUnset, false);
+    VxObjectBase* held = VxObjectBase_Alloc(0, kKindUnset, false);
+    VxObjectBase* proto = VxObjectBase_Alloc(0, kKindUnset, false);
+    root->AddObjectProperty("child", held, 0);
+    held->AddObjectProperty("back", root, 0);  // a cycle ends at the stamp
+    root->prototype = proto;
+    root->flags |= kObjectFlagClearedByMark;
+
+    ++GlobalObjectTable.collectionStamp;
+    GCMark.markedCount = 0;
+    uint32_t bits[8] = {};
+    root->Mark(bits, 256);
+    EXPECT_EQ(GCMark.markedCount, 3);
+    for (VxObjectBase* o : {root, held, proto}) EXPECT_TRUE(bits[o->tableIndex / 32] & (1u << (o->tableIndex % 32)));
+    EXPECT_FALSE(root->flags & kObjectFlagClearedByMark);
+    root->Mark(bits, 256);
+    EXPECT_EQ(GCMark.markedCount, 3);
+
+    // Past the age limit only a forced mark counts.
+    ++GlobalObjectTable.collectionStamp;
+    GCMark.ageLimit = 0;
+    held->age = 1;
+    held->Mark(bits, 256);
+    EXPECT_EQ(GCMark.markedCount, 3);
+    GCMark.forceMark = true;
+    held->Mark(bits, 256);
+    EXPECT_EQ(GCMark.markedCount, 6);  // held, then root and its prototype through it (age 0)
+    EXPECT_FALSE(GCMark.forceMark);
+    GCMark.ageLimit = 0x7FFFFFFF;
+    root->prototype = nullptr;
+    for (VxObjectBase* o : {root, held, proto}) VxObjectBase_Free(o);
+}
+
 }  // namespace

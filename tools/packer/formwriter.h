@@ -94,6 +94,27 @@ struct FormPageEntry {
     int16_t texture = 0;
 };
 
+// One SPRT entry. Frames name page entries by index (-1: no entry). Kinds 1 (vector) and 2
+// (skeleton) carry their block as given bytes behind the entry's own words.
+struct FormSprite {
+    std::string name;
+    int32_t width = 1, height = 1;
+    int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+    bool transparent = true, smooth = false, preload = true;
+    int32_t bboxMode = 0;
+    int32_t collisionKind = 0;  // 1 precise, 2 rotated box
+    int32_t xOrigin = 0, yOrigin = 0;
+    bool extendedHeader = false;  // frame count -1, then version, kind and (version-2 mode) speed
+    uint32_t entryVersion = 1;
+    int32_t kind = 0;
+    float playbackSpeed = 30.0f;  // extended header in version-2 mode only
+    int32_t playbackSpeedType = 0;
+    std::vector<int32_t> frames;
+    std::vector<std::vector<uint8_t>> masks;  // width x height bytes each, non-zero solid; packed on writing
+    uint32_t vectorVersion = 8;               // kind 1: 8 and above write the frames as its entry list
+    std::vector<uint8_t> kindBlock;           // kind 1: after the entry list; kind 2: the whole block
+};
+
 struct FormScript {
     std::string name;
     uint32_t codeIndex = 0;
@@ -161,6 +182,7 @@ struct FormWriter {
     FormLanguages languages;
     std::vector<FormTexturePage> texturePages;  // TXTR
     std::vector<FormPageEntry> pageEntries;     // TPAG
+    std::vector<std::optional<FormSprite>> sprites;  // SPRT; an empty slot keeps its index
     std::vector<std::optional<FormScript>> scripts;  // an empty slot keeps its index
     std::vector<uint32_t> globalInitCodes;           // GLOB: code indices, run in this order
     std::vector<std::optional<FormObject>> objects;

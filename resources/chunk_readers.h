@@ -1,0 +1,74 @@
+// resources/chunk_readers.h: what the game data loader calls in other modules: chunk readers, table resets, Prepare steps.
+#pragma once
+
+#include <cstdint>
+
+#include "resources/chunk_view.h"
+
+// ---- Chunk readers (ChunkReader: chunk data, chunk size, container base) --------------------------
+
+// Header and textures (game_header.cpp, texture_data.cpp).
+bool GEN8_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+// Keeps the TPAG chunk once its entries are checked; the TXTR reader rewrites them.
+bool TPAG_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+bool TXTR_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+
+// Readers of the resource modules, declared again by their own headers.
+bool Option_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+bool Language_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+bool Sprite_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+bool Object_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+
+// Readers whose modules do not exist yet (chunk_readers_pending.cpp): they accept the chunk and
+// read nothing.
+bool Sound_Init(const uint8_t* data, uint32_t size, const uint8_t* base);       // legacy SOND
+bool Wave_Init(const uint8_t* data, uint32_t size, const uint8_t* base);        // legacy AUDO
+bool Audio_Load(const uint8_t* data, uint32_t size, const uint8_t* base);       // SOND, new audio engine
+bool AudioGroup_Load(const uint8_t* data, uint32_t size, const uint8_t* base);  // AGRP
+bool Audio_WAVs(const uint8_t* data, uint32_t size, const uint8_t* base, int32_t audioGroup);  // AUDO
+bool Background_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+bool Path_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+bool Shader_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+bool Font_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+bool TimeLine_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+bool Room_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+bool EMBI_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+void Particle_FindEmbeddedShapes();
+bool Code_PatchOpcodes(const uint8_t* data, uint32_t size, const uint8_t* base);  // CODE
+bool FUNC_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+// Read by the header pass, so the variable names exist before the full pass.
+bool VARI_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+
+// ---- Resets of the full pass, in the order it calls them ------------------------------------------
+
+void Sound_ResetTable();
+void Sprite_ResetTable();
+void Background_ResetTable();
+void Path_ResetTable();
+void Font_ResetTable();
+void TimeLine_ResetTable();
+void Object_ResetTable();
+void Room_Init();
+void Option_SetDefaults();
+
+// ---- Display set-up, Prepare steps and shutdown -------------------------------------------------
+
+// Registers every built-in function family (the shell's list); the header pass calls it.
+void InitQuillFunctions();
+// Each size above 0 is applied, any other left as it is; true when the change succeeded.
+bool Display_SetMode(int32_t width, int32_t height, int32_t frequency, int32_t bitsPerPixel);
+// Starts the graphics device for the main window (none yet: null) with the header's window size
+// and info flags; false stops the start-up.
+bool GR_D3D_Init(void* mainWindow, int32_t width, int32_t height, uint32_t infoFlags);
+void Background_InitTextures();
+void Sprite_InitTextures();
+void Font_InitTextures();
+
+bool TimeLine_Prepare();
+bool Object_Prepare();
+bool Room_Prepare();
+void Sound_InitHardware();
+bool Sound_Prepare();
+void Audio_Prepare();
+
+void TimeLine_Free();

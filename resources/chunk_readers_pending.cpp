@@ -1,0 +1,57 @@
+// resources/chunk_readers_pending.cpp: stand-ins for the loader's calls into modules that do not exist yet.
+// Each goes when its module brings the real one; until then loading runs through the whole sequence.
+#include "resources/chunk_readers.h"
+
+// TODO: the legacy sound table (SOND, AUDO) and the audio engine's readers (SOND, AGRP, AUDO).
+bool Sound_Init(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+bool Wave_Init(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+bool Audio_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+bool AudioGroup_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+bool Audio_WAVs(const uint8_t*, uint32_t, const uint8_t*, int32_t) { return true; }
+// TODO: the background table's BGND reader.
+bool Background_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+// TODO: the path table's PATH reader.
+bool Path_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+// TODO: the shader table's SHDR reader (graphics).
+bool Shader_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+// TODO: the font table's FONT reader.
+bool Font_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+// TODO: the timeline table's TMLN reader.
+bool TimeLine_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+// TODO: the room table's ROOM reader.
+bool Room_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+// TODO: the embedded images (graphics) and the particle shapes found among them.
+bool EMBI_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+void Particle_FindEmbeddedShapes() {}
+// TODO: the bytecode link-up (CODE, FUNC, VARI); this game's code is compiled and has none.
+bool Code_PatchOpcodes(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+bool FUNC_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+bool VARI_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+
+// TODO: each table's reset, with its table.
+void Sound_ResetTable() {}
+void Background_ResetTable() {}
+void Path_ResetTable() {}
+void Font_ResetTable() {}
+void TimeLine_ResetTable() {}
+void Room_Init() {}
+
+// TODO: the shell's registration of every built-in function family.
+void InitQuillFunctions() {}
+// TODO: the shell's display-mode change and the graphics device; without them the start-up goes on
+// as if both had succeeded.
+bool Display_SetMode(int32_t, int32_t, int32_t, int32_t) { return true; }
+bool GR_D3D_Init(void*, int32_t, int32_t, uint32_t) { return true; }
+// TODO: the background and font tables' textures.
+void Background_InitTextures() {}
+void Font_InitTextures() {}
+
+// TODO: the Prepare steps of the timeline, room and sound modules; none can fail in this game.
+bool TimeLine_Prepare() { return true; }
+bool Room_Prepare() { return true; }
+void Sound_InitHardware() {}
+bool Sound_Prepare() { return true; }
+void Audio_Prepare() {}
+
+// TODO: the timeline table's release.
+void TimeLine_Free() {}

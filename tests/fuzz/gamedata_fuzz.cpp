@@ -1,0 +1,52 @@
+// tests/fuzz/gamedata_fuzz.cpp: both passes of the game data loader over arbitrary bytes, then the release of what they made.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "core/builtin_registry.h"
+#include "core/script.h"
+#include "core/variable_names.h"
+#include "graphics/texture_slots.h"
+#include "resources/game_data.h"
+#include "resources/game_header.h"
+#include "resources/game_options.h"
+#include "resources/languages.h"
+#include "resources/object_table.h"
+#include "resources/sprite_table.h"
+#include "runner/runner_settings.h"
+#include "world/object_base.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    RunnerHeadless = true;  // the loader's and the decoders' lines would flood standard output
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 0xFFFFFFFFu) return 0;
+    // An exact-size writable copy: readers rewrite page entries in place, and a read one byte past
+    // the block is caught.
+    std::unique_ptr<uint8_t[]> block(new uint8_t[size ? size : 1]);
+    if (size) std::memcpy(block.get(), data, size);
+    LoadGameHeader(block.get(), uint32_t(size));
+    ProcessChunks(block.get(), uint32_t(size));
+
+    // Everything the passes made, released as the shutdown would.
+    FreeGameData();
+    Sprite_ResetTable();
+    Object_Free();
+    Script_ClearTable();
+    Option_SetDefaults();
+    Option_FreeConstants();
+    Language_Free();
+    GR_Texture_FreeAll();
+    GameHeader_Reset();
+    if (GlobalScriptObject) {
+        VxObjectBase_Free(GlobalScriptObject);
+        GlobalScriptObject = nullptr;
+    }
+    Variable_FreeNameArrays();
+    Variable_CreateNameArrays();
+    ExternalCallsOff = false;
+    return 0;
+}

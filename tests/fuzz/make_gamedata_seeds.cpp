@@ -1,0 +1,82 @@
+// tests/fuzz/make_gamedata_seeds.cpp: writes the seeds of fuzz_gamedata, whole containers from the writer (run: fuzz_make_gamedata_seeds tests/fuzz/corpus).
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/resources/image_fixtures.h"
+#include "tools/packer/formwriter.h"
+
+namespace {
+
+Bytes SmallPng(int w, int h) {
+    Bytes rows;
+    for (int i = 0; i < w * h; ++i) rows.insert(rows.end(), {uint8_t(i * 40), 0x80, 0, 255});
+    return Fixture_Png({w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, rows, {}, {}});
+}
+
+// Texture pages, page entries (one naming no page), a script, an object and a sprite.
+FormWriter Populated(int32_t majorVersion) {
+    FormWriter game;
+    game.header.majorVersion = majorVersion;
+    game.header.roomOrder = {0, 1};
+    game.texturePages.push_back({1, majorVersion >= 2 ? 5u : 0u, SmallPng(2, 2)});
+    game.texturePages.push_back({0, 0, SmallPng(1, 3)});
+    game.pageEntries.push_back({0, 0, 2, 2, 0, 0, 2, 2, 2, 2, 0});
+    game.pageEntries.push_back({0, 0, 1, 3, 0, 0, 1, 3, 1, 3, 1});
+    game.pageEntries.push_back({0, 0, 1, 1, 0, 0, 1, 1, 1, 1, -1});
+    game.scripts.push_back(FormScript{"scr_a", 0});
+    game.scripts.push_back(std::nullopt);
+    game.globalInitCodes = {1};
+    FormObject object;
+    object.name = "obj_a";
+    object.events.push_back({0, 0, 1});
+    game.objects.push_back(object);
+    FormSprite sprite;
+    sprite.name = "spr_a";
+    sprite.width = 2;
+    sprite.height = 2;
+    sprite.frames = {0};
+    game.sprites.push_back(sprite);
+    game.options.constants.push_back({"kConst", "1"});
+    game.languages.keys = {"hello"};
+    game.languages.languages.push_back({"en", "GB", {"Hello"}});
+    game.stringTable = {"text"};
+    return game;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
+        return 2;
+    }
+    FormWriter older;
+    older.header.tag = FormHeaderTag::GEN7;
+    older.header.formatVersion = 7;
+    older.header.roomOrder = {0};
+    struct Seed {
+        const char* name;
+        Bytes bytes;
+    };
+    const Seed kSeeds[] = {
+        {"empty.win", FormWriter{}.Build()},
+        {"populated.win", Populated(1).Build()},
+        {"populated_v2.win", Populated(2).Build()},
+        {"older_header.win", older.Build()},
+    };
+    const std::filesystem::path folder = std::filesystem::path(argv[1]) / "gamedata";
+    std::filesystem::create_directories(folder);
+    for (const Seed& s : kSeeds) {
+        std::ofstream out(folder / s.name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(s.bytes.data()), std::streamsize(s.bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "cannot write gamedata/%s\n", s.name);
+            return 1;
+        }
+    }
+    return 0;
+}

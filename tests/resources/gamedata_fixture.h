@@ -1,0 +1,116 @@
+// tests/resources/gamedata_fixture.h: a loader test fixture: every console line in one log, message boxes caught, state reset after.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/builtin_registry.h"
+#include "core/code.h"
+#include "core/console.h"
+#include "core/script.h"
+#include "core/variable_names.h"
+#include "game/compiled_code.h"
+#include "graphics/texture_slots.h"
+#include "host/system/system.h"
+#include "resources/debug_info.h"
+#include "resources/game_data.h"
+#include "resources/game_header.h"
+#include "resources/game_options.h"
+#include "resources/languages.h"
+#include "resources/object_table.h"
+#include "resources/sprite_table.h"
+#include "room/pending_room.h"
+#include "runner/runner_settings.h"
+#include "tests/resources/image_fixtures.h"
+#include "tools/packer/formwriter.h"
+#include "world/object_base.h"
+
+// A w x h RGBA PNG whose pixel i has red i and alpha 255.
+inline Bytes GameDataTest_Png(int w, int h) {
+    Bytes rows;
+    for (int i = 0; i < w * h; ++i) rows.insert(rows.end(), {uint8_t(i), 0, 0, 255});
+    return Fixture_Png({w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, rows, {}, {}});
+}
+
+class GameDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RunnerHeadless = true;
+        logPath = ::testing::TempDir() + "gamedata_log.txt";
+        std::remove(logPath.c_str());
+        Console_SetLogFile(TConsole::kDebugLog, logPath.c_str());
+        Console_EnableStartupOutput(true);
+        Messages.clear();
+        System_SetMessageBoxHandler(CaptureMessage);
+    }
+    void TearDown() override {
+        FreeGameData();
+        ActiveCompiledCode = nullptr;
+        CompiledCodeInitRoutine = nullptr;
+        Sprite_ResetTable();
+        Object_Free();
+        Script_ClearTable();
+        Option_SetDefaults();
+        Option_FreeConstants();
+        Language_Free();
+        GR_Texture_FreeAll();
+        GameHeader_Reset();
+        if (GlobalScriptObject) {
+            VxObjectBase_Free(GlobalScriptObject);
+            GlobalScriptObject = nullptr;
+        }
+        VxObjectBase_FreePool();
+        Variable_FreeNameArrays();
+        Variable_CreateNameArrays();
+        BuiltinVariable_FreeAll();
+        Builtin_FreeAll();
+        CodeChunk = {false, 0};
+        CompiledCodeMode = true;
+        OptionsInAWindow = false;
+        ExternalCallsOff = false;
+        LaunchedGameMode = false;
+        PendingRoom = kPendingNone;
+        System_SetMessageBoxHandler(nullptr);
+        Console_EnableStartupOutput(false);
+        Console_SetLogFile(TConsole::kDebugLog, nullptr);
+    }
+
+    // Both passes, as the shell runs them; the result of the full pass.
+    static bool Load(const std::vector<uint8_t>& bytes) {
+        LoadGameHeader(bytes.data(), uint32_t(bytes.size()));
+        return ProcessChunks(bytes.data(), uint32_t(bytes.size()));
+    }
+
+    std::string Log() const {
+        std::ifstream in(logPath);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::vector<std::string> LogLines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(Log());
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    // Lines of the log that begin with the prefix, in order.
+    std::vector<std::string> LogLinesStartingWith(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const std::string& line : LogLines()) {
+            if (line.rfind(prefix, 0) == 0) found.push_back(line);
+        }
+        return found;
+    }
+    void ClearLog() const { std::remove(logPath.c_str()); }
+
+    static void CaptureMessage(const char*, const char* text) { Messages.push_back(text); }
+    static inline std::vector<std::string> Messages;
+
+    std::string logPath;
+};

@@ -1,0 +1,285 @@
+// tests/world/instance_test.cpp: instances made from object definitions: ids, depth order, object lists, object changes, sweeps, copies and motion.
+#include "world/instance.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/rvalue.h"
+#include "tests/world/world_fixture.h"
+#include "world/event.h"
+
+namespace {
+
+using world_test::Def;
+
+class Instances : public world_test::WorldFixture {
+protected:
+    // Active-list ids from head to tail.
+    std::vector<int32_t> ActiveIds() const {
+        std::vector<int32_t> ids;
+        for (const CInstance* i = room.active.head; i; i = i->next) ids.push_back(i->id);
+        return ids;
+    }
+    static std::vector<int32_t> ListIds(const ObjectInstanceList& list) {
+        std::vector<int32_t> ids;
+        for (const ObjectInstanceNode* n = list.head; n; n = n->next) ids.push_back(n->instance->id);
+        return ids;
+    }
+};
+
+TEST_F(Instances, CreationTakesTheDefinitionAndJoinsItsListsAndTheIdMap) {
+    FormObject parent = Def("parent");
+    parent.depth = 7;
+    FormObject child = Def("child", 0);
+    child.depth = -3;
+    child.solid = true;
+    child.visible = false;
+    child.persistent = true;
+    child.mask = 4;
+    LoadObjects({parent, child});
+
+    Instance_StepStamp = 41;
+    CInstance* a = room.CreateInstance(5.0f, 6.0f, 1);
+    EXPECT_EQ(a->id, 100001);
+    EXPECT_EQ(LastInstanceId, 100001);
+    EXPECT_EQ(a->creationStamp, 41u);
+    EXPECT_EQ(a->object, Object_FindByIndex(1));
+    EXPECT_EQ(a->depth, -3.0f);
+    EXPECT_EQ(a->sortDepth, -3.0f);
+    EXPECT_TRUE(a->solid);
+    EXPECT_FALSE(a->visible);
+    EXPECT_TRUE(a->persistent);
+    EXPECT_EQ(a->mask_index, 4);
+    EXPECT_EQ(a->xprevious, 5.0f);
+    EXPECT_EQ(a->ystart, 6.0f);
+    EXPECT_EQ(a->MouseOverState, kMouseOverOutside);
+    EXPECT_EQ(a->gravity_direction, 270.0f);
+    EXPECT_EQ(a->GetImageNumber(), 0);  // no sprite
+    EXPECT_EQ(Instance_FindById(100001), a);
+    EXPECT_EQ(Instance_FindById(-1), nullptr);
+    EXPECT_EQ(Instance_FindById(100002), nullptr);
+    Instance_StepStamp = 0;
+
+    CInstance* b = room.CreateInstance(0, 0, 0);
+    EXPECT_EQ(ListIds(Object_FindByIndex(0)->instances), std::vector<int32_t>{b->id});
+    EXPECT_EQ(ListIds(Object_FindByIndex(0)->allInstances), (std::vector<int32_t>{a->id, b->id}));
+    EXPECT_EQ(ListIds(Object_FindByIndex(1)->allInstances), std::vector<int32_t>{a->id});
+
+    // An index without a definition: no object, the index as given (-1 reads as 0).
+    CInstance* loose = room.CreateInstance(0, 0, 9);
+    EXPECT_EQ(loose->object, nullptr);
+    EXPECT_EQ(loose->object_index, 9);
+    EXPECT_EQ(room.CreateInstance(0, 0, -1)->object_index, 0);
+
+    room.DeleteInstance(a);
+    EXPECT_EQ(Instance_FindById(100001), nullptr);
+    EXPECT_EQ(Object_FindByIndex(0)->allInstances.count, 2);
+    EXPECT_EQ(room.active.count, 3);
+}
+
+TEST_F(Instances, ActiveListRunsByDepthAndEqualDepthsKeepCreationOrder) {
+    LoadObjects({Def("o")});
+    const float kDepths[] = {10, -5, 10, 0, -5, 10};
+    for (float d : kDepths) Make(0, d);
+    // ids 100001.. in creation order: the -5s, then the 0, then the 10s, each group in order.
+    EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{100002, 100005, 100004, 100001, 100003, 100006}));
+    EXPECT_EQ(room.active.count, 6);
+    EXPECT_EQ(room.active.tail->id, 100006);
+    EXPECT_EQ(room.active.tail->prev->id, 100003);
+}
+
+TEST_F(Instances, ObjectChangeWaitsInItsOldListsUntilRelinked) {
+    FormObject a = Def("a");
+    a.depth = 5;
+    FormObject b = Def("b");
+    b.depth = -5;
+    b.solid = true;
+    LoadObjects({a, b});
+    CInstance* first = room.CreateInstance(0, 0, 0);
+    CInstance* moving = room.CreateInstance(0, 0, 0);
+    EXPECT_EQ(room.active.head, first);
+
+    moving->SetObjectIndex(1);
+    moving->SetObjectIndex(1);  // queued once
+    EXPECT_EQ(Instance_ObjectChangeList.count, 1);
+    EXPECT_EQ(Instance_ResortList.count, 1);
+    EXPECT_EQ(moving->object, Object_FindByIndex(1));
+    EXPECT_EQ(moving->previousObject, Object_FindByIndex(0));
+    EXPECT_EQ(moving->depth, -5.0f);
+    EXPECT_TRUE(moving->solid);
+    EXPECT_EQ(Object_FindByIndex(0)->instances.count, 2);
+    EXPECT_EQ(Object_FindByIndex(1)->instances.count, 0);
+
+    moving->RelinkLists();
+    Instance_ObjectChangeList.Clear();  // as the pass that applies it does
+    EXPECT_EQ(moving->previousObject, nullptr);
+    EXPECT_EQ(Object_FindByIndex(0)->instances.count, 1);
+    EXPECT_EQ(Object_FindByIndex(1)->instances.count, 1);
+    EXPECT_EQ(room.active.head, moving);  // re-sorted by its new depth
+
+    // Deleted while a change is pending: it leaves the old object's lists and the pending lists.
+    first->SetObjectIndex(1);
+    room.DeleteInstance(first);
+    EXPECT_EQ(Instance_ObjectChangeList.count, 0);
+    EXPECT_EQ(Instance_ResortList.IndexOf(first), -1);
+    EXPECT_EQ(Object_FindByIndex(0)->allInstances.count, 0);
+}
+
+// Deleting a definition leaves its instances without one; everything that walks from an instance
+// to its definition must then carry on.
+TEST_F(Instances, InstancesOutliveTheirDefinition) {
+    LoadObjects({Def("parent", -1, {{kEventStep, 0, 0}}), Def("child", 0)});
+    int steps = 0;
+    world_test::Behaviour[0] = [&](CInstance*, CInstance*) { ++steps; };
+    CInstance* c = room.CreateInstance(0, 0, 1);
+    CInstance* p = room.CreateInstance(0, 0, 0);
+    c->SetObjectIndex(0);  // previousObject is the child definition
+
+    ASSERT_TRUE(Object_Delete(1));
+    EXPECT_EQ(c->previousObject, nullptr);
+    Object_RebuildEventLists();
+    Event_Perform(c, c, kEventStep, 0);  // the index names the parent now
+    EXPECT_EQ(steps, 1);
+    ASSERT_TRUE(Object_Delete(0));
+    EXPECT_EQ(c->object, nullptr);
+    EXPECT_EQ(p->object, nullptr);
+    Event_Perform(p, p, kEventStep, 0);
+    Event_PerformAll(kEventStep, 0);
+    EXPECT_EQ(steps, 1);
+    c->RelinkLists();
+    p->SetObject(0, true);
+    EXPECT_EQ(p->object, nullptr);
+    room.DeleteInstance(c);  // the destructor finds no definition to leave
+}
+
+TEST_F(Instances, SweepAndActivationMoveInstancesBetweenLists) {
+    LoadObjects({Def("o")});
+    CInstance* a = Make(0, 1);
+    CInstance* b = Make(0, 2);
+    CInstance* c = Make(0, 3);
+    b->markedDestroyed = true;
+    room.RemoveDestroyedInstances();
+    EXPECT_EQ(room.active.count, 2);
+    EXPECT_EQ(Instance_FindById(100002), nullptr);
+
+    a->SetDeactivated(true);
+    room.ApplyActivation();
+    EXPECT_EQ(room.active.head, c);
+    EXPECT_EQ(room.deactivated.head, a);
+    EXPECT_EQ(Object_FindByIndex(0)->allInstances.count, 1);
+    EXPECT_EQ(Instance_FindById(a->id), a);  // still named by its id
+
+    a->SetDeactivated(false);
+    room.ApplyActivation();
+    EXPECT_EQ(room.deactivated.count, 0);
+    EXPECT_EQ(room.active.head, a);  // back by depth
+    EXPECT_EQ(Object_FindByIndex(0)->allInstances.count, 2);
+
+    // A flag changed without the pass: deletion still finds the list that holds it.
+    c->SetDeactivated(true);
+    room.DeleteInstance(c);
+    EXPECT_EQ(room.active.count, 1);
+}
+
+TEST_F(Instances, CopyTakesFieldsAndOwnVariableCells) {
+    LoadObjects({Def("o")});
+    CInstance* source = room.CreateInstance(3, 4, 0);
+    source->alarm[2] = 9;
+    source->SetSpeed(2);
+    RValue_InitString(source->GetSlot(0), "shared text");
+    RValue_SetReal(source->GetSlot(5), 1.5);
+    CInstance* copy = room.CreateInstance(0, 0, 0);
+    RValue_SetReal(copy->GetSlot(7), 8);  // replaced by the copy
+    const int32_t copyId = copy->id;
+
+    copy->CopyFrom(*source, true);
+    copy->id = copyId;
+    EXPECT_EQ(copy->x, 3.0f);
+    EXPECT_EQ(copy->alarm[2], 9);
+    EXPECT_EQ(copy->hspeed, 2.0f);
+    EXPECT_EQ(Object_FindByIndex(0)->instances.count, 2);
+    ASSERT_NE(copy->GetSlot(0), source->GetSlot(0));
+    EXPECT_STREQ(RValue_StringText(copy->GetSlot(0)), "shared text");
+    EXPECT_EQ(copy->GetSlot(5)->real, 1.5);
+    EXPECT_EQ(copy->varMap->count, 2);
+}
+
+TEST_F(Instances, SpeedAndDirectionStayConsistent) {
+    LoadObjects({Def("o")});
+    CInstance* i = Make(0);
+    struct DirectionCase {
+        float in, stored;
+    };
+    const DirectionCase kDirections[] = {{450, 90}, {-30, 330}, {360, 0}, {-720, 0}, {1e30f, std::fmod(1e30f, 360.0f)}};
+    for (const DirectionCase& c : kDirections) {
+        SCOPED_TRACE(c.in);
+        i->SetDirection(c.in);
+        EXPECT_FLOAT_EQ(i->direction, c.stored);
+    }
+    i->SetDirection(std::numeric_limits<float>::infinity());  // must return
+
+    i->SetDirection(90);
+    i->SetSpeed(3);
+    EXPECT_EQ(i->hspeed, 0.0f);  // snapped from about 1e-7
+    EXPECT_EQ(i->vspeed, -3.0f);
+
+    i->SetHSpeed(0);
+    i->SetVSpeed(4);
+    EXPECT_EQ(i->direction, 270.0f);
+    EXPECT_EQ(i->speed, 4.0f);
+    i->SetHSpeed(-4);
+    EXPECT_EQ(i->direction, 225.0f);
+
+    i->bboxDirty = false;
+    i->SetSpeed(i->speed);  // unchanged: nothing touched
+    EXPECT_FALSE(i->bboxDirty);
+    i->SetPosition(1, 2);
+    EXPECT_TRUE(i->bboxDirty);
+}
+
+TEST_F(Instances, FrictionStopsAndGravityAccelerates) {
+    LoadObjects({Def("o")});
+    CInstance* i = Make(0);
+    struct Case {
+        float speed, friction, after;
+    };
+    const Case kCases[] = {{2, 3, 0}, {-2, 3, 0}, {5, 1, 4}, {-5, 1, -4}, {0, 1, 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.speed);
+        i->SetDirection(0);
+        i->speed = c.speed;
+        i->friction = c.friction;
+        i->ApplyFrictionAndGravity();
+        EXPECT_EQ(i->speed, c.after);
+    }
+    i->friction = 0;
+    i->SetHSpeed(0);
+    i->SetVSpeed(0);
+    i->gravity = 0.5f;
+    for (int step = 1; step <= 3; ++step) {
+        i->ApplyFrictionAndGravity();
+        EXPECT_FLOAT_EQ(i->vspeed, 0.5f * float(step));
+        EXPECT_FLOAT_EQ(i->direction, 270.0f);
+    }
+}
+
+TEST_F(Instances, AlarmsOutsideTheRangeReadOffAndAreNotWritten) {
+    LoadObjects({Def("o")});
+    CInstance* i = Make(0);
+    i->SetAlarm(11, 4);
+    i->SetAlarm(-1, 5);
+    i->SetAlarm(12, 5);
+    EXPECT_EQ(i->GetAlarm(11), 4);
+    EXPECT_EQ(i->GetAlarm(12), -1);
+    EXPECT_EQ(i->GetAlarm(-1), -1);
+    EXPECT_EQ(i->GetAlarm(0), -1);
+    i->SetPathPosition(1.5f);
+    EXPECT_EQ(i->path_position, 1.0f);
+    i->SetPathPositionPrevious(-0.5f);
+    EXPECT_EQ(i->path_positionprevious, 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// world/event_dispatch.cpp: finding and running event handlers under the nesting limit and the room-change gate, and the event built-ins.
+#include "world/event_dispatch.h"
+
+#include "core/argument_fetch.h"
+#include "core/builtin_registry.h"
+#include "core/error_report.h"
+#include "core/rvalue.h"
+#include "resources/object_table.h"
+#include "room/pending_room.h"
+#include "room/room.h"
+#include "world/event.h"
+#include "world/event_context.h"
+#include "world/instance.h"
+
+int32_t PerformEventDepth = 0;
+
+namespace {
+
+// While a room change is pending, these still run on persistent instances or in a persistent room.
+bool RunsDuringRoomChange(int32_t type) {
+    return type == kEventCreate || type == kEventDestroy || type == kEventAlarm || type == kEventOther ||
+           type == kEventPreCreate;
+}
+
+}  // namespace
+
+CEvent* Event_FindHandler(int32_t start, int32_t type, int32_t number, int32_t* found) {
+    if (found) *found = start;
+    const CObject* object = Object_FindByIndex(start);
+    return object ? object->FindEventInherited(type, number, found) : nullptr;
+}
+
+void PerformEvent(CInstance* self, CInstance* other, int32_t start, int32_t type, int32_t number) {
+    int32_t found = start;
+    CEvent* handler = Event_FindHandler(start, type, number, &found);
+    if (!handler) return;
+    if (++PerformEventDepth > kPerformEventDepthLimit) {
+        Error_Fatal("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+        --PerformEventDepth;
+        return;
+    }
+    const EventContextData saved = EventContext;
+    EventContext.objectIndex = found;
+    EventContext.type = type;
+    EventContext.number = number;
+    handler->Execute(self, other);
+    --PerformEventDepth;
+    EventContext.objectIndex = saved.objectIndex;
+    EventContext.type = saved.type;
+    EventContext.number = saved.number;
+}
+
+void Event_PerformFromObject(CInstance* self, CInstance* other, int32_t start, int32_t type, int32_t number) {
+    if (type == kEventCleanUp) {
+        // A swallowed fatal error stops clean-up code from running on a broken state.
+        if (!ErrorState.codeError) PerformEvent(self, other, start, type, number);
+        return;
+    }
+    if (PendingRoom != kPendingNone) {
+        const bool kept = (self && self->persistent) || (CurrentRoom && CurrentRoom->persistent);
+        if (!kept || !RunsDuringRoomChange(type)) return;
+    }
+    PerformEvent(self, other, start, type, number);
+}
+
+void Event_Perform(CInstance* self, CInstance* other, int32_t type, int32_t number) {
+    if (self) Event_PerformFromObject(self, other, self->object_index, type, number);
+}
+
+void Event_PerformAll(int32_t type, int32_t number) {
+    if (PendingRoom != kPendingNone || !CurrentRoom) return;
+    for (CInstance *instance = CurrentRoom->active.head, *next; instance; instance = next) {
+        next = instance->next;
+        if (instance->markedDestroyed || instance->deactivated) continue;
+        Event_PerformFromObject(instance, instance, instance->object_index, type, number);
+    }
+}
+
+void Event_Inherited(CInstance* self, CInstance* other) {
+    const CObject* current = Object_FindByIndex(EventContext.objectIndex);
+    if (!current || !Object_FindByIndex(current->parentIndex)) return;
+    Event_PerformFromObject(self, other, current->parentIndex, EventContext.type, EventContext.number);
+}
+
+// ---- Built-ins ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The count a call passes is not checked against the registered one: too few arguments do nothing.
+void F_EventPerform(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    RValue_SetReal(result, 0);
+    if (argc < 2) return;
+    Event_Perform(self, other, Argument_GetInt32(args, 0), Argument_GetInt32(args, 1));
+}
+
+void F_EventUser(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    RValue_SetReal(result, 0);
+    if (argc < 1) return;
+    Event_Perform(self, other, kEventOther, Argument_GetInt32(args, 0) + kOtherUserEventBase);
+}
+
+void F_EventPerformObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    RValue_SetReal(result, 0);
+    if (argc < 3) return;
+    Event_PerformFromObject(self, other, Argument_GetInt32(args, 0), Argument_GetInt32(args, 1), Argument_GetInt32(args, 2));
+}
+
+void F_EventInherited(RValue* result, CInstance* self, CInstance* other, int /*argc*/, RValue* /*args*/) {
+    RValue_SetReal(result, 0);
+    Event_Inherited(self, other);
+}
+
+constexpr BuiltinRow kEventBuiltins[] = {
+    {"event_perform", F_EventPerform, 2, 0, When::Always},
+    {"event_user", F_EventUser, 1, 0, When::Always},
+    {"event_perform_object", F_EventPerformObject, 3, 0, When::Always},
+    {"event_inherited", F_EventInherited, 0, 0, When::Always},
+};
+
+}  // namespace
+
+void Event_RegisterBuiltins() { Builtin_RegisterTable(kEventBuiltins); }

@@ -1,0 +1,35 @@
+// world/event_dispatch.h: running an event on an instance: the handler search up the parent chain, the nesting limit, the room-change gate.
+#pragma once
+
+#include <cstdint>
+
+class CEvent;
+class CInstance;
+
+// Nested performs allowed; the next one is refused with a fatal report.
+constexpr int32_t kPerformEventDepthLimit = 32;
+
+// PerformEvent calls now running; 0 at rest.
+extern int32_t PerformEventDepth;
+
+// The handler found from the start object up its parents (and, for a Collision, for the other
+// object's ancestors); `found` receives the definition it sits on. Null when none.
+CEvent* Event_FindHandler(int32_t start, int32_t type, int32_t number, int32_t* found);
+// Runs the handler with the current event naming (found object, type, number), restored after;
+// nothing when there is none. Past the nesting limit the fatal report replaces the run.
+void PerformEvent(CInstance* self, CInstance* other, int32_t start, int32_t type, int32_t number);
+// The gate, then PerformEvent: while a room change is pending only Create, Destroy, Alarm, Other
+// and Pre Create run, and only on a persistent instance or in a persistent room; Clean Up ignores
+// the room change but not a swallowed error.
+void Event_PerformFromObject(CInstance* self, CInstance* other, int32_t start, int32_t type, int32_t number);
+// From self's own object; nothing for a null self.
+void Event_Perform(CInstance* self, CInstance* other, int32_t type, int32_t number);
+// Every live active instance of the current room, each as self and other; nothing while a room
+// change is pending or without a room.
+void Event_PerformAll(int32_t type, int32_t number);
+// "event_inherited" for compiled events: the running event again, from the parent of the object
+// it was found on; nothing when that object or its parent does not exist.
+void Event_Inherited(CInstance* self, CInstance* other);
+
+// "event_perform", "event_user", "event_perform_object", "event_inherited".
+void Event_RegisterBuiltins();

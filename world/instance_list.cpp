@@ -1,0 +1,51 @@
+// world/instance_list.cpp: linking instances into a room list by depth, and unlinking them.
+#include "world/instance_list.h"
+
+#include <cassert>
+
+#include "world/instance.h"
+
+void InstanceList::InsertByDepth(CInstance* instance) {
+    ++count;
+    CInstance* after = tail;
+    while (after && instance->depth < after->sortDepth) after = after->prev;
+    instance->prev = after;
+    if (after) {
+        instance->next = after->next;
+        after->next = instance;
+    } else {
+        instance->next = head;
+        head = instance;
+    }
+    (instance->next ? instance->next->prev : tail) = instance;
+    instance->sortDepth = instance->depth;
+}
+
+void InstanceList::PushBack(CInstance* instance) {
+    ++count;
+    instance->next = nullptr;
+    instance->prev = tail;
+    (tail ? tail->next : head) = instance;
+    tail = instance;
+}
+
+void InstanceList::Unlink(CInstance* instance) {
+    assert((instance->prev ? instance->prev->next == instance : head == instance) &&
+           "unlinking an instance from a list that does not hold it");
+    (instance->prev ? instance->prev->next : head) = instance->next;
+    (instance->next ? instance->next->prev : tail) = instance->prev;
+    instance->next = instance->prev = nullptr;
+    --count;
+}
+
+void InstanceList::Remove(CInstance* instance, int mode) {
+    Unlink(instance);
+    if (mode == kInstanceDelete) delete instance;
+}
+
+bool InstanceList::Contains(const CInstance* instance) const {
+    for (const CInstance* i = head; i; i = i->next) {
+        if (i == instance) return true;
+    }
+    return false;
+}
