@@ -1,7 +1,4 @@
-// graphics/gr_services.cpp: graphics services that exist before the device does.
+// graphics/gr_services.cpp: the shader compiler's error context.
 #include "graphics/gr_services.h"
 
 ShaderErrorStateData Shader_ErrorState = {"", false};
-
-// TODO: shows the window and resets the device once the device layer exists.
-void GR_D3D_ShowWindowAndReset() {}

@@ -1,7 +1,7 @@
 // graphics/gr_services.h: what error reporting asks of the graphics device and the shader compiler.
 #pragma once
 
-// Shows the main window the first time and resets the device when a reset is pending.
+// Before a modal window: shows the main window the first time and leaves full screen.
 void GR_D3D_ShowWindowAndReset();
 
 // Set by the shader compiler (with event type -1) before it reports a compile failure.

@@ -38,10 +38,8 @@ void Room_Init() {}
 
 // TODO: the shell's registration of every built-in function family.
 void InitQuillFunctions() {}
-// TODO: the shell's display-mode change and the graphics device; without them the start-up goes on
-// as if both had succeeded.
+// TODO: the shell's display-mode change; without it the start-up goes on as if it had succeeded.
 bool Display_SetMode(int32_t, int32_t, int32_t, int32_t) { return true; }
-bool GR_D3D_Init(void*, int32_t, int32_t, uint32_t) { return true; }
 // TODO: the background and font tables' textures.
 void Background_InitTextures() {}
 void Font_InitTextures() {}

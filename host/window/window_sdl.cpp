@@ -41,4 +41,17 @@ void HostWindow_GetDrawableSize(HostWindow* window, int* width, int* height) {
     SDL_GL_GetDrawableSize(window->sdl, width, height);
 }
 
+void HostWindow_Show(HostWindow* window) { SDL_ShowWindow(window->sdl); }
+
+void HostWindow_SetFullscreen(HostWindow* window, bool on) {
+    SDL_SetWindowFullscreen(window->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void HostWindow_SetClientRect(HostWindow* window, int x, int y, int width, int height) {
+    SDL_SetWindowSize(window->sdl, width, height);
+    SDL_SetWindowPosition(window->sdl, x, y);
+}
+
+void HostWindow_GetPosition(HostWindow* window, int* x, int* y) { SDL_GetWindowPosition(window->sdl, x, y); }
+
 SDL_Window* HostWindow_GetSdlWindow(HostWindow* window) { return window ? window->sdl : nullptr; }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -42,7 +43,8 @@ class GameDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RunnerHeadless = true;
-        logPath = ::testing::TempDir() + "gamedata_log.txt";
+        // One log per process: CTest runs these tests side by side.
+        logPath = ::testing::TempDir() + "gamedata_log_" + std::to_string(getpid()) + ".txt";
         std::remove(logPath.c_str());
         Console_SetLogFile(TConsole::kDebugLog, logPath.c_str());
         Console_EnableStartupOutput(true);

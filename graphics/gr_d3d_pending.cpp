@@ -1,0 +1,48 @@
+// graphics/gr_d3d_pending.cpp: stand-ins for the device layer's calls into modules that do not exist yet.
+// Each goes when its module brings the real one; until then frames run with nothing batched.
+#include "graphics/gr_d3d_pending.h"
+
+#include <algorithm>
+
+#include "graphics/render_state.h"
+#include "host/gpu/gpu_device.h"
+#include "host/system/system.h"
+
+// TODO: the vertex batcher; until it exists nothing is batched, so a flush only sends the states.
+void GraphicsFlush() {
+    if (ActiveGpuDevice) RenderStateManager::Flush();
+}
+void GR_Batch_EndFrame() {}
+void* GR_Batch_AllocVertices(int, TexturePage*, int, int) { return nullptr; }
+void GR_Batch_FreeAll() {}
+
+// TODO: the texture pages' render-target stack and stage binding.
+bool Textures_PushTargets() { return true; }
+bool Textures_PopTarget() { return false; }
+bool Textures_PopAllTargets() { return true; }
+int Textures_GetTargetDepth() { return 0; }
+void Textures_DiscardTargets() {}
+void Textures_BindToStage(int, TexturePage*) {}
+void Textures_SetStageBlending(bool) {}
+
+// TODO: the surface table, user vertex buffers, shaders and 3D mode, with their modules.
+void Surface_ReleaseAll() {}
+void VertexBuffer_ReleaseAllFrozen() {}
+ShaderRecord* Shader_GetCurrent() { return nullptr; }
+void Shader_SetPendingRecord(ShaderRecord*) {}
+void Shader_SetBaseTextureStage(int) {}
+void Shader_SetBuiltinMatrices(const Matrix4x4*) {}
+bool Graphics3DMode = false;
+// TODO: the room module sets it from the game data's major version.
+bool LayerMode = false;
+
+// TODO: the shell's debug overlay, adapter check, display query, frame wait, timing overlay and
+// message pump, with the window layer.
+void DebugOverlay_BeginFrame() {}
+void DebugOverlay_EndFrame() {}
+void Display_CheckAdapterVendor() {}
+int Display_GetDesktopBitsPerPixel() { return 32; }
+void FrameWait(int64_t microseconds) { SystemClock_Sleep(std::min<int64_t>(microseconds, 3000000)); }
+void TimingMarkers_Init() {}
+void Platform_ProcessMessages() {}
+WindowStateData Window_State;
