@@ -18,8 +18,6 @@ bool Shader_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Font_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 // TODO: the timeline table's TMLN reader.
 bool TimeLine_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-// TODO: the room table's ROOM reader.
-bool Room_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 // TODO: the embedded images (graphics) and the particle shapes found among them.
 bool EMBI_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 void Particle_FindEmbeddedShapes() {}
@@ -34,7 +32,6 @@ void Background_ResetTable() {}
 void Path_ResetTable() {}
 void Font_ResetTable() {}
 void TimeLine_ResetTable() {}
-void Room_Init() {}
 
 // TODO: the shell's registration of every built-in function family.
 void InitQuillFunctions() {}
@@ -44,9 +41,8 @@ bool Display_SetMode(int32_t, int32_t, int32_t, int32_t) { return true; }
 void Background_InitTextures() {}
 void Font_InitTextures() {}
 
-// TODO: the Prepare steps of the timeline, room and sound modules; none can fail in this game.
+// TODO: the Prepare steps of the timeline and sound modules; none can fail in this game.
 bool TimeLine_Prepare() { return true; }
-bool Room_Prepare() { return true; }
 void Sound_InitHardware() {}
 bool Sound_Prepare() { return true; }
 void Audio_Prepare() {}

@@ -8,6 +8,7 @@
 #include "resources/chunk_readers.h"
 #include "resources/game_data.h"
 #include "resources/game_options.h"
+#include "room/room_table.h"
 #include "runner/platform_paths.h"
 #include "runner/runner_settings.h"
 
@@ -147,9 +148,12 @@ bool GEN8_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
         GameHeader.windowHeight = h.windowHeight;
         GameHeader.infoFlags = WindowFlags(h.infoFlags);
     }
-    // TODO: the room table takes the order list (Room_LoadOrder), the frame timer the game speed
-    // (FrameTimer::SetRate) and, with script objects on, the script-object runtime builds its
-    // prototypes (JS_InitPrototypes); until those modules exist the header keeps them.
+    Room_LoadOrder(h.roomOrder, h.roomOrderCount);
+    Room_SetLastInstanceId(h.lastInstanceId);
+    Room_SetLastTileId(h.lastTileId);
+    // TODO: the frame timer takes the game speed (FrameTimer::SetRate) and, with script objects on,
+    // the script-object runtime builds its prototypes (JS_InitPrototypes); until those modules
+    // exist the header keeps them.
     GameHeader.roomOrder = h.roomOrder;
     GameHeader.roomOrderCount = h.roomOrderCount;
     GameHeader.gameSpeed = h.gameSpeed;

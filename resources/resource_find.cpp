@@ -13,7 +13,5 @@ int Path_Find(const char* /*name*/) { return -1; }
 int Font_Find(const char* /*name*/) { return -1; }
 // TODO: the timeline manager replaces this.
 int TimeLine_Find(const char* /*name*/) { return -1; }
-// TODO: the room table replaces this.
-int Room_Find(const char* /*name*/) { return -1; }
 // TODO: the shader table replaces this.
 int Shader_Find(const char* /*name*/) { return -1; }

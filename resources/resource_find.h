@@ -3,6 +3,7 @@
 
 #include "resources/object_table.h"
 #include "resources/sprite_table.h"
+#include "room/room_table.h"
 
 // Each gives the index of the resource of exactly that name (byte for byte), or -1 when none.
 // Each moves to its manager's own header once that manager exists.
@@ -12,5 +13,4 @@ int Background_Find(const char* name);
 int Path_Find(const char* name);
 int Font_Find(const char* name);
 int TimeLine_Find(const char* name);
-int Room_Find(const char* name);
 int Shader_Find(const char* name);

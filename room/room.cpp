@@ -1,18 +1,200 @@
-// room/room.cpp: making, linking, sweeping and deleting a room's instances.
+// room/room.cpp: a room's life: construction, reset, copying from another room, its instances and their deletion.
 #include "room/room.h"
 
+#include <cstring>
+
+#include "core/code.h"
+#include "core/memory_manager.h"
+#include "resources/game_header.h"
 #include "resources/object_table.h"
-#include "world/collision_tree.h"
+#include "world/event.h"
+#include "world/event_dispatch.h"
 #include "world/instance.h"
 #include "world/instance_array.h"
 #include "world/instance_id_map.h"
 
-int32_t LastInstanceId = 0;
-CRoom* CurrentRoom = nullptr;
+namespace {
+
+constexpr const char* kModule = "Room_Class";
+
+char* CopyText(const char* text) {
+    if (!text) return nullptr;
+    const size_t size = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(MemoryManager_Alloc(size, kModule, __LINE__, false));
+    std::memcpy(copy, text, size);
+    return copy;
+}
+
+template <typename T>
+void CopyList(cARRAY_STRUCTURE<T>& to, const cARRAY_STRUCTURE<T>& from) {
+    to.SetLength(from.length);
+    if (from.length > 0) std::memcpy(static_cast<void*>(to.storage), from.storage, sizeof(T) * size_t(from.length));
+}
+
+// The game data's ARGB word to the engine's colour order (red in the low byte), alpha dropped.
+uint32_t ArgbToColour(uint32_t argb) { return (argb & 0xFF) << 16 | (argb & 0xFF00) | (argb >> 16 & 0xFF); }
+
+LiveTile ToLiveTile(const RoomTile& t) {
+    LiveTile live{};
+    live.x = float(t.x);
+    live.y = float(t.y);
+    live.background = t.background;
+    live.left = t.left;
+    live.top = t.top;
+    live.width = t.width;
+    live.height = t.height;
+    live.depth = float(t.depth);
+    live.id = t.id;
+    live.xScale = t.xScale;
+    live.yScale = t.yScale;
+    live.blend = t.colour & 0xFFFFFF;
+    live.alpha = float(t.colour >> 24) / 255.0f;
+    live.visible = true;
+    return live;
+}
+
+}  // namespace
+
+CRoom::CRoom() { Clear(); }
 
 CRoom::~CRoom() {
-    DeleteDeactivatedInstances();
+    // Clean Up code may look at the room it runs in; the room it was called from comes back after,
+    // unless that was this one.
+    CRoom* previous = CurrentRoom;
+    CurrentRoom = this;
+    if (GameVersion2Mode) {
+        for (CInstance *instance = active.head, *next; instance; instance = next) {
+            next = instance->next;
+            if (instance->markedDestroyed || instance->deactivated || instance->persistent) continue;
+            Event_Perform(instance, instance, kEventCleanUp, 0);
+        }
+    }
+    Clear();
+    MemoryManager_Free(name);
+    name = nullptr;
+    // TODO: the physics world is destroyed here once physics worlds exist.
+    CurrentRoom = previous == this ? nullptr : previous;
+}
+
+void CRoom::Clear() {
     DeleteActiveInstances();
+    DeleteDeactivatedInstances();
+    createdIds.Free();
+    createdCount = 0;
+    FreeTiles();
+    sourceInstances.Free();
+    sourceTiles.Free();
+    hasSource = false;
+    ownsSource = false;
+    MemoryManager_Free(caption);
+    caption = nullptr;
+    MemoryManager_Free(creationCodeText);
+    creationCodeText = nullptr;
+    creationCode = nullptr;
+    speed = 30;
+    width = 640;
+    height = 480;
+    persistent = false;
+    colour = 0xC0C0C0;
+    showColour = true;
+    for (RoomBackground& b : backgrounds) b = RoomBackground{};
+    viewsEnabled = false;
+    clearWithWindowColour = false;
+    clearDisplayBuffer = false;
+    // TODO: in layer mode each view's camera is destroyed here once cameras exist.
+    for (RoomView& v : views) {
+        const int32_t surface = v.surfaceId;
+        v = RoomView{};
+        v.surfaceId = surface;
+    }
+    physicsWorld = false;
+    gravityX = gravityY = 0;
+    pixelsToMetres = 0.0f;
+    formatNumber = 0;
+    // TODO: the room's layers and their maps are emptied here once layers exist.
+}
+
+void CRoom::SetName(const char* text) {
+    MemoryManager_Free(name);
+    name = CopyText(text);
+}
+
+void CRoom::CopyFrom(const CRoom& source, bool createPlacedInstances) {
+    caption = CopyText(source.caption);
+    width = source.width;
+    height = source.height;
+    speed = source.speed;
+    persistent = source.persistent;
+    colour = source.colour;
+    showColour = source.showColour;
+    creationCodeText = CopyText(source.creationCodeText);
+    creationCode = source.creationCode;
+    physicsWorld = source.physicsWorld;
+    gravityX = source.gravityX;
+    gravityY = source.gravityY;
+    pixelsToMetres = source.pixelsToMetres;
+    formatNumber = source.formatNumber;
+    for (int i = 0; i < kRoomBackgroundCount; ++i) backgrounds[i] = source.backgrounds[i];
+    viewsEnabled = source.viewsEnabled;
+    clearWithWindowColour = source.clearWithWindowColour;
+    clearDisplayBuffer = source.clearDisplayBuffer;
+    for (int i = 0; i < kRoomViewCount; ++i) {
+        const int32_t surface = views[i].surfaceId;
+        views[i] = source.views[i];
+        views[i].surfaceId = surface;
+        // TODO: in layer mode the view gets a copy of the source view's camera once cameras exist.
+        views[i].cameraId = -1;
+    }
+    // TODO: the physics world is copied, and the layers with Layers_CopyFromRoom, once they exist.
+
+    // A live copy shares the template's record but has no lists; a duplicate gets its own lists.
+    hasSource = source.hasSource || ownsSource;
+    if (ownsSource) {
+        CopyList(sourceInstances, source.sourceInstances);
+        CopyList(sourceTiles, source.sourceTiles);
+    }
+
+    if (createPlacedInstances && source.hasSource) {
+        const int32_t placed = source.sourceInstances.length;
+        if (placed > 0) {
+            createdIds.SetLength(placed);
+            createdCount = 0;
+        }
+        for (int32_t i = 0; i < placed; ++i) {
+            const RoomInstanceRecord& r = source.sourceInstances.Get(i);
+            if (r.objectIndex < 0) continue;
+            auto* instance = new CInstance(float(r.x), float(r.y), r.id, r.objectIndex, true);
+            instance->creationCode = Code_GetByIndex(r.creationCode);
+            instance->preCreationCode = Code_GetByIndex(r.preCreationCode);
+            instance->SetImageXScale(r.xScale);
+            instance->SetImageYScale(r.yScale);
+            instance->SetImageAngle(r.angle);
+            instance->image_blend = ArgbToColour(r.colour);
+            instance->image_alpha = float(r.colour >> 24) / 255.0f;
+            // TODO: the physics body (built with the event object set to the instance's object),
+            // the layer placement and the collision tree entry, once those exist.
+            active.InsertByDepth(instance);
+            InstanceIdMap_Insert(instance);
+            createdIds.Get(createdCount++) = r.id;
+        }
+        for (int32_t i = 0; i < source.sourceTiles.length; ++i) PushTile(ToLiveTile(source.sourceTiles.Get(i)));
+    } else if (!ownsSource) {
+        for (int32_t i = 0; i < source.tiles.count; ++i) PushTile(source.tiles.items[i]);
+    }
+
+    // Template rooms normally hold no instances; a room that does passes copies on.
+    for (const CInstance* i = source.active.head; i; i = i->next) {
+        auto* copy = new CInstance(i->x, i->y, i->id, i->object_index, false);
+        copy->CopyFrom(*i, true);
+        active.InsertByDepth(copy);
+        InstanceIdMap_Insert(copy);
+    }
+    for (const CInstance* i = source.deactivated.head; i; i = i->next) {
+        auto* copy = new CInstance(i->x, i->y, i->id, i->object_index, false);
+        copy->CopyFrom(*i, false);
+        deactivated.PushBack(copy);
+        InstanceIdMap_Insert(copy);
+    }
 }
 
 CInstance* CRoom::Link(CInstance* instance) {
@@ -88,5 +270,12 @@ void CRoom::ApplyActivation() {
         active.Unlink(instance);
         deactivated.PushBack(instance);
         if (instance->object) instance->object->RemoveInstance(instance);
+    }
+}
+
+void CRoom::CleanUpPersistent() {
+    for (CInstance *instance = active.head, *next; instance; instance = next) {
+        next = instance->next;
+        if (instance->persistent) Event_Perform(instance, instance, kEventCleanUp, 0);
     }
 }

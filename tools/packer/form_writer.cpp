@@ -17,7 +17,7 @@ constexpr ChunkRow kChunkOrder[] = {
     {"SPRT", Chunk_WriteSPRT},          {"BGND", Chunk_WriteEmptyList},     {"PATH", Chunk_WriteEmptyList},
     {"SCPT", Chunk_WriteSCPT},          {"GLOB", Chunk_WriteGLOB},          {"SHDR", Chunk_WriteEmptyList},
     {"FONT", Chunk_WriteEmptyList},     {"TMLN", Chunk_WriteEmptyList},     {"OBJT", Chunk_WriteOBJT},
-    {"ROOM", Chunk_WriteEmptyList},     {"DAFL", nullptr},                  {"TPAG", Chunk_WriteTPAG},
+    {"ROOM", Chunk_WriteROOM},          {"DAFL", nullptr},                  {"TPAG", Chunk_WriteTPAG},
     {"STRG", Chunk_WriteSTRG},          {"TXTR", Chunk_WriteTXTR},          {"AUDO", Chunk_WriteEmptyList},
 };
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/packer/form_room.h"
+
 // Header chunk. Fields a format version does not store are simply not written for it.
 enum class FormHeaderTag : uint8_t { GEN8, GEN7, GENL };
 
@@ -186,6 +188,7 @@ struct FormWriter {
     std::vector<std::optional<FormScript>> scripts;  // an empty slot keeps its index
     std::vector<uint32_t> globalInitCodes;           // GLOB: code indices, run in this order
     std::vector<std::optional<FormObject>> objects;
+    std::vector<std::optional<FormRoom>> rooms;      // ROOM; an empty slot keeps its index
     std::vector<std::string> stringTable;  // STRG entries, indexed by the bytecode
 
     // The container bytes; empty only when it would pass 4 GiB. `layout` (may be null) receives

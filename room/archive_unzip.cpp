@@ -1,0 +1,113 @@
+// room/archive_unzip.cpp: zip extraction through libzip (read-only), refusing entries that would land outside the target folder.
+#include "room/archive_unzip.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "core/console.h"
+
+namespace {
+
+constexpr size_t kMaxPathBytes = 1023;
+constexpr size_t kReadBlockBytes = 64 * 1024;
+
+// The entry's path below the target folder, "/"-separated (script names use either separator) and
+// without "." or ".." parts; "" when the name is absolute or climbs out of the folder.
+std::string InsidePath(const char* name) {
+    std::string text = name ? name : "";
+    for (char& c : text) {
+        if (c == '\\') c = '/';
+    }
+    if (text.empty() || text.front() == '/') return "";
+    const std::filesystem::path normal = std::filesystem::path(text).lexically_normal();
+    if (normal.empty() || normal == "." || *normal.begin() == "..") return "";
+    return normal.generic_string();
+}
+
+// Reads the whole entry into the open file in blocks; false when a read fails or the entry ends
+// before its stated size, or a write fails.
+bool CopyEntry(zip_file_t* entry, zip_uint64_t size, FILE* out, bool* writeFailed) {
+    static char block[kReadBlockBytes];
+    zip_uint64_t done = 0;
+    while (done < size) {
+        const zip_uint64_t want = std::min<zip_uint64_t>(size - done, kReadBlockBytes);
+        const zip_int64_t got = zip_fread(entry, block, want);
+        if (got <= 0) return false;
+        if (zip_uint64_t(got) < want) std::printf("read underflow detected");
+        if (std::fwrite(block, 1, size_t(got), out) != size_t(got)) {
+            *writeFailed = true;
+            return false;
+        }
+        done += zip_uint64_t(got);
+    }
+    return true;
+}
+
+// One file entry of a size above 0 written to its path; a failed write leaves no partial file.
+void ExtractEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size, const std::string& path) {
+    zip_file_t* entry = zip_fopen_index(archive, index, 0);
+    std::error_code error;
+    const std::filesystem::path target(path);
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
+    FILE* out = entry ? std::fopen(path.c_str(), "wb") : nullptr;
+    bool writeFailed = entry != nullptr && out == nullptr;
+    bool copied = false;
+    if (out) {
+        copied = CopyEntry(entry, size, out, &writeFailed);
+        if (std::fclose(out) != 0) writeFailed = true;
+        if (!copied || writeFailed) std::remove(path.c_str());
+    }
+    if (entry) zip_fclose(entry);
+    if (writeFailed) {
+        OutputConsole->Output("UNZIP: Failed to write compressed file entry :o");
+    } else if (!copied) {
+        OutputConsole->Output("UNZIP: entry %s could not be read\n", path.c_str());
+    }
+}
+
+}  // namespace
+
+int32_t Archive_Unzip(const char* archivePath, const char* targetFolder, char* names, int32_t nameCount,
+                      int32_t nameStride) {
+    int openError = 0;
+    zip_t* archive = archivePath ? zip_open(archivePath, ZIP_RDONLY, &openError) : nullptr;
+    if (!archive) {
+        OutputConsole->Output("Unable to open %s for decompression\n", archivePath ? archivePath : "");
+        return 0;
+    }
+    const std::string folder = targetFolder ? targetFolder : "";
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* entryName = zip_get_name(archive, zip_uint64_t(i), 0);
+        const std::string inside = InsidePath(entryName);
+        const std::string path = folder + "/" + inside;
+        if (names && nameStride > 0 && i < nameCount) {
+            std::snprintf(names + size_t(i) * size_t(nameStride), size_t(nameStride), "%s",
+                          inside.empty() ? "" : path.c_str());
+        }
+        if (inside.empty()) {
+            OutputConsole->Output("UNZIP: refusing entry %s: it leads outside the target folder\n",
+                                  entryName ? entryName : "(unnamed)");
+            continue;
+        }
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        const bool sized = zip_stat_index(archive, zip_uint64_t(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE);
+        if (!sized || stat.size == 0) {
+            continue;
+        }
+        if (path.size() > kMaxPathBytes) {
+            OutputConsole->Output("UNZIP: Failed to write compressed file entry :o");
+            continue;
+        }
+        ExtractEntry(archive, zip_uint64_t(i), stat.size, path);
+    }
+    zip_discard(archive);
+    return count > 0 ? int32_t(count) : 0;
+}

@@ -1,0 +1,70 @@
+// room/room_builtins.cpp: the room and game built-ins: room changes, the room order, game end and restart, transitions, sleep.
+#include "core/argument_fetch.h"
+#include "core/builtin_registry.h"
+#include "core/rvalue.h"
+#include "room/pending_room.h"
+#include "room/room_commands.h"
+#include "room/room_table.h"
+#include "runner/clock.h"
+
+namespace {
+
+// Built-ins marked "no result" leave the caller's result as it was. The count a call passes is not
+// checked against the registered one: too few arguments do nothing.
+
+void F_RoomGoto(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 1) return;
+    Room_Goto(Argument_GetInt32(args, 0));
+}
+
+void F_RoomGotoPrevious(RValue*, CInstance*, CInstance*, int, RValue*) { Room_GotoPrevious(); }
+void F_RoomGotoNext(RValue*, CInstance*, CInstance*, int, RValue*) { Room_GotoNext(); }
+void F_RoomRestart(RValue*, CInstance*, CInstance*, int, RValue*) { Room_Restart(); }
+
+void F_RoomPrevious(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 1) return;
+    const int32_t room = Argument_GetInt32(args, 0);
+    RValue_SetReal(result, Room_Exists(room) && room != Room_First() ? Room_Previous(room) : -1);
+}
+
+void F_RoomNext(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 1) return;
+    const int32_t room = Argument_GetInt32(args, 0);
+    RValue_SetReal(result, Room_Exists(room) && room != Room_Last() ? Room_Next(room) : -1);
+}
+
+void F_GameEnd(RValue*, CInstance*, CInstance*, int, RValue*) { Game_RequestEnd(); }
+
+void F_GameRestart(RValue*, CInstance*, CInstance*, int, RValue*) {
+    PendingRoom = kPendingRestart;
+    // TODO: in layer mode with the header's debug byte 0, the debugger's "Game restarted" tag once
+    // the debugger exists.
+}
+
+// Room transitions do not exist in this runner.
+void F_TransitionDefine(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(result, -1); }
+void F_TransitionExists(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(result, -1); }
+
+void F_Sleep(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 1) return;
+    // TODO: through the frame wait, which keeps the window's messages flowing, once it exists.
+    Platform_Sleep(Argument_GetInt32(args, 0));
+}
+
+constexpr BuiltinRow kRoomBuiltins[] = {
+    {"room_goto", F_RoomGoto, 1, 0, When::Always},
+    {"room_goto_previous", F_RoomGotoPrevious, 0, 0, When::Always},
+    {"room_goto_next", F_RoomGotoNext, 0, 0, When::Always},
+    {"room_restart", F_RoomRestart, 0, 0, When::Always},
+    {"room_previous", F_RoomPrevious, 1, 0, When::Always},
+    {"room_next", F_RoomNext, 1, 0, When::Always},
+    {"game_end", F_GameEnd, 0, 0, When::Always},
+    {"game_restart", F_GameRestart, 0, 0, When::Always},
+    {"transition_define", F_TransitionDefine, 2, 0, When::Always},
+    {"transition_exists", F_TransitionExists, 1, 0, When::Always},
+    {"sleep", F_Sleep, 1, 0, When::Always},
+};
+
+}  // namespace
+
+void Room_RegisterBuiltins() { Builtin_RegisterTable(kRoomBuiltins); }

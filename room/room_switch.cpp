@@ -1,0 +1,254 @@
+// room/room_switch.cpp: room start and end, the persistent carry between rooms, room switches, game end and restart.
+#include "room/room_switch.h"
+
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/code.h"
+#include "core/console.h"
+#include "core/memory_manager.h"
+#include "core/rvalue.h"
+#include "resources/object_table.h"
+#include "room/pending_room.h"
+#include "room/room.h"
+#include "room/room_commands.h"
+#include "room/room_table.h"
+#include "runner/runner_settings.h"
+#include "runner/shell_services.h"
+#include "world/event.h"
+#include "world/event_dispatch.h"
+#include "world/instance.h"
+#include "world/instance_id_map.h"
+
+cARRAY_CLASS<CRoom> LiveRooms;
+int32_t CurrentRoomIndex = 0;
+InstanceArray PersistentCarry;
+
+namespace {
+
+// Other event numbers.
+constexpr int32_t kOtherGameStart = 2;
+constexpr int32_t kOtherGameEnd = 3;
+constexpr int32_t kOtherRoomStart = 4;
+constexpr int32_t kOtherRoomEnd = 5;
+
+// A copy that lives outside every room, list and map: made with the instance's id, joining nothing.
+CInstance* CarryCopy(const CInstance& instance) {
+    auto* copy = new CInstance(instance.x, instance.y, instance.id, instance.object_index, false);
+    copy->CopyFrom(instance, false);
+    return copy;
+}
+
+void FreeCarry() {
+    for (int32_t i = 0; i < PersistentCarry.count; ++i) delete PersistentCarry.items[i];
+    PersistentCarry.Free();
+}
+
+// A carried instance replaces the placed instance of the same id, or joins the room as a new one.
+void BringInCarried(CRoom& room, const CInstance& carried) {
+    CInstance* target = nullptr;
+    for (CInstance* i = room.active.head; i && !target; i = i->next) {
+        if (i->id == carried.id) target = i;
+    }
+    if (target) {
+        target->CopyFrom(carried, true);
+        // The carried depth may differ from the placed one: the list stays in depth order.
+        if (target->sortDepth != target->depth) {
+            room.active.Unlink(target);
+            room.active.InsertByDepth(target);
+        }
+    } else {
+        target = new CInstance(carried.x, carried.y, carried.id, carried.object_index, false);
+        target->CopyFrom(carried, true);
+        room.active.InsertByDepth(target);
+        InstanceIdMap_Insert(target);
+    }
+    // TODO: the physics body is rebuilt for this room and the instance placed on a layer (taking a
+    // placed instance's layer element off first in layer mode) once physics and layers exist.
+    target->carriedIn = true;
+}
+
+// Pre-Create, pre-creation code, Create and creation code of each placed instance, in source order.
+void RunPlacedCreation(CRoom& room) {
+    for (int32_t i = 0; i < room.createdCount; ++i) {
+        CInstance* instance = Instance_FindById(room.createdIds.Get(i));
+        if (!instance) continue;
+        if (instance->carriedIn) {
+            instance->carriedIn = false;
+            continue;
+        }
+        // Checked once: an instance destroyed by its own Pre-Create still gets its Create.
+        if (instance->markedDestroyed) continue;
+        RValue result{};
+        Event_PerformFromObject(instance, instance, instance->object_index, kEventPreCreate, 0);
+        if (instance->preCreationCode) Code_ExecuteChecked(instance, instance, instance->preCreationCode, &result, 0);
+        Event_PerformFromObject(instance, instance, instance->object_index, kEventCreate, 0);
+        if (instance->creationCode) Code_ExecuteChecked(instance, instance, instance->creationCode, &result, 0);
+        RValue_FreeIfNeeded(&result);
+        instance->created = true;
+    }
+    room.createdIds.Free();
+    room.createdCount = 0;
+}
+
+void RunRoomCreationCode(const CRoom& room) {
+    if (!room.creationCodeText || !room.creationCode) return;
+    // TODO: with script objects on, the code runs with the global object as self and other once
+    // the script-object runtime can stand in for an instance; until then a temporary instance does.
+    auto* temporary = new CInstance(0.0f, 0.0f, 0, 0, false);
+    RValue result{};
+    Code_ExecuteChecked(temporary, temporary, room.creationCode, &result, 0);
+    RValue_FreeIfNeeded(&result);
+    delete temporary;
+}
+
+}  // namespace
+
+void Room_HeadlessExit() {
+    std::fflush(nullptr);
+    // At once: no static destructor may run over the live rooms and instances.
+    std::_Exit(0);
+}
+
+void Room_Start(int32_t index, bool firstStart) {
+    PendingRoom = kPendingNone;
+    if (firstStart) IO_Clear();
+    // TODO: the shared effect systems' particles are cleared here (Effect_Clear) once they exist.
+
+    if (index >= LiveRooms.GetLength()) LiveRooms.SetLength(index + 1);
+    CurrentRoomIndex = index;
+    CRoom* room = LiveRooms.Get(index);
+    const bool newEntry = room == nullptr;
+    if (room) {
+        Runner_SetCurrentRoom(room);
+        for (CInstance* i = room->active.head; i; i = i->next) {
+            if (i->object) i->object->AddInstance(i);
+            InstanceIdMap_Insert(i);
+        }
+    } else {
+        const CRoom* templateRoom = Room_Get(index);
+        assert(templateRoom && "a room start for a room that does not exist");
+        room = new CRoom();
+        LiveRooms.Set(index, room);
+        Runner_SetCurrentRoom(room);
+        room->CopyFrom(*templateRoom, true);
+    }
+    // TODO: the collision tree is built, and in layer mode the cameras' room start runs, then the
+    // layers', the particle systems' and the draw pass's room-start steps, once those exist.
+
+    for (int32_t i = 0; i < PersistentCarry.count; ++i) {
+        CInstance* carried = PersistentCarry.items[i];
+        BringInCarried(*room, *carried);
+        delete carried;
+        PersistentCarry.items[i] = nullptr;
+    }
+    PersistentCarry.Free();
+
+    if (newEntry) RunPlacedCreation(*room);
+    room->RemoveDestroyedInstances();
+    if (firstStart) {
+        Event_PerformAll(kEventOther, kOtherGameStart);
+        room->RemoveDestroyedInstances();
+    }
+    if (newEntry) RunRoomCreationCode(*room);
+    // The first room is built: a headless run ends before its Room Start, creation code or not.
+    if (RunnerHeadless) Room_HeadlessExit();
+    Event_PerformAll(kEventOther, kOtherRoomStart);
+    room->RemoveDestroyedInstances();
+}
+
+void Room_End(bool gameEnding) {
+    // TODO: in layer mode the cameras' room-end step runs first once cameras exist.
+    CRoom* room = CurrentRoom;
+    if (!room) return;
+
+    room->RemoveDestroyedInstances();
+    // The event gate lets Room End through although a change is pending.
+    const int32_t pending = PendingRoom;
+    PendingRoom = kPendingNone;
+    Event_PerformAll(kEventOther, kOtherRoomEnd);
+    room->RemoveDestroyedInstances();
+    if (gameEnding) {
+        room->CleanUpPersistent();
+        Event_PerformAll(kEventOther, kOtherGameEnd);
+        room->RemoveDestroyedInstances();
+    }
+    PendingRoom = pending;
+    // TODO: the particle systems' room end and the reset of the virtual buttons, once they exist.
+
+    FreeCarry();
+    for (CInstance* i = room->active.head; i; i = i->next) {
+        if (i->markedDestroyed || i->deactivated || !i->persistent) continue;
+        PersistentCarry.Push(CarryCopy(*i));
+        // TODO: each carried instance counts as a change of the collision tree once it exists.
+        i->markedDestroyed = true;
+    }
+    room->RemoveDestroyedInstances();
+
+    if (room->persistent) {
+        // Its instances wait in the room's list, out of sight of the object lists and the id map.
+        for (CInstance* i = room->active.head; i; i = i->next) {
+            if (i->markedDestroyed || i->deactivated || i->persistent) continue;
+            if (i->object) i->object->RemoveInstance(i);
+            InstanceIdMap_Delete(i->id);
+        }
+        // TODO: the layers' room end and a new empty collision tree, once they exist.
+    } else {
+        // TODO: the layers' room end, once layers exist.
+        assert(LiveRooms.Get(CurrentRoomIndex) == room && "the current room is the live room of its index");
+        LiveRooms.Set(CurrentRoomIndex, nullptr);
+        delete room;
+        Runner_SetCurrentRoom(nullptr);
+    }
+    Instance_ActivationList.Clear();
+}
+
+void SwitchRoom(int32_t index) {
+    if (!Room_Exists(index)) {
+        Room_Goto(index);  // the report and the quit code
+        return;
+    }
+    // TODO: in layer mode, with the header's debug byte 0, the debugger's "Room switch from %s to
+    // %s" tag, once the debugger exists.
+    MemoryManager_LogEvent("SwitchRoom to %s", Room_GetName(index));
+    Room_End(false);
+    Room_Start(index, false);
+}
+
+void Game_End() {
+    Room_End(true);
+    LiveRooms.SetLength(0);
+    Runner_SetCurrentRoom(nullptr);
+    // Only a restart could take the carried instances on, and it throws them away first.
+    FreeCarry();
+    // TODO: the extensions' finalization functions (their failure skips the rest), the default
+    // cursor, stopping every sound, the draw and render state defaults, an empty collision tree and
+    // a collection of script objects, once those modules exist.
+}
+
+void Game_Restart() {
+    // TODO: in layer mode the draw colour goes back to the game options' colour once drawing exists.
+    Object_RebuildEventLists();
+    // TODO: "score" 0, "lives" -1 and "cursor_sprite" -1 once the run-state variables exist.
+    FrameCounter = 0;
+    TransitionKind = 0;
+    // TODO: the extensions' initialization functions (their failure starts no room), the cursor
+    // and the texture interpolation of the game options, once those modules exist.
+    LiveRooms.SetLength(0);
+    LiveRooms.SetLength(Room_Count());
+    FreeCarry();
+
+    // TODO: a runner waiting for the debugger starts no room here once the debugger exists.
+    const int32_t first = Room_First();
+    if (!Room_Exists(first)) {
+        // Game data whose room order names no room has nothing to run.
+        OutputConsole->Output("No room to start: the room order's first room %d does not exist\n", first);
+        Game_RequestEnd();
+        return;
+    }
+    PendingRoom = first;
+    Room_Start(first, true);
+    if (PendingRoom >= 0) SwitchRoom(PendingRoom);
+    MemoryManager_PrintTotal();
+}

@@ -1,0 +1,254 @@
+// tests/room/room_switch_test.cpp: room start order, switching with persistent instances and rooms, game end and restart, the headless exit.
+#include <cstdlib>
+
+#include "tests/room/room_fixture.h"
+
+namespace room_test {
+namespace {
+
+using Strings = std::vector<std::string>;
+using RoomSwitch = RoomFixture;
+
+// obj_a (0) logs everything; obj_keep (1) is persistent and logs everything too.
+FormWriter TwoRoomGame(FormRoom first, FormRoom second, FormRoom third = Room("rm_c")) {
+    return Game({LoggingObject("obj_a"), LoggingObject("obj_keep", true)}, {first, second, third}, {0, 1, 2});
+}
+
+TEST_F(RoomSwitch, FirstStartRunsCreationThenGameStartThenRoomCodeThenRoomStart) {
+    FormRoomInstance a = Placed(100001, 0);
+    a.preCreationCode = kPreCode;
+    a.creationCode = kCode;
+    FormRoomInstance b = Placed(100002, 0);
+    b.creationCode = kCode;
+    Load(TwoRoomGame(Room("rm_a", {a, b}, kRoomCode), Room("rm_b")));
+
+    Game_Restart();
+    const Strings expected = {"precreate:100001", "precode:100001", "create:100001", "code:100001",
+                              "precreate:100002", "create:100002",  "code:100002",   "gamestart:100001",
+                              "gamestart:100002", "roomcode:0",     "roomstart:100001", "roomstart:100002"};
+    EXPECT_EQ(Log, expected);
+    EXPECT_EQ(CurrentRoomIndex, 0);
+    EXPECT_EQ(CurrentRoom, LiveRooms.Get(0));
+    EXPECT_EQ(PendingRoom, kPendingNone);
+    for (int32_t id : {100001, 100002}) EXPECT_TRUE(Instance_FindById(id)->created) << id;
+    EXPECT_EQ(CurrentRoom->createdCount, 0);  // consumed by the start
+}
+
+TEST_F(RoomSwitch, SwitchingEndsTheRoomAndStartsTheNextWithoutGameStart) {
+    Load(TwoRoomGame(Room("rm_a", {Placed(100001, 0)}), Room("rm_b", {Placed(100002, 0)}, kRoomCode)));
+    Game_Restart();
+    Log.clear();
+
+    Room_Goto(1);
+    EXPECT_EQ(PendingRoom, 1);
+    ActOnPending();
+    const Strings expected = {"roomend:100001", "precreate:100002", "create:100002", "roomcode:0", "roomstart:100002"};
+    EXPECT_EQ(Log, expected);
+    EXPECT_EQ(CurrentRoomIndex, 1);
+    EXPECT_EQ(LiveRooms.Get(0), nullptr);  // not persistent: deleted with its instances
+    EXPECT_EQ(Instance_FindById(100001), nullptr);
+    EXPECT_EQ(ActiveIds(), std::vector<int32_t>{100002});
+}
+
+TEST_F(RoomSwitch, PersistentInstanceReplacesThePlacedOneOfItsIdOrJoinsAsNew) {
+    FormRoomInstance keptInB = Placed(100001, 1, 300, 300);
+    keptInB.creationCode = kCode;
+    Load(TwoRoomGame(Room("rm_a", {Placed(100001, 1), Placed(100002, 0)}),
+                     Room("rm_b", {keptInB, Placed(100003, 0)}), Room("rm_c")));
+    Game_Restart();
+    Instance_FindById(100001)->x = 55.0f;
+    Log.clear();
+
+    Room_Goto(1);
+    ActOnPending();
+    // One instance of that id, holding the carried state; no create events or code for it.
+    EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{100001, 100003}));
+    EXPECT_EQ(Instance_FindById(100001)->x, 55.0f);
+    EXPECT_FALSE(Instance_FindById(100001)->carriedIn);
+    const Strings expected = {"roomend:100001", "roomend:100002", "precreate:100003", "create:100003",
+                              "roomstart:100001", "roomstart:100003"};
+    EXPECT_EQ(Log, expected);
+    EXPECT_EQ(Instance_FindById(100002), nullptr);
+
+    // A room that places nothing with that id gets the carried instance as a new one.
+    Log.clear();
+    Room_Goto(2);
+    ActOnPending();
+    EXPECT_EQ(ActiveIds(), std::vector<int32_t>{100001});
+    EXPECT_EQ(Instance_FindById(100001)->x, 55.0f);
+    EXPECT_EQ(Log, (Strings{"roomend:100001", "roomend:100003", "roomstart:100001"}));
+    EXPECT_EQ(PersistentCarry.count, 0);
+}
+
+TEST_F(RoomSwitch, PersistentRoomComesBackWithItsInstancesAndOnlyRoomStartRuns) {
+    FormRoom kept = Room("rm_a", {Placed(100001, 0)}, kRoomCode);
+    kept.persistent = true;
+    Load(TwoRoomGame(kept, Room("rm_b")));
+    Game_Restart();
+    CRoom* live = CurrentRoom;
+    Instance_FindById(100001)->x = 12.0f;
+
+    Room_Goto(1);
+    ActOnPending();
+    // While another room runs, the kept instances are out of the id map and the object lists.
+    EXPECT_EQ(LiveRooms.Get(0), live);
+    EXPECT_EQ(Instance_FindById(100001), nullptr);
+    EXPECT_EQ(Object_FindByIndex(0)->instances.count, 0);
+
+    Log.clear();
+    Room_Goto(0);
+    ActOnPending();
+    EXPECT_EQ(CurrentRoom, live);
+    ASSERT_NE(Instance_FindById(100001), nullptr);
+    EXPECT_EQ(Instance_FindById(100001)->x, 12.0f);
+    EXPECT_EQ(Object_FindByIndex(0)->instances.count, 1);
+    EXPECT_EQ(Log, Strings{"roomstart:100001"});
+}
+
+TEST_F(RoomSwitch, RoomEndRunsWhileAChangeIsPendingWhichComesBackAfter) {
+    Load(TwoRoomGame(Room("rm_a", {Placed(100001, 0)}), Room("rm_b")));
+    Game_Restart();
+    int32_t seen = 0;
+    Behaviour[kRoomEnd] = [&](CInstance*, CInstance*) { seen = PendingRoom; };
+    PendingRoom = 1;
+    Room_End(false);
+    EXPECT_EQ(seen, kPendingNone);
+    EXPECT_EQ(PendingRoom, 1);
+    EXPECT_EQ(CurrentRoom, nullptr);
+    Room_Start(1, false);
+}
+
+TEST_F(RoomSwitch, EndingTheGameRunsRoomEndThenCleanUpOfPersistentThenGameEnd) {
+    Load(TwoRoomGame(Room("rm_a", {Placed(100001, 0), Placed(100002, 1)}), Room("rm_b")));
+    Game_Restart();
+    Log.clear();
+    Game_End();
+    const Strings expected = {"roomend:100001", "roomend:100002", "cleanup:100002", "gameend:100001", "gameend:100002"};
+    EXPECT_EQ(Log, expected);
+    EXPECT_EQ(LiveRooms.GetLength(), 0);
+    EXPECT_EQ(CurrentRoom, nullptr);
+    // Nothing is left to carry the persistent instance into.
+    EXPECT_EQ(PersistentCarry.count, 0);
+}
+
+TEST_F(RoomSwitch, RestartStartsTheFirstRoomAfreshWithGameStart) {
+    Load(TwoRoomGame(Room("rm_a", {Placed(100001, 0), Placed(100002, 1)}), Room("rm_b")));
+    Game_Restart();
+    Room_Goto(1);
+    ActOnPending();
+    Instance_FindById(100002)->x = 99.0f;
+    FrameCounter = 40;
+
+    // What the frame does with a restart request.
+    PendingRoom = kPendingRestart;
+    Game_End();
+    Log.clear();
+    Game_Restart();
+    EXPECT_EQ(CurrentRoomIndex, 0);
+    EXPECT_EQ(FrameCounter, 0);
+    EXPECT_EQ(PendingRoom, kPendingNone);
+    EXPECT_EQ(PersistentCarry.count, 0);
+    EXPECT_EQ(Instance_FindById(100002)->x, 0.0f);
+    const Strings expected = {"precreate:100001", "create:100001", "precreate:100002", "create:100002",
+                              "gamestart:100001", "gamestart:100002", "roomstart:100001", "roomstart:100002"};
+    EXPECT_EQ(Log, expected);
+}
+
+TEST_F(RoomSwitch, CreateEventAskingForAnotherRoomSwitchesBeforeTheFirstStep) {
+    Load(TwoRoomGame(Room("rm_a", {Placed(100001, 0)}), Room("rm_b", {Placed(100002, 0)})));
+    Behaviour[kCreate] = [](CInstance* self, CInstance*) {
+        Log.push_back("create:" + std::to_string(self->id));
+        if (self->id == 100001) Room_Goto(1);
+    };
+    Game_Restart();
+    EXPECT_EQ(CurrentRoomIndex, 1);
+    EXPECT_EQ(PendingRoom, kPendingNone);
+    // The pending change held back Game Start and the first room's Room Start.
+    const Strings expected = {"precreate:100001", "create:100001", "roomend:100001", "precreate:100002",
+                              "create:100002", "roomstart:100002"};
+    EXPECT_EQ(Log, expected);
+}
+
+TEST_F(RoomSwitch, InstanceDestroyedBeforeItsTurnIsSkippedButItsOwnPreCreateDoesNotStopItsCreate) {
+    Load(TwoRoomGame(Room("rm_a", {Placed(100001, 0), Placed(100002, 0), Placed(100003, 0)}), Room("rm_b")));
+    Behaviour[kPreCreate] = [](CInstance* self, CInstance*) {
+        Log.push_back("precreate:" + std::to_string(self->id));
+        if (self->id == 100001) Instance_FindById(100002)->markedDestroyed = true;
+        if (self->id == 100003) self->markedDestroyed = true;
+    };
+    Game_Restart();
+    const Strings expected = {"precreate:100001", "create:100001",    "precreate:100003",
+                              "create:100003",    "gamestart:100001", "roomstart:100001"};
+    EXPECT_EQ(Log, expected);
+    EXPECT_EQ(ActiveIds(), std::vector<int32_t>{100001});
+}
+
+TEST_F(RoomSwitch, PlacedInstanceTakesItsRecordsScaleAngleAndColour) {
+    FormRoomInstance a = Placed(100001, 0, 10, 20);
+    a.xScale = 2.0f;
+    a.yScale = -1.0f;
+    a.angle = 90.0f;
+    a.colour = 0x80FF0000;  // alpha 128, red
+    FormRoomInstance none = Placed(100002, -1);
+    Load(TwoRoomGame(Room("rm_a", {a, none}), Room("rm_b")));
+    Game_Restart();
+    const CInstance* i = Instance_FindById(100001);
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(i->x, 10.0f);
+    EXPECT_EQ(i->y, 20.0f);
+    EXPECT_EQ(i->image_xscale, 2.0f);
+    EXPECT_EQ(i->image_yscale, -1.0f);
+    EXPECT_EQ(i->image_angle, 90.0f);
+    EXPECT_EQ(i->image_blend, 0x0000FFu);
+    EXPECT_FLOAT_EQ(i->image_alpha, 128.0f / 255.0f);
+    // Object -1 makes no instance.
+    EXPECT_EQ(Instance_FindById(100002), nullptr);
+    EXPECT_EQ(ActiveIds(), std::vector<int32_t>{100001});
+}
+
+TEST_F(RoomSwitch, RoomAddedAtRunTimeStartsWithExactlyTheInstancesAddedToIt) {
+    Load(TwoRoomGame(Room("rm_a"), Room("rm_b")));
+    Game_Restart();
+    const int32_t empty = Room_Add();
+    Room_Goto(empty);
+    ActOnPending();
+    EXPECT_TRUE(ActiveIds().empty());
+    EXPECT_EQ(CurrentRoom->tiles.count, 0);
+
+    const int32_t added = Room_Add();
+    const int32_t id = Room_Get(added)->AddInstance(3.5, 4.5, 0);
+    Room_Goto(added);
+    ActOnPending();
+    EXPECT_EQ(ActiveIds(), std::vector<int32_t>{id});
+    EXPECT_EQ(Instance_FindById(id)->x, 3.0f);
+}
+
+TEST_F(RoomSwitch, SwitchToAMissingRoomIsRefusedAndTheRoomGoesOn) {
+    Load(TwoRoomGame(Room("rm_a", {Placed(100001, 0)}), Room("rm_b")));
+    Game_Restart();
+    RunnerHeadless = true;  // the report shows no window
+    SwitchRoom(9);
+    EXPECT_EQ(TakeFatal(), "Unexisting room number: 9");
+    EXPECT_EQ(CurrentRoomIndex, 0);
+    EXPECT_NE(Instance_FindById(100001), nullptr);
+    RunnerHeadless = false;
+}
+
+TEST_F(RoomSwitch, HeadlessRunExitsOnceTheFirstRoomIsBuiltBeforeRoomStart) {
+    for (int32_t creationCode : {kRoomCode, -1}) {
+        SCOPED_TRACE(creationCode);
+        Load(TwoRoomGame(Room("rm_a", {Placed(100001, 0)}, creationCode), Room("rm_b")));
+        // A Room Start that ran would end the process with another status.
+        Behaviour[kRoomStart] = [](CInstance*, CInstance*) { std::_Exit(3); };
+        EXPECT_EXIT(
+            {
+                RunnerHeadless = true;
+                Game_Restart();
+                std::_Exit(4);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+}  // namespace
+}  // namespace room_test
