@@ -14,6 +14,8 @@
 #include "resources/languages.h"
 #include "resources/object_table.h"
 #include "resources/sprite_table.h"
+#include "room/room_switch.h"
+#include "room/room_table.h"
 #include "runner/runner_settings.h"
 #include "world/object_base.h"
 
@@ -32,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ProcessChunks(block.get(), uint32_t(size));
 
     // Everything the passes made, released as the shutdown would.
+    Game_End();
+    Room_Free();
     FreeGameData();
     Sprite_ResetTable();
     Object_Free();
