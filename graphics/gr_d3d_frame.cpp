@@ -4,6 +4,7 @@
 
 #include "graphics/gr_d3d.h"
 #include "graphics/gr_d3d_pending.h"
+#include "runner/frame_timer.h"
 #include "graphics/render_state.h"
 #include "host/window/window.h"
 #include "runner/clock.h"

@@ -42,7 +42,6 @@ void DebugOverlay_BeginFrame() {}
 void DebugOverlay_EndFrame() {}
 void Display_CheckAdapterVendor() {}
 int Display_GetDesktopBitsPerPixel() { return 32; }
-void FrameWait(int64_t microseconds) { SystemClock_Sleep(std::min<int64_t>(microseconds, 3000000)); }
 void TimingMarkers_Init() {}
 void Platform_ProcessMessages() {}
 WindowStateData Window_State;

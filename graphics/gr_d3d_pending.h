@@ -47,8 +47,6 @@ void DebugOverlay_EndFrame();
 void Display_CheckAdapterVendor();
 // -1 when it cannot be read.
 int Display_GetDesktopBitsPerPixel();
-// Waits the time (nothing for 0 or less, at most 3 seconds).
-void FrameWait(int64_t microseconds);
 void TimingMarkers_Init();
 void Platform_ProcessMessages();
 

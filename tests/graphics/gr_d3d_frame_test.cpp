@@ -175,12 +175,11 @@ TEST(VBlankPacing, WaitsForMostOfTheFrameAndKeepsTheErrorWithinAPeriod) {
 
 // A clock whose sleeps only move it on.
 int64_t FakeNow = 0;
-int64_t FakeSlept = 0;
-int64_t FakeRead() { return FakeNow; }
+// Every read moves the clock on by 1 µs, so a wait that spins on the clock ends.
+int64_t FakeRead() { return FakeNow++; }
 void FakeSleep(int64_t microseconds) {
     if (microseconds <= 0) return;
     FakeNow += microseconds;
-    FakeSlept += microseconds;
 }
 
 TEST_F(Frame, PacingRunsOnlyWithAlternateAndVerticalSync) {
@@ -189,7 +188,7 @@ TEST_F(Frame, PacingRunsOnlyWithAlternateAndVerticalSync) {
         const char* what;
         bool alternateSync, vsync;
         int resetPending;
-        int64_t slept;
+        int64_t waited;  // at least this long; 0: no wait at all
     };
     const Case cases[] = {
         {"both on", true, true, 0, 1666},
@@ -203,10 +202,15 @@ TEST_F(Frame, PacingRunsOnlyWithAlternateAndVerticalSync) {
         GraphicsDevice.vsync = c.vsync;
         GraphicsDevice.resetPending = c.resetPending;
         GraphicsFrame.pacing = VBlankPacing{};
-        FakeSlept = 0;
         Start_Frame();
+        const int64_t before = FakeNow;
         End_Frame(true);
-        EXPECT_EQ(FakeSlept, c.slept);
+        const int64_t waited = FakeNow - before;
+        if (c.waited > 0) {
+            EXPECT_GE(waited, c.waited);
+        } else {
+            EXPECT_LT(waited, 100);  // clock reads only
+        }
     }
     SystemClock_SetSource(nullptr, nullptr);
 }

@@ -1,0 +1,62 @@
+// runner/frame_hooks.cpp: stand-ins for the frame's calls into modules that do not exist yet.
+// Each goes when its module brings the real one.
+#include "runner/frame_hooks.h"
+
+#include "runner/profiler.h"
+
+ProfileMark::ProfileMark(int32_t id) : open(ProfilerEnabled) {
+    if (open) CProfiler::Begin(kProfileEngine, id);
+}
+
+ProfileMark::~ProfileMark() {
+    if (open) CProfiler::End();
+}
+
+// TODO: frame and step records, the overhead figure, the dump set-up and the timing overlay arrive
+// with the profiler and the overlay.
+void Profiler_BeginFrame() {}
+void Profiler_EndFrame() {}
+void Profiler_BeginStep() {}
+void Profiler_EndStep() {}
+int64_t Profiler_PreviousOverhead() { return 0; }
+void Profiler_SetupFromCommandLine() {}
+void DebugOverlay_PushMarker(uint32_t, const char*) {}
+void DebugOverlay_PopMarker() {}
+
+// TODO: the input state, the keyboard, joystick and mouse passes, game pads and the window's focus
+// arrive with the input and window modules; until then no input reaches the game.
+void IO_CopyPointers() {}
+void IO_StartFrame() {}
+void IO_DrawVirtualButtons() {}
+void HandleKeyboard() {}
+void HandleJoystick() {}
+void HandleMouse() {}
+void Gamepad_AnnounceConnected() {}
+bool Platform_IsMainWindowActive() { return true; }
+bool DrawEventsEnabled = true;
+
+// TODO: the collector, sound, platform services, game launches, reliable datagrams, Steam, the
+// debugger and the HTTP request list arrive with their subsystems.
+void GC_Collect() {}
+void SoundTick() {}
+void Vexo_ServicesTick() {}
+void Vexo_PushNotificationsTick() {}
+bool Runner_LaunchRequestWaiting() { return false; }
+void ReliableUdp_Tick() {}
+void Steam_Tick() {}
+void Debug_Tick() {}
+bool Debug_WaitRequested() { return false; }
+void HttpRequests_DeliverResults() {}
+
+// TODO: timelines, bounding boxes, paths, physics, collision events, particles, layers, the room
+// draw pass and saved games arrive with their Parts of the world, rooms and graphics.
+void Timeline_StepAll() {}
+void Instance_ComputeBoundingBox(CInstance*, bool) {}
+bool Instance_AdvancePath(CInstance*) { return false; }
+bool PhysicsWorld_Update(CRoom*, int32_t, bool) { return false; }
+void HandleCollision() {}
+void ParticleSystem_UpdateAll() {}
+void Room_UpdateLayers(CRoom*) {}
+void DrawRoom() {}
+void Game_ApplyQueuedLoad() {}
+void Game_LoadQueued() {}

@@ -1,0 +1,64 @@
+// runner/instance_advance.cpp: the animation advance and the motion phase of the step.
+#include "runner/instance_advance.h"
+
+#include <cmath>
+
+#include "graphics/gr_d3d_pending.h"
+#include "resources/sprite.h"
+#include "resources/sprite_table.h"
+#include "room/room.h"
+#include "runner/frame_hooks.h"
+#include "runner/frame_timer.h"
+#include "world/event.h"
+#include "world/event_dispatch.h"
+#include "world/instance.h"
+
+namespace {
+constexpr int32_t kSpeedFramesPerGameFrame = 1;
+}  // namespace
+
+void Instance_AdvanceAnimation(CInstance* instance) {
+    // Sums are formed in double precision and stored as floats.
+    double index = instance->image_index;
+    const CSprite* sprite = LayerMode ? Sprite_Get(instance->sprite_index) : nullptr;
+    if (!sprite) {
+        index += instance->image_speed;
+    } else if (sprite->playbackSpeedType == kSpeedFramesPerGameFrame) {
+        index += double(instance->image_speed) * sprite->playbackSpeed;
+    } else {
+        const float fps = float(GameClock.GetFPS());
+        if (fps != 0.0f) index += double(sprite->playbackSpeed) / fps * instance->image_speed;
+    }
+    instance->image_index = float(index);
+
+    const int32_t frames = instance->GetImageNumber();
+    // Compared truncated toward zero, as a double: a huge index is no integer overflow.
+    if (std::trunc(double(instance->image_index)) >= frames) {
+        instance->image_index = float(double(instance->image_index) - frames);
+    } else if (instance->image_index < 0.0f) {
+        instance->image_index = float(double(instance->image_index) + frames);
+    } else {
+        return;
+    }
+    Event_Perform(instance, instance, kEventOther, kOtherAnimationEnd);
+}
+
+bool HandleInstanceMovement(bool anyOnPath) {
+    ProfileMark mark(kMarkHandleInstanceMovement);
+    CRoom* room = CurrentRoom;
+    if (!room) return false;
+    const int32_t speed = LayerMode ? FrameTimer_WholeFPS(GameClock) : room->speed;
+    if (PhysicsWorld_Update(room, speed, anyOnPath)) return true;
+
+    const uint64_t stamp = Instance_StepStamp++;
+    for (CInstance *instance = room->active.head, *next; instance; instance = next) {
+        next = instance->next;
+        if (instance->markedDestroyed || instance->deactivated) continue;
+        instance->ApplyFrictionAndGravity();
+        if (Instance_AdvancePath(instance) && instance->creationStamp <= stamp) {
+            Event_Perform(instance, instance, kEventOther, kOtherPathEnd);
+        }
+        instance->SetPosition(float(double(instance->x) + instance->hspeed), float(double(instance->y) + instance->vspeed));
+    }
+    return false;
+}

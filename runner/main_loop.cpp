@@ -1,0 +1,191 @@
+// runner/main_loop.cpp: the main loop, Runner_DoFrame and the start of the loop.
+#include "runner/main_loop.h"
+
+#include "core/console.h"
+#include "core/memory_manager.h"
+#include "graphics/gr_d3d.h"
+#include "graphics/gr_d3d_pending.h"
+#include "resources/game_header.h"
+#include "room/pending_room.h"
+#include "room/room.h"
+#include "room/room_switch.h"
+#include "runner/clock.h"
+#include "runner/do_a_step.h"
+#include "runner/frame_hooks.h"
+#include "runner/frame_timer.h"
+#include "runner/profiler.h"
+#include "runner/shell_services.h"
+
+MainLoopState MainLoop;
+
+namespace {
+
+constexpr uint32_t kColourTimingWait = 0xff804040;
+constexpr int32_t kDefaultFrameRate = 60;
+constexpr int64_t kMicrosecondsPerSecond = 1000000;
+
+// The frame rate of this frame: the game clock's in layer mode, else the current room's speed (a
+// speed of 0 or less is set to 1 in the room first).
+int32_t FrameRate() {
+    if (LayerMode) {
+        GameClock.Tick();
+        return GameClock.fixedRate > 0.0 ? FrameTimer_WholeFPS(GameClock) : kDefaultFrameRate;
+    }
+    if (!CurrentRoom) return kDefaultFrameRate;
+    if (CurrentRoom->speed <= 0) CurrentRoom->speed = 1;
+    return CurrentRoom->speed;
+}
+
+void CountFrame() {
+    MainLoop.frameStart = MicrosecondClock();
+    if (MainLoop.frameStart < MainLoop.fpsWindowStart) MainLoop.fpsWindowStart = MainLoop.frameStart;
+    if (MainLoop.frameStart / kMicrosecondsPerSecond > MainLoop.fpsWindowStart / kMicrosecondsPerSecond) {
+        MainLoop.fps = MainLoop.framesCounted;
+        MainLoop.framesCounted = 0;
+        MainLoop.fpsWindowStart = MainLoop.frameStart;
+    }
+    ++MainLoop.framesCounted;
+}
+
+// A size change waits ten frames before the device is reset; "display_reset" waits one.
+void ApplyDisplayResetCountdown() {
+    if (GraphicsDevice.resetPending > 1) {
+        GR_ApplyPendingWindowSize();
+        --GraphicsDevice.resetPending;
+    } else if (GraphicsDevice.resetPending == 1) {
+        GR_D3D_ResetDevice();
+        GraphicsDevice.resetPending = 0;
+    }
+}
+
+// What the frame does with each negative room code after the present; false stops the loop. Any
+// other value is a room index to switch to (one that names no room is refused by the switch).
+struct PendingAction {
+    int32_t code;
+    bool (*act)();
+};
+
+bool KeepRunning() { return true; }
+bool StopLoop() { return false; }
+bool LoadGame() {
+    Runner_ApplyPendingLoad();
+    return true;
+}
+bool RestartGame() {
+    Game_End();
+    Gamepad_AnnounceConnected();
+    Game_Restart();
+    return true;
+}
+
+constexpr PendingAction kPendingActions[] = {
+    {kPendingNone, KeepRunning},
+    {kPendingEndGame, StopLoop},
+    {kPendingQuitAfterError, StopLoop},
+    {kPendingLoadGame, LoadGame},
+    {kPendingRestart, RestartGame},
+};
+
+bool ActOnPendingRoom() {
+    for (const PendingAction& row : kPendingActions) {
+        if (row.code == PendingRoom) return row.act();
+    }
+    SwitchRoom(PendingRoom);
+    return true;
+}
+
+// Begins the graphics frame, runs the step and presents; false when the loop is to stop at once.
+bool StepAndPresent() {
+    ApplyDisplayResetCountdown();
+    Start_Frame();
+    const bool profiling = ProfilerEnabled;
+    if (profiling) Profiler_BeginStep();
+    DoAStep();
+    if (profiling) Profiler_EndStep();
+    IO_DrawVirtualButtons();
+    // A pending switch to a room index skips this frame's present.
+    End_Frame(PendingRoom < 0 && DrawEventsEnabled);
+    if (Runner_LaunchRequestWaiting()) PendingRoom = kPendingQuitAfterError;
+    if (ActOnPendingRoom()) return true;
+    MainLoop.running = false;
+    return false;
+}
+
+}  // namespace
+
+void Runner_MainLoop() {
+    while (MainLoop.running) {
+        IO_CopyPointers();
+        Runner_DoFrame();
+        Platform_ProcessMessages();
+    }
+}
+
+void Runner_DoFrame() {
+    Profiler_BeginFrame();
+    MemoryManager_NextFrame();
+
+    const int64_t now = MicrosecondClock();
+    // A clock that went backwards restarts the frame from now.
+    if (now < MainLoop.frameStart) MainLoop.frameStart = now;
+    const int32_t rate = FrameRate();
+    GraphicsFrame.targetFrameRate = rate;
+    int64_t elapsed = now - MainLoop.frameStart;
+    if (ProfilerEnabled) elapsed -= Profiler_PreviousOverhead();
+    // Without a fixed game speed, layer mode runs as fast as the present lets it.
+    MainLoop.frameWait = LayerMode && !(GameClock.fixedRate > 0.0) ? 0 : FrameTimer_FrameWait(rate, elapsed);
+
+    if (MainLoop.frameWaitOn) {
+        if (GraphicsDevice.alternateSync) MainLoop.frameWait = 0;
+        DebugOverlay_PushMarker(kColourTimingWait, "TimingWait");
+        {
+            ProfileMark mark(kMarkRoomSpeedSync);
+            FrameWait(MainLoop.frameWait);
+        }
+        DebugOverlay_PopMarker();
+    }
+    if (!MainLoop.running) {  // the wait's message pump met the quit message
+        Profiler_EndFrame();
+        return;
+    }
+
+    CountFrame();
+    SoundTick();
+    if (!MainLoop.debuggerPaused && !StepAndPresent()) return;  // no frame end, no debugger tick
+    Profiler_EndFrame();
+    Debug_Tick();
+}
+
+void Runner_StartGameLoop() {
+    if (!MainLoop.running) {
+        MainLoop.running = true;
+        Game_Restart();
+    }
+    MainLoop.running = true;
+    MainLoop.debuggerPaused = false;
+    Runner_EnterMainLoop();
+    if (GameHeader.debugOff == 0) Profiler_SetupFromCommandLine();
+    if (Debug_WaitRequested()) {
+        MainLoop.debuggerPaused = true;
+        OutputConsole->Output("...Waiting for debugger to connect...\n");
+    }
+}
+
+void Runner_EnterMainLoop() {
+    const int64_t now = MicrosecondClock();
+    MainLoop.frameStart = now;
+    MainLoop.fpsWindowStart = now;
+    MainLoop.fps = 0;
+    MainLoop.framesCounted = 0;
+    Platform_ProcessMessages();
+    StartupConsole->Output("**********************************.\n");
+    StartupConsole->Output("Entering main loop.\n");
+    StartupConsole->Output("**********************************.\n");
+    StepStartTime = MicrosecondClock();
+}
+
+void Runner_ApplyPendingLoad() {
+    PendingRoom = kPendingNone;
+    IO_Clear();
+    Game_LoadQueued();
+}

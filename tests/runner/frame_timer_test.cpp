@@ -1,0 +1,138 @@
+// tests/runner/frame_timer_test.cpp: the frame's wait at its rate, FrameWait's sleep and spin, and FrameTimer ticks, on a fake clock.
+#include "runner/frame_timer.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "runner/clock.h"
+#include "runner/runner_settings.h"
+#include "tests/runner/fake_clock.h"
+
+namespace {
+
+constexpr int64_t k2To32 = int64_t(1) << 32;
+
+TEST(FrameTimerWait, IsTheFrameTimeLeftWithinZeroToOneSecond) {
+    struct Case {
+        int32_t rate;
+        int64_t elapsed;
+        int64_t wait;
+    };
+    const Case kCases[] = {
+        {30, 10000, 23333},           // 33,333.3 - 10,000, truncated
+        {60, 0, 16666},
+        {60, 16666, 0},
+        {60, 20000, 0},               // late: no wait
+        {0, 0, 1000000},              // a speed of 0 counts as 1
+        {-7, 0, 1000000},
+        {1, -5, 1000000},             // at most one second
+        {1000000, 0, 1},
+        {2000000, 0, 0},
+        {30, k2To32 + 1, 0},          // a stall longer than 2^32 microseconds is still late
+        {1, -(k2To32 + 1), 1000000},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " fps after " << c.elapsed);
+        EXPECT_EQ(FrameTimer_FrameWait(c.rate, c.elapsed), c.wait);
+    }
+}
+
+class FrameWaitTest : public ::testing::Test {
+protected:
+    void TearDown() override { RunnerSettings.sleepMargin = 10; }
+    fake_clock::Scope clock;
+};
+
+TEST_F(FrameWaitTest, SleepsAllButTheMarginAndSpinsTheRest) {
+    struct Case {
+        int64_t wait;
+        int margin;                 // milliseconds
+        std::vector<int64_t> sleeps;
+        int64_t lasts;              // the time the wait takes
+    };
+    const Case kCases[] = {
+        {8000, 10, {}, 8000},              // shorter than the margin: all spun
+        {50000, 10, {40000}, 50000},
+        {10500, 0, {10000}, 10500},        // whole milliseconds are slept
+        {5000000, 10, {2990000}, 3000000}, // at most three seconds
+        {20000, -10, {20000}, 20000},      // a negative margin does not sleep past the wait
+        {0, 10, {}, 0},
+        {-5, 10, {}, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.wait);
+        RunnerSettings.sleepMargin = c.margin;
+        fake_clock::Sleeps.clear();
+        const int64_t before = fake_clock::Now;
+        FrameWait(c.wait);
+        EXPECT_EQ(fake_clock::Sleeps, c.sleeps);
+        const int64_t lasted = fake_clock::Now - before;
+        EXPECT_GE(lasted, c.lasts);
+        EXPECT_LE(lasted, c.lasts + 2);  // the spin stops at the first read at or past the end
+    }
+}
+
+// The spin stops when the clock runs backwards instead of waiting for the old end.
+int64_t BackwardsReads = 0;
+int64_t BackwardsRead() { return ++BackwardsReads < 3 ? 1000000 : 5; }
+
+TEST_F(FrameWaitTest, SpinStopsWhenTheClockRunsBackwards) {
+    SystemClock_SetSource(BackwardsRead, fake_clock::Sleep);
+    MicrosecondClock_Init();
+    BackwardsReads = 0;
+    FrameWait(5000);
+    EXPECT_EQ(BackwardsReads, 3);
+    EXPECT_TRUE(fake_clock::Sleeps.empty());
+}
+
+class FrameTimerTest : public ::testing::Test {
+protected:
+    fake_clock::Scope clock;
+};
+
+TEST_F(FrameTimerTest, FixedRateAdvancesByTheFrameTimeAndPauseStopsTheSum) {
+    fake_clock::ReadTick = 0;
+    fake_clock::Now = 7000;
+    FrameTimer t;
+    t.SetRate(60.0);
+    EXPECT_EQ(t.lastStamp, 7000);
+    for (int i = 0; i < 3; ++i) t.Tick();
+    EXPECT_EQ(t.lastDelta, 16666);
+    EXPECT_EQ(t.accumulated, 3 * 16666);
+    EXPECT_EQ(t.lastStamp, 7000 + 3 * 16666);
+    EXPECT_EQ(t.GetFPS(), 60.0);
+    t.paused = true;
+    t.Tick();
+    EXPECT_EQ(t.accumulated, 3 * 16666);
+    EXPECT_EQ(t.lastStamp, 7000 + 4 * 16666);
+
+    // Rates a script may set at either extreme stay within the integers.
+    t.SetRate(1e300);
+    EXPECT_EQ(FrameTimer_WholeFPS(t), INT32_MAX);
+    t.SetRate(1e-300);
+    t.Tick();
+    EXPECT_GT(t.lastDelta, 0);
+    EXPECT_EQ(FrameTimer_WholeFPS(t), 0);
+}
+
+TEST_F(FrameTimerTest, ClockRateFollowsTheClockPastThirtyTwoBits) {
+    fake_clock::ReadTick = 0;
+    FrameTimer t;
+    t.SetRate(0.0);
+    EXPECT_EQ(t.lastStamp, 0);
+    EXPECT_EQ(t.GetFPS(), 30.0);  // no tick yet
+    fake_clock::Now = 2 * k2To32;
+    t.Tick();
+    EXPECT_EQ(t.lastDelta, 2 * k2To32);
+    fake_clock::Now += 20000;
+    t.Tick();
+    EXPECT_EQ(t.lastDelta, 20000);
+    EXPECT_EQ(t.accumulated, 2 * k2To32 + 20000);
+    EXPECT_DOUBLE_EQ(t.GetFPS(), 50.0);
+    t.Reset();
+    EXPECT_EQ(t.accumulated, 0);
+    EXPECT_EQ(t.GetFPS(), 30.0);
+}
+
+}  // namespace
