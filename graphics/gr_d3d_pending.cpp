@@ -4,26 +4,8 @@
 
 #include <algorithm>
 
-#include "graphics/render_state.h"
 #include "host/gpu/gpu_device.h"
 #include "host/system/system.h"
-
-// TODO: the vertex batcher; until it exists nothing is batched, so a flush only sends the states.
-void GraphicsFlush() {
-    if (ActiveGpuDevice) RenderStateManager::Flush();
-}
-void GR_Batch_EndFrame() {}
-void* GR_Batch_AllocVertices(int, TexturePage*, int, int) { return nullptr; }
-void GR_Batch_FreeAll() {}
-
-// TODO: the texture pages' render-target stack and stage binding.
-bool Textures_PushTargets() { return true; }
-bool Textures_PopTarget() { return false; }
-bool Textures_PopAllTargets() { return true; }
-int Textures_GetTargetDepth() { return 0; }
-void Textures_DiscardTargets() {}
-void Textures_BindToStage(int, TexturePage*) {}
-void Textures_SetStageBlending(bool) {}
 
 // TODO: the surface table, user vertex buffers, shaders and 3D mode, with their modules.
 void Surface_ReleaseAll() {}

@@ -4,28 +4,13 @@
 
 #include <cstdint>
 
+#include "graphics/texture_page.h"
+#include "graphics/vertex_batch.h"
+
 struct HostWindow;
 struct Matrix4x4;
 struct TexturePage;
 struct ShaderRecord;
-
-// ---- Vertex batcher ---------------------------------------------------------------------------
-// Draws the open batch, then flushes the render states.
-void GraphicsFlush();
-void GR_Batch_EndFrame();
-// Room for count vertices of the vertex type (16, 24, 36) under the key (primitive, page, type).
-void* GR_Batch_AllocVertices(int primitiveType, TexturePage* page, int vertexType, int count);
-void GR_Batch_FreeAll();
-
-// ---- Texture pages: render-target frames and stage binding --------------------------------------
-bool Textures_PushTargets();
-bool Textures_PopTarget();
-bool Textures_PopAllTargets();
-int Textures_GetTargetDepth();
-// Empties the render-target stack without restoring what the frames saved.
-void Textures_DiscardTargets();
-void Textures_BindToStage(int stage, TexturePage* page);
-void Textures_SetStageBlending(bool on);
 
 // ---- Surfaces, vertex buffers, shaders, projections ---------------------------------------------
 // Releases every surface's texture and forgets every surface (device reset and shutdown).

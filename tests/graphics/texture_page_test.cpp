@@ -1,0 +1,122 @@
+// tests/graphics/texture_page_test.cpp: texture pages: sizes, "RAW " data, stage binding and the
+// render-target stack, read from the recording device.
+#include "graphics/texture_page.h"
+
+#include <cstring>
+
+#include "core/error_report.h"
+#include "core/rvalue.h"
+#include "graphics/texture_slots.h"
+#include "runner/runner_settings.h"
+#include "tests/graphics/graphics_fixture.h"
+
+namespace {
+
+class TexturePageTest : public GraphicsTest {
+protected:
+    void TearDown() override {
+        TexturePages.onDemand = false;
+        GraphicsTest::TearDown();
+    }
+    static std::vector<uint8_t> Raw(uint32_t w, uint32_t h, uint32_t kind, const std::vector<uint8_t>& pixels) {
+        std::vector<uint8_t> out = {'R', 'A', 'W', ' '};
+        for (uint32_t v : {w, h, kind})
+            for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+        out.insert(out.end(), pixels.begin(), pixels.end());
+        return out;
+    }
+};
+
+TEST_F(TexturePageTest, SizesRoundToPowersOfTwoExceptOnDemand) {
+    TexturePage* page = Textures_CreatePage(300, 200, 0, kTexturePageKindARGB);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->width, 512);
+    EXPECT_EQ(page->height, 256);
+    EXPECT_TRUE(page->texture);
+    Textures_FreePage(page);
+
+    GraphicsDevice.caps.maxTextureWidth = 4096;
+    EXPECT_EQ(Textures_RoundSize(10000), 4096);
+    GraphicsDevice.caps.maxTextureWidth = 0;
+    EXPECT_EQ(Textures_GetMaxTextureSize(), 8192);
+
+    TexturePages.onDemand = true;
+    page = Textures_CreatePage(300, 200, 0, kTexturePageKindARGB);
+    EXPECT_EQ(page->width, 300);
+    EXPECT_FALSE(page->texture);
+    Textures_BindToStage(0, page);  // first use makes it
+    EXPECT_TRUE(page->texture);
+    Textures_FreePage(page);
+}
+
+TEST_F(TexturePageTest, RawDataIsConvertedToTheDeviceOrderWithoutTouchingTheSource) {
+    const std::vector<uint8_t> raw32 = Raw(1, 1, 0, {0x11, 0x22, 0x33, 0x44});
+    TextureImageInfo info;
+    TexturePage* page = Textures_CreateFromImage(raw32.data(), raw32.size(), &info, 6);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(info.kind, kTexturePageKindARGB);
+    EXPECT_EQ(info.bitsPerPixel, 32);
+    EXPECT_EQ(page->texels[0], 0x44112233u);  // bytes 0 and 2 swapped
+    EXPECT_EQ(raw32[16], 0x11);
+    Textures_FreePage(page);
+
+    const std::vector<uint8_t> raw16 = Raw(1, 1, 1, {0x34, 0x12});
+    page = Textures_CreateFromImage(raw16.data(), raw16.size(), &info, 6);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(info.kind, kTexturePageKindARGB4444);
+    uint16_t pixel;
+    std::memcpy(&pixel, page->texels, 2);
+    EXPECT_EQ(pixel, 0x4321);
+    Textures_FreePage(page);
+
+    const std::vector<uint8_t> kind2 = Raw(1, 1, 2, {0, 0, 0, 0});
+    EXPECT_EQ(Textures_CreateFromImage(kind2.data(), kind2.size(), &info, 6), nullptr);
+    // A header that claims more pixels than the data holds is refused, not read past.
+    const std::vector<uint8_t> short32 = Raw(100, 100, 0, {0, 0, 0, 0});
+    EXPECT_EQ(Textures_CreateFromImage(short32.data(), short32.size(), &info, 6), nullptr);
+}
+
+TEST_F(TexturePageTest, BindingCountsChangesAndIgnoresBadStages) {
+    TexturePage* a = Textures_CreatePage(4, 4, 0, 6);
+    TexturePage* b = Textures_CreatePage(4, 4, 0, 6);
+    Calls().clear();
+    TexturePages.textureChanges = 0;
+    Textures_BindToStage(9, a);
+    Textures_BindToStage(-1, a);
+    EXPECT_TRUE(CallsStartingWith("SetTexture ").empty());
+    Textures_BindToStage(0, a);
+    Textures_BindToStage(0, a);
+    Textures_BindToStage(0, b);
+    EXPECT_EQ(CallsStartingWith("SetTexture ").size(), 3u);
+    EXPECT_EQ(TexturePages.textureChanges, 2);
+    Textures_FreePage(a);
+    Textures_FreePage(b);
+}
+
+TEST_F(TexturePageTest, TargetStackIsBoundedAndHoldsItsPages) {
+    TexturePage* target = Textures_CreatePage(16, 16, kTextureUsageRenderTarget, 6);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->width, 16);
+    ASSERT_TRUE(Textures_PushTargets());
+    ASSERT_TRUE(Textures_SetRenderTarget(0, target));
+    EXPECT_NE(target->flags & kTexturePageFlagResolvePending, 0u);
+    ASSERT_TRUE(Textures_PushTargets());  // this frame holds the target
+
+    LaunchedGameMode = true;
+    Textures_FreePage(target);
+    ASSERT_NE(ErrorState.lastError, nullptr);
+    EXPECT_NE(std::string(ErrorState.lastError->text).find("Cannot free this surface"), std::string::npos);
+    Error_ResetState();
+    LaunchedGameMode = false;
+    EXPECT_EQ(TexturePages.head, target);  // still alive
+
+    for (int i = 2; i < kTextureTargetStackDepth; ++i) ASSERT_TRUE(Textures_PushTargets());
+    EXPECT_FALSE(Textures_PushTargets());
+    EXPECT_EQ(Textures_GetTargetDepth(), kTextureTargetStackDepth);
+    EXPECT_TRUE(Textures_PopAllTargets());
+    EXPECT_FALSE(Textures_PopTarget());
+    Textures_FreePage(target);
+    EXPECT_NE(TexturePages.head, target);
+}
+
+}  // namespace
