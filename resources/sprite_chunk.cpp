@@ -1,4 +1,5 @@
 // resources/sprite_chunk.cpp: one SPRT entry read into a CSprite: fields, extended header, frames, packed masks.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -145,6 +146,9 @@ bool CSprite::LoadFromChunk(const ChunkView& view, uint32_t entry) {
 
         uint32_t maskWords = 0;
         if (!in.U32(&maskWords) || maskWords > uint32_t(std::numeric_limits<int32_t>::max())) return refuse();
+        // Masks are one per frame or one for all: a larger count only makes empty masks pile up
+        // (zero-sized frames take no bytes in the game data, so the bounds check below cannot catch it).
+        if (maskWords > uint32_t(std::max(frameCount, 1))) return refuse();
         if (maskWords > 0) {
             // Unpacked, each mask takes width x height bytes, counted in 32 bits.
             if (width < 0 || height < 0 || int64_t(width) * height > std::numeric_limits<int32_t>::max()) {

@@ -67,6 +67,7 @@ void CSprite::AllocMasks(int32_t count) {
     if (count > 0) {
         masks = static_cast<SpriteMask*>(
             MemoryManager_Alloc(sizeof(SpriteMask) * size_t(count), kModule, __LINE__, true));
+        if (!masks) count = 0;
     }
     for (int32_t m = 0; m < count; ++m) {
         masks[m].byteCount = int32_t(bytes);
