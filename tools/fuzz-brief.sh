@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # tools/fuzz-brief.sh: builds the fuzz targets with clang and libFuzzer and runs each briefly on a copy of its seeds.
 # Fails when any target crashes or a sanitizer reports; the crashing input is kept in $BUILD/fuzz-artifacts/.
-# FUZZ_SECONDS (20) sets the time per target, FUZZ_JOBS (all cores) the build's parallel jobs.
+# FUZZ_SECONDS (20) caps the time per target, FUZZ_JOBS (all cores) the build's parallel jobs.
+# FUZZ_RUNS, when set, makes the run repeatable: that many inputs from the fixed seed FUZZ_SEED (1),
+# so the same tree always fuzzes the same inputs (CI uses it; a time limit alone is a lottery).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD=${FUZZ_BUILD_DIR:-build/fuzz}
 SECONDS_PER_TARGET=${FUZZ_SECONDS:-20}
 JOBS=${FUZZ_JOBS:-$(nproc)}
+REPEATABLE=()
+if [ -n "${FUZZ_RUNS:-}" ]; then REPEATABLE=(-runs="$FUZZ_RUNS" -seed="${FUZZ_SEED:-1}"); fi
 
 export CC=clang CXX=clang++
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -26,7 +30,7 @@ while read -r binary corpus; do
   log="$BUILD/fuzz-logs/$name.log"
   echo "fuzzing $name for ${SECONDS_PER_TARGET}s"
   # close_fd_mask=3 silences the decoders' own messages; sanitizer reports still reach the log.
-  if "$binary" "$work" -max_total_time="$SECONDS_PER_TARGET" -rss_limit_mb=2048 -timeout=25 -close_fd_mask=3 \
+  if "$binary" "$work" "${REPEATABLE[@]}" -max_total_time="$SECONDS_PER_TARGET" -rss_limit_mb=2048 -timeout=25 -close_fd_mask=3 \
       -artifact_prefix="$BUILD/fuzz-artifacts/$name-" >"$log" 2>&1; then
     tail -n 1 "$log"
   else

@@ -10,7 +10,7 @@ cmake --build "$BUILD"
 
 # Every parser of outside input gets a short real fuzzing run (clang, libFuzzer) besides its
 # corpus replay below.
-FUZZ_SECONDS=${FUZZ_SECONDS:-10} bash tools/fuzz-brief.sh
+FUZZ_RUNS=${FUZZ_RUNS:-30000} FUZZ_SECONDS=${FUZZ_SECONDS:-30} bash tools/fuzz-brief.sh
 # No display and no sound card: tests that need them pick SDL's offscreen and dummy drivers.
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
