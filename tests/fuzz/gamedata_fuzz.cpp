@@ -4,20 +4,12 @@
 #include <cstring>
 #include <memory>
 
-#include "core/builtin_registry.h"
-#include "core/script.h"
-#include "core/variable_names.h"
-#include "graphics/texture_slots.h"
 #include "resources/game_data.h"
 #include "resources/game_header.h"
-#include "resources/game_options.h"
-#include "resources/languages.h"
-#include "resources/object_table.h"
-#include "resources/sprite_table.h"
 #include "room/room_switch.h"
 #include "room/room_table.h"
 #include "runner/runner_settings.h"
-#include "world/object_base.h"
+#include "tests/fixtures/game_data_release.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     RunnerHeadless = true;  // the loader's and the decoders' lines would flood standard output
@@ -36,21 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Everything the passes made, released as the shutdown would.
     Game_End();
     Room_Free();
-    FreeGameData();
-    Sprite_ResetTable();
-    Object_Free();
-    Script_ClearTable();
-    Option_SetDefaults();
-    Option_FreeConstants();
-    Language_Free();
-    GR_Texture_FreeAll();
-    GameHeader_Reset();
-    if (GlobalScriptObject) {
-        VxObjectBase_Free(GlobalScriptObject);
-        GlobalScriptObject = nullptr;
-    }
-    Variable_FreeNameArrays();
-    Variable_CreateNameArrays();
+    Test_ReleaseGameData();
     ExternalCallsOff = false;
     return 0;
 }

@@ -28,6 +28,7 @@
 #include "resources/sprite_table.h"
 #include "room/pending_room.h"
 #include "runner/runner_settings.h"
+#include "tests/fixtures/game_data_release.h"
 #include "tests/resources/image_fixtures.h"
 #include "tools/packer/formwriter.h"
 #include "world/object_base.h"
@@ -52,24 +53,10 @@ protected:
         System_SetMessageBoxHandler(CaptureMessage);
     }
     void TearDown() override {
-        FreeGameData();
+        Test_ReleaseGameData();
         ActiveCompiledCode = nullptr;
         CompiledCodeInitRoutine = nullptr;
-        Sprite_ResetTable();
-        Object_Free();
-        Script_ClearTable();
-        Option_SetDefaults();
-        Option_FreeConstants();
-        Language_Free();
-        GR_Texture_FreeAll();
-        GameHeader_Reset();
-        if (GlobalScriptObject) {
-            VxObjectBase_Free(GlobalScriptObject);
-            GlobalScriptObject = nullptr;
-        }
         VxObjectBase_FreePool();
-        Variable_FreeNameArrays();
-        Variable_CreateNameArrays();
         BuiltinVariable_FreeAll();
         Builtin_FreeAll();
         CodeChunk = {false, 0};
