@@ -296,6 +296,16 @@ void ColourToFloats(uint32_t argb, float* out) {
     out[2] = (argb & 255) / 255.0f;
     out[3] = (argb >> 24) / 255.0f;
 }
+// The info log of a shader or program that failed, without its trailing zero.
+std::string InfoLog(GLuint object, void (*getParameter)(GLuint, GLenum, GLint*),
+                    void (*getLog)(GLuint, GLsizei, GLsizei*, GLchar*)) {
+    GLint length = 0;
+    getParameter(object, GL_INFO_LOG_LENGTH, &length);
+    std::string message(size_t(std::max(length, 1)), '\0');
+    getLog(object, length, nullptr, message.data());
+    message.resize(std::strlen(message.c_str()));
+    return message;
+}
 }  // namespace
 
 GLuint COpenGLDevice::CompileStage(GLenum stage, const std::string& source, std::string* log) {
@@ -306,12 +316,7 @@ GLuint COpenGLDevice::CompileStage(GLenum stage, const std::string& source, std:
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok) return shader;
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string message(size_t(std::max(length, 1)), '\0');
-    glGetShaderInfoLog(shader, length, nullptr, message.data());
-    message.resize(std::strlen(message.c_str()));
-    if (log) *log = message;
+    if (log) *log = InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
     glDeleteShader(shader);
     return 0;
 }
@@ -329,12 +334,7 @@ GLuint LinkProgram(GLuint vertex, GLuint fragment, std::string* log) {
     GLint ok = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (ok) return program;
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string message(size_t(std::max(length, 1)), '\0');
-    glGetProgramInfoLog(program, length, nullptr, message.data());
-    message.resize(std::strlen(message.c_str()));
-    if (log) *log = message;
+    if (log) *log = InfoLog(program, glGetProgramiv, glGetProgramInfoLog);
     glDeleteProgram(program);
     return 0;
 }
