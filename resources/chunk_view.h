@@ -39,6 +39,37 @@ struct ChunkView {
     }
 };
 
+// Reads the words of an entry in order, each checked against the container; a false answer
+// leaves the cursor where it was.
+class ChunkCursor {
+public:
+    ChunkCursor(const ChunkView& view, uint64_t at) : view_(view), at_(at) {}
+    bool U32(uint32_t* out) {
+        if (!view_.ReadU32(at_, out)) return false;
+        at_ += 4;
+        return true;
+    }
+    bool S32(int32_t* out) { return U32(reinterpret_cast<uint32_t*>(out)); }
+    bool Bool(bool* out) {
+        uint32_t word;
+        if (!U32(&word)) return false;
+        *out = word != 0;
+        return true;
+    }
+    bool F32(float* out) {
+        uint32_t word;
+        if (!U32(&word)) return false;
+        std::memcpy(out, &word, 4);
+        return true;
+    }
+    uint64_t Here() const { return at_; }
+    void Skip(uint64_t bytes) { at_ += bytes; }
+
+private:
+    const ChunkView& view_;
+    uint64_t at_;
+};
+
 // A chunk reader of the full pass: (chunk data, chunk size, container base). The result is not
 // used by the dispatcher; a reader that finds bad data leaves its manager empty and says why.
 using ChunkReader = bool (*)(const uint8_t* data, uint32_t size, const uint8_t* base);

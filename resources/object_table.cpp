@@ -100,36 +100,6 @@ void DetachReferrers(CObject* gone) {
     CollisionPairs_ForgetObject(gone);
 }
 
-// Reads the words of an entry in order, each checked against the container.
-class EntryReader {
-public:
-    EntryReader(const ChunkView& view, uint64_t at) : view_(view), at_(at) {}
-    bool U32(uint32_t* out) {
-        if (!view_.ReadU32(at_, out)) return false;
-        at_ += 4;
-        return true;
-    }
-    bool S32(int32_t* out) { return U32(reinterpret_cast<uint32_t*>(out)); }
-    bool Bool(bool* out) {
-        uint32_t word;
-        if (!U32(&word)) return false;
-        *out = word != 0;
-        return true;
-    }
-    bool F32(float* out) {
-        uint32_t word;
-        if (!U32(&word)) return false;
-        std::memcpy(out, &word, 4);
-        return true;
-    }
-    uint64_t Here() const { return at_; }
-    void Skip(uint64_t bytes) { at_ += bytes; }
-
-private:
-    const ChunkView& view_;
-    uint64_t at_;
-};
-
 // Data versions of the header that grow the entry.
 constexpr uint8_t kPhysicsAboveVersion = 5;
 constexpr uint8_t kFrictionFromVersion = 9;
@@ -233,7 +203,7 @@ bool CObject::LoadFromChunk(const ChunkView& view, uint32_t entry) {
         Clear();
         return false;
     };
-    EntryReader in(view, uint64_t(entry) + 4);  // the name offset is the table's to read
+    ChunkCursor in(view, uint64_t(entry) + 4);  // the name offset is the table's to read
     uint32_t spriteWord = 0;
     bool visible = false, solid = false, persistent = false;
     if (!in.U32(&spriteWord) || !in.Bool(&visible) || !in.Bool(&solid) || !in.S32(&depth) || !in.Bool(&persistent) ||

@@ -41,31 +41,9 @@ constexpr int32_t kCollisionPrecise = 1;
 constexpr int32_t kCollisionRotatedBox = 2;
 constexpr uint32_t kVectorEntryListFromVersion = 8;
 
-// Reads the words of an entry in order, each checked against the container.
-class EntryReader {
-public:
-    EntryReader(const ChunkView& view, uint64_t at) : view_(view), at_(at) {}
-    bool U32(uint32_t* out) {
-        if (!view_.ReadU32(at_, out)) return false;
-        at_ += 4;
-        return true;
-    }
-    bool S32(int32_t* out) {
-        uint32_t u;
-        if (!U32(&u)) return false;
-        *out = int32_t(u);
-        return true;
-    }
-    uint64_t Here() const { return at_; }
-
-private:
-    const ChunkView& view_;
-    uint64_t at_;
-};
-
 // An array of `count` page entries named by the offsets that follow; 0 gives a frame without an
 // entry. Null when an offset or its entry lies outside the container.
-TexturePageEntry** ReadEntryList(const ChunkView& view, EntryReader& in, uint32_t count) {
+TexturePageEntry** ReadEntryList(const ChunkView& view, ChunkCursor& in, uint32_t count) {
     if (!view.Contains(in.Here(), uint64_t(count) * 4)) return nullptr;
     // Game-data page entries are changed in place when the textures are read: the container is
     // the loader's own writable copy.
@@ -95,7 +73,7 @@ bool CSprite::LoadFromChunk(const ChunkView& view, uint32_t entry) {
         return false;
     };
     int32_t w[15];
-    EntryReader head(view, entry);
+    ChunkCursor head(view, entry);
     for (int32_t& word : w) {
         if (!head.S32(&word)) return refuse();
     }
@@ -133,7 +111,7 @@ bool CSprite::LoadFromChunk(const ChunkView& view, uint32_t entry) {
         return refuse();
     }
 
-    EntryReader in(view, kindData);
+    ChunkCursor in(view, kindData);
     if (kind == kSpriteKindBitmap) {
         if (GameVersion2Mode && frameCount == 0) {
             uint32_t count = 0;
