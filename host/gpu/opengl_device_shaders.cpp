@@ -10,6 +10,20 @@
 namespace {
 // SHADE is "flat" or "smooth". Inputs missing from a layout read GL's constant attributes, which the
 // draw code sets: colour white, the rest zero.
+// Both stages compute fog: per vertex, or per pixel from the interpolated depth.
+constexpr const char* kFogSource = R"(
+uniform int uFogFunc;    // 1 exp, 2 exp2, 3 linear
+uniform vec3 uFogParams;  // start, end, density
+
+float FogFactor(float d) {
+    float f = 1.0;
+    if (uFogFunc == 3) f = (uFogParams.y - d) / (uFogParams.y - uFogParams.x);
+    else if (uFogFunc == 1) f = exp(-uFogParams.z * d);
+    else if (uFogFunc == 2) f = exp(-(uFogParams.z * d) * (uFogParams.z * d));
+    return clamp(f, 0.0, 1.0);
+}
+)";
+
 constexpr const char* kFixedVertexSource = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -26,21 +40,11 @@ uniform int uLightType[8];  // 1 point (and spot), 3 directional
 uniform vec4 uLightDiffuse[8], uLightAmbient[8], uLightAttenuation[8];  // attenuation: a0, a1, a2, range
 uniform vec3 uLightPosition[8], uLightDirection[8];
 uniform int uFogSource;  // 0 none, 1 per pixel from depth, 2 per vertex
-uniform int uFogFunc;    // 1 exp, 2 exp2, 3 linear
 uniform bool uFogUsesW, uRangeFog;
-uniform vec3 uFogParams;  // start, end, density
 
 SHADE out vec4 vColour;
 out vec2 vTexCoord;
 out float vFog;
-
-float FogFactor(float d) {
-    float f = 1.0;
-    if (uFogFunc == 3) f = (uFogParams.y - d) / (uFogParams.y - uFogParams.x);
-    else if (uFogFunc == 1) f = exp(-uFogParams.z * d);
-    else if (uFogFunc == 2) f = exp(-(uFogParams.z * d) * (uFogParams.z * d));
-    return clamp(f, 0.0, 1.0);
-}
 
 void main() {
     vec4 world = uWorld * vec4(aPosition, 1.0);
@@ -92,8 +96,8 @@ uniform bool uHasTexture;  // a stage without a texture passes the diffuse colou
 uniform ivec3 uColourStage, uAlphaStage;  // operation, argument 1, argument 2
 uniform int uAlphaFunc;  // 0 no alpha test, else the comparison 1..8
 uniform int uAlphaRef;
-uniform int uFogSource, uFogFunc;
-uniform vec3 uFogParams, uFogColour;
+uniform int uFogSource;
+uniform vec3 uFogColour;
 
 layout(location = 0) out vec4 oColour;
 
@@ -120,14 +124,6 @@ bool Compare(int func, int a, int b) {
     if (func == 6) return a != b;
     if (func == 7) return a >= b;
     return true;
-}
-
-float FogFactor(float d) {
-    float f = 1.0;
-    if (uFogFunc == 3) f = (uFogParams.y - d) / (uFogParams.y - uFogParams.x);
-    else if (uFogFunc == 1) f = exp(-uFogParams.z * d);
-    else if (uFogFunc == 2) f = exp(-(uFogParams.z * d) * (uFogParams.z * d));
-    return clamp(f, 0.0, 1.0);
 }
 
 void main() {
@@ -345,8 +341,8 @@ bool COpenGLDevice::MakeFixedPrograms(std::string* whyNot) {
     for (int i = 0; i < 2; ++i) {
         std::string header = std::string("#version 330 core\n#define SHADE ") + shades[i] + "\n";
         std::string log;
-        GLuint vertex = CompileStage(GL_VERTEX_SHADER, header + kFixedVertexSource, &log);
-        GLuint fragment = vertex ? CompileStage(GL_FRAGMENT_SHADER, header + kFixedFragmentSource, &log) : 0;
+        GLuint vertex = CompileStage(GL_VERTEX_SHADER, header + kFogSource + kFixedVertexSource, &log);
+        GLuint fragment = vertex ? CompileStage(GL_FRAGMENT_SHADER, header + kFogSource + kFixedFragmentSource, &log) : 0;
         GLuint program = fragment ? LinkProgram(vertex, fragment, &log) : 0;
         if (!program) {
             if (vertex && !fragment) glDeleteShader(vertex);
