@@ -149,8 +149,9 @@ size_t String_LengthMax(const char* text, size_t maximum);
 // Hooks around every drop of a string or array reference; empty in this system.
 inline void Value_ReleaseEnter() {}
 inline void Value_ReleaseLeave() {}
-// Called whenever an object reference is copied into a value; empty in this system.
-inline void Value_ObjectWriteHook(VxObjectBase* /*current*/, VxObjectBase* /*object*/) {}
+// Called whenever an object reference is copied into a value; empty in this system. A hook that
+// needs the running object reads CurrentObjectStack_Top() itself, so copies pay nothing for it now.
+inline void Value_ObjectWriteHook(VxObjectBase* /*object*/) {}
 
 // Frees a string record whose count reached zero.
 void SharedString_Destroy(SharedString* record);
@@ -158,8 +159,6 @@ void SharedString_Destroy(SharedString* record);
 void SharedArray_ReleaseFromValue(RValue* value);
 
 // ---- inline hot paths -----------------------------------------------------------------------------
-
-VxObjectBase* CurrentObjectStack_Top();
 
 inline void RValue::CopyFrom(const RValue& source) {
     kind = source.kind;
@@ -187,7 +186,7 @@ inline void RValue::CopyFrom(const RValue& source) {
             break;
         case kKindObject:
             obj = source.obj;
-            if (obj) Value_ObjectWriteHook(CurrentObjectStack_Top(), obj);
+            if (obj) Value_ObjectWriteHook(obj);
             break;
         default:
             break;
