@@ -14,8 +14,10 @@
 #include "graphics/render_state.h"
 #include "graphics/texture_slots.h"
 #include "host/window/window.h"
+#include "runner/main_window.h"
 #include "runner/runner_settings.h"
 #include "runner/shell_services.h"
+#include "runner/window_ops.h"
 
 GraphicsDeviceData GraphicsDevice;
 GraphicsDeviceFactory GR_D3D_DeviceFactory = nullptr;
@@ -143,7 +145,7 @@ bool GR_D3D_CreateDevice(HostWindow* window, int width, int height, uint32_t inf
 
     OutputConsole->Output("Enumerate Adapters\n");
     GR_D3D_EnumerateAdapters();
-    Display_CheckAdapterVendor();
+    Display_CheckAdapter();
 
     Window_State.fullScreen = (infoFlags & kInfoFullScreen) != 0;
     if (Window_State.fullScreen) GR_D3D_GetScreenSize(&width, &height);
@@ -207,7 +209,7 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t infoFlags
     if (mainWindow) HostWindow_GetDrawableSize(mainWindow, &d.clientWidth, &d.clientHeight);
     d.drawWidth = std::min(width, d.clientWidth);
     d.drawHeight = std::min(height, d.clientHeight);
-    const int bitsPerPixel = Display_GetDesktopBitsPerPixel();
+    const int bitsPerPixel = Display_GetColourDepth();
     if (bitsPerPixel != 16 && bitsPerPixel != 32) {
         Platform_ShowMessageBox(kColourDepthMessage);
         return false;

@@ -7,6 +7,7 @@
 #include "runner/frame_timer.h"
 #include "graphics/render_state.h"
 #include "host/window/window.h"
+#include "runner/main_window.h"
 #include "runner/clock.h"
 #include "runner/profiler.h"
 

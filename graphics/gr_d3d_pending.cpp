@@ -18,12 +18,7 @@ bool Graphics3DMode = false;
 // TODO: the room module sets it from the game data's major version.
 bool LayerMode = false;
 
-// TODO: the shell's debug overlay, adapter check, display query, frame wait, timing overlay and
-// message pump, with the window layer.
+// TODO: the shell's debug overlay and timing overlay.
 void DebugOverlay_BeginFrame() {}
 void DebugOverlay_EndFrame() {}
-void Display_CheckAdapterVendor() {}
-int Display_GetDesktopBitsPerPixel() { return 32; }
 void TimingMarkers_Init() {}
-void Platform_ProcessMessages() {}
-WindowStateData Window_State;

@@ -7,7 +7,6 @@
 #include "graphics/texture_page.h"
 #include "graphics/vertex_batch.h"
 
-struct HostWindow;
 struct Matrix4x4;
 struct TexturePage;
 struct ShaderRecord;
@@ -28,20 +27,4 @@ extern bool LayerMode;       // game data of major version above 1: rooms with l
 // ---- Runner shell --------------------------------------------------------------------------------
 void DebugOverlay_BeginFrame();
 void DebugOverlay_EndFrame();
-// Switches manual clears on for some adapters (by the first adapter's description).
-void Display_CheckAdapterVendor();
-// -1 when it cannot be read.
-int Display_GetDesktopBitsPerPixel();
 void TimingMarkers_Init();
-void Platform_ProcessMessages();
-
-// What the display code reads and writes of the main window's state; sizes are -1 when unset.
-struct WindowStateData {
-    HostWindow* window = nullptr;  // not owned
-    bool fullScreen = false;
-    bool keepPosition = false;     // the window code moved the window itself: do not centre it
-    int requestedWidth = -1, requestedHeight = -1;
-    int windowWidth = 640, windowHeight = 480;       // windowed mode
-    int savedWidth = -1, savedHeight = -1;           // windowed size before a switch to full screen
-};
-extern WindowStateData Window_State;

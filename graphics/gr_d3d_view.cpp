@@ -7,6 +7,7 @@
 #include "graphics/gr_d3d_pending.h"
 #include "graphics/render_state.h"
 #include "host/window/window.h"
+#include "runner/main_window.h"
 
 GraphicsViewData GraphicsView;
 

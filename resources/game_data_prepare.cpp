@@ -12,6 +12,7 @@
 #include "resources/game_data.h"
 #include "resources/game_header.h"
 #include "resources/game_options.h"
+#include "runner/main_window.h"
 #include "runner/shell_services.h"
 
 namespace {
@@ -42,8 +43,9 @@ bool SetupDisplayAndTextures() {
         Display_SetMode(mode.width, mode.height, mode.frequency, mode.bitsPerPixel);
     }
     StartupConsole->Output("GR_D3D_Init()\n");
-    // TODO: the main window, once the window layer makes one.
-    if (!GR_D3D_Init(nullptr, GameHeader.windowWidth, GameHeader.windowHeight, GameHeader.infoFlags)) return false;
+    if (!GR_D3D_Init(Window_State.window, GameHeader.windowWidth, GameHeader.windowHeight, GameHeader.infoFlags)) {
+        return false;
+    }
     StartupConsole->Output("Background_InitTextures()\n");
     Background_InitTextures();
     StartupConsole->Output("Sprite_InitTextures()\n");

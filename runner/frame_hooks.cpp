@@ -35,6 +35,36 @@ void Gamepad_AnnounceConnected() {}
 bool Platform_IsMainWindowActive() { return true; }
 bool DrawEventsEnabled = true;
 
+// TODO: the input state takes these calls; until then they are only recorded.
+InputHookLogData InputHookLog;
+namespace {
+void Record(InputHook hook, int32_t a, int32_t b = 0, int32_t c = 0) {
+    if (InputHookLog.count < kInputHookLogSize) InputHookLog.calls[InputHookLog.count++] = InputHookCall{hook, a, b, c};
+}
+}  // namespace
+void IO_OnKeyDown(int32_t key, int32_t modifiers, bool repeat) { Record(InputHook::KeyDown, key, modifiers, repeat); }
+void IO_OnKeyUp(int32_t key, int32_t modifiers) { Record(InputHook::KeyUp, key, modifiers); }
+void IO_OnChar(uint16_t character) { Record(InputHook::Char, character); }
+void IO_OnMouseDown(int32_t button, int32_t x, int32_t y) { Record(InputHook::MouseDown, button, x, y); }
+void IO_OnMouseUp(int32_t button, int32_t x, int32_t y) { Record(InputHook::MouseUp, button, x, y); }
+void IO_OnWheelUp(int32_t keys, int32_t x, int32_t y, bool* handled) {
+    Record(InputHook::WheelUp, keys, x, y);
+    *handled = true;
+}
+void IO_OnWheelDown(int32_t keys, int32_t x, int32_t y, bool* handled) {
+    Record(InputHook::WheelDown, keys, x, y);
+    *handled = true;
+}
+void IO_SetLiveMousePosition(int32_t x, int32_t y) { Record(InputHook::MouseMove, x, y); }
+
+// TODO: game pads, the legacy joystick probe and the pause event arrive with their modules.
+void Gamepad_CreateDInputPool() {}
+void Gamepad_InitDirectInput() {}
+void Joystick_Probe() {}
+void Gamepad_ScanXInput() {}
+void Gamepad_EnumerateDevices() {}
+void Platform_RegisterPauseEvent() {}
+
 // TODO: the collector, sound, platform services, game launches, reliable datagrams, Steam, the
 // debugger and the HTTP request list arrive with their subsystems.
 void GC_Collect() {}

@@ -52,6 +52,44 @@ bool Platform_IsMainWindowActive();
 // "draw_enable_drawevent"; initially true.
 extern bool DrawEventsEnabled;
 
+// What the window procedure hands the input state. Until the input state exists the calls are
+// recorded in InputHookLog (the first kInputHookLogSize of them), so the window's side can be checked.
+void IO_OnKeyDown(int32_t key, int32_t modifiers, bool repeat);
+void IO_OnKeyUp(int32_t key, int32_t modifiers);
+// One UTF-16 unit.
+void IO_OnChar(uint16_t character);
+// button 1 left, 2 right, 3 middle; client pixels.
+void IO_OnMouseDown(int32_t button, int32_t x, int32_t y);
+void IO_OnMouseUp(int32_t button, int32_t x, int32_t y);
+// keys: Shift 1, Alt 2, Ctrl 4, left 8, right 16, middle 32. Each sets *handled.
+void IO_OnWheelUp(int32_t keys, int32_t x, int32_t y, bool* handled);
+void IO_OnWheelDown(int32_t keys, int32_t x, int32_t y, bool* handled);
+// The live mouse position in client pixels.
+void IO_SetLiveMousePosition(int32_t x, int32_t y);
+
+enum class InputHook : uint8_t { KeyDown, KeyUp, Char, MouseDown, MouseUp, WheelUp, WheelDown, MouseMove };
+struct InputHookCall {
+    InputHook hook;
+    int32_t a, b, c;  // the call's arguments in order (a bool as 0 or 1)
+};
+constexpr int kInputHookLogSize = 64;
+struct InputHookLogData {
+    InputHookCall calls[kInputHookLogSize];
+    int count;
+};
+extern InputHookLogData InputHookLog;
+
+// ---- Game pads and platform services the window calls -------------------------------------------
+// The DirectInput game-pad slots, made with the main window.
+void Gamepad_CreateDInputPool();
+void Gamepad_InitDirectInput();
+// On the window's device-change message.
+void Joystick_Probe();
+void Gamepad_ScanXInput();
+void Gamepad_EnumerateDevices();
+// Another application took the activation from the main window.
+void Platform_RegisterPauseEvent();
+
 // ---- Services of other subsystems ---------------------------------------------------------------
 void GC_Collect();
 void SoundTick();

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "graphics/gr_d3d_pending.h"
 #include "runner/clock.h"
+#include "runner/main_window.h"
 #include "runner/runner_settings.h"
 
 FrameTimer GameClock;

@@ -1,21 +1,48 @@
-// runner/shell_services.cpp: the error dialog stand-in, input reset and quit request.
+// runner/shell_services.cpp: the error dialog stand-in, its text, and input reset.
 #include "runner/shell_services.h"
 
+#include "graphics/gr_services.h"
 #include "host/system/system.h"
+#include "runner/main_window.h"
 
-bool QuitPosted = false;
+namespace {
 
-// TODO: a modal dialog with "Abort" and "Ignore" once the dialog layer exists; the message box
-// stand-in cannot ask, so the error continues when it may.
+// What the error dialog shows and whether it may continue; the dialog reads it.
+struct ErrorFormData {
+    std::string text;
+    bool mayContinue = false;
+};
+ErrorFormData ErrorForm;
+
+}  // namespace
+
+// TODO: a modal dialog with "Abort" and "Ignore", and the remote debugger's pause, once the dialog
+// layer and the debugger exist; the message box stand-in cannot ask, so the error continues when
+// it may.
 bool ErrorDialog_Show(const char* text, bool mayContinue) {
-    System_ShowMessageBox("Error", text);
+    GR_D3D_ShowWindowAndReset();
+    ErrorForm.text = ErrorDialog_FormatText(text);
+    ErrorForm.mayContinue = mayContinue;
+    System_ShowMessageBox(Window_State.caption.c_str(), ErrorForm.text.c_str());
     return !mayContinue;
+}
+
+std::string ErrorDialog_FormatText(const char* message) {
+    std::string text = "\r\n" + std::string(43, '_') + "\r\n";
+    if (!message) return text;
+    for (const char* p = message; *p; ++p) {
+        if (*p == '\r' || *p == '\n') {
+            // The character after a break belongs to it when it is a CR or LF as well.
+            if (p[1] == '\r' || p[1] == '\n') ++p;
+            text += "\r\n";
+        } else if (*p == '\t') {
+            text += "       ";
+        } else {
+            text += *p;
+        }
+    }
+    return text;
 }
 
 // TODO: clears the keyboard and mouse state once input state exists.
 void IO_Clear() {}
-
-// TODO: the caption is the game's display name once the header reader keeps it.
-void Platform_ShowMessageBox(const char* text) { System_ShowMessageBox("", text); }
-
-void Platform_PostQuit() { QuitPosted = true; }

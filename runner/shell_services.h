@@ -1,13 +1,15 @@
 // runner/shell_services.h: shell services that error reporting uses: the error dialog, input reset, quit.
 #pragma once
 
+#include <string>
+
+// The message box and the quit request belong to the main window.
+#include "runner/main_window.h"
+
 // Shows the modal error dialog; true when the user chose to abort. With mayContinue false the only
 // choice is to abort.
 bool ErrorDialog_Show(const char* text, bool mayContinue);
+// The dialog's text: a rule, then the message with CR LF line breaks and tabs as seven spaces.
+std::string ErrorDialog_FormatText(const char* message);
 // Clears all keyboard and mouse state.
 void IO_Clear();
-// Modal message box captioned with the game's display name; returns once it is closed.
-void Platform_ShowMessageBox(const char* text);
-// Posts the quit message to the main window.
-void Platform_PostQuit();
-extern bool QuitPosted;

@@ -1,19 +1,106 @@
-// host/window/window.h: the application window, as far as the graphics device needs one so far:
-// create it able to hold an OpenGL 3.3 core context, ask its size, show, place and size it, destroy it.
+// host/window/window.h: the application window: a window whose events arrive as the messages the
+// shell's window procedure expects (numbers in window_messages.h), its size, place, caption, cursor
+// and capture, and the screen it is on. Two back ends: "sdl" and "null" (no system window at all).
+// Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct HostWindow;
 
-// A hidden window serves headless and offscreen runs. Null on failure, with the reason in whyNot.
+// ---- Windows ------------------------------------------------------------------------------------
+
+struct HostWindowParams {
+    const char* title = "";
+    int width = 640, height = 480;  // client area; the window is centred on the screen by its outer size
+    bool visible = false;
+    bool resizable = true;
+    bool borderless = false;
+};
+
+// driver "sdl" or "null"; a null driver tries them in that order (null cannot fail). Null on
+// failure, with the reason in whyNot. A message-queue window: a restore WM_SIZE is queued at once,
+// as a system window gets one while it is created.
+HostWindow* HostWindow_Open(const HostWindowParams& params, const char* driver, std::string* whyNot);
+// An SDL window able to hold an OpenGL 3.3 core context, for the graphics device; its events are
+// dropped. A hidden window serves headless and offscreen runs. Null on failure, with the reason.
 HostWindow* HostWindow_Create(const char* title, int width, int height, bool visible, std::string* whyNot);
 void HostWindow_Destroy(HostWindow* window);
+// "sdl" or "null".
+const char* HostWindow_DriverName(const HostWindow* window);
+
+// ---- Messages -----------------------------------------------------------------------------------
+
+struct HostMessage {
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+};
+
+// Removes the oldest message; false when none is waiting. Pending system events are turned into
+// messages first. Key messages update the key state (HostWindow_IsKeyDown) as they are removed.
+bool HostWindow_PeekMessage(HostWindow* window, HostMessage* out);
+void HostWindow_PostMessage(HostWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Queues WM_QUIT with the exit code in wParam.
+void HostWindow_PostQuit(HostWindow* window, int exitCode);
+// What the system does with a message the shell leaves to it: Alt+F4 queues WM_CLOSE, Alt+Enter's
+// system character queues the keyboard-menu command with Enter; nothing else. Returns 0.
+intptr_t HostWindow_DefaultProc(HostWindow* window, const HostMessage& message);
+// The key as of the last key message removed; vk 0..255 (left/right Shift, Ctrl and Alt included).
+bool HostWindow_IsKeyDown(const HostWindow* window, int vk);
+
+// ---- Size, place, caption -------------------------------------------------------------------------
+
+void HostWindow_SetTitle(HostWindow* window, const char* utf8);
+// False without a window.
+bool HostWindow_GetClientSize(HostWindow* window, int* width, int* height);
+// The outer size: client area plus the frame the window manager draws.
+void HostWindow_GetFrameSize(HostWindow* window, int* width, int* height);
 // The drawable size in pixels.
 void HostWindow_GetDrawableSize(HostWindow* window, int* width, int* height);
-void HostWindow_Show(HostWindow* window);
-// Full screen at the desktop's size, or back to a window.
-void HostWindow_SetFullscreen(HostWindow* window, bool on);
+// The client area's top-left corner on the screen.
+void HostWindow_GetPosition(HostWindow* window, int* x, int* y);
+// Moves the window so that its outer top-left corner is at (x, y); the size stays.
+void HostWindow_SetFramePosition(HostWindow* window, int x, int y);
 // Places the client area at (x, y) on the screen with the given size; the frame goes around it.
 void HostWindow_SetClientRect(HostWindow* window, int x, int y, int width, int height);
-void HostWindow_GetPosition(HostWindow* window, int* x, int* y);
+// Client-size limits for the player's sizing; 0 or less is no limit.
+void HostWindow_SetClientSizeLimits(HostWindow* window, int minWidth, int minHeight, int maxWidth, int maxHeight);
+void HostWindow_Show(HostWindow* window);
+// Shows, raises and focuses the window.
+void HostWindow_BringToFront(HostWindow* window);
+// Full screen at the desktop's size, or back to a window.
+void HostWindow_SetFullscreen(HostWindow* window, bool on);
+bool HostWindow_HasFocus(HostWindow* window);
+
+// ---- Mouse ----------------------------------------------------------------------------------------
+
+// The system cursors, in the order of the shell's cursor table.
+enum HostCursor : int {
+    kHostCursorArrow = 0, kHostCursorNone, kHostCursorCross, kHostCursorIBeam, kHostCursorSizeNeSw,
+    kHostCursorSizeNs, kHostCursorSizeNwSe, kHostCursorSizeWe, kHostCursorUpArrow, kHostCursorWait,
+    kHostCursorHand, kHostCursorNo, kHostCursorAppStarting, kHostCursorHelp, kHostCursorSizeAll,
+    kHostCursorCount
+};
+// A HostCursor, or -1 (like kHostCursorNone) to hide the pointer over the window.
+void HostWindow_SetCursor(HostWindow* window, int cursor);
+// The cursor last set, -1 before any.
+int HostWindow_GetCursor(const HostWindow* window);
+// Mouse capture: the window keeps getting the mouse while a button is held outside it.
+void HostWindow_SetCapture(HostWindow* window, bool on);
+bool HostWindow_HasCapture(const HostWindow* window);
+
+// ---- Screen ---------------------------------------------------------------------------------------
+
+struct HostScreenInfo {
+    int width = 1920, height = 1080;  // the primary screen in pixels
+    int bitsPerPixel = 32, refreshRate = 60;
+    // The frame a decorated window gets; unknown (0) before the window manager draws one.
+    int captionHeight = 0, frameThickness = 0;
+};
+// The primary screen as the given driver sees it; false when it cannot be read.
+bool HostScreen_GetInfo(const char* driver, HostScreenInfo* out);
+// The null driver's screen (tests); null restores the defaults above. Null windows opened
+// afterwards get its frame.
+void HostScreen_SetNull(const HostScreenInfo* info);

@@ -1,16 +1,38 @@
-// host/window/window_sdl.cpp: the SDL window that carries the OpenGL context.
-#include "host/window/window.h"
+// host/window/window_sdl.cpp: the SDL back end: the window that carries the OpenGL context, the
+// routing of SDL's one event queue to the windows' message queues, system cursors and the screen.
+#include <algorithm>
+#include <vector>
+
+#include "host/window/window_backend.h"
 #include "host/window/window_sdl.h"
 
-struct HostWindow {
-    SDL_Window* sdl;
-};
+namespace {
 
-HostWindow* HostWindow_Create(const char* title, int width, int height, bool visible, std::string* whyNot) {
+// Every open SDL window, oldest first: events go to the window they name; events that name none
+// (a quit request, a device change) go to the oldest window that takes messages.
+std::vector<HostWindow*> OpenWindows;
+
+// SDL has no up-arrow and no help cursor: those slots show the arrow.
+constexpr SDL_SystemCursor kSystemCursors[kHostCursorCount] = {
+    SDL_SYSTEM_CURSOR_ARROW,     SDL_SYSTEM_CURSOR_ARROW /* none: hidden */, SDL_SYSTEM_CURSOR_CROSSHAIR,
+    SDL_SYSTEM_CURSOR_IBEAM,     SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS,
+    SDL_SYSTEM_CURSOR_SIZENWSE,  SDL_SYSTEM_CURSOR_SIZEWE,   SDL_SYSTEM_CURSOR_ARROW,
+    SDL_SYSTEM_CURSOR_WAIT,      SDL_SYSTEM_CURSOR_HAND,     SDL_SYSTEM_CURSOR_NO,
+    SDL_SYSTEM_CURSOR_WAITARROW, SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_SIZEALL,
+};
+// Made on first use; freed with the last window, before the video subsystem goes.
+SDL_Cursor* Cursors[kHostCursorCount] = {};
+
+// Larger than any screen: SDL takes no "no limit" for a maximum size.
+constexpr int kNoSizeLimit = 16384;
+
+bool Open(HostWindow* window, const HostWindowParams& params, std::string* whyNot) {
+    // Closing the last window is a WM_CLOSE like any other, not a quit request.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Each window holds one reference on the video subsystem, so SDL shuts it down with the last one.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (whyNot) *whyNot = SDL_GetError();
-        return nullptr;
+        *whyNot = SDL_GetError();
+        return false;
     }
     // Drawing goes to framebuffer objects; the window's own buffer only receives the presented image.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -19,39 +41,138 @@ HostWindow* HostWindow_Create(const char* title, int width, int height, bool vis
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
-    SDL_Window* sdl = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       width > 0 ? width : 640, height > 0 ? height : 480, flags);
-    if (!sdl) {
-        if (whyNot) *whyNot = SDL_GetError();
+    Uint32 flags = SDL_WINDOW_OPENGL | (params.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+    if (params.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (params.borderless) flags |= SDL_WINDOW_BORDERLESS;
+    window->sdl = SDL_CreateWindow(params.title ? params.title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   params.width > 0 ? params.width : 640, params.height > 0 ? params.height : 480, flags);
+    if (!window->sdl) {
+        *whyNot = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return nullptr;
+        return false;
     }
-    return new HostWindow{sdl};
+    OpenWindows.push_back(window);
+    return true;
 }
 
-void HostWindow_Destroy(HostWindow* window) {
-    if (!window) return;
+void Close(HostWindow* window) {
+    OpenWindows.erase(std::remove(OpenWindows.begin(), OpenWindows.end(), window), OpenWindows.end());
     SDL_DestroyWindow(window->sdl);
-    delete window;
+    window->sdl = nullptr;
+    if (OpenWindows.empty()) {
+        for (SDL_Cursor*& cursor : Cursors) {
+            if (cursor) SDL_FreeCursor(cursor);
+            cursor = nullptr;
+        }
+    }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void HostWindow_GetDrawableSize(HostWindow* window, int* width, int* height) {
-    SDL_GL_GetDrawableSize(window->sdl, width, height);
+Uint32 EventWindowId(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: return e.key.windowID;
+        case SDL_TEXTINPUT: return e.text.windowID;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: return e.button.windowID;
+        case SDL_MOUSEMOTION: return e.motion.windowID;
+        case SDL_MOUSEWHEEL: return e.wheel.windowID;
+        case SDL_WINDOWEVENT: return e.window.windowID;
+        default: return 0;
+    }
 }
 
-void HostWindow_Show(HostWindow* window) { SDL_ShowWindow(window->sdl); }
-
-void HostWindow_SetFullscreen(HostWindow* window, bool on) {
-    SDL_SetWindowFullscreen(window->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+HostWindow* EventTarget(const SDL_Event& e) {
+    const Uint32 id = EventWindowId(e);
+    for (HostWindow* window : OpenWindows) {
+        if (id != 0 && SDL_GetWindowID(window->sdl) == id) return window->collectsMessages ? window : nullptr;
+        if (id == 0 && window->collectsMessages) return window;
+    }
+    return nullptr;
 }
 
-void HostWindow_SetClientRect(HostWindow* window, int x, int y, int width, int height) {
-    SDL_SetWindowSize(window->sdl, width, height);
+// SDL has one event queue for all windows: every pump drains it into the windows' own queues.
+void Pump(HostWindow*) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (HostWindow* target = EventTarget(event)) HostWindow_TranslateSdlEvent(target, event);
+    }
+}
+
+void SetTitle(HostWindow* window, const char* utf8) { SDL_SetWindowTitle(window->sdl, utf8); }
+
+void GetClientSize(HostWindow* window, int* width, int* height) { SDL_GetWindowSize(window->sdl, width, height); }
+
+void GetBorders(HostWindow* window, int* left, int* top, int* right, int* bottom) {
+    // Unknown until the window manager has decorated the window (and under the offscreen driver).
+    if (SDL_GetWindowBordersSize(window->sdl, top, left, bottom, right) != 0) *left = *top = *right = *bottom = 0;
+}
+
+void GetDrawableSize(HostWindow* window, int* width, int* height) { SDL_GL_GetDrawableSize(window->sdl, width, height); }
+
+void GetPosition(HostWindow* window, int* x, int* y) { SDL_GetWindowPosition(window->sdl, x, y); }
+
+void SetClientRect(HostWindow* window, int x, int y, int width, int height) {
+    if (width > 0 && height > 0) SDL_SetWindowSize(window->sdl, width, height);
     SDL_SetWindowPosition(window->sdl, x, y);
 }
 
-void HostWindow_GetPosition(HostWindow* window, int* x, int* y) { SDL_GetWindowPosition(window->sdl, x, y); }
+void SetSizeLimits(HostWindow* window, int minWidth, int minHeight, int maxWidth, int maxHeight) {
+    SDL_SetWindowMinimumSize(window->sdl, std::max(minWidth, 1), std::max(minHeight, 1));
+    SDL_SetWindowMaximumSize(window->sdl, maxWidth > 0 ? maxWidth : kNoSizeLimit, maxHeight > 0 ? maxHeight : kNoSizeLimit);
+}
+
+void Show(HostWindow* window) { SDL_ShowWindow(window->sdl); }
+
+void BringToFront(HostWindow* window) {
+    SDL_ShowWindow(window->sdl);
+    SDL_RaiseWindow(window->sdl);
+    // On top for a moment brings it above windows that a plain raise does not pass.
+    SDL_SetWindowAlwaysOnTop(window->sdl, SDL_TRUE);
+    SDL_SetWindowAlwaysOnTop(window->sdl, SDL_FALSE);
+}
+
+void SetFullscreen(HostWindow* window, bool on) {
+    SDL_SetWindowFullscreen(window->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool HasFocus(HostWindow* window) { return (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+
+void ApplyCursor(HostWindow*, int cursor) {
+    if (cursor < 0 || cursor == kHostCursorNone) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    if (!Cursors[cursor]) Cursors[cursor] = SDL_CreateSystemCursor(kSystemCursors[cursor]);
+    if (Cursors[cursor]) SDL_SetCursor(Cursors[cursor]);
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+void ApplyCapture(HostWindow*, bool on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
+
+bool GetScreen(HostScreenInfo* out) {
+    // Before any window the video subsystem is started for the question only.
+    const bool started = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    if (!started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    SDL_DisplayMode mode;
+    const bool read = SDL_GetDesktopDisplayMode(0, &mode) == 0;
+    if (read) {
+        *out = HostScreenInfo{};
+        out->width = mode.w;
+        out->height = mode.h;
+        // Whole bytes: a 24-bit colour in a 32-bit pixel is a 32-bit mode to the game.
+        out->bitsPerPixel = int(SDL_BYTESPERPIXEL(mode.format)) * 8;
+        out->refreshRate = mode.refresh_rate;
+    }
+    if (!started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return read;
+}
+
+}  // namespace
+
+const HostWindowOps HostWindowSdlOps = {
+    "sdl", Open, Close, Pump, SetTitle, GetClientSize, GetBorders, GetDrawableSize, GetPosition, SetClientRect,
+    SetSizeLimits, Show, BringToFront, SetFullscreen, HasFocus, ApplyCursor, ApplyCapture, GetScreen,
+};
 
 SDL_Window* HostWindow_GetSdlWindow(HostWindow* window) { return window ? window->sdl : nullptr; }

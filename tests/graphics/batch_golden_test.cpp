@@ -18,6 +18,7 @@
 #include "graphics/textured_quads.h"
 #include "resources/image_decode.h"
 #include "resources/texture_page_entry.h"
+#include "runner/main_window.h"
 #include "runner/runner_settings.h"
 #include "tests/host/gl_fixture.h"
 #include "tests/resources/image_fixtures.h"

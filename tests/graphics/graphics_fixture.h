@@ -16,6 +16,7 @@
 #include "graphics/gr_d3d_pending.h"
 #include "graphics/render_state.h"
 #include "host/gpu/recording_device.h"
+#include "runner/main_window.h"
 #include "runner/runner_settings.h"
 
 class GraphicsTest : public ::testing::Test {

@@ -1,0 +1,196 @@
+// host/window/window.cpp: the part of every window that does not depend on its back end: the
+// back-end table, the message queue, the key state, the default procedure and the cursor and capture
+// shadows.
+#include "host/window/window.h"
+
+#include <cstring>
+
+#include "host/window/window_backend.h"
+#include "host/window/window_messages.h"
+
+namespace {
+
+// In the order a window without a named driver tries them; null is last and cannot fail.
+const HostWindowOps* const kBackEnds[] = {&HostWindowSdlOps, &HostWindowNullOps};
+
+const HostWindowOps* FindBackEnd(const char* driver) {
+    for (const HostWindowOps* ops : kBackEnds)
+        if (std::strcmp(ops->name, driver) == 0) return ops;
+    return nullptr;
+}
+
+HostWindow* OpenWith(const HostWindowOps* ops, const HostWindowParams& params, bool collects, std::string* whyNot) {
+    auto* window = new HostWindow;
+    window->ops = ops;
+    window->collectsMessages = collects;
+    std::string reason;
+    if (!ops->open(window, params, &reason)) {
+        delete window;
+        if (whyNot) *whyNot = reason;
+        return nullptr;
+    }
+    if (collects) {
+        int width = 0, height = 0;
+        ops->getClientSize(window, &width, &height);
+        HostWindow_Queue(window, kMsgSize, kSizeRestored, intptr_t(uint32_t(width & 0xFFFF) | uint32_t(height & 0xFFFF) << 16));
+    }
+    return window;
+}
+
+// Left/right twins of the generic modifier keys, told apart by the extended bit (Shift by its scan
+// code: the right Shift is not an extended key).
+constexpr uint8_t kRightShiftScan = 0x36;
+
+void UpdateKeyState(HostWindow* window, const HostMessage& m) {
+    const bool down = m.message == kMsgKeyDown || m.message == kMsgSysKeyDown;
+    const bool up = m.message == kMsgKeyUp || m.message == kMsgSysKeyUp;
+    if (!down && !up) return;
+    const uint32_t vk = uint32_t(m.wParam) & 0xFF;
+    const uint32_t data = uint32_t(m.lParam);
+    window->keyDown[vk] = down;
+    const bool extended = (data & kKeyDataExtended) != 0;
+    switch (vk) {
+        case kVkShift: window->keyDown[((data >> 16) & 0xFF) == kRightShiftScan ? kVkRShift : kVkLShift] = down; break;
+        case kVkControl: window->keyDown[extended ? kVkRControl : kVkLControl] = down; break;
+        case kVkMenu: window->keyDown[extended ? kVkRMenu : kVkLMenu] = down; break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+HostWindow* HostWindow_Open(const HostWindowParams& params, const char* driver, std::string* whyNot) {
+    if (driver) {
+        const HostWindowOps* ops = FindBackEnd(driver);
+        if (!ops) {
+            if (whyNot) *whyNot = std::string("no window driver \"") + driver + "\"";
+            return nullptr;
+        }
+        return OpenWith(ops, params, true, whyNot);
+    }
+    for (const HostWindowOps* ops : kBackEnds)
+        if (HostWindow* window = OpenWith(ops, params, true, whyNot)) return window;
+    return nullptr;
+}
+
+HostWindow* HostWindow_Create(const char* title, int width, int height, bool visible, std::string* whyNot) {
+    HostWindowParams params;
+    params.title = title ? title : "";
+    params.width = width > 0 ? width : 640;
+    params.height = height > 0 ? height : 480;
+    params.visible = visible;
+    return OpenWith(&HostWindowSdlOps, params, false, whyNot);
+}
+
+void HostWindow_Destroy(HostWindow* window) {
+    if (!window) return;
+    if (window->captured) window->ops->applyCapture(window, false);
+    window->ops->close(window);
+    delete window;
+}
+
+const char* HostWindow_DriverName(const HostWindow* window) { return window->ops->name; }
+
+void HostWindow_Queue(HostWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    window->queue.push_back(HostMessage{message, wParam, lParam});
+}
+
+bool HostWindow_PeekMessage(HostWindow* window, HostMessage* out) {
+    if (window->queue.empty()) window->ops->pump(window);
+    if (window->queue.empty()) return false;
+    *out = window->queue.front();
+    window->queue.pop_front();
+    UpdateKeyState(window, *out);
+    if (out->message == kMsgSetFocus) window->focused = true;
+    else if (out->message == kMsgKillFocus) window->focused = false;
+    return true;
+}
+
+void HostWindow_PostMessage(HostWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    HostWindow_Queue(window, message, wParam, lParam);
+}
+
+void HostWindow_PostQuit(HostWindow* window, int exitCode) {
+    HostWindow_Queue(window, kMsgQuit, uintptr_t(exitCode), 0);
+}
+
+intptr_t HostWindow_DefaultProc(HostWindow* window, const HostMessage& m) {
+    if (m.message == kMsgSysKeyDown && (m.wParam & 0xFF) == kVkF4) {
+        HostWindow_Queue(window, kMsgClose, 0, 0);
+    } else if (m.message == kMsgSysChar && m.wParam == '\r') {
+        HostWindow_Queue(window, kMsgSysCommand, kSysCommandKeyMenu, '\r');
+    }
+    return 0;
+}
+
+bool HostWindow_IsKeyDown(const HostWindow* window, int vk) {
+    return window && vk >= 0 && vk < 256 && window->keyDown[vk];
+}
+
+void HostWindow_SetTitle(HostWindow* window, const char* utf8) { window->ops->setTitle(window, utf8 ? utf8 : ""); }
+
+bool HostWindow_GetClientSize(HostWindow* window, int* width, int* height) {
+    if (!window) {
+        *width = *height = 0;
+        return false;
+    }
+    window->ops->getClientSize(window, width, height);
+    return true;
+}
+
+void HostWindow_GetFrameSize(HostWindow* window, int* width, int* height) {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    window->ops->getClientSize(window, width, height);
+    window->ops->getBorders(window, &left, &top, &right, &bottom);
+    *width += left + right;
+    *height += top + bottom;
+}
+
+void HostWindow_GetDrawableSize(HostWindow* window, int* width, int* height) {
+    window->ops->getDrawableSize(window, width, height);
+}
+
+void HostWindow_GetPosition(HostWindow* window, int* x, int* y) { window->ops->getPosition(window, x, y); }
+
+void HostWindow_SetFramePosition(HostWindow* window, int x, int y) {
+    int left = 0, top = 0, right = 0, bottom = 0, width = 0, height = 0;
+    window->ops->getBorders(window, &left, &top, &right, &bottom);
+    window->ops->getClientSize(window, &width, &height);
+    window->ops->setClientRect(window, x + left, y + top, width, height);
+}
+
+void HostWindow_SetClientRect(HostWindow* window, int x, int y, int width, int height) {
+    window->ops->setClientRect(window, x, y, width, height);
+}
+
+void HostWindow_SetClientSizeLimits(HostWindow* window, int minWidth, int minHeight, int maxWidth, int maxHeight) {
+    window->ops->setSizeLimits(window, minWidth, minHeight, maxWidth, maxHeight);
+}
+
+void HostWindow_Show(HostWindow* window) { window->ops->show(window); }
+void HostWindow_BringToFront(HostWindow* window) { window->ops->bringToFront(window); }
+void HostWindow_SetFullscreen(HostWindow* window, bool on) { window->ops->setFullscreen(window, on); }
+bool HostWindow_HasFocus(HostWindow* window) { return window && window->ops->hasFocus(window); }
+
+void HostWindow_SetCursor(HostWindow* window, int cursor) {
+    if (cursor < 0 || cursor >= kHostCursorCount) cursor = -1;
+    // Called on every pointer move over the window: only a change reaches the system.
+    if (cursor == window->cursor) return;
+    window->cursor = cursor;
+    window->ops->applyCursor(window, cursor);
+}
+
+int HostWindow_GetCursor(const HostWindow* window) { return window->cursor; }
+
+void HostWindow_SetCapture(HostWindow* window, bool on) {
+    if (on == window->captured) return;
+    window->captured = on;
+    window->ops->applyCapture(window, on);
+}
+
+bool HostWindow_HasCapture(const HostWindow* window) { return window && window->captured; }
+
+bool HostScreen_GetInfo(const char* driver, HostScreenInfo* out) {
+    const HostWindowOps* ops = FindBackEnd(driver ? driver : "null");
+    return ops && ops->getScreen(out);
+}

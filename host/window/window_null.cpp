@@ -1,0 +1,72 @@
+// host/window/window_null.cpp: the null window: no system window at all, a pretend screen whose
+// size and frame tests may set, and a queue that holds only the messages posted to it.
+#include "host/window/window_backend.h"
+
+namespace {
+
+HostScreenInfo NullScreen;
+
+bool Open(HostWindow* window, const HostWindowParams& params, std::string*) {
+    window->width = params.width > 0 ? params.width : 640;
+    window->height = params.height > 0 ? params.height : 480;
+    if (!params.borderless) {
+        window->borderLeft = window->borderRight = window->borderBottom = NullScreen.frameThickness;
+        window->borderTop = NullScreen.captionHeight + NullScreen.frameThickness;
+    }
+    const int outerWidth = window->width + window->borderLeft + window->borderRight;
+    const int outerHeight = window->height + window->borderTop + window->borderBottom;
+    window->x = (NullScreen.width - outerWidth) / 2 + window->borderLeft;
+    window->y = (NullScreen.height - outerHeight) / 2 + window->borderTop;
+    return true;
+}
+
+void Close(HostWindow*) {}
+void Pump(HostWindow*) {}
+void SetTitle(HostWindow*, const char*) {}
+
+void GetClientSize(HostWindow* window, int* width, int* height) {
+    *width = window->width;
+    *height = window->height;
+}
+
+void GetBorders(HostWindow* window, int* left, int* top, int* right, int* bottom) {
+    *left = window->borderLeft;
+    *top = window->borderTop;
+    *right = window->borderRight;
+    *bottom = window->borderBottom;
+}
+
+void GetPosition(HostWindow* window, int* x, int* y) {
+    *x = window->x;
+    *y = window->y;
+}
+
+void SetClientRect(HostWindow* window, int x, int y, int width, int height) {
+    window->x = x;
+    window->y = y;
+    // A minimised window has an empty client area.
+    if (width >= 0) window->width = width;
+    if (height >= 0) window->height = height;
+}
+
+void SetSizeLimits(HostWindow*, int, int, int, int) {}
+void Show(HostWindow*) {}
+void BringToFront(HostWindow*) {}
+void SetFullscreen(HostWindow* window, bool on) { window->fullscreen = on; }
+bool HasFocus(HostWindow* window) { return window->focused; }
+void ApplyCursor(HostWindow*, int) {}
+void ApplyCapture(HostWindow*, bool) {}
+
+bool GetScreen(HostScreenInfo* out) {
+    *out = NullScreen;
+    return true;
+}
+
+}  // namespace
+
+const HostWindowOps HostWindowNullOps = {
+    "null", Open, Close, Pump, SetTitle, GetClientSize, GetBorders, GetClientSize, GetPosition, SetClientRect,
+    SetSizeLimits, Show, BringToFront, SetFullscreen, HasFocus, ApplyCursor, ApplyCapture, GetScreen,
+};
+
+void HostScreen_SetNull(const HostScreenInfo* info) { NullScreen = info ? *info : HostScreenInfo{}; }

@@ -1,0 +1,260 @@
+// runner/main_window.cpp: the main window's state and life: creation at the game's size, message
+// boxes, the quit request, full screen, sizes, the application rectangle, the view-port table and
+// the display services of the graphics start-up.
+#include "runner/main_window.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/console.h"
+#include "graphics/gr_d3d.h"
+#include "graphics/gr_services.h"
+#include "graphics/vertex_batch.h"
+#include "host/system/system.h"
+#include "host/window/window.h"
+#include "resources/game_header.h"
+#include "runner/command_line.h"
+#include "runner/frame_hooks.h"
+#include "runner/runner_settings.h"
+#include "runner/window_ops.h"
+
+WindowStateData Window_State;
+bool QuitPosted = false;
+
+namespace {
+
+// Header info flags the window reads.
+constexpr uint32_t kFlagFullScreen = 0x1, kFlagKeepAspect = 0x10, kFlagShowCursor = 0x20, kFlagResizable = 0x40,
+                   kFlagBorderless = 0x4000;
+
+constexpr const char* kDefaultCaption = "Made with Lumora: Atelox";
+
+// The system's code for a call on a window that does not exist.
+constexpr int kErrorInvalidWindowHandle = 1400;
+
+}  // namespace
+
+void Window_InitState() {
+    WindowStateData& s = Window_State;
+    s.surfaceEnabled = s.surfaceInUse = true;
+    for (WindowViewPort& port : s.viewPorts) port.used = false;
+    s.viewPortCount = 0;
+}
+
+void CreateMainWindow(int32_t width, int32_t height) {
+    WindowStateData& s = Window_State;
+    const uint32_t flags = GameHeader.infoFlags;
+    Gamepad_CreateDInputPool();
+
+    const char* driver = RunnerHeadless ? "null" : "sdl";
+    HostScreenInfo screen;
+    HostScreen_GetInfo(driver, &screen);
+    const bool keepAspect = (flags & kFlagKeepAspect) != 0;
+    int w = width, h = height;
+    if (w > screen.width) {
+        if (keepAspect) h = int(float(screen.width) / float(w) * float(h));
+        w = screen.width;
+    }
+    const int frameHeight = (flags & kFlagBorderless) ? 0 : screen.captionHeight + 2 * screen.frameThickness;
+    const int usableHeight = screen.height - frameHeight;
+    if (h > usableHeight && h > 0) {
+        if (keepAspect) w = int(float(usableHeight) / float(h) * float(w));
+        h = usableHeight;
+    }
+
+    // A relaunch makes a new window: nothing of the last one's sizing carries over.
+    s.skipFirstSize = true;
+    s.inSizeMove = s.sizeChanged = false;
+    s.requestedWidth = s.requestedHeight = -1;
+    s.captureCount = 0;
+    s.windowWidth = s.savedWidth = w;
+    s.windowHeight = s.savedHeight = h;
+    s.headerWidth = width;
+    s.headerHeight = height;
+    s.windowedStyle = (flags & kFlagBorderless) ? kWindowStylePopup
+                      : (flags & kFlagResizable) ? kWindowStyleResizable
+                                                 : kWindowStyleFixed;
+    s.fullScreen = (flags & kFlagFullScreen) != 0;
+    if (s.fullScreen) {
+        s.savedWidth = width;
+        s.savedHeight = height;
+    }
+
+    // The window always gets its windowed style: full screen is the display code's switch of it.
+    HostWindowParams params;
+    params.width = w;
+    params.height = h;
+    params.visible = false;  // shown by the first present
+    params.resizable = s.windowedStyle == kWindowStyleResizable;
+    params.borderless = s.windowedStyle == kWindowStylePopup;
+    StartupConsole->Output("AdjustWindowRectEx\n");
+    StartupConsole->Output("RegisterClassEx\n");
+    StartupConsole->Output("CreateWindowEx\n");
+    std::string whyNot;
+    s.window = HostWindow_Open(params, driver, &whyNot);
+    if (!s.window) {
+        OutputConsole->Output("Failed to create mainwindow\n");
+        DebugConsole->Output("Window driver \"%s\": %s\n", driver, whyNot.c_str());
+        return;
+    }
+
+    // The header as this runner reads it names no display name: the default caption stands.
+    Window_SetCaption(kDefaultCaption, false);
+    if ((flags & kFlagShowCursor) && RunnerSettings.showCursor) {
+        s.currentCursor = kHostCursorArrow;
+        s.cursorConstant = 0;
+    } else {
+        s.currentCursor = -1;
+        s.cursorConstant = -1;
+    }
+    HostWindow_SetCursor(s.window, s.currentCursor);
+    Gamepad_InitDirectInput();
+}
+
+// ---- Message boxes and quit ---------------------------------------------------------------------
+
+int Platform_ShowMessageBox(const char* text) {
+    GR_D3D_ShowWindowAndReset();
+    System_ShowMessageBox(Window_State.caption.c_str(), text);
+    return kMessageBoxOk;
+}
+
+void Platform_ShowInfoBox(const char* text) { System_ShowMessageBox(Window_State.caption.c_str(), text); }
+
+void Platform_PostQuit() {
+    if (Window_State.window) HostWindow_PostQuit(Window_State.window, 0);
+    else QuitPosted = true;
+}
+
+// ---- Window -------------------------------------------------------------------------------------
+
+void Window_BringToFront() {
+    if (Window_State.window) HostWindow_BringToFront(Window_State.window);
+}
+
+void Window_Destroy() {
+    WindowStateData& s = Window_State;
+    if (!s.window) return;
+    HostWindow_Destroy(s.window);
+    s.window = nullptr;
+    s.captureCount = 0;
+}
+
+void Window_SetFullscreen(bool on) {
+    WindowStateData& s = Window_State;
+    if (s.fullScreen == on) return;
+    if (on) {
+        s.savedWidth = GraphicsDevice.backBufferWidth;
+        s.savedHeight = GraphicsDevice.backBufferHeight;
+    }
+    s.fullScreen = on;
+    GraphicsDevice.resetPending = 1;
+}
+
+bool Window_GetFullscreen() { return Window_State.fullScreen; }
+
+int32_t Window_GetClientWidth() {
+    int width, height;
+    if (HostWindow_GetClientSize(Window_State.window, &width, &height)) return width;
+    DebugConsole->Output("GetClientRect failed (%d)\n", kErrorInvalidWindowHandle);
+    return 0;
+}
+
+int32_t Window_GetClientHeight() {
+    int width, height;
+    return HostWindow_GetClientSize(Window_State.window, &width, &height) ? height : 0;
+}
+
+int32_t Window_GetWidth() { return Window_State.windowWidth; }
+int32_t Window_GetHeight() { return Window_State.windowHeight; }
+
+void Window_GetApplicationRect(int32_t* x, int32_t* y, int32_t* right, int32_t* bottom) {
+    const float W = float(GraphicsDevice.backBufferWidth), H = float(GraphicsDevice.backBufferHeight);
+    *x = *y = 0;
+    *right = int32_t(W);
+    *bottom = int32_t(H);
+    // TODO: the application surface's own size once the surface module keeps it; until then the
+    // surface is taken to be the back buffer's size.
+    const float sw = W, sh = H;
+    if (!Window_State.keepAspect || !Window_State.surfaceInUse || sw <= 0 || sh <= 0) return;
+    const float ratio = sw / sh;
+    if (H > W / ratio) {
+        const float drawn = sh / sw * W;
+        *y = int32_t((H - drawn) / 2);
+        *bottom = int32_t(float(*y) + drawn);
+    } else {
+        const float drawn = H * ratio;
+        *x = int32_t((W - drawn) / 2);
+        *right = int32_t(float(*x) + drawn);
+    }
+}
+
+void Window_SetViewPort(int index, float portX, float portY, float portWidth, float portHeight, float worldX,
+                        float worldY, float worldWidth, float worldHeight, float angle, int32_t surfaceId,
+                        int32_t cameraId) {
+    if (index < 0 || index >= kWindowViewPortCount) return;
+    WindowViewPort& port = Window_State.viewPorts[index];
+    if (!port.used) ++Window_State.viewPortCount;
+    port = WindowViewPort{true, worldX, worldY, worldWidth, worldHeight, portX, portY, portWidth, portHeight,
+                          angle, surfaceId, cameraId};
+}
+
+void Window_ClearViewPort(int index) {
+    if (index < 0 || index >= kWindowViewPortCount) return;
+    WindowViewPort& port = Window_State.viewPorts[index];
+    if (port.used) --Window_State.viewPortCount;
+    port.used = false;
+}
+
+// ---- Display services ---------------------------------------------------------------------------
+
+const DisplayModeInfo* Display_FindMode(int width, int height) {
+    if (GraphicsDevice.adapterCount <= 0) return nullptr;
+    const AdapterInfo& adapter = GraphicsDevice.adapters[0];
+    const DisplayModeInfo* chosen = nullptr;
+    // First the mode that holds the size with the least to spare on both sides.
+    int spareWidth = 999999999, spareHeight = 999999999;
+    for (int i = 0; i < adapter.modeCount; ++i) {
+        const DisplayModeInfo& mode = adapter.modes[i];
+        if (mode.width < width || mode.height < height) continue;
+        if (mode.height - height < spareHeight && mode.width - width < spareWidth) {
+            chosen = &mode;
+            spareWidth = mode.width - width;
+            spareHeight = mode.height - height;
+        }
+    }
+    if (chosen) return chosen;
+    // Else the nearest area, preferring 32 bits per pixel and then a refresh rate near 60.
+    const double area = double(width) * double(height);
+    double best = 99999999.0;
+    for (int i = 0; i < adapter.modeCount; ++i) {
+        const DisplayModeInfo& mode = adapter.modes[i];
+        const double d = std::fabs(1.0 - double(mode.width) * double(mode.height) / area);
+        bool take = d < best;
+        if (!take && d == best && chosen) {
+            if (mode.bitsPerPixel == 32 && chosen->bitsPerPixel != 32) take = true;
+            else if (mode.bitsPerPixel == 32 && chosen->bitsPerPixel == 32)
+                take = std::abs(mode.refreshRate - 60) < std::abs(chosen->refreshRate - 60);
+        }
+        if (take) {
+            chosen = &mode;
+            best = d;
+        }
+    }
+    return chosen;
+}
+
+void Display_CheckAdapter() {
+    if (RunOptions.vanillaGraphics || GraphicsDevice.adapterCount <= 0) return;
+    char description[512];
+    std::snprintf(description, sizeof description, "%s", GraphicsDevice.adapters[0].description);
+    for (char* c = description; *c; ++c) *c = char(std::tolower(static_cast<unsigned char>(*c)));
+    if (!std::strstr(description, "intel")) return;
+    // The same two work-arounds as "-intel".
+    GraphicsDevice.manualClears = true;
+    VertexBatch.intelWorkaround = true;
+    StartupConsole->Output("Switching to manual clears\n");
+}

@@ -1,0 +1,106 @@
+// runner/main_window.h: the main window: its state (shared with the display code, the draw pass and
+// the window built-ins), creation, the window procedure, the message pump, message boxes, the quit
+// request, full screen and sizes, the view-port table and two display services of the graphics
+// start-up. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct HostWindow;
+struct DisplayModeInfo;
+
+constexpr int kWindowViewPortCount = 32;
+
+// One view's place in the window, filled by the draw pass and read by the mouse mapping.
+struct WindowViewPort {
+    bool used;
+    float worldX, worldY, worldWidth, worldHeight;  // room units
+    float portX, portY, portWidth, portHeight;      // window pixels
+    float angle;                                    // degrees
+    int32_t surfaceId, cameraId;
+};
+
+// Window styles, as the game's info flags choose them.
+constexpr uint32_t kWindowStylePopup = 0x80000000u;     // borderless games, and full screen
+constexpr uint32_t kWindowStyleResizable = 0xCF0000u;   // frame, caption, maximise box
+constexpr uint32_t kWindowStyleFixed = 0xCA0000u;       // caption, system menu, minimise box
+
+// Sizes are client sizes in pixels; -1 is unset.
+struct WindowStateData {
+    HostWindow* window = nullptr;  // owned from CreateMainWindow to Window_Destroy; null: none
+    uint32_t windowedStyle = kWindowStyleFixed;
+    bool fullScreen = false;
+    bool keepPosition = false;  // the window code moved the window itself: the display code does not centre it
+    // The pending window size: what the display code still has to give the window.
+    int requestedWidth = -1, requestedHeight = -1;
+    int windowWidth = 640, windowHeight = 480;  // the window size (windowed)
+    int savedWidth = -1, savedHeight = -1;      // the windowed size to return to from full screen
+    int headerWidth = -1, headerHeight = -1;    // the game header's size, kept at creation
+    bool inSizeMove = false;                    // the player is sizing the window by its frame
+    bool skipFirstSize = true;                  // the size message of the window's creation is not a change
+    bool sizeChanged = false;                   // a pending size was produced; the display code clears it
+    bool hasFocus = true;
+    int captureCount = 0;   // mouse buttons held inside the window; capture is held while above 0
+    int currentCursor = -1;  // the HostCursor shown over the client area; -1 none
+    int32_t cursorConstant = 0;  // the script's cursor setting
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;  // 0 or less: no limit
+    uint32_t colour = 0xFF000000u;  // 0xFF000000 + 0xBBGGRR
+    std::string caption;            // also the caption of message boxes and dialogs
+    bool keepAspect = false;        // the application surface keeps its aspect ratio in the window
+    bool surfaceEnabled = true, surfaceInUse = true;
+    WindowViewPort viewPorts[kWindowViewPortCount] = {};
+    int viewPortCount = 0;  // entries in use
+};
+extern WindowStateData Window_State;
+
+// The entry function calls it first: the message pump serves only this thread. Until then the
+// thread that started the program counts as the main thread.
+void Window_RecordMainThread();
+// Surface flags on, every view port unused.
+void Window_InitState();
+// The main window for a game of this header size (clamped to the screen), hidden until the first
+// present. On failure the window stays none; the reason is printed.
+void CreateMainWindow(int32_t width, int32_t height);
+// The procedure every message of the main window goes through.
+intptr_t MainWindowProc(HostWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Dispatches the waiting messages; returns at once on any thread but the main thread. The quit
+// message clears MainLoop.running, sets MainLoop.quitMessage and leaves later messages queued.
+void Platform_ProcessMessages();
+
+constexpr int kMessageBoxOk = 1;
+// A modal box with the window's caption (host/system's message box). Returns the button pressed.
+int Platform_ShowMessageBox(const char* text);
+void Platform_ShowInfoBox(const char* text);
+// Queues the quit message on the main window, or without a window sets QuitPosted, which the next
+// pump takes as the quit message.
+void Platform_PostQuit();
+extern bool QuitPosted;
+
+void Window_BringToFront();
+// Destroys the main window (shutdown).
+void Window_Destroy();
+// The display code makes the change at the next frame.
+void Window_SetFullscreen(bool on);
+bool Window_GetFullscreen();
+// The client area's size; 0 without a window.
+int32_t Window_GetClientWidth();
+int32_t Window_GetClientHeight();
+// The window size field.
+int32_t Window_GetWidth();
+int32_t Window_GetHeight();
+// Where the application surface is shown in the back buffer.
+void Window_GetApplicationRect(int32_t* x, int32_t* y, int32_t* right, int32_t* bottom);
+// index 0..31; other indices are ignored.
+void Window_SetViewPort(int index, float portX, float portY, float portWidth, float portHeight, float worldX,
+                        float worldY, float worldWidth, float worldHeight, float angle, int32_t surfaceId,
+                        int32_t cameraId);
+void Window_ClearViewPort(int index);
+
+// The display mode of the first adapter for a full-screen size; null when it lists none.
+const DisplayModeInfo* Display_FindMode(int width, int height);
+// Unless "-vanillaGFX": an adapter whose description names Intel gets the adapter work-arounds.
+void Display_CheckAdapter();
+
+// The window and display built-ins (graphics family).
+void Window_RegisterBuiltins();

@@ -1,0 +1,410 @@
+// tests/runner/main_window_test.cpp: the main window on the null window layer: its size at creation,
+// the procedure's size, focus, key, mouse and close handling through the message pump, the size
+// limits, the display-mode choice and the adapter check.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "graphics/gr_d3d.h"
+#include "graphics/vertex_batch.h"
+#include "host/window/window.h"
+#include "host/window/window_messages.h"
+#include "resources/game_header.h"
+#include "room/pending_room.h"
+#include "runner/command_line.h"
+#include "runner/frame_hooks.h"
+#include "runner/main_loop.h"
+#include "runner/main_window.h"
+#include "runner/runner_settings.h"
+
+namespace {
+
+using Call = std::tuple<InputHook, int32_t, int32_t, int32_t>;
+
+// A 1366 x 768 screen whose decorated windows get a 23-pixel caption and an 8-pixel frame: 16
+// pixels more in width and 39 in height.
+HostScreenInfo SmallScreen() {
+    HostScreenInfo screen;
+    screen.width = 1366;
+    screen.height = 768;
+    screen.captionHeight = 23;
+    screen.frameThickness = 8;
+    return screen;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RunnerHeadless = true;
+        LaunchedGameMode = false;
+        RunnerSettings = RunnerSettingsData{};
+        Window_State = WindowStateData{};
+        GraphicsDevice = GraphicsDeviceData{};
+        GameHeader_Reset();
+        const HostScreenInfo screen = SmallScreen();
+        HostScreen_SetNull(&screen);
+        InputHookLog = InputHookLogData{};
+        MainLoop = MainLoopState{};
+        MainLoop.running = true;
+        PendingRoom = kPendingNone;
+        QuitPosted = false;
+    }
+    void TearDown() override {
+        Window_Destroy();
+        Window_State = WindowStateData{};
+        GraphicsDevice = GraphicsDeviceData{};
+        HostScreen_SetNull(nullptr);
+        GameHeader_Reset();
+        MainLoop = MainLoopState{};
+        PendingRoom = kPendingNone;
+        LaunchedGameMode = false;
+        QuitPosted = false;
+    }
+
+    // The main window of a game with these header flags, its creation message already pumped.
+    void Create(uint32_t infoFlags = 0, int width = 800, int height = 600) {
+        GameHeader.infoFlags = infoFlags;
+        CreateMainWindow(width, height);
+        ASSERT_NE(Window_State.window, nullptr);
+        Platform_ProcessMessages();
+    }
+
+    static void Post(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0) {
+        HostWindow_PostMessage(Window_State.window, message, wParam, lParam);
+    }
+    static std::vector<Call> Calls() {
+        std::vector<Call> calls;
+        for (int i = 0; i < InputHookLog.count; ++i) {
+            const InputHookCall& c = InputHookLog.calls[i];
+            calls.emplace_back(c.hook, c.a, c.b, c.c);
+        }
+        return calls;
+    }
+};
+
+TEST_F(MainWindowTest, CreationClampsTheGameSizeToTheScreen) {
+    struct Case {
+        uint32_t flags;
+        int width, height, wantWidth, wantHeight;
+    };
+    // The usable height is 768 - 39 unless the game is borderless; flag 0x10 keeps the aspect.
+    constexpr Case kCases[] = {
+        {0x0000, 1920, 1080, 1366, 729}, {0x0010, 1920, 1080, 1296, 729}, {0x4000, 1920, 1080, 1366, 768},
+        {0x4010, 1920, 1080, 1366, 768}, {0x0010, 800, 600, 800, 600},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.flags);
+        Create(c.flags, c.width, c.height);
+        EXPECT_EQ(Window_GetWidth(), c.wantWidth);
+        EXPECT_EQ(Window_GetHeight(), c.wantHeight);
+        EXPECT_EQ(Window_GetClientWidth(), c.wantWidth);
+        EXPECT_EQ(Window_GetClientHeight(), c.wantHeight);
+        EXPECT_EQ(Window_State.savedWidth, c.wantWidth);
+        EXPECT_EQ(Window_State.headerWidth, c.width);
+        Window_Destroy();
+    }
+}
+
+TEST_F(MainWindowTest, CreationSetsStyleCaptionCursorAndFullScreen) {
+    Create(0x0020 | 0x0040);
+    EXPECT_EQ(Window_State.windowedStyle, kWindowStyleResizable);
+    EXPECT_STREQ(Window_State.caption.c_str(), "Made with Lumora: Atelox");
+    EXPECT_EQ(Window_State.cursorConstant, 0);
+    EXPECT_EQ(HostWindow_GetCursor(Window_State.window), kHostCursorArrow);
+    Window_Destroy();
+
+    // Without flag 0x20 there is no cursor; a full-screen game keeps its header size to return to.
+    Create(0x4001, 1920, 1080);
+    EXPECT_EQ(Window_State.windowedStyle, kWindowStylePopup);
+    EXPECT_EQ(Window_State.cursorConstant, -1);
+    EXPECT_EQ(HostWindow_GetCursor(Window_State.window), -1);
+    EXPECT_TRUE(Window_GetFullscreen());
+    EXPECT_EQ(Window_State.savedWidth, 1920);
+    EXPECT_EQ(Window_State.savedHeight, 1080);
+}
+
+TEST_F(MainWindowTest, TheFirstRestoreSizeIsSkippedAndTheNextStartsTheCountdown) {
+    GameHeader.infoFlags = 0;
+    CreateMainWindow(800, 600);
+    Platform_ProcessMessages();  // the creation's restore size
+    EXPECT_FALSE(Window_State.skipFirstSize);
+    EXPECT_EQ(Window_State.requestedWidth, -1);
+    EXPECT_EQ(GraphicsDevice.resetPending, 0);
+
+    Post(kMsgSize, kSizeRestored, 1024 | 700 << 16);
+    Platform_ProcessMessages();
+    EXPECT_EQ(Window_State.requestedWidth, 1024);
+    EXPECT_EQ(Window_State.requestedHeight, 700);
+    EXPECT_TRUE(Window_State.sizeChanged);
+    EXPECT_EQ(GraphicsDevice.resetPending, 10);
+
+    // An empty side is an unknown size; a minimise and any size in full screen change nothing.
+    Post(kMsgSize, kSizeMaximized, 1024);
+    Platform_ProcessMessages();
+    EXPECT_EQ(Window_State.requestedWidth, -1);
+    EXPECT_EQ(Window_State.requestedHeight, -1);
+    Window_State.requestedWidth = 5;
+    Post(kMsgSize, kSizeMinimized, 0);
+    Platform_ProcessMessages();
+    Window_State.fullScreen = true;
+    Post(kMsgSize, kSizeRestored, 300 | 200 << 16);
+    Platform_ProcessMessages();
+    EXPECT_EQ(Window_State.requestedWidth, 5);
+}
+
+TEST_F(MainWindowTest, SizingByTheFrameWaitsForItsEndAndKeepsEachSideAtLeastOne) {
+    Create();
+    Post(kMsgSizing);
+    Post(kMsgSize, kSizeRestored, 300 | 200 << 16);  // ignored while sizing
+    Platform_ProcessMessages();
+    EXPECT_TRUE(Window_State.inSizeMove);
+    EXPECT_EQ(Window_State.requestedWidth, -1);
+
+    HostWindow_SetClientRect(Window_State.window, 0, 0, 0, 0);
+    Post(kMsgExitSizeMove);
+    Platform_ProcessMessages();
+    EXPECT_FALSE(Window_State.inSizeMove);
+    EXPECT_EQ(Window_State.requestedWidth, 1);
+    EXPECT_EQ(Window_State.requestedHeight, 1);
+    EXPECT_EQ(GraphicsDevice.resetPending, 10);
+
+    // Without a sizing before it the end changes nothing.
+    GraphicsDevice.resetPending = 0;
+    Post(kMsgExitSizeMove);
+    Platform_ProcessMessages();
+    EXPECT_EQ(GraphicsDevice.resetPending, 0);
+}
+
+TEST_F(MainWindowTest, MinMaxInfoAddsTheFrameToEachLimitSet) {
+    Create();
+    Window_State.maxWidth = 800;
+    Window_State.minHeight = 100;
+    HostMinMaxInfo info{-7, -7, -7, -7};
+    MainWindowProc(Window_State.window, kMsgGetMinMaxInfo, 0, reinterpret_cast<intptr_t>(&info));
+    EXPECT_EQ(info.maxTrackWidth, 816);
+    EXPECT_EQ(info.minTrackHeight, 139);
+    EXPECT_EQ(info.minTrackWidth, -7);  // no limit: left as the system had it
+    EXPECT_EQ(info.maxTrackHeight, -7);
+}
+
+TEST_F(MainWindowTest, AltAndCtrlArriveAsTheGenericKeyThenTheirSide) {
+    Create();
+    const intptr_t rightAlt = intptr_t(1 | 0x38 << 16 | kKeyDataExtended | kKeyDataAltDown);
+    const intptr_t leftCtrl = intptr_t(1 | 0x1D << 16);
+    Post(kMsgSysKeyDown, kVkMenu, rightAlt);
+    Post(kMsgKeyDown, kVkControl, leftCtrl);
+    Post(kMsgKeyDown, kVkShift, intptr_t(1 | 0x36 << 16 | kKeyDataWasDown));
+    Post(kMsgKeyUp, kVkControl, leftCtrl | intptr_t(kKeyDataWasDown | kKeyDataReleased));
+    Platform_ProcessMessages();
+    // Modifiers: Shift 1, Alt 2, Ctrl 4, as the key state stands when each message is handled.
+    const std::vector<Call> want = {
+        {InputHook::KeyDown, 18, 2, 0},  {InputHook::KeyDown, 165, 2, 0}, {InputHook::KeyDown, 17, 6, 0},
+        {InputHook::KeyDown, 162, 6, 0}, {InputHook::KeyDown, 16, 7, 1},  {InputHook::KeyUp, 17, 3, 0},
+        {InputHook::KeyUp, 162, 3, 0},
+    };
+    EXPECT_EQ(Calls(), want);
+}
+
+TEST_F(MainWindowTest, CharactersAndMovesReachTheInputState) {
+    Create();
+    Post(kMsgChar, 0xE9);
+    Post(kMsgMouseMove, 0, intptr_t(uint16_t(-3) | 40 << 16));
+    Platform_ProcessMessages();
+    EXPECT_EQ(Calls(), (std::vector<Call>{{InputHook::Char, 0xE9, 0, 0}, {InputHook::MouseMove, -3, 40, 0}}));
+}
+
+TEST_F(MainWindowTest, TwoClicksLeaveTheCaptureReleased) {
+    Create();
+    Post(kMsgLButtonDown, kMkLButton, 10 | 20 << 16);
+    Platform_ProcessMessages();
+    EXPECT_EQ(Window_State.captureCount, 1);
+    EXPECT_TRUE(HostWindow_HasCapture(Window_State.window));
+    Post(kMsgLButtonUp, 0, 10 | 20 << 16);
+    Post(kMsgRButtonDown, kMkRButton, 11 | 21 << 16);
+    Post(kMsgRButtonUp, 0, 11 | 21 << 16);
+    Post(kMsgNcMButtonUp);  // a release with nothing held stays at 0
+    Platform_ProcessMessages();
+    EXPECT_EQ(Window_State.captureCount, 0);
+    EXPECT_FALSE(HostWindow_HasCapture(Window_State.window));
+    const std::vector<Call> want = {
+        {InputHook::MouseDown, 1, 10, 20}, {InputHook::MouseUp, 1, 10, 20}, {InputHook::MouseDown, 2, 11, 21},
+        {InputHook::MouseUp, 2, 11, 21},   {InputHook::MouseUp, 3, 0, 0},
+    };
+    EXPECT_EQ(Calls(), want);
+}
+
+TEST_F(MainWindowTest, TheWheelReportsItsDirectionWithTheKeyWord) {
+    Create();
+    HostWindow* window = Window_State.window;
+    const uintptr_t up = uintptr_t(uint16_t(120)) << 16 | kMkShift | kMkLButton;
+    const uintptr_t down = uintptr_t(uint16_t(-240)) << 16 | kMkControl | kMkMButton;
+    EXPECT_EQ(MainWindowProc(window, kMsgMouseWheel, up, 5 | 6 << 16), 0);
+    EXPECT_EQ(MainWindowProc(window, kMsgMouseWheel, down, 7 | 8 << 16), 0);
+    EXPECT_EQ(MainWindowProc(window, kMsgMouseWheel, 0, 0), 1);  // no turn: not handled
+    EXPECT_EQ(Calls(), (std::vector<Call>{{InputHook::WheelUp, 1 | 8, 5, 6}, {InputHook::WheelDown, 4 | 32, 7, 8}}));
+}
+
+TEST_F(MainWindowTest, CloseEndsThePumpWithTheQuitFlagsAndLeavesLaterMessages) {
+    Create();
+    Post(kMsgClose);
+    Platform_ProcessMessages();
+    EXPECT_FALSE(MainLoop.running);
+    EXPECT_TRUE(MainLoop.quitMessage);
+
+    MainLoop = MainLoopState{};
+    MainLoop.running = true;
+    HostWindow_PostQuit(Window_State.window, 0);
+    Post(kMsgKeyDown, 'A', 1);
+    Platform_ProcessMessages();
+    EXPECT_FALSE(MainLoop.running);
+    EXPECT_TRUE(Calls().empty());
+    HostMessage left;
+    ASSERT_TRUE(HostWindow_PeekMessage(Window_State.window, &left));
+    EXPECT_EQ(left.message, uint32_t(kMsgKeyDown));
+}
+
+TEST_F(MainWindowTest, AltF4ClosesAGameStartedDirectly) {
+    Create();
+    Post(kMsgSysKeyDown, kVkF4, intptr_t(1 | 0x3E << 16 | kKeyDataAltDown));
+    Platform_ProcessMessages();
+    EXPECT_FALSE(MainLoop.running);
+    EXPECT_TRUE(MainLoop.quitMessage);
+    EXPECT_EQ(PendingRoom, kPendingNone);
+    EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(MainWindowTest, AltF4EndsALaunchedGameAndIsReportedAsAKey) {
+    LaunchedGameMode = true;
+    Create();
+    Post(kMsgSysKeyDown, kVkF4, intptr_t(1 | 0x3E << 16 | kKeyDataAltDown));
+    Platform_ProcessMessages();
+    EXPECT_TRUE(MainLoop.running);
+    EXPECT_EQ(PendingRoom, kPendingEndGame);
+    EXPECT_EQ(Calls(), (std::vector<Call>{{InputHook::KeyDown, kVkF4, 0, 0}}));
+}
+
+TEST_F(MainWindowTest, AltEnterSwitchesFullScreenWhileTheOptionIsOn) {
+    Create();
+    GraphicsDevice.backBufferWidth = 800;
+    GraphicsDevice.backBufferHeight = 600;
+    Post(kMsgSysChar, '\r', intptr_t(kKeyDataAltDown));
+    Platform_ProcessMessages();
+    EXPECT_TRUE(Window_GetFullscreen());
+    EXPECT_EQ(GraphicsDevice.resetPending, 1);
+    EXPECT_EQ(Window_State.savedWidth, 800);
+
+    RunnerSettings.altEnterFullscreen = false;
+    Post(kMsgSysChar, '\r', intptr_t(kKeyDataAltDown));
+    Platform_ProcessMessages();
+    EXPECT_TRUE(Window_GetFullscreen());
+}
+
+TEST_F(MainWindowTest, FocusFollowsTheFocusAndActivationMessages) {
+    Create();
+    Post(kMsgKillFocus);
+    Platform_ProcessMessages();
+    EXPECT_FALSE(Window_State.hasFocus);
+    Post(kMsgNcActivate, 1);
+    Platform_ProcessMessages();
+    EXPECT_TRUE(Window_State.hasFocus);
+    Post(kMsgActivateApp, 0);
+    Platform_ProcessMessages();
+    EXPECT_FALSE(Window_State.hasFocus);
+}
+
+TEST_F(MainWindowTest, TheCursorMessageShowsTheCurrentCursorOverTheClientAreaOnly) {
+    Create(0x20);
+    HostWindow* window = Window_State.window;
+    Window_State.currentCursor = kHostCursorHand;
+    EXPECT_EQ(MainWindowProc(window, kMsgSetCursor, 0, intptr_t(kHitClient)), 1);
+    EXPECT_EQ(HostWindow_GetCursor(window), kHostCursorHand);
+    RunnerSettings.showCursor = false;
+    EXPECT_EQ(MainWindowProc(window, kMsgSetCursor, 0, 2), 0);  // the frame: left to the system
+    EXPECT_EQ(HostWindow_GetCursor(window), kHostCursorHand);
+    MainWindowProc(window, kMsgSetCursor, 0, intptr_t(kHitClient));
+    EXPECT_EQ(HostWindow_GetCursor(window), -1);
+}
+
+TEST_F(MainWindowTest, ThePumpServesOnlyTheMainThread) {
+    Create();
+    Post(kMsgClose);
+    std::thread other([] { Platform_ProcessMessages(); });
+    other.join();
+    EXPECT_TRUE(MainLoop.running);
+    Platform_ProcessMessages();
+    EXPECT_FALSE(MainLoop.running);
+}
+
+TEST_F(MainWindowTest, WithoutAWindowTheQuitRequestIsAFlagThePumpTakes) {
+    Platform_PostQuit();
+    EXPECT_TRUE(QuitPosted);
+    Platform_ProcessMessages();
+    EXPECT_FALSE(QuitPosted);
+    EXPECT_FALSE(MainLoop.running);
+    EXPECT_TRUE(MainLoop.quitMessage);
+    EXPECT_EQ(Window_GetClientWidth(), 0);
+}
+
+TEST_F(MainWindowTest, ViewPortsAreCountedOnceEach) {
+    Window_InitState();
+    Window_SetViewPort(0, 0, 0, 100, 100, 0, 0, 200, 200, 0, -1, 0);
+    Window_SetViewPort(0, 0, 0, 50, 50, 0, 0, 200, 200, 0, -1, 0);
+    Window_SetViewPort(31, 0, 0, 50, 50, 0, 0, 200, 200, 0, -1, 0);
+    Window_SetViewPort(32, 0, 0, 50, 50, 0, 0, 200, 200, 0, -1, 0);
+    EXPECT_EQ(Window_State.viewPortCount, 2);
+    EXPECT_EQ(Window_State.viewPorts[0].portWidth, 50.0f);
+    Window_ClearViewPort(0);
+    Window_ClearViewPort(0);
+    Window_ClearViewPort(-1);
+    EXPECT_EQ(Window_State.viewPortCount, 1);
+}
+
+// The graphics device's first adapter with the given modes; the test owns the arrays.
+class DisplayModeTest : public MainWindowTest {
+protected:
+    void Use(std::vector<DisplayModeInfo> list) {
+        modes = std::move(list);
+        adapter = AdapterInfo{};
+        adapter.modes = modes.data();
+        adapter.modeCount = int(modes.size());
+        GraphicsDevice.adapters = &adapter;
+        GraphicsDevice.adapterCount = 1;
+    }
+    std::vector<DisplayModeInfo> modes;
+    AdapterInfo adapter{};
+};
+
+TEST_F(DisplayModeTest, TheSmallestModeHoldingTheSizeIsChosenFirst) {
+    Use({{640, 480, 32, 60, 0, 0}, {800, 600, 16, 60, 0, 0}, {800, 600, 32, 75, 0, 0}, {1024, 768, 32, 60, 0, 0}});
+    EXPECT_EQ(Display_FindMode(700, 500), &modes[1]);  // the same spare later does not replace it
+    EXPECT_EQ(Display_FindMode(1024, 768), &modes[3]);
+    // Nothing holds it: the nearest area.
+    EXPECT_EQ(Display_FindMode(2000, 1000), &modes[3]);
+}
+
+TEST_F(DisplayModeTest, EqualAreasPrefer32BitsAndThenARateNear60) {
+    Use({{1024, 768, 16, 60, 0, 0}, {1024, 768, 32, 85, 0, 0}, {1024, 768, 32, 59, 0, 0}, {1024, 768, 32, 50, 0, 0}});
+    EXPECT_EQ(Display_FindMode(4000, 4000), &modes[2]);
+    Use({});
+    EXPECT_EQ(Display_FindMode(800, 600), nullptr);
+    GraphicsDevice.adapterCount = 0;
+    EXPECT_EQ(Display_FindMode(800, 600), nullptr);
+}
+
+TEST_F(DisplayModeTest, AnIntelAdapterGetsTheWorkAroundsUnlessVanilla) {
+    Use({});
+    std::snprintf(adapter.description, sizeof adapter.description, "Mesa INTEL(R) UHD Graphics 620");
+    RunOptions.vanillaGraphics = true;
+    Display_CheckAdapter();
+    EXPECT_FALSE(GraphicsDevice.manualClears);
+    RunOptions.vanillaGraphics = false;
+    Display_CheckAdapter();
+    EXPECT_TRUE(GraphicsDevice.manualClears);
+    EXPECT_TRUE(VertexBatch.intelWorkaround);
+    VertexBatch.intelWorkaround = false;
+}
+
+}  // namespace
