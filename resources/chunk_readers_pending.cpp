@@ -33,8 +33,6 @@ void Path_ResetTable() {}
 void Font_ResetTable() {}
 void TimeLine_ResetTable() {}
 
-// TODO: the shell's registration of every built-in function family.
-void InitQuillFunctions() {}
 // TODO: the shell's display-mode change; without it the start-up goes on as if it had succeeded.
 bool Display_SetMode(int32_t, int32_t, int32_t, int32_t) { return true; }
 // TODO: the background and font tables' textures.

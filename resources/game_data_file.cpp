@@ -194,7 +194,9 @@ bool RunnerLoadGame() {
         path = ResolveGameFile(FileName);
         StartupConsole->Output("RunnerLoadGame() - %s\n", path.c_str());
     } else {
-        // TODO: the open-file dialog (Runner_ChooseGameFile) once the dialog layer exists.
+        // TODO: the open-file dialog (Runner_ChooseGameFile, not in headless runs) once the dialog
+        // layer exists; until then nothing can be chosen.
+        Platform_ShowMessageBox("Unable to find game!!: ");
         EndForMissingGame();
         return false;
     }

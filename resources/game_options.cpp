@@ -14,6 +14,7 @@
 #include "resources/game_data.h"
 #include "resources/game_header.h"
 #include "runner/runner_settings.h"
+#include "runner/startup.h"
 
 GameOptionsData GameOptions;
 bool OptionsInAWindow = false;
@@ -265,7 +266,7 @@ void ReadOrientation(const CIniFile* ini, const char* key, bool* setting) {
 
 void Options_ApplyDefaultSection(const CIniFile* ini) {
     if (!ini) return;
-    // TODO: the shell's section "Windows" (Runner_ReadIniOptions) comes first, once the shell reads it.
+    Runner_ReadIniOptions(ini);
     ReadOrientation(ini, "OrientLandscape", &GameOptions.orientLandscape);
     ReadOrientation(ini, "OrientLandscapeFlipped", &GameOptions.orientLandscapeFlipped);
     ReadOrientation(ini, "OrientPortrait", &GameOptions.orientPortrait);

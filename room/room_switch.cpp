@@ -14,6 +14,7 @@
 #include "room/room.h"
 #include "room/room_commands.h"
 #include "room/room_table.h"
+#include "runner/runner_globals.h"
 #include "runner/runner_settings.h"
 #include "runner/shell_services.h"
 #include "world/event.h"
@@ -104,6 +105,8 @@ void RunRoomCreationCode(const CRoom& room) {
 }
 
 }  // namespace
+
+void PersistentCarry_FreeAll() { FreeCarry(); }
 
 void Room_HeadlessExit() {
     std::fflush(nullptr);
@@ -230,7 +233,9 @@ void Game_End() {
 void Game_Restart() {
     // TODO: in layer mode the draw colour goes back to the game options' colour once drawing exists.
     Object_RebuildEventLists();
-    // TODO: "score" 0, "lives" -1 and "cursor_sprite" -1 once the run-state variables exist.
+    RunnerGlobals.score = 0;
+    RunnerGlobals.lives = -1;
+    RunnerGlobals.cursorSprite = -1;
     FrameCounter = 0;
     TransitionKind = 0;
     // TODO: the extensions' initialization functions (their failure starts no room), the cursor

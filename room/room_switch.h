@@ -14,6 +14,8 @@ extern cARRAY_CLASS<CRoom> LiveRooms;
 extern int32_t CurrentRoomIndex;
 // Copies of the persistent instances on their way from the ending room into the next one; owned.
 extern InstanceArray PersistentCarry;
+// Deletes the carried copies (shutdown).
+void PersistentCarry_FreeAll();
 
 // Starts room `index`, which must exist: a persistent room's live copy comes back, any other room is
 // copied from its template with its placed instances, carried persistent instances join, then the

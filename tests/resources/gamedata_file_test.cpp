@@ -117,7 +117,8 @@ TEST_F(GameDataFile, WithoutGameDataALaunchedGameEnds) {
     GameData_SetFileName("");
     RunnerLoadGame();
     EXPECT_EQ(PendingRoom, kPendingEndGame);
-    EXPECT_TRUE(Messages.empty());
+    // No file can be chosen: the player is told that nothing was found.
+    EXPECT_EQ(Messages, std::vector<std::string>{"Unable to find game!!: "});
 
     if (oldXdg) {
         setenv("XDG_DATA_HOME", keptXdg.c_str(), 1);

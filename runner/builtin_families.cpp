@@ -1,0 +1,64 @@
+// runner/builtin_families.cpp: the families of built-in functions, registered in their fixed order at start-up.
+#include <iterator>
+
+#include "core/console.h"
+#include "core/variable_access.h"
+#include "room/room_commands.h"
+#include "runner/main_window.h"
+#include "runner/startup.h"
+#include "world/event_dispatch.h"
+
+namespace {
+
+// A family's position decides the ids of its built-ins, which compiled code resolves by name once:
+// the order is binding. A family whose module does not exist yet registers nothing (its row has no
+// routine) but keeps its place and its label.
+struct BuiltinFamily {
+    const char* label;  // printed before the family; null: no label of its own
+    void (*registerFamily)();
+};
+
+// TODO: the rest of the game family (instances, motion, collisions, paths, saved games).
+void RegisterGameFunctions() { Room_RegisterBuiltins(); }
+// TODO: the drawing, sprite, surface and text built-ins of the graphics family.
+void RegisterGraphicsFunctions() { Window_RegisterBuiltins(); }
+// TODO: the rest of the miscellaneous family (dates, external calls, game speed ...).
+void RegisterMiscFunctions() {
+    Variable_RegisterBuiltins();
+    Event_RegisterBuiltins();
+}
+
+// TODO (rows without a routine): the highscore file, math, action, file, resource, interaction, 3D,
+// particle, data-structure, sound, physics, game-pad, buffer and vertex, network, shader, vertex
+// format, Steam, push notification, platform, other-platform and layer families, with their modules.
+constexpr BuiltinFamily kBuiltinFamilies[] = {
+    {"HighScore..", nullptr},
+    {"Game..", RegisterGameFunctions},
+    {"Math..", nullptr},
+    {"Graphic..", RegisterGraphicsFunctions},
+    {"Action..", nullptr},
+    {"File..", nullptr},
+    {"Resource..", nullptr},
+    {"Interaction..", nullptr},
+    {"3D..", nullptr},
+    {"Particle..", nullptr},
+    {"Misc..", RegisterMiscFunctions},
+    {"DS..", nullptr},
+    {"Sound..", nullptr},
+    {"Physics..", nullptr},
+    {"Gamepad..", nullptr},
+    {"Buffers..", nullptr},
+    {"Networking..", nullptr},
+    {"Shaders..", nullptr},
+    {"Vexo..", nullptr},
+};
+
+}  // namespace
+
+void InitQuillFunctions() {
+    for (const BuiltinFamily& family : kBuiltinFamilies) {
+        if (family.label) StartupConsole->Output("%s", family.label);
+        if (family.registerFamily) family.registerFamily();
+    }
+    StartupConsole->Output("Fini\n");
+}

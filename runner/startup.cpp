@@ -1,0 +1,213 @@
+// runner/startup.cpp: initialisation, start-up, the clean-up after the main loop and the relaunch.
+#include "runner/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/builtin_registry.h"
+#include "core/code.h"
+#include "core/console.h"
+#include "core/constant.h"
+#include "core/memory_manager.h"
+#include "core/script.h"
+#include "core/variable_names.h"
+#include "graphics/draw_primitives.h"
+#include "graphics/gr_d3d.h"
+#include "graphics/texture_page.h"
+#include "graphics/texture_slots.h"
+#include "graphics/vertex_batch.h"
+#include "library/ini_file.h"
+#include "resources/game_data.h"
+#include "resources/game_header.h"
+#include "resources/game_options.h"
+#include "resources/languages.h"
+#include "resources/object_table.h"
+#include "resources/sprite_table.h"
+#include "room/room_switch.h"
+#include "room/room_table.h"
+#include "runner/clock.h"
+#include "runner/command_line.h"
+#include "runner/main_loop.h"
+#include "runner/main_window.h"
+#include "runner/platform_paths.h"
+#include "runner/runner_globals.h"
+#include "runner/runner_settings.h"
+#include "runner/splash.h"
+#include "world/instance_array.h"
+#include "world/instance_id_map.h"
+#include "world/object_base.h"
+
+ProcessStateData ProcessState;
+
+namespace {
+
+constexpr int kVersionMajor = 1, kVersionMinor = 0, kVersionBuild = 999, kVersionRevision = 32908;
+
+std::string GameDirectory;  // cache of Platform_GetGameDirectory
+
+// Formats the relaunch command line as the Part's fixed 4096-byte buffer would hold it.
+std::string QuotedGameArgument(const char* switchName, const std::string& file) {
+    return std::string(switchName) + " \"" + file + "\"";
+}
+
+}  // namespace
+
+bool Runner_Init() {
+    // TODO: the built-in images table (particle shapes, font, splash) once it is generated.
+    MicrosecondClock_Init();
+    // TODO: the CRC-32 table with the network module; the 128 live pointer records with input;
+    // the temporary folder with the file module; the particle systems with particles.
+    GR_Draw_Init();
+    RegisterBuiltinConstants();
+    Window_InitState();
+    Runner_InitGlobals();
+    // TODO: the built-in variable catalogue, the path table, the highscore table and the camera
+    // built-ins, with their modules.
+    PendingLists_Reset();
+    Platform_ProcessMessages();
+    return true;
+}
+
+bool Runner_StartUp() {
+    StartupConsole->Output("Create Error Form\n");
+    // Pools follow the build's choice (sanitizer builds keep them off so every block is checked).
+    MemoryManager_Init();
+    StartupConsole->Output(
+        "\n***************************************\n*     Vexo Games Runner v%d.%d(%d)[r%d]    *\n"
+        "***************************************\t \n",
+        kVersionMajor, kVersionMinor, kVersionBuild, kVersionRevision);
+
+    RunnerLoadGame();
+    // Only a launched game whose file is missing comes back without data: it has already asked
+    // for its end, and the game that launched it runs again.
+    if (!GameData.base) return true;
+
+    StartupConsole->Output("Get Resolution\n");
+    LoadGameHeader(GameData.base, GameData.size);
+    StartupConsole->Output("Create Window\n");
+    CreateMainWindow(GameHeader.windowWidth, GameHeader.windowHeight);
+    StartupConsole->Output("Init Graphics\n");
+    if (!SetupDisplayAndTextures()) {
+        DebugConsole->Output("Graphics could not start\n");
+        return false;
+    }
+    StartupConsole->Output("IO Init\n");
+    // TODO: IO_Init with the input state.
+    StartupConsole->Output("Process Messages\n");
+    Platform_ProcessMessages();
+    StartupConsole->Output("Splash!\n");
+    Runner_ShowSplash();
+    StartupConsole->Output("Start Frame\n");
+    Start_Frame();
+    StartupConsole->Output("Part Create Textures\n");
+    // TODO: the particle shapes' textures with particles.
+    StartupConsole->Output("Debug Init Remote Interface\n");
+    StartupConsole->Output("VM Init\n");
+    // TODO: the debugger's breakpoints with the debugger.
+    StartupConsole->Output("Create Score Form\n");
+    StartupConsole->Output("Create Load Form\n");
+    StartupConsole->Output("Do The Work\n");
+    if (!PrepareGame()) return false;
+    StartupConsole->Output("Run_Start\n");
+    Runner_StartGameLoop();
+    return true;
+}
+
+void Runner_StopAfterLoop() {
+    // TODO: IO_End, Sound_Quit and the profiler's final dump, with their modules.
+}
+
+void Runner_Shutdown() {
+    // TODO: gestures, script objects and the collector, data structures, platform services,
+    // sockets, Steam and the highscore file, with their modules.
+    Constant_FreeAll();
+    Builtin_FreeAll();
+    Code_Finish();
+    Variable_Finish();
+    // TODO: motion-planning grids.
+    Room_Free();
+    Instance_FreeAll();
+    PersistentCarry_FreeAll();
+    // TODO: vertex formats, particles, the timing overlay, backgrounds and fonts.
+    Object_Free();
+    Sprite_Free();
+    GR_Texture_FreeAll();
+    Textures_FreeAllPages();
+    Script_Shutdown();
+    BuiltinVariable_FreeAll();
+    Language_Free();
+    Option_FreeConstants();
+    // TODO: open files.
+    FreeGameData();
+    // TODO: sounds and the profiler.
+    GR_Shutdown();
+    Window_Destroy();
+    // TODO: every buffer, with the buffer built-ins.
+}
+
+void Runner_PrepareRelaunch() {
+    ProcessStateData& p = ProcessState;
+    if (p.launchRequested) {
+        p.commandLine = QuotedGameArgument("-game", p.launchGame);
+        if (!p.launchReturnGame.empty()) p.commandLine += " " + QuotedGameArgument("-exit", p.launchReturnGame);
+        std::printf("%s\n", p.commandLine.c_str());
+        LaunchedGameMode = true;
+        p.relaunch = true;
+        p.launchRequested = false;
+        p.launchGame.clear();
+        p.launchReturnGame.clear();
+        // TODO: the save folder is preset to the request's folder once the launcher built-ins exist.
+        p.launchSaveFolder.clear();
+    } else if (!RunOptions.exitGame.empty()) {
+        p.commandLine = QuotedGameArgument("-game", RunOptions.exitGame);
+        LaunchedGameMode = false;
+        p.relaunch = true;
+        RunOptions.exitGame.clear();
+    }
+}
+
+void Runner_FreeGlobals() {
+    RunnerGlobals = RunnerGlobalsData{};
+    GameFilePath.clear();
+    GameDirectory.clear();
+    if (GlobalScriptObject) {
+        VxObjectBase_Free(GlobalScriptObject);
+        GlobalScriptObject = nullptr;
+    }
+    GameHeader_Reset();
+    // TODO: the queued load name and the application surface fields, with their modules.
+}
+
+void Runner_ReadIniOptions(const CIniFile* ini) {
+    constexpr const char* kSection = "Windows";
+    if (!ini) return;
+    if (ini->FindKey(kSection, "CreateTexturesOnDemand") && ini->ReadInt(kSection, "CreateTexturesOnDemand", 0) != 0) {
+        TexturePages.onDemand = true;
+    }
+    if (!RunOptions.vertexBufferMethodSet && ini->FindKey(kSection, "VertexBufferMethod")) {
+        const int method = ini->ReadInt(kSection, "VertexBufferMethod", 0);
+        if (method == kBatchModeRing || method == kBatchModePool || method == kBatchModeMemory) VertexBatch.mode = method;
+    }
+    if (!GraphicsDevice.alternateSync && ini->ReadInt(kSection, "AlternateSyncMethod", 0) != 0) {
+        GraphicsDevice.alternateSync = true;
+    }
+    if (!RunOptions.sleepMarginSet && ini->FindKey(kSection, "SleepMargin")) {
+        const int margin = ini->ReadInt(kSection, "SleepMargin", 0);
+        RunnerSettings.sleepMargin = margin > 0 ? margin : 0;
+    }
+}
+
+const char* Platform_GetGameDirectory() {
+    if (GameDirectory.empty()) {
+        const std::string path = GameData_FileName();
+        size_t separator = path.find_last_of('/');
+        if (separator == std::string::npos) separator = path.find_last_of('\\');
+        GameDirectory = separator == std::string::npos ? "/" : path.substr(0, separator) + "/";
+    }
+    return GameDirectory.c_str();
+}
+
+void Runner_SetReleaseMode(bool on) {
+    ProcessState.releaseMode = on;
+    // TODO: swap the checked and fast routines of ds_grid_set, ds_grid_get and the vertex writers.
+}

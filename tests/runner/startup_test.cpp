@@ -1,0 +1,144 @@
+// tests/runner/startup_test.cpp: the order of the built-in families, the relaunch command lines, the error text and the moved "@" files.
+#include "runner/startup.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "core/builtin_registry.h"
+#include "core/console.h"
+#include "runner/command_line.h"
+#include "runner/runner_settings.h"
+#include "runner/shell_services.h"
+#include "runner/unflatten_files.h"
+
+namespace {
+
+int IdOf(const char* name) {
+    int id = -1;
+    Builtin_ResolveName(name, &id);
+    return id;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(BuiltinFamilies, RegisterInTheirFixedOrderAndLabelEachFamily) {
+    const std::string log = ::testing::TempDir() + "families.log";
+    std::remove(log.c_str());
+    Console_SetLogFile(TConsole::kDebugLog, log.c_str());
+    Console_EnableStartupOutput(true);
+    Builtin_FreeAll();
+    InitQuillFunctions();
+    Console_EnableStartupOutput(false);
+    Console_SetLogFile(TConsole::kDebugLog, nullptr);
+
+    // Ids follow the families: game, then graphics (window), then miscellaneous.
+    const int game = IdOf("room_goto"), graphic = IdOf("window_set_caption"), misc = IdOf("variable_global_get");
+    ASSERT_GE(game, 0);
+    EXPECT_LT(game, graphic);
+    EXPECT_LT(graphic, misc);
+    EXPECT_LT(misc, IdOf("event_perform"));
+
+    const std::string text = ReadAll(log);
+    const char* labels[] = {"HighScore..", "Game..",       "Math..",      "Graphic..", "Action..",
+                            "File..",      "Resource..",   "Interaction..", "3D..",    "Particle..",
+                            "Misc..",      "DS..",         "Sound..",     "Physics..", "Gamepad..",
+                            "Buffers..",   "Networking..", "Shaders..",   "Vexo.."};
+    std::string expected;
+    for (const char* label : labels) expected += label;
+    expected += "Fini\n";
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+    Builtin_FreeAll();
+    std::remove(log.c_str());
+}
+
+TEST(Relaunch, LaunchRequestAndExitGameMakeTheNextCommandLine) {
+    ProcessState = ProcessStateData{};
+    RunOptions = RunOptionsData{};
+    LaunchedGameMode = false;
+
+    // A launch with a game to come back to.
+    ProcessState.launchRequested = true;
+    ProcessState.launchGame = "/g/second.win";
+    ProcessState.launchReturnGame = "/g/first.win";
+    Runner_PrepareRelaunch();
+    EXPECT_TRUE(ProcessState.relaunch);
+    EXPECT_TRUE(LaunchedGameMode);
+    EXPECT_FALSE(ProcessState.launchRequested);
+    EXPECT_EQ(ProcessState.commandLine, "-game \"/g/second.win\" -exit \"/g/first.win\"");
+
+    // The launched game ends: back to the game named by "-exit".
+    ProcessState.relaunch = false;
+    Runner_ParseCommandLine(ProcessState.commandLine);
+    Runner_PrepareRelaunch();
+    EXPECT_TRUE(ProcessState.relaunch);
+    EXPECT_FALSE(LaunchedGameMode);
+    EXPECT_EQ(ProcessState.commandLine, "-game \"/g/first.win\"");
+    EXPECT_TRUE(RunOptions.exitGame.empty());
+
+    // Nothing waits: no relaunch.
+    ProcessState.relaunch = false;
+    Runner_PrepareRelaunch();
+    EXPECT_FALSE(ProcessState.relaunch);
+
+    ProcessState = ProcessStateData{};
+    RunOptions = RunOptionsData{};
+    GameFilePath.clear();
+    LaunchedGameMode = false;
+}
+
+TEST(ErrorDialogText, LinesBreakWithCrLfAndTabsBecomeSpaces) {
+    const std::string rule = "\r\n" + std::string(43, '_') + "\r\n";
+    struct Case {
+        const char* message;
+        std::string text;
+    };
+    const Case kCases[] = {
+        {"first\r\nsecond", rule + "first\r\nsecond"},
+        {"a\nb\rc", rule + "a\r\nb\r\nc"},
+        {"a\n\rb\n\n\nc", rule + "a\r\nb\r\n\r\nc"},  // a break takes one CR or LF after it
+        {"\tx", rule + "       x"},
+        {"", rule},
+    };
+    for (const Case& c : kCases) EXPECT_EQ(ErrorDialog_FormatText(c.message), c.text) << c.message;
+}
+
+class UnflattenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/unflattenXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = std::string(pattern) + "/";
+    }
+    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+    void Touch(const std::string& name) { std::ofstream(folder + name) << "x"; }
+    bool Exists(const std::string& name) {
+        struct stat info {};
+        return stat((folder + name).c_str(), &info) == 0;
+    }
+    std::string folder;
+};
+
+TEST_F(UnflattenTest, SignsBecomeFoldersAndNothingLeavesTheFolder) {
+    Touch("a@b@c.txt");
+    Touch("plain.txt");
+    Touch("..@escape.txt");
+    Touch("a@@double.txt");
+    Platform_UnflattenFiles(folder);
+    EXPECT_TRUE(Exists("a/b/c.txt"));
+    EXPECT_FALSE(Exists("a@b@c.txt"));
+    EXPECT_TRUE(Exists("plain.txt"));
+    // Parts that are empty or lead upwards keep the file where it is.
+    EXPECT_TRUE(Exists("..@escape.txt"));
+    EXPECT_TRUE(Exists("a@@double.txt"));
+}
+
+}  // namespace
