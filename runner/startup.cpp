@@ -11,6 +11,7 @@
 #include "core/memory_manager.h"
 #include "core/script.h"
 #include "core/variable_names.h"
+#include "graphics/builtin_images.h"
 #include "graphics/draw_primitives.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/texture_page.h"
@@ -53,7 +54,7 @@ std::string QuotedGameArgument(const char* switchName, const std::string& file) 
 }  // namespace
 
 bool Runner_Init() {
-    // TODO: the built-in images table (particle shapes, font, splash) once it is generated.
+    Textures_SetBuiltinImages(BuiltinImages_Table());
     MicrosecondClock_Init();
     // TODO: the CRC-32 table with the network module; the 128 live pointer records with input;
     // the temporary folder with the file module; the particle systems with particles.
