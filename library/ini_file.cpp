@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/system/system_file.h"
+
 namespace {
 
 bool IsWhite(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -99,24 +101,13 @@ bool ReadKey(Cursor& c, std::string* name, std::string* value) {
     return true;
 }
 
-bool LoadFile(const char* path, std::vector<uint8_t>* bytes) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    uint8_t chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
 }  // namespace
 
 CIniFile::CIniFile(const char* name, bool /*readNow*/) : fileName(name ? name : "") {
     // TODO: look in the save area first and then in the bundle, once those file routines exist;
     // until then the name is a path as given.
     std::vector<uint8_t> bytes;
-    if (name && LoadFile(name, &bytes)) Parse(bytes.data(), bytes.size());
+    if (name && System_ReadFile(name, &bytes)) Parse(bytes.data(), bytes.size());
 }
 
 CIniFile::~CIniFile() { FreeSections(); }

@@ -1,7 +1,6 @@
 // runner/splash.cpp: the start-up splash: the built-in image or "splash.png", letterboxed into the window.
 #include "runner/splash.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "graphics/render_state.h"
 #include "graphics/texture_page.h"
 #include "graphics/vertex_batch.h"
+#include "host/system/system_file.h"
 #include "resources/game_header.h"
 #include "runner/clock.h"
 #include "runner/main_window.h"
@@ -29,21 +29,11 @@ std::vector<uint8_t> SplashFile;  // "splash.png", kept while its page may read 
 
 std::string SplashFileName() { return std::string(Platform_GetGameDirectory()) + "splash.png"; }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    out->clear();
-    uint8_t chunk[65536];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) out->insert(out->end(), chunk, chunk + n);
-    std::fclose(f);
-    return !out->empty();
-}
-
 TexturePage* LoadSplash() {
     if (SplashPage) return SplashPage;
     if (GameHeader.infoFlags & kInfoBuiltinSplash) {
         SplashPage = Textures_CreateBuiltin(kBuiltinSplashImage);
-    } else if (ReadFile(SplashFileName(), &SplashFile)) {
+    } else if (System_ReadFile(SplashFileName().c_str(), &SplashFile) && !SplashFile.empty()) {
         TextureImageInfo info;
         SplashPage = Textures_CreateFromImage(SplashFile.data(), SplashFile.size(), &info, 0);
     }
