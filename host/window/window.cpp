@@ -32,7 +32,7 @@ HostWindow* OpenWith(const HostWindowOps* ops, const HostWindowParams& params, b
     if (collects) {
         int width = 0, height = 0;
         ops->getClientSize(window, &width, &height);
-        HostWindow_Queue(window, kMsgSize, kSizeRestored, intptr_t(uint32_t(width & 0xFFFF) | uint32_t(height & 0xFFFF) << 16));
+        HostWindow_PostMessage(window, kMsgSize, kSizeRestored, intptr_t(uint32_t(width & 0xFFFF) | uint32_t(height & 0xFFFF) << 16));
     }
     return window;
 }
@@ -91,7 +91,7 @@ void HostWindow_Destroy(HostWindow* window) {
 
 const char* HostWindow_DriverName(const HostWindow* window) { return window->ops->name; }
 
-void HostWindow_Queue(HostWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+void HostWindow_PostMessage(HostWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     window->queue.push_back(HostMessage{message, wParam, lParam});
 }
 
@@ -106,19 +106,15 @@ bool HostWindow_PeekMessage(HostWindow* window, HostMessage* out) {
     return true;
 }
 
-void HostWindow_PostMessage(HostWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    HostWindow_Queue(window, message, wParam, lParam);
-}
-
 void HostWindow_PostQuit(HostWindow* window, int exitCode) {
-    HostWindow_Queue(window, kMsgQuit, uintptr_t(exitCode), 0);
+    HostWindow_PostMessage(window, kMsgQuit, uintptr_t(exitCode), 0);
 }
 
 intptr_t HostWindow_DefaultProc(HostWindow* window, const HostMessage& m) {
     if (m.message == kMsgSysKeyDown && (m.wParam & 0xFF) == kVkF4) {
-        HostWindow_Queue(window, kMsgClose, 0, 0);
+        HostWindow_PostMessage(window, kMsgClose, 0, 0);
     } else if (m.message == kMsgSysChar && m.wParam == '\r') {
-        HostWindow_Queue(window, kMsgSysCommand, kSysCommandKeyMenu, '\r');
+        HostWindow_PostMessage(window, kMsgSysCommand, kSysCommandKeyMenu, '\r');
     }
     return 0;
 }

@@ -56,5 +56,3 @@ struct HostWindow {
     bool fullscreen = false, focused = true;
 };
 
-// Appends a message to the window's queue.
-void HostWindow_Queue(HostWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);

@@ -41,11 +41,11 @@ void TranslateKey(HostWindow* window, const SDL_KeyboardEvent& e) {
     if (down && e.repeat) data |= kKeyDataWasDown;
     if (!down) data |= kKeyDataWasDown | kKeyDataReleased;
     const uint32_t message = down ? (system ? kMsgSysKeyDown : kMsgKeyDown) : (system ? kMsgSysKeyUp : kMsgKeyUp);
-    HostWindow_Queue(window, message, vk, intptr_t(data));
+    HostWindow_PostMessage(window, message, vk, intptr_t(data));
     if (!down) return;
     for (const KeyCharRow& row : kKeyChars) {
         if (row.key == key) {
-            HostWindow_Queue(window, alt ? kMsgSysChar : kMsgChar, row.character, intptr_t(data));
+            HostWindow_PostMessage(window, alt ? kMsgSysChar : kMsgChar, row.character, intptr_t(data));
             break;
         }
     }
@@ -73,10 +73,10 @@ void TranslateText(HostWindow* window, const char* text) {
         if (!complete || code > 0x10FFFF) continue;
         if (code >= 0x10000) {
             code -= 0x10000;
-            HostWindow_Queue(window, message, 0xD800 + (code >> 10), 1);
-            HostWindow_Queue(window, message, 0xDC00 + (code & 0x3FF), 1);
+            HostWindow_PostMessage(window, message, 0xD800 + (code >> 10), 1);
+            HostWindow_PostMessage(window, message, 0xDC00 + (code & 0x3FF), 1);
         } else {
-            HostWindow_Queue(window, message, code, 1);
+            HostWindow_PostMessage(window, message, code, 1);
         }
     }
 }
@@ -99,7 +99,7 @@ void TranslateButton(HostWindow* window, const SDL_MouseButtonEvent& e) {
         else window->mouseButtons &= ~row.bit;
         window->mouseX = e.x;
         window->mouseY = e.y;
-        HostWindow_Queue(window, down ? row.down : row.up, MouseKeyBits(window), PackPoint(e.x, e.y));
+        HostWindow_PostMessage(window, down ? row.down : row.up, MouseKeyBits(window), PackPoint(e.x, e.y));
         return;
     }
 }
@@ -110,8 +110,8 @@ void TranslateMotion(HostWindow* window, const SDL_MouseMotionEvent& e) {
     int width = 0, height = 0;
     window->ops->getClientSize(window, &width, &height);
     if (e.x >= 0 && e.y >= 0 && e.x < width && e.y < height)
-        HostWindow_Queue(window, kMsgSetCursor, 0, intptr_t(kHitClient | kMsgMouseMove << 16));
-    HostWindow_Queue(window, kMsgMouseMove, MouseKeyBits(window), PackPoint(e.x, e.y));
+        HostWindow_PostMessage(window, kMsgSetCursor, 0, intptr_t(kHitClient | kMsgMouseMove << 16));
+    HostWindow_PostMessage(window, kMsgMouseMove, MouseKeyBits(window), PackPoint(e.x, e.y));
 }
 
 void TranslateWheel(HostWindow* window, const SDL_MouseWheelEvent& e) {
@@ -122,7 +122,7 @@ void TranslateWheel(HostWindow* window, const SDL_MouseWheelEvent& e) {
     int left = 0, top = 0;
     window->ops->getPosition(window, &left, &top);
     const uintptr_t wParam = (MouseKeyBits(window) & 0xFFFF) | uintptr_t(uint16_t(delta)) << 16;
-    HostWindow_Queue(window, kMsgMouseWheel, wParam, PackPoint(left + window->mouseX, top + window->mouseY));
+    HostWindow_PostMessage(window, kMsgMouseWheel, wParam, PackPoint(left + window->mouseX, top + window->mouseY));
 }
 
 void TranslateWindowEvent(HostWindow* window, const SDL_WindowEvent& e) {
@@ -130,30 +130,30 @@ void TranslateWindowEvent(HostWindow* window, const SDL_WindowEvent& e) {
     switch (e.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             if (flags & SDL_WINDOW_MINIMIZED) break;
-            HostWindow_Queue(window, kMsgSize, (flags & SDL_WINDOW_MAXIMIZED) ? kSizeMaximized : kSizeRestored,
+            HostWindow_PostMessage(window, kMsgSize, (flags & SDL_WINDOW_MAXIMIZED) ? kSizeMaximized : kSizeRestored,
                              PackPoint(e.data1, e.data2));
             break;
-        case SDL_WINDOWEVENT_MINIMIZED: HostWindow_Queue(window, kMsgSize, kSizeMinimized, 0); break;
+        case SDL_WINDOWEVENT_MINIMIZED: HostWindow_PostMessage(window, kMsgSize, kSizeMinimized, 0); break;
         case SDL_WINDOWEVENT_RESTORED: {
             int width = 0, height = 0;
             window->ops->getClientSize(window, &width, &height);
-            HostWindow_Queue(window, kMsgSize, kSizeRestored, PackPoint(width, height));
+            HostWindow_PostMessage(window, kMsgSize, kSizeRestored, PackPoint(width, height));
             break;
         }
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            HostWindow_Queue(window, kMsgActivateApp, 1, 0);
-            HostWindow_Queue(window, kMsgNcActivate, 1, 0);
-            HostWindow_Queue(window, kMsgActivate, kActivateActive, 0);
-            HostWindow_Queue(window, kMsgSetFocus, 0, 0);
+            HostWindow_PostMessage(window, kMsgActivateApp, 1, 0);
+            HostWindow_PostMessage(window, kMsgNcActivate, 1, 0);
+            HostWindow_PostMessage(window, kMsgActivate, kActivateActive, 0);
+            HostWindow_PostMessage(window, kMsgSetFocus, 0, 0);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             // Another application took the activation: no window of ours in lParam.
-            HostWindow_Queue(window, kMsgNcActivate, 0, 0);
-            HostWindow_Queue(window, kMsgActivate, kActivateInactive, 0);
-            HostWindow_Queue(window, kMsgActivateApp, 0, 0);
-            HostWindow_Queue(window, kMsgKillFocus, 0, 0);
+            HostWindow_PostMessage(window, kMsgNcActivate, 0, 0);
+            HostWindow_PostMessage(window, kMsgActivate, kActivateInactive, 0);
+            HostWindow_PostMessage(window, kMsgActivateApp, 0, 0);
+            HostWindow_PostMessage(window, kMsgKillFocus, 0, 0);
             break;
-        case SDL_WINDOWEVENT_CLOSE: HostWindow_Queue(window, kMsgClose, 0, 0); break;
+        case SDL_WINDOWEVENT_CLOSE: HostWindow_PostMessage(window, kMsgClose, 0, 0); break;
         default: break;
     }
 }
@@ -171,9 +171,9 @@ void HostWindow_TranslateSdlEvent(HostWindow* window, const SDL_Event& event) {
         case SDL_MOUSEWHEEL: TranslateWheel(window, event.wheel); break;
         case SDL_WINDOWEVENT: TranslateWindowEvent(window, event.window); break;
         // A quit request (a signal; closing the window arrives as its own event) closes the window.
-        case SDL_QUIT: HostWindow_Queue(window, kMsgClose, 0, 0); break;
+        case SDL_QUIT: HostWindow_PostMessage(window, kMsgClose, 0, 0); break;
         case SDL_JOYDEVICEADDED:
-        case SDL_JOYDEVICEREMOVED: HostWindow_Queue(window, kMsgDeviceChange, kDeviceNodesChanged, 0); break;
+        case SDL_JOYDEVICEREMOVED: HostWindow_PostMessage(window, kMsgDeviceChange, kDeviceNodesChanged, 0); break;
         default: break;
     }
 }
