@@ -19,6 +19,7 @@
 #include "resources/chunk_readers.h"
 #include "resources/game_header.h"
 #include "resources/game_options.h"
+#include "runner/startup.h"
 #include "world/object_base.h"
 
 GameDataState GameData = {};

@@ -1,6 +1,7 @@
 // runner/startup.cpp: initialisation, start-up, the clean-up after the main loop and the relaunch.
 #include "runner/startup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -46,7 +47,7 @@ constexpr int kVersionMajor = 1, kVersionMinor = 0, kVersionBuild = 999, kVersio
 
 std::string GameDirectory;  // cache of Platform_GetGameDirectory
 
-// Formats the relaunch command line as the Part's fixed 4096-byte buffer would hold it.
+// A switch of the relaunch command line with its file in double quotes.
 std::string QuotedGameArgument(const char* switchName, const std::string& file) {
     return std::string(switchName) + " \"" + file + "\"";
 }
@@ -158,7 +159,6 @@ void Runner_PrepareRelaunch() {
         p.launchGame.clear();
         p.launchReturnGame.clear();
         // TODO: the save folder is preset to the request's folder once the launcher built-ins exist.
-        p.launchSaveFolder.clear();
     } else if (!RunOptions.exitGame.empty()) {
         p.commandLine = QuotedGameArgument("-game", RunOptions.exitGame);
         LaunchedGameMode = false;
@@ -182,19 +182,17 @@ void Runner_FreeGlobals() {
 void Runner_ReadIniOptions(const CIniFile* ini) {
     constexpr const char* kSection = "Windows";
     if (!ini) return;
-    if (ini->FindKey(kSection, "CreateTexturesOnDemand") && ini->ReadInt(kSection, "CreateTexturesOnDemand", 0) != 0) {
-        TexturePages.onDemand = true;
-    }
-    if (!RunOptions.vertexBufferMethodSet && ini->FindKey(kSection, "VertexBufferMethod")) {
-        const int method = ini->ReadInt(kSection, "VertexBufferMethod", 0);
+    if (ini->ReadInt(kSection, "CreateTexturesOnDemand", 0) != 0) TexturePages.onDemand = true;
+    if (!RunOptions.vertexBufferMethodSet) {
+        // An absent key reads as -1, which like any other unknown method changes nothing.
+        const int method = ini->ReadInt(kSection, "VertexBufferMethod", -1);
         if (method == kBatchModeRing || method == kBatchModePool || method == kBatchModeMemory) VertexBatch.mode = method;
     }
     if (!GraphicsDevice.alternateSync && ini->ReadInt(kSection, "AlternateSyncMethod", 0) != 0) {
         GraphicsDevice.alternateSync = true;
     }
     if (!RunOptions.sleepMarginSet && ini->FindKey(kSection, "SleepMargin")) {
-        const int margin = ini->ReadInt(kSection, "SleepMargin", 0);
-        RunnerSettings.sleepMargin = margin > 0 ? margin : 0;
+        RunnerSettings.sleepMargin = std::max(ini->ReadInt(kSection, "SleepMargin", 0), 0);
     }
 }
 

@@ -10,10 +10,8 @@ struct ProcessStateData {
     bool restarted = true;         // cleared at the end of every run
     std::string launchGame;        // a launch request ("vxq_player_run"): the game to start ...
     std::string launchReturnGame;  // ... and the game to come back to ("" for none)
-    std::string launchSaveFolder;  // the save folder the request carried
     bool launchRequested = false;
     bool releaseMode = true;
-    bool startUpFailed = false;    // the game data was refused, a Prepare step or graphics failed
 };
 extern ProcessStateData ProcessState;
 
