@@ -90,6 +90,21 @@ public:
         return nullptr;
     }
 
+    // Unlinks the first node with the key; the value stays with the caller. False when absent.
+    bool Remove(int32_t key) {
+        if (!buckets) return false;
+        Bucket& b = buckets[key & mask];
+        for (Node* n = b.first; n; n = n->next) {
+            if (n->key != key) continue;
+            (n->previous ? n->previous->next : b.first) = n->next;
+            (n->next ? n->next->previous : b.last) = n->previous;
+            MemoryManager_Free(n);
+            --count;
+            return true;
+        }
+        return false;
+    }
+
     T* First(Iterator* it) {
         it->table = this;
         it->bucket = 0;

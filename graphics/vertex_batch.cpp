@@ -11,6 +11,7 @@
 #include "graphics/gr_d3d_pending.h"
 #include "graphics/render_state.h"
 #include "graphics/texture_page.h"
+#include "graphics/vertex_format.h"
 
 VertexBatchData VertexBatch;
 // An address no page can have: pages are allocated, and the sentinel is the small number 4.
@@ -78,10 +79,14 @@ void* Take(int n) {
     return p;
 }
 
-void SetLayout(CGpuDevice* device, int vertexType) {
-    // User formats wait for the vertex-format module: their declaration is not known here yet.
-    if (vertexType & kVertexTypeUserFormat) device->SetFVF(0);
-    else device->SetFVF(FvfOfType(vertexType));
+// False for a user format without a declaration: there is no layout to draw its vertices with.
+bool SetLayout(CGpuDevice* device, int vertexType) {
+    if (!(vertexType & kVertexTypeUserFormat)) return device->SetFVF(FvfOfType(vertexType));
+    // The format outlives the open batch: deleting it flushes first.
+    const VertexFormat* format = VertexFormat_Get(vertexType);
+    if (!format || !format->declaration) return false;
+    device->SetVertexDeclaration(format->declaration);
+    return true;
 }
 
 void DrawBatch(int type, uint32_t n) {
@@ -91,12 +96,12 @@ void DrawBatch(int type, uint32_t n) {
     if (primitives <= 0) return;
     const GpuPrimitive drawType = type >= 1 && type <= 6 ? GpuPrimitive(type) : GpuPrimitive::PointList;
     if (b.mode == kBatchModeMemory) {
-        SetLayout(device, b.vertexType);
+        if (!SetLayout(device, b.vertexType)) return;
         device->DrawPrimitiveUP(drawType, uint32_t(primitives), b.store, b.stride);
     } else {
         BatchVertexBuffer* node = b.current;
         node->Unlock();
-        SetLayout(device, b.vertexType);
+        if (!SetLayout(device, b.vertexType)) return;
         const uint32_t offset = (node->flags & kBatchBufferByteAddressed) ? node->lockStart : b.stride * node->lockStart;
         device->SetStreamSource(node->buffer, offset, b.stride);
         device->DrawPrimitive(drawType, 0, uint32_t(primitives));
@@ -107,8 +112,10 @@ void DrawBatch(int type, uint32_t n) {
 }  // namespace
 
 uint32_t GR_GetVertexStride(uint32_t fvf) {
-    // User formats wait for the vertex-format module.
-    if (fvf & kVertexTypeUserFormat) return 0;
+    if (fvf & kVertexTypeUserFormat) {
+        const VertexFormat* format = VertexFormat_Get(int32_t(fvf));
+        return format ? uint32_t(format->stride) : 0;
+    }
     uint32_t stride = 0;
     if (fvf & 0x2) stride += 12;
     if (fvf & 0x4) stride += 16;
@@ -328,8 +335,14 @@ bool GR_Batch_DrawVertexBuffer(int primitiveType, int vertexCount, TexturePage* 
     if (primitives <= 0) return false;
     buffer->Unlock();
     CGpuDevice* device = ActiveGpuDevice;
-    if (buffer->fvf & kVertexTypeUserFormat) device->SetFVF(0);
-    else device->SetFVF(buffer->fvf);
+    if (buffer->fvf & kVertexTypeUserFormat) {
+        // A buffer may outlive its format; without a declaration there is no layout to draw with.
+        const VertexFormat* format = VertexFormat_Get(int32_t(buffer->fvf));
+        if (!format || !format->declaration) return false;
+        device->SetVertexDeclaration(format->declaration);
+    } else {
+        device->SetFVF(buffer->fvf);
+    }
     device->SetStreamSource(buffer->buffer, buffer->stride * buffer->lockStart, buffer->stride);
     const GpuPrimitive drawType = primitiveType >= 1 && primitiveType <= 6 ? GpuPrimitive(primitiveType) : GpuPrimitive::PointList;
     ++VertexBatch.drawCalls;

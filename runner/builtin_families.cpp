@@ -3,6 +3,7 @@
 
 #include "core/console.h"
 #include "core/variable_access.h"
+#include "graphics/vertex_format.h"
 #include "room/room_commands.h"
 #include "runner/main_window.h"
 #include "runner/startup.h"
@@ -27,10 +28,13 @@ void RegisterMiscFunctions() {
     Variable_RegisterBuiltins();
     Event_RegisterBuiltins();
 }
+// TODO: the shader built-ins come before the vertex formats, the Steam and push-notification
+// built-ins after them, each with its module.
+void RegisterShaderFamily() { RegisterVertexFormatFunctions(); }
 
 // TODO (rows without a routine): the highscore file, math, action, file, resource, interaction, 3D,
-// particle, data-structure, sound, physics, game-pad, buffer and vertex, network, shader, vertex
-// format, Steam, push notification, platform, other-platform and layer families, with their modules.
+// particle, data-structure, sound, physics, game-pad, buffer and vertex, network, platform,
+// other-platform and layer families, with their modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"HighScore..", nullptr},
     {"Game..", RegisterGameFunctions},
@@ -49,7 +53,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"Gamepad..", nullptr},
     {"Buffers..", nullptr},
     {"Networking..", nullptr},
-    {"Shaders..", nullptr},
+    {"Shaders..", RegisterShaderFamily},
     {"Vexo..", nullptr},
 };
 

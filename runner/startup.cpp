@@ -18,6 +18,7 @@
 #include "graphics/texture_page.h"
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
+#include "graphics/vertex_format.h"
 #include "library/ini_file.h"
 #include "resources/game_data.h"
 #include "resources/game_header.h"
@@ -130,7 +131,8 @@ void Runner_Shutdown() {
     Room_Free();
     Instance_FreeAll();
     PersistentCarry_FreeAll();
-    // TODO: vertex formats, particles, the timing overlay, backgrounds and fonts.
+    VertexFormat_ReleaseAll();
+    // TODO: particles, the timing overlay, backgrounds and fonts.
     Object_Free();
     Sprite_Free();
     GR_Texture_FreeAll();

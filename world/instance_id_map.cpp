@@ -18,19 +18,7 @@ void InstanceIdMap_Insert(CInstance* instance) {
     InstanceIdHash.Insert(instance->id, instance);
 }
 
-bool InstanceIdMap_Delete(int32_t id) {
-    if (!InstanceIdHash.buckets) return false;
-    Hash<CInstance>::Bucket& bucket = InstanceIdHash.buckets[id & InstanceIdHash.mask];
-    for (Hash<CInstance>::Node* n = bucket.first; n; n = n->next) {
-        if (n->key != id) continue;
-        (n->previous ? n->previous->next : bucket.first) = n->next;
-        (n->next ? n->next->previous : bucket.last) = n->previous;
-        MemoryManager_Free(n);
-        --InstanceIdHash.count;
-        return true;
-    }
-    return false;
-}
+bool InstanceIdMap_Delete(int32_t id) { return InstanceIdHash.Remove(id); }
 
 CInstance* Instance_FindById(int32_t id) { return id < 0 ? nullptr : InstanceIdHash.Find(id); }
 
