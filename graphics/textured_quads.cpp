@@ -7,9 +7,11 @@
 #include "graphics/colour.h"
 #include "graphics/draw_colour.h"
 #include "graphics/gr_d3d.h"
+#include "graphics/gr_d3d_pending.h"
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
 #include "resources/texture_page_entry.h"
+#include "room/camera_manager.h"
 
 
 namespace {
@@ -239,8 +241,11 @@ bool GR_TPE_DrawTiled(TexturePageEntry* e, float xorigin, float yorigin, float x
                       bool htiled, bool vtiled, uint32_t colour, float alpha) {
     const TextureSlot* slot = e ? SlotOf(e->texture) : nullptr;
     if (!slot || xscale < 0.0001f || yscale < 0.0001f) return false;
-    // TODO: under a 3D camera in layer mode this draws one quad too; cameras come with the room module.
-    if (!htiled && !vtiled) return GR_TPE_DrawExt(e, xorigin, yorigin, x, y, xscale, yscale, 0, colour, alpha);
+    // A tilted or perspective camera has no flat view rectangle to tile over: one quad instead.
+    const CCamera* camera = LayerMode ? CameraManager.GetActiveCamera() : nullptr;
+    if ((camera && !camera->Is2D()) || (!htiled && !vtiled)) {
+        return GR_TPE_DrawExt(e, xorigin, yorigin, x, y, xscale, yscale, 0, colour, alpha);
+    }
     const GrRect& view = GraphicsView.region;
     const float cellW = e->imageWidth * xscale, cellH = e->imageHeight * yscale;
     int columns = 1, rows = 1;

@@ -19,6 +19,7 @@
 #include "resources/chunk_readers.h"
 #include "resources/game_header.h"
 #include "resources/game_options.h"
+#include "room/camera_manager.h"
 #include "runner/startup.h"
 #include "world/object_base.h"
 
@@ -108,8 +109,11 @@ const ChunkRow* FindRow(const uint8_t* tag) {
     return nullptr;
 }
 
-// TODO: CCameraManager::Reset and Camera_CreateDefault, once the camera manager exists.
-void ResetCameras() {}
+// Layered game data starts with no cameras but the default one, which takes the first id.
+void ResetCameras() {
+    CameraManager.Reset();
+    Camera_CreateDefault();
+}
 
 // Emptied before any chunk is read, in this order.
 struct ResetRow {

@@ -5,8 +5,10 @@
 
 #include "core/code.h"
 #include "core/memory_manager.h"
+#include "graphics/gr_d3d_pending.h"
 #include "resources/game_header.h"
 #include "resources/object_table.h"
+#include "room/camera_manager.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"
 #include "world/instance.h"
@@ -101,8 +103,8 @@ void CRoom::Clear() {
     viewsEnabled = false;
     clearWithWindowColour = false;
     clearDisplayBuffer = false;
-    // TODO: in layer mode each view's camera is destroyed here once cameras exist.
     for (RoomView& v : views) {
+        if (LayerMode && v.cameraId != -1) CameraManager.DestroyCamera(v.cameraId);
         const int32_t surface = v.surfaceId;
         v = RoomView{};
         v.surfaceId = surface;
@@ -142,8 +144,8 @@ void CRoom::CopyFrom(const CRoom& source, bool createPlacedInstances) {
         const int32_t surface = views[i].surfaceId;
         views[i] = source.views[i];
         views[i].surfaceId = surface;
-        // TODO: in layer mode the view gets a copy of the source view's camera once cameras exist.
-        views[i].cameraId = -1;
+        const CCamera* copy = LayerMode ? CameraManager.CloneCamera(source.views[i].cameraId) : nullptr;
+        views[i].cameraId = copy ? copy->GetId() : -1;
     }
     // TODO: the physics world is copied, and the layers with Layers_CopyFromRoom, once they exist.
 

@@ -6,8 +6,10 @@
 #include "core/code.h"
 #include "core/memory_manager.h"
 #include "core/value_convert.h"
+#include "graphics/gr_d3d_pending.h"
 #include "resources/chunk_view.h"
 #include "resources/game_header.h"
+#include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"
 
@@ -212,6 +214,7 @@ bool CRoom::LoadFromChunk(const ChunkView& view, uint32_t record, const char** w
         target.speedH = S32(v, 44);
         target.speedV = S32(v, 48);
         target.followObject = S32(v, 52);
+        if (LayerMode) target.cameraId = CameraManager.CreateFromRoomView(&target)->GetId();
     }
 
     // The records keep code-table slots in place of the code indices; the game data stays as read.

@@ -9,7 +9,9 @@
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/rvalue.h"
+#include "graphics/gr_d3d_pending.h"
 #include "resources/object_table.h"
+#include "room/camera_manager.h"
 #include "room/pending_room.h"
 #include "room/room.h"
 #include "room/room_commands.h"
@@ -137,8 +139,9 @@ void Room_Start(int32_t index, bool firstStart) {
         Runner_SetCurrentRoom(room);
         room->CopyFrom(*templateRoom, true);
     }
-    // TODO: the collision tree is built, and in layer mode the cameras' room start runs, then the
-    // layers', the particle systems' and the draw pass's room-start steps, once those exist.
+    // TODO: the collision tree is built here once it exists.
+    if (LayerMode) CameraManager.RoomStart();
+    // TODO: the layers', the particle systems' and the draw pass's room-start steps, once those exist.
 
     for (int32_t i = 0; i < PersistentCarry.count; ++i) {
         CInstance* carried = PersistentCarry.items[i];
@@ -162,7 +165,7 @@ void Room_Start(int32_t index, bool firstStart) {
 }
 
 void Room_End(bool gameEnding) {
-    // TODO: in layer mode the cameras' room-end step runs first once cameras exist.
+    if (LayerMode) CameraManager.RoomEnd();
     CRoom* room = CurrentRoom;
     if (!room) return;
 

@@ -26,6 +26,7 @@
 #include "resources/languages.h"
 #include "resources/object_table.h"
 #include "resources/sprite_table.h"
+#include "room/camera_manager.h"
 #include "room/room_switch.h"
 #include "room/room_table.h"
 #include "runner/clock.h"
@@ -64,9 +65,10 @@ bool Runner_Init() {
     RegisterBuiltinConstants();
     Window_InitState();
     Runner_InitGlobals();
-    // TODO: the built-in variable catalogue, the path table, the highscore table and the camera
-    // built-ins, with their modules.
+    // TODO: the built-in variable catalogue, the path table and the highscore table, with their
+    // modules.
     PendingLists_Reset();
+    RegisterCameraFunctions();
     Platform_ProcessMessages();
     return true;
 }

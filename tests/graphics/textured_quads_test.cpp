@@ -8,6 +8,7 @@
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
 #include "resources/texture_page_entry.h"
+#include "room/camera_manager.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace {
@@ -107,6 +108,25 @@ TEST_F(TexturedQuadsTest, UntiledTiledDrawIsOneExtendedQuad) {
     ASSERT_TRUE(GR_TPE_DrawTiled(&entry, 0, 0, 0, 0, 1, 1, true, true, 0xFFFFFF, 1));
     // Columns trunc((40 + 9) / 10 + 2) = 6, rows trunc((16 + 7) / 8 + 2) = 4.
     EXPECT_EQ(VertexBatch.storeCount, 6u * 4u * 6u);
+}
+
+TEST_F(TexturedQuadsTest, TiledDrawUnderAPerspectiveCameraInLayerModeIsOneQuad) {
+    CCamera* camera = CameraManager.CreateCamera();
+    camera->viewWidth = 40;
+    camera->viewHeight = 16;
+    camera->BuildPerspective(20, 8);
+    CameraManager.SetActiveCamera(camera->GetId());
+    GraphicsView.region = {0, 0, 40, 16};
+    for (bool layerMode : {false, true}) {
+        SCOPED_TRACE(layerMode);
+        LayerMode = layerMode;
+        GraphicsFlush();
+        const uint32_t before = VertexBatch.storeCount;
+        ASSERT_TRUE(GR_TPE_DrawTiled(&entry, 0, 0, 0, 0, 1, 1, true, true, 0xFFFFFF, 1));
+        EXPECT_EQ(VertexBatch.storeCount - before, layerMode ? 6u : 6u * 4u * 6u);
+    }
+    LayerMode = false;
+    CameraManager.Reset();
 }
 
 }  // namespace
