@@ -176,7 +176,10 @@ void BatchVertexBuffer::Lock() {
 
 void BatchVertexBuffer::Unlock() {
     if (!(flags & kBatchBufferLocked)) return;
-    if (ActiveGpuDevice) ActiveGpuDevice->UnlockVertexBuffer(buffer);
+    // Only what was taken since the lock is new; the rest of a ring lock is still unwritten.
+    const uint32_t taken = cursor > lockStart ? cursor - lockStart : 0;
+    const uint32_t written = (flags & kBatchBufferByteAddressed) ? taken : taken * stride;
+    if (ActiveGpuDevice) ActiveGpuDevice->UnlockVertexBuffer(buffer, written);
     flags &= ~kBatchBufferLocked;
     data = nullptr;
 }
@@ -191,7 +194,7 @@ void BatchVertexBuffer::Upload(const void* bytes, uint32_t byteCount) {
         return;
     }
     std::memcpy(p, bytes, byteCount);
-    if (!ActiveGpuDevice->UnlockVertexBuffer(buffer)) Error_BuildReport("Error: Could not unlock vertex buffer", 0);
+    if (!ActiveGpuDevice->UnlockVertexBuffer(buffer, byteCount)) Error_BuildReport("Error: Could not unlock vertex buffer", 0);
 }
 
 void BatchVertexBuffer::Release() {

@@ -251,7 +251,9 @@ public:
     virtual void ReleaseVertexBuffer(GpuVertexBuffer buffer) = 0;
     // Discard: the old contents may go; noOverwrite: the caller promises not to touch drawn vertices.
     virtual void* LockVertexBuffer(GpuVertexBuffer buffer, uint32_t offset, uint32_t bytes, bool discard) = 0;
-    virtual bool UnlockVertexBuffer(GpuVertexBuffer buffer) = 0;
+    // bytesWritten: how much of the locked range, from its start, holds new vertices (at most the
+    // locked size); the rest keeps its old contents, or none after a discarding lock.
+    virtual bool UnlockVertexBuffer(GpuVertexBuffer buffer, uint32_t bytesWritten) = 0;
     virtual GpuDeclaration CreateVertexDeclaration(const GpuVertexElement* elements, int count) = 0;
     virtual void ReleaseVertexDeclaration(GpuDeclaration declaration) = 0;
     // Selecting a fixed layout clears the declaration and the other way round.

@@ -216,7 +216,7 @@ public:
         b->locked = true;
         return b->bytes.data() + offset;
     }
-    bool UnlockVertexBuffer(GpuVertexBuffer buffer) override {
+    bool UnlockVertexBuffer(GpuVertexBuffer buffer, uint32_t) override {
         NullVertexBuffer* b = buffers_.Get(buffer.id);
         if (!b || !b->locked) return Fail(false, "vertex buffer not locked");
         b->locked = false;

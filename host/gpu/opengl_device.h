@@ -180,7 +180,7 @@ public:
     GpuVertexBuffer CreateVertexBuffer(uint32_t bytes, bool dynamic) override;
     void ReleaseVertexBuffer(GpuVertexBuffer buffer) override;
     void* LockVertexBuffer(GpuVertexBuffer buffer, uint32_t offset, uint32_t bytes, bool discard) override;
-    bool UnlockVertexBuffer(GpuVertexBuffer buffer) override;
+    bool UnlockVertexBuffer(GpuVertexBuffer buffer, uint32_t bytesWritten) override;
     GpuDeclaration CreateVertexDeclaration(const GpuVertexElement* elements, int count) override;
     void ReleaseVertexDeclaration(GpuDeclaration declaration) override;
     bool SetFVF(uint32_t fvf) override;

@@ -44,6 +44,18 @@ const GpuVertexElement* FindElement(const GlLayout& layout, uint8_t usage, uint8
 }
 
 constexpr uint32_t kStreamMinimum = 4u << 20;
+// Mesa's threaded dispatch queues a buffer update of up to about 8 KB; a larger one waits for its
+// queue to drain and then runs the queued draws on this thread. Pieces keep the driver's vertex work
+// on its own thread.
+constexpr uint32_t kUploadPiece = 8000;
+
+// Writes bytes into the bound array buffer at offset.
+void UploadArrayBuffer(uint32_t offset, uint32_t bytes, const uint8_t* data) {
+    for (uint32_t done = 0; done < bytes; done += kUploadPiece)
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset + done), GLsizeiptr(std::min(kUploadPiece, bytes - done)),
+                        data + done);
+}
+
 }  // namespace
 
 // ---- Vertex buffers ----------------------------------------------------------------------------
@@ -87,14 +99,14 @@ void* COpenGLDevice::LockVertexBuffer(GpuVertexBuffer buffer, uint32_t offset, u
     return b->shadow.data() + offset;
 }
 
-bool COpenGLDevice::UnlockVertexBuffer(GpuVertexBuffer buffer) {
+bool COpenGLDevice::UnlockVertexBuffer(GpuVertexBuffer buffer, uint32_t bytesWritten) {
     GlVertexBuffer* b = buffers_.Get(buffer.id);
     if (!b || !b->locked) return Fail(false, "vertex buffer not locked");
     b->locked = false;
     BindArrayBuffer(b->name);
     // A discarding lock gives GL a fresh store, so no draw still reading the old one waits for it.
     if (b->lockDiscard) glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b->shadow.size()), nullptr, GL_DYNAMIC_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, GLintptr(b->lockOffset), GLsizeiptr(b->lockBytes), b->shadow.data() + b->lockOffset);
+    UploadArrayBuffer(b->lockOffset, std::min(bytesWritten, b->lockBytes), b->shadow.data() + b->lockOffset);
     return true;
 }
 
@@ -262,7 +274,7 @@ bool COpenGLDevice::DrawPrimitiveUP(GpuPrimitive type, uint32_t primitiveCount, 
         streamCursor_ = 0;
     }
     uint32_t offset = streamCursor_;
-    glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes), vertices);
+    UploadArrayBuffer(offset, bytes, static_cast<const uint8_t*>(vertices));
     streamCursor_ = (offset + bytes + 15) & ~15u;
     if (!PrepareDraw(*layout, offset, stride)) return false;
     return Draw(type, 0, primitiveCount);

@@ -151,7 +151,10 @@ public:
         Log("LockVertexBuffer %s %u %u %d", H(b).c_str(), offset, bytes, int(discard));
         return inner_->LockVertexBuffer(b, offset, bytes, discard);
     }
-    bool UnlockVertexBuffer(GpuVertexBuffer b) override { Log("UnlockVertexBuffer %s", H(b).c_str()); return inner_->UnlockVertexBuffer(b); }
+    bool UnlockVertexBuffer(GpuVertexBuffer b, uint32_t bytesWritten) override {
+        Log("UnlockVertexBuffer %s", H(b).c_str());
+        return inner_->UnlockVertexBuffer(b, bytesWritten);
+    }
     GpuDeclaration CreateVertexDeclaration(const GpuVertexElement* e, int count) override {
         GpuDeclaration d = inner_->CreateVertexDeclaration(e, count);
         std::string line = "CreateVertexDeclaration";

@@ -1,6 +1,7 @@
 // host/window/window_sdl.cpp: the SDL back end: the window that carries the OpenGL context, the
 // routing of SDL's one event queue to the windows' message queues, system cursors and the screen.
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "host/window/window_backend.h"
@@ -26,11 +27,20 @@ SDL_Cursor* Cursors[kHostCursorCount] = {};
 // Larger than any screen: SDL takes no "no limit" for a maximum size.
 constexpr int kNoSizeLimit = 16384;
 
+// Takes one reference on the video subsystem. Mesa reads its options when the display is first
+// opened: its threaded dispatch takes the driver's per-draw work (on a software rasteriser, vertex
+// processing and triangle set-up) off the drawing thread. A value the player set is kept; other
+// drivers ignore it.
+bool InitVideo() {
+    setenv("mesa_glthread", "true", 0);
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
 bool Open(HostWindow* window, const HostWindowParams& params, std::string* whyNot) {
     // Closing the last window is a WM_CLOSE like any other, not a quit request.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Each window holds one reference on the video subsystem, so SDL shuts it down with the last one.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!InitVideo()) {
         *whyNot = SDL_GetError();
         return false;
     }
@@ -153,7 +163,7 @@ void ApplyCapture(HostWindow*, bool on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_F
 bool GetScreen(HostScreenInfo* out) {
     // Before any window the video subsystem is started for the question only.
     const bool started = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-    if (!started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!started && !InitVideo()) return false;
     SDL_DisplayMode mode;
     const bool read = SDL_GetDesktopDisplayMode(0, &mode) == 0;
     if (read) {

@@ -91,8 +91,8 @@ TEST(GpuNullDevice, VertexBuffersLockIntoRealMemory) {
     ASSERT_NE(bytes, nullptr);
     std::memset(bytes, 0xAB, 48);
     EXPECT_EQ(device->LockVertexBuffer(buffer, 0, 4, false), nullptr);
-    EXPECT_TRUE(device->UnlockVertexBuffer(buffer));
-    EXPECT_FALSE(device->UnlockVertexBuffer(buffer));
+    EXPECT_TRUE(device->UnlockVertexBuffer(buffer, 0));
+    EXPECT_FALSE(device->UnlockVertexBuffer(buffer, 0));
     EXPECT_EQ(device->LockVertexBuffer(buffer, 16, 49, false), nullptr);
     device->ReleaseVertexBuffer(buffer);
     EXPECT_FALSE(device->SetStreamSource(buffer, 0, 16));

@@ -217,10 +217,32 @@ TEST_F(OpenGlDraw, VertexBuffersAndDeclarations) {
     std::memcpy(v, quad, sizeof quad);
     ASSERT_TRUE(device->SetStreamSource(buffer, 16, sizeof(ColourVertex)));
     EXPECT_FALSE(device->DrawPrimitive(GpuPrimitive::TriangleStrip, 0, 2));  // still locked
-    ASSERT_TRUE(device->UnlockVertexBuffer(buffer));
+    ASSERT_TRUE(device->UnlockVertexBuffer(buffer, sizeof quad));
     ASSERT_TRUE(device->DrawPrimitive(GpuPrimitive::TriangleStrip, 0, 2)) << device->LastError();
     EXPECT_EQ(Probe(32, 32), 0xFF00FF00u);
     EXPECT_FALSE(device->DrawPrimitive(GpuPrimitive::TriangleStrip, 1, 2));  // reads past the end
+
+    // A large lock reaches the GL store whole, in pieces; bytes past the written count keep their
+    // old contents.
+    constexpr uint32_t kFar = 20000;
+    GpuVertexBuffer large = device->CreateVertexBuffer(kFar + 2 * sizeof quad, true);
+    ASSERT_TRUE(large);
+    auto* bytes = static_cast<uint8_t*>(device->LockVertexBuffer(large, 0, 0, true));
+    ASSERT_NE(bytes, nullptr);
+    std::memcpy(bytes + kFar, quad, sizeof quad);
+    ColourVertex red[4];
+    std::memcpy(red, quad, sizeof quad);
+    for (ColourVertex& c : red) c.colour = 0xFFFF0000;
+    std::memcpy(bytes + kFar + sizeof quad, red, sizeof red);
+    ASSERT_TRUE(device->UnlockVertexBuffer(large, kFar + 2 * sizeof quad));
+    bytes = static_cast<uint8_t*>(device->LockVertexBuffer(large, kFar, 0, false));
+    ASSERT_NE(bytes, nullptr);
+    std::memset(bytes, 0, 2 * sizeof quad);  // written, but not counted as written
+    ASSERT_TRUE(device->UnlockVertexBuffer(large, 0));
+    ASSERT_TRUE(device->SetStreamSource(large, kFar + sizeof quad, sizeof(ColourVertex)));
+    ASSERT_TRUE(device->DrawPrimitive(GpuPrimitive::TriangleStrip, 0, 2)) << device->LastError();
+    EXPECT_EQ(Probe(32, 32), 0xFFFF0000u);
+    device->ReleaseVertexBuffer(large);
 
     // The same vertices through a declaration; one without colour draws white.
     const GpuVertexElement withColour[2] = {{0, 2, 0, 0}, {12, 4, 10, 0}};
