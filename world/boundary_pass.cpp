@@ -1,8 +1,10 @@
 // world/boundary_pass.cpp: the boundary pass: Outside Room, Intersect Boundary, and Outside View and Boundary View of each visible view.
 #include <cmath>
+#include <utility>
 
 #include "graphics/gr_d3d_pending.h"
 #include "resources/sprite_table.h"
+#include "room/camera_manager.h"
 #include "room/room.h"
 #include "runner/frame_hooks.h"
 #include "world/event.h"
@@ -72,17 +74,54 @@ ViewArea LegacyViewArea(const RoomView& view) {
     return a;
 }
 
-ViewArea ViewAreaOf(const RoomView& view) {
-    if (!view.visible) return ViewArea{};
-    if (LayerMode) {
-        // TODO: in layer mode the view's camera gives the area (the inverse view-projection of the
-        // clip corners); cameras arrive later, and a view without a camera covers 0, 0, 0, 0.
-        ViewArea a{};
-        a.visible = true;
+// The room points under the clip corners of the view's camera; a view without a camera covers
+// 0, 0, 0, 0. The area counts as turned whatever the camera's angle.
+ViewArea CameraViewArea(const RoomView& view) {
+    ViewArea a{};
+    a.visible = true;
+    CCamera* camera = CameraManager.GetCamera(view.cameraId);
+    if (!camera) {
         SetCornersFromBounds(a);
         return a;
     }
-    return LegacyViewArea(view);
+    if (camera->NeedsRebuild())
+        camera->Rebuild(camera->viewX + camera->viewWidth * 0.5f, camera->viewY + camera->viewHeight * 0.5f);
+    float m[16];
+    camera->GetInvViewProjMat(m);
+    constexpr double kClipCorners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (int k = 0; k < 4; ++k) {
+        const double cx = kClipCorners[k][0], cy = kClipCorners[k][1];
+        double px = cx * m[0] + cy * m[4] + m[12], py = cx * m[1] + cy * m[5] + m[13];
+        const double w = cx * m[3] + cy * m[7] + m[15];
+        if (w != 0.0 && w != 1.0) {
+            px /= w;
+            py /= w;
+        }
+        a.corner[k][0] = px;
+        a.corner[k][1] = py;
+        minX = std::fmin(minX, px);
+        minY = std::fmin(minY, py);
+        maxX = std::fmax(maxX, px);
+        maxY = std::fmax(maxY, py);
+    }
+    a.rotated = true;
+    a.left = int32_t(minX);
+    a.top = int32_t(minY);
+    a.right = int32_t(maxX);
+    a.bottom = int32_t(maxY);
+    // A camera's clip y points up the room, so these corners run the other way round from the
+    // legacy ones; the inside tests take them clockwise on the screen.
+    double area = 0.0;
+    for (int k = 0; k < 4; ++k)
+        area += a.corner[k][0] * a.corner[(k + 1) % 4][1] - a.corner[(k + 1) % 4][0] * a.corner[k][1];
+    if (area < 0.0) std::swap(a.corner[1], a.corner[3]);
+    return a;
+}
+
+ViewArea ViewAreaOf(const RoomView& view) {
+    if (!view.visible) return ViewArea{};
+    return LayerMode ? CameraViewArea(view) : LegacyViewArea(view);
 }
 
 // Above 0 on the inside of edge e (corner e to corner e + 1), 0 on it, below 0 outside.

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "core/memory_manager.h"
+#include "graphics/gr_d3d_pending.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
+#include "room/camera_manager.h"
 #include "tests/world/world_fixture.h"
 #include "world/event.h"
 
@@ -150,6 +152,50 @@ TEST_F(EventPasses, ViewEventsFollowVisibleViewsAndTheirTurn) {
     seen.clear();
     Boundary_Perform();
     EXPECT_TRUE(seen.empty());
+}
+
+// With layers, the views' cameras decide what each view covers; a view without one covers nothing.
+TEST_F(EventPasses, ViewEventsWithLayersFollowTheViewsCameras) {
+    InstallSprite();
+    LoadObjects({Def("viewer", -1,
+                     {{kEventOther, kOtherOutsideView + 0, 0},
+                      {kEventOther, kOtherOutsideView + 1, 0},
+                      {kEventOther, kOtherOutsideView + 2, 0},
+                      {kEventOther, kOtherBoundaryView + 0, 0},
+                      {kEventOther, kOtherBoundaryView + 2, 0}})});
+    Record(0);
+    LayerMode = true;
+    CameraManager.Reset();
+    auto camera = [](float angle) {
+        CCamera* c = CameraManager.CreateCamera();
+        c->viewWidth = c->viewHeight = 100.0f;
+        c->angle = angle;
+        c->needsRebuild = true;  // the pass builds it before reading it
+        return c->GetId();
+    };
+    room.viewsEnabled = true;
+    room.views[0] = RoomView{};
+    room.views[0].visible = true;
+    room.views[0].cameraId = camera(0.0f);
+    room.views[1] = room.views[0];
+    room.views[1].cameraId = -1;  // covers 0, 0, 0, 0
+    room.views[2] = room.views[0];
+    room.views[2].cameraId = camera(45.0f);  // a diamond about (50, 50)
+
+    Named("inside", 0, 50, 50);
+    Named("corner", 0, 2, 2);
+    SetBox(Named("crossing", 0), 90, 40, 115, 60);
+    SetBox(Named("boxed", 0), 40, 40, 60, 60);
+
+    Boundary_Perform();
+    const std::vector<std::string> expected = {
+        "inside 41", "corner 41", "crossing 41", "boxed 41",  // Outside View 1
+        "corner 42",                                          // Outside View 2
+        "crossing 50", "crossing 52",                         // Boundary View 0 and 2
+    };
+    EXPECT_EQ(seen, expected);
+    LayerMode = false;
+    CameraManager.Reset();
 }
 
 TEST_F(EventPasses, AsyncEventsReachOnlyTheirNumbersAndIgnoreAPendingRoomChange) {
