@@ -8,9 +8,12 @@
 #include "core/error_report.h"
 #include "core/rvalue.h"
 #include "graphics/vertex_batch.h"
+#include "tests/core/builtin_call.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace {
+
+using builtin_test::Call;
 
 RValue Real(double d) {
     RValue v;
@@ -38,16 +41,6 @@ protected:
         GraphicsTest::TearDown();
     }
 
-    static RValue Call(const char* name, std::vector<RValue> args = {}) {
-        int id = -1;
-        EXPECT_TRUE(Builtin_ResolveName(name, &id)) << name;
-        std::vector<RValue*> argv;
-        for (RValue& a : args) argv.push_back(&a);
-        RValue result;
-        RValue_SetUndefined(&result);
-        Builtin_CallByIndex(nullptr, nullptr, &result, int(argv.size()), id, argv.data());
-        return result;
-    }
 
     // Builds a format from the named add built-ins and returns its id.
     static int32_t Build(std::initializer_list<const char*> adds) {

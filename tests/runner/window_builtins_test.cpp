@@ -14,8 +14,12 @@
 #include "runner/main_window.h"
 #include "runner/runner_settings.h"
 #include "runner/window_ops.h"
+#include "tests/core/builtin_call.h"
 
 namespace {
+
+using builtin_test::Call;
+using builtin_test::CallReal;
 
 RValue Real(double d) {
     RValue v;
@@ -52,23 +56,6 @@ protected:
         RunnerSettings = RunnerSettingsData{};
         DrawEventsEnabled = true;
         HostScreen_SetNull(nullptr);
-    }
-
-    // Calls the built-in by name; the caller frees the result.
-    static RValue Call(const char* name, std::vector<RValue> args = {}) {
-        int id = -1;
-        EXPECT_TRUE(Builtin_ResolveName(name, &id)) << name;
-        std::vector<RValue*> argv;
-        for (RValue& a : args) argv.push_back(&a);
-        RValue result;
-        RValue_SetUndefined(&result);
-        Builtin_CallByIndex(nullptr, nullptr, &result, int(argv.size()), id, argv.data());
-        return result;
-    }
-    static double CallReal(const char* name, std::vector<RValue> args = {}) {
-        RValue r = Call(name, std::move(args));
-        EXPECT_EQ(r.Kind(), kKindNumber) << name;
-        return r.real;
     }
 };
 

@@ -1,0 +1,35 @@
+// tests/core/builtin_call.h: calling a registered built-in by name, as compiled code does through its id.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "core/builtin_registry.h"
+#include "core/rvalue.h"
+
+namespace builtin_test {
+
+// The caller frees the result; the arguments are borrowed.
+inline RValue Call(const char* name, std::vector<RValue> args = {}) {
+    int id = -1;
+    EXPECT_TRUE(Builtin_ResolveName(name, &id)) << name;
+    std::vector<RValue*> argv;
+    for (RValue& a : args) argv.push_back(&a);
+    RValue result;
+    RValue_SetUndefined(&result);
+    Builtin_CallByIndex(nullptr, nullptr, &result, int(argv.size()), id, argv.data());
+    return result;
+}
+
+// The result, which must be a number.
+inline double CallReal(const char* name, std::vector<RValue> args = {}) {
+    RValue r = Call(name, std::move(args));
+    EXPECT_EQ(r.Kind(), kKindNumber) << name;
+    const double d = r.real;
+    RValue_FreeIfNeeded(&r);
+    return d;
+}
+
+}  // namespace builtin_test
