@@ -37,6 +37,22 @@ void SetCornersFromBounds(ViewArea& a) {
     }
 }
 
+// A turned area: its bounds are the truncated extremes of its corners.
+void SetBoundsFromCorners(ViewArea& a) {
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const double* p : a.corner) {
+        minX = std::fmin(minX, p[0]);
+        minY = std::fmin(minY, p[1]);
+        maxX = std::fmax(maxX, p[0]);
+        maxY = std::fmax(maxY, p[1]);
+    }
+    a.rotated = true;
+    a.left = int32_t(minX);
+    a.top = int32_t(minY);
+    a.right = int32_t(maxX);
+    a.bottom = int32_t(maxY);
+}
+
 ViewArea LegacyViewArea(const RoomView& view) {
     ViewArea a{};
     a.visible = true;
@@ -51,26 +67,16 @@ ViewArea LegacyViewArea(const RoomView& view) {
     }
     // The view shows the room turned by its angle (counter-clockwise on the screen), so the area
     // it covers is its rectangle turned the other way: clockwise on the screen, y down.
-    a.rotated = true;
     const double cx = x + w / 2.0, cy = y + h / 2.0;
     const double r = double(view.angle) * kRadiansPerDegree;
     const double c = std::cos(r), s = std::sin(r);
     const double local[4][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
-    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
     for (int k = 0; k < 4; ++k) {
         const double dx = local[k][0] - cx, dy = local[k][1] - cy;
-        const double px = cx + dx * c - dy * s, py = cy + dx * s + dy * c;
-        a.corner[k][0] = px;
-        a.corner[k][1] = py;
-        minX = std::fmin(minX, px);
-        minY = std::fmin(minY, py);
-        maxX = std::fmax(maxX, px);
-        maxY = std::fmax(maxY, py);
+        a.corner[k][0] = cx + dx * c - dy * s;
+        a.corner[k][1] = cy + dx * s + dy * c;
     }
-    a.left = int32_t(minX);
-    a.top = int32_t(minY);
-    a.right = int32_t(maxX);
-    a.bottom = int32_t(maxY);
+    SetBoundsFromCorners(a);
     return a;
 }
 
@@ -89,7 +95,6 @@ ViewArea CameraViewArea(const RoomView& view) {
     float m[16];
     camera->GetInvViewProjMat(m);
     constexpr double kClipCorners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
-    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
     for (int k = 0; k < 4; ++k) {
         const double cx = kClipCorners[k][0], cy = kClipCorners[k][1];
         double px = cx * m[0] + cy * m[4] + m[12], py = cx * m[1] + cy * m[5] + m[13];
@@ -100,16 +105,8 @@ ViewArea CameraViewArea(const RoomView& view) {
         }
         a.corner[k][0] = px;
         a.corner[k][1] = py;
-        minX = std::fmin(minX, px);
-        minY = std::fmin(minY, py);
-        maxX = std::fmax(maxX, px);
-        maxY = std::fmax(maxY, py);
     }
-    a.rotated = true;
-    a.left = int32_t(minX);
-    a.top = int32_t(minY);
-    a.right = int32_t(maxX);
-    a.bottom = int32_t(maxY);
+    SetBoundsFromCorners(a);
     // A camera's clip y points up the room, so these corners run the other way round from the
     // legacy ones; the inside tests take them clockwise on the screen.
     double area = 0.0;

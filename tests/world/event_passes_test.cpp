@@ -56,6 +56,18 @@ protected:
         i->bboxDirty = false;
     }
 
+    // Object 0 records Outside View 0 .. 2 and Boundary View 0 and 2.
+    void LoadViewer() {
+        InstallSprite();
+        LoadObjects({Def("viewer", -1,
+                         {{kEventOther, kOtherOutsideView + 0, 0},
+                          {kEventOther, kOtherOutsideView + 1, 0},
+                          {kEventOther, kOtherOutsideView + 2, 0},
+                          {kEventOther, kOtherBoundaryView + 0, 0},
+                          {kEventOther, kOtherBoundaryView + 2, 0}})});
+        Record(0);
+    }
+
     std::vector<std::string> seen;
     std::map<CInstance*, std::string> names;
 };
@@ -115,14 +127,7 @@ TEST_F(EventPasses, OutsideRoomFiresOncePerExitAndIntersectEveryPass) {
 }
 
 TEST_F(EventPasses, ViewEventsFollowVisibleViewsAndTheirTurn) {
-    InstallSprite();
-    LoadObjects({Def("viewer", -1,
-                     {{kEventOther, kOtherOutsideView + 0, 0},
-                      {kEventOther, kOtherOutsideView + 1, 0},
-                      {kEventOther, kOtherOutsideView + 2, 0},
-                      {kEventOther, kOtherBoundaryView + 0, 0},
-                      {kEventOther, kOtherBoundaryView + 2, 0}})});
-    Record(0);
+    LoadViewer();
     room.viewsEnabled = true;
     room.views[0] = RoomView{};
     room.views[0].visible = true;
@@ -156,14 +161,7 @@ TEST_F(EventPasses, ViewEventsFollowVisibleViewsAndTheirTurn) {
 
 // With layers, the views' cameras decide what each view covers; a view without one covers nothing.
 TEST_F(EventPasses, ViewEventsWithLayersFollowTheViewsCameras) {
-    InstallSprite();
-    LoadObjects({Def("viewer", -1,
-                     {{kEventOther, kOtherOutsideView + 0, 0},
-                      {kEventOther, kOtherOutsideView + 1, 0},
-                      {kEventOther, kOtherOutsideView + 2, 0},
-                      {kEventOther, kOtherBoundaryView + 0, 0},
-                      {kEventOther, kOtherBoundaryView + 2, 0}})});
-    Record(0);
+    LoadViewer();
     LayerMode = true;
     CameraManager.Reset();
     auto camera = [](float angle) {
