@@ -5,16 +5,14 @@
 // measured time.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <string>
 #include <vector>
 
+#include "bench/gl_bench_start.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/texture_slots.h"
 #include "graphics/textured_quads.h"
 #include "graphics/vertex_batch.h"
 #include "resources/texture_page_entry.h"
-#include "runner/runner_settings.h"
 
 namespace {
 
@@ -22,13 +20,7 @@ TexturePageEntry Entry;
 
 bool StartGraphics() {
     static const bool started = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        RunnerHeadless = true;
-        GR_D3D_DeviceFactory = [](const GpuDeviceParams& params) {
-            std::string whyNot;
-            return GpuDevice_CreateOpenGL(params, &whyNot);
-        };
-        if (!GR_D3D_Init(nullptr, 640, 480, 0)) return false;
+        if (!Bench_StartOpenGl()) return false;
         std::vector<uint32_t> pixels(256 * 256, 0xFF80C0FFu);
         const int32_t slot = GR_Texture_CreateFromPixels(256, 256, pixels.data(), pixels.size() * 4);
         Entry = {64, 64, 64, 64, 0, 0, 64, 64, 64, 64, int16_t(slot)};
@@ -37,20 +29,29 @@ bool StartGraphics() {
     return started;
 }
 
-void DrawSprites(int64_t n) {
-    for (int64_t i = 0; i < n; ++i) {
-        const float x = float((i * 37) % 576), y = float((i * 53) % 416);
-        GR_TPE_DrawExt(&Entry, 32, 32, x + 32, y + 32, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
-    }
-    GraphicsFlush();
-}
-
-// As DrawSprites, without the final flush.
+// Leaves the last batch open.
 void DrawSpritesUnflushed(int64_t n) {
     for (int64_t i = 0; i < n; ++i) {
         const float x = float((i * 37) % 576), y = float((i * 53) % 416);
         GR_TPE_DrawExt(&Entry, 32, 32, x + 32, y + 32, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
     }
+}
+
+void DrawSprites(int64_t n) {
+    DrawSpritesUnflushed(n);
+    GraphicsFlush();
+}
+
+// Presents the frame and waits until it has been drawn (a one-pixel read-back).
+void FinishFrame() {
+    End_Frame(false);
+    uint32_t pixel;
+    ActiveGpuDevice->ReadSurface(ActiveGpuDevice->GetBackBuffer(), 0, 0, 1, 1, &pixel, 4);
+}
+
+void SetRate(benchmark::State& state) {
+    state.counters["sprites_per_ms"] =
+        benchmark::Counter(double(state.range(0)) * double(state.iterations()) / 1000.0, benchmark::Counter::kIsRate);
 }
 
 void BM_BatchAndSubmit(benchmark::State& state) {
@@ -65,18 +66,15 @@ void BM_BatchAndSubmit(benchmark::State& state) {
         state.ResumeTiming();
         DrawSprites(state.range(0));
         state.PauseTiming();
-        End_Frame(false);
-        uint32_t pixel;
-        ActiveGpuDevice->ReadSurface(ActiveGpuDevice->GetBackBuffer(), 0, 0, 1, 1, &pixel, 4);
+        FinishFrame();
         state.ResumeTiming();
     }
-    state.counters["sprites_per_ms"] =
-        benchmark::Counter(double(state.range(0)) * double(state.iterations()) / 1000.0, benchmark::Counter::kIsRate);
+    SetRate(state);
 }
 BENCHMARK(BM_BatchAndSubmit)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// The batching alone: the flush (which on the software rasteriser bins triangles on this thread)
-// is left out, so this is the engine's own share of the main thread.
+// As BM_BatchAndSubmit without the frame's last flush: the engine's batching, with no more of the
+// driver than the flushes a full ring makes on the way.
 void BM_BatchOnly(benchmark::State& state) {
     if (!StartGraphics()) {
         state.SkipWithError("no OpenGL context");
@@ -89,13 +87,10 @@ void BM_BatchOnly(benchmark::State& state) {
         DrawSpritesUnflushed(state.range(0));
         state.PauseTiming();
         GraphicsFlush();
-        End_Frame(false);
-        uint32_t pixel;
-        ActiveGpuDevice->ReadSurface(ActiveGpuDevice->GetBackBuffer(), 0, 0, 1, 1, &pixel, 4);
+        FinishFrame();
         state.ResumeTiming();
     }
-    state.counters["sprites_per_ms"] =
-        benchmark::Counter(double(state.range(0)) * double(state.iterations()) / 1000.0, benchmark::Counter::kIsRate);
+    SetRate(state);
 }
 BENCHMARK(BM_BatchOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -107,12 +102,9 @@ void BM_FrameFinished(benchmark::State& state) {
     for (auto _ : state) {
         Start_Frame();
         DrawSprites(state.range(0));
-        End_Frame(false);
-        uint32_t pixel;
-        ActiveGpuDevice->ReadSurface(ActiveGpuDevice->GetBackBuffer(), 0, 0, 1, 1, &pixel, 4);
+        FinishFrame();
     }
-    state.counters["sprites_per_ms"] =
-        benchmark::Counter(double(state.range(0)) * double(state.iterations()) / 1000.0, benchmark::Counter::kIsRate);
+    SetRate(state);
 }
 BENCHMARK(BM_FrameFinished)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -3,29 +3,14 @@
 // unchanged states stopping at the cache.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <string>
-
+#include "bench/gl_bench_start.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/render_state.h"
-#include "runner/runner_settings.h"
 
 namespace {
-bool StartGraphics() {
-    static const bool started = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        RunnerHeadless = true;
-        GR_D3D_DeviceFactory = [](const GpuDeviceParams& params) {
-            std::string whyNot;
-            return GpuDevice_CreateOpenGL(params, &whyNot);
-        };
-        return GR_D3D_Init(nullptr, 640, 480, 0);
-    }();
-    return started;
-}
 
 void BM_EmptyFrame(benchmark::State& state) {
-    if (!StartGraphics()) {
+    if (!Bench_StartOpenGl()) {
         state.SkipWithError("no OpenGL context");
         return;
     }
@@ -39,7 +24,7 @@ BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
 
 // Six changed states per flush: blend factors (four), alpha test and stage 0's filters.
 void BM_ChangedStatesFlush(benchmark::State& state) {
-    if (!StartGraphics()) {
+    if (!Bench_StartOpenGl()) {
         state.SkipWithError("no OpenGL context");
         return;
     }
@@ -55,7 +40,7 @@ void BM_ChangedStatesFlush(benchmark::State& state) {
 BENCHMARK(BM_ChangedStatesFlush)->Unit(benchmark::kMicrosecond);
 
 void BM_UnchangedStatesFlush(benchmark::State& state) {
-    if (!StartGraphics()) {
+    if (!Bench_StartOpenGl()) {
         state.SkipWithError("no OpenGL context");
         return;
     }
