@@ -20,12 +20,11 @@
 #include "resources/texture_page_entry.h"
 #include "runner/main_window.h"
 #include "runner/runner_settings.h"
+#include "tests/graphics/graphics_fixture.h"
 #include "tests/host/gl_fixture.h"
 #include "tests/resources/image_fixtures.h"
 
 namespace {
-
-constexpr int kSize = 64;
 
 std::string GoldenPath(const char* name) {
     std::string dir = __FILE__;
@@ -33,25 +32,14 @@ std::string GoldenPath(const char* name) {
     return dir + "golden/" + name;
 }
 
-class BatchGolden : public ::testing::Test {
+class BatchGolden : public GlGraphicsTest {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        RunnerHeadless = true;
-        GraphicsDevice = GraphicsDeviceData{};
-        GraphicsFrame = GraphicsFrameData{};
-        GraphicsView = GraphicsViewData{};
-        Window_State = WindowStateData{};
-        GR_D3D_DeviceFactory = [](const GpuDeviceParams& params) {
-            std::string whyNot;
-            return GpuDevice_CreateOpenGL(params, &whyNot);
-        };
-        if (!GR_D3D_Init(nullptr, kSize, kSize, 0)) GTEST_SKIP() << "no OpenGL context can be made here";
+        GlGraphicsTest::SetUp();
         DrawColour = DrawColourData{};
     }
     void TearDown() override {
-        GR_Shutdown();
-        GR_D3D_DeviceFactory = nullptr;
+        GlGraphicsTest::TearDown();
         DrawColour = DrawColourData{};
     }
 

@@ -9,31 +9,12 @@
 #include "graphics/gr_d3d_pending.h"
 #include "runner/main_window.h"
 #include "runner/runner_settings.h"
+#include "tests/graphics/graphics_fixture.h"
 #include "tests/host/gl_fixture.h"
 
 namespace {
-class GlFrame : public ::testing::Test {
+class GlFrame : public GlGraphicsTest {
 protected:
-    static constexpr int kSize = 64;
-
-    void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        RunnerHeadless = true;
-        GraphicsDevice = GraphicsDeviceData{};
-        GraphicsFrame = GraphicsFrameData{};
-        GraphicsView = GraphicsViewData{};
-        Window_State = WindowStateData{};
-        GR_D3D_DeviceFactory = [](const GpuDeviceParams& params) {
-            std::string whyNot;
-            return GpuDevice_CreateOpenGL(params, &whyNot);
-        };
-        if (!GR_D3D_Init(nullptr, kSize, kSize, 0)) GTEST_SKIP() << "no OpenGL context can be made here";
-    }
-    void TearDown() override {
-        GR_Shutdown();
-        GR_D3D_DeviceFactory = nullptr;
-    }
-
     uint32_t Probe(int x, int y) {
         uint32_t pixel = 0xDEADBEEF;
         EXPECT_TRUE(ActiveGpuDevice->ReadSurface(ActiveGpuDevice->GetBackBuffer(), x, y, 1, 1, &pixel, 4));

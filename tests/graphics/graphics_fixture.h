@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <unistd.h>
 #include <sstream>
@@ -19,6 +20,15 @@
 #include "runner/main_window.h"
 #include "runner/runner_settings.h"
 
+// The graphics module's device, frame and view state and the window's, as before start-up.
+inline void GraphicsTest_ResetState() {
+    RunnerHeadless = true;
+    GraphicsDevice = GraphicsDeviceData{};
+    GraphicsFrame = GraphicsFrameData{};
+    GraphicsView = GraphicsViewData{};
+    Window_State = WindowStateData{};
+}
+
 class GraphicsTest : public ::testing::Test {
 protected:
     // Info flags of the game; 0: windowed, no vertical sync.
@@ -26,11 +36,7 @@ protected:
     virtual void BeforeInit() {}
 
     void SetUp() override {
-        RunnerHeadless = true;
-        GraphicsDevice = GraphicsDeviceData{};
-        GraphicsFrame = GraphicsFrameData{};
-        GraphicsView = GraphicsViewData{};
-        Window_State = WindowStateData{};
+        GraphicsTest_ResetState();
         GR_D3D_DeviceFactory = [](const GpuDeviceParams& params) {
             return GpuDevice_CreateRecording(GpuDevice_CreateNull(params, nullptr));
         };
@@ -71,4 +77,25 @@ protected:
     }
 
     std::string logPath;
+};
+
+// The graphics module started on the OpenGL back end under SDL's offscreen driver, with a
+// kSize x kSize back buffer; skips where no context can be made.
+class GlGraphicsTest : public ::testing::Test {
+protected:
+    static constexpr int kSize = 64;
+
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        GraphicsTest_ResetState();
+        GR_D3D_DeviceFactory = [](const GpuDeviceParams& params) {
+            std::string whyNot;
+            return GpuDevice_CreateOpenGL(params, &whyNot);
+        };
+        if (!GR_D3D_Init(nullptr, kSize, kSize, 0)) GTEST_SKIP() << "no OpenGL context can be made here";
+    }
+    void TearDown() override {
+        GR_Shutdown();
+        GR_D3D_DeviceFactory = nullptr;
+    }
 };
