@@ -239,6 +239,7 @@ private:
     void UploadFixedUniforms(GlFixedProgram& program, bool layoutHasColour);
     GLuint CompileStage(GLenum stage, const std::string& source, std::string* log);
     GlProgram* CurrentProgram();
+    GlProgram* ValueUniformProgram(int index, const void* registers, int registerCount);
 
     // opengl_device_draw.cpp
     bool PrepareDraw(const GlLayout& layout, uint32_t baseOffset, uint32_t stride);

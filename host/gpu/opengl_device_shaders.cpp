@@ -596,14 +596,22 @@ void SendInts(GLenum type, GLint location, int n, const int32_t* v) {
 }
 }  // namespace
 
-// Values convert to the uniform's own type, the way a register written as one kind reads as another.
-bool COpenGLDevice::SetUniformF(int index, const float* registers, int registerCount) {
+// The current program, in use, when its uniform at index takes values and some are given.
+GlProgram* COpenGLDevice::ValueUniformProgram(int index, const void* registers, int registerCount) {
     GlProgram* p = CurrentProgram();
     if (!p || index < 0 || index >= int(p->uniforms.size()) || !registers || registerCount <= 0)
-        return Fail(false, "no such uniform in the current program");
-    const GpuUniformInfo& u = p->uniforms[size_t(index)];
-    if (u.kind == GpuUniformKind::Sampler) return Fail(false, "samplers take textures, not values");
+        return Fail(nullptr, "no such uniform in the current program");
+    if (p->uniforms[size_t(index)].kind == GpuUniformKind::Sampler)
+        return Fail(nullptr, "samplers take textures, not values");
     UseProgram(p->name);
+    return p;
+}
+
+// Values convert to the uniform's own type, the way a register written as one kind reads as another.
+bool COpenGLDevice::SetUniformF(int index, const float* registers, int registerCount) {
+    GlProgram* p = ValueUniformProgram(index, registers, registerCount);
+    if (!p) return false;
+    const GpuUniformInfo& u = p->uniforms[size_t(index)];
     if (u.kind == GpuUniformKind::Float) {
         std::vector<float> packed;
         int n = PackRegisters(u, registers, registerCount, &packed);
@@ -617,12 +625,9 @@ bool COpenGLDevice::SetUniformF(int index, const float* registers, int registerC
 }
 
 bool COpenGLDevice::SetUniformI(int index, const int32_t* registers, int registerCount) {
-    GlProgram* p = CurrentProgram();
-    if (!p || index < 0 || index >= int(p->uniforms.size()) || !registers || registerCount <= 0)
-        return Fail(false, "no such uniform in the current program");
+    GlProgram* p = ValueUniformProgram(index, registers, registerCount);
+    if (!p) return false;
     const GpuUniformInfo& u = p->uniforms[size_t(index)];
-    if (u.kind == GpuUniformKind::Sampler) return Fail(false, "samplers take textures, not values");
-    UseProgram(p->name);
     if (u.kind == GpuUniformKind::Float) {
         std::vector<float> converted(size_t(registerCount) * 4);
         for (size_t i = 0; i < converted.size(); ++i) converted[i] = float(registers[i]);
