@@ -79,11 +79,11 @@ void* Take(int n) {
     return p;
 }
 
-// False for a user format without a declaration: there is no layout to draw its vertices with.
-bool SetLayout(CGpuDevice* device, int vertexType) {
-    if (!(vertexType & kVertexTypeUserFormat)) return device->SetFVF(FvfOfType(vertexType));
-    // The format outlives the open batch: deleting it flushes first.
-    const VertexFormat* format = VertexFormat_Get(vertexType);
+// A fixed layout or a user format's declaration. False when there is none to draw with: a user
+// format that was deleted (buffers may outlive their format) or has no declaration.
+bool SetLayout(CGpuDevice* device, uint32_t fvf) {
+    if (!(fvf & kVertexTypeUserFormat)) return device->SetFVF(fvf);
+    const VertexFormat* format = VertexFormat_Get(int32_t(fvf));
     if (!format || !format->declaration) return false;
     device->SetVertexDeclaration(format->declaration);
     return true;
@@ -96,12 +96,12 @@ void DrawBatch(int type, uint32_t n) {
     if (primitives <= 0) return;
     const GpuPrimitive drawType = type >= 1 && type <= 6 ? GpuPrimitive(type) : GpuPrimitive::PointList;
     if (b.mode == kBatchModeMemory) {
-        if (!SetLayout(device, b.vertexType)) return;
+        if (!SetLayout(device, FvfOfType(b.vertexType))) return;
         device->DrawPrimitiveUP(drawType, uint32_t(primitives), b.store, b.stride);
     } else {
         BatchVertexBuffer* node = b.current;
         node->Unlock();
-        if (!SetLayout(device, b.vertexType)) return;
+        if (!SetLayout(device, FvfOfType(b.vertexType))) return;
         const uint32_t offset = (node->flags & kBatchBufferByteAddressed) ? node->lockStart : b.stride * node->lockStart;
         device->SetStreamSource(node->buffer, offset, b.stride);
         device->DrawPrimitive(drawType, 0, uint32_t(primitives));
@@ -338,14 +338,7 @@ bool GR_Batch_DrawVertexBuffer(int primitiveType, int vertexCount, TexturePage* 
     if (primitives <= 0) return false;
     buffer->Unlock();
     CGpuDevice* device = ActiveGpuDevice;
-    if (buffer->fvf & kVertexTypeUserFormat) {
-        // A buffer may outlive its format; without a declaration there is no layout to draw with.
-        const VertexFormat* format = VertexFormat_Get(int32_t(buffer->fvf));
-        if (!format || !format->declaration) return false;
-        device->SetVertexDeclaration(format->declaration);
-    } else {
-        device->SetFVF(buffer->fvf);
-    }
+    if (!SetLayout(device, buffer->fvf)) return false;
     device->SetStreamSource(buffer->buffer, buffer->stride * buffer->lockStart, buffer->stride);
     const GpuPrimitive drawType = primitiveType >= 1 && primitiveType <= 6 ? GpuPrimitive(primitiveType) : GpuPrimitive::PointList;
     ++VertexBatch.drawCalls;
