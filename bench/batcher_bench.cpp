@@ -12,7 +12,7 @@
 #include "graphics/texture_slots.h"
 #include "graphics/textured_quads.h"
 #include "graphics/vertex_batch.h"
-#include "resources/texture_page_entry.h"
+#include "graphics/texture_page_entry.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "graphics/texture_slots.h"
 #include "resources/game_data.h"
-#include "runner/runner_settings.h"
-#include "tests/resources/image_fixtures.h"
+#include "core/runner_settings.h"
+#include "tests/fixtures/image_fixtures.h"
 #include "tools/packer/formwriter.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "graphics/gr_d3d.h"
-#include "runner/runner_settings.h"
+#include "core/runner_settings.h"
 
 // False when no OpenGL context can be had; the benchmarks then skip.
 inline bool Bench_StartOpenGl() {

@@ -5,7 +5,7 @@
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/value_text.h"
-#include "scriptobjects/script_object_services.h"
+#include "core/script_object_services.h"
 
 namespace {
 

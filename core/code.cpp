@@ -8,8 +8,8 @@
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/vm_running.h"
-#include "game/compiled_code.h"
-#include "runner/profiler.h"
+#include "core/compiled_code.h"
+#include "core/profiler.h"
 
 CodeObjectList CodeObjects = {nullptr, 0};
 PointerArray<CCode> CodeTable;

@@ -8,7 +8,7 @@
 #include "core/memory_manager.h"
 #include "net/debugger/debug_link.h"
 #include "resources/game_header.h"
-#include "runner/runner_settings.h"
+#include "core/runner_settings.h"
 
 namespace {
 TConsole OutputConsoleInstance(TConsole::kOutputLog);

@@ -9,8 +9,8 @@
 #include "core/rvalue.h"
 #include "core/script.h"
 #include "resources/game_header.h"
-#include "resources/resource_find.h"
-#include "runner/runner_settings.h"
+#include "room/resource_find.h"
+#include "core/runner_settings.h"
 #include "runner/shell_services.h"
 
 ConstantTableData ConstantTable = {nullptr, nullptr, 0, 0};

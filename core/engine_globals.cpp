@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "core/variable_names.h"
-#include "world/object_base.h"
+#include "core/object_base.h"
 
 // Constant-initialised: usable (empty) even by static initialisers that run before the table.
 cARRAY_STRUCTURE<uint8_t> VariableSlotFlags;

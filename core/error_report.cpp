@@ -15,11 +15,11 @@
 #include "graphics/gr_services.h"
 #include "host/system/system.h"
 #include "resources/game_options.h"
-#include "resources/object_names.h"
-#include "room/pending_room.h"
-#include "runner/runner_settings.h"
+#include "world/object_names.h"
+#include "core/pending_room.h"
+#include "core/runner_settings.h"
 #include "runner/shell_services.h"
-#include "world/event_context.h"
+#include "core/event_context.h"
 #include "world/event_names.h"
 
 ErrorStateData ErrorState = {false, false, false, nullptr, false};

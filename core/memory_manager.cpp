@@ -10,8 +10,8 @@
 
 #include "core/console.h"
 #include "host/system/system.h"
-#include "runner/mutex.h"
-#include "runner/runner_settings.h"
+#include "core/mutex.h"
+#include "core/runner_settings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/memory_manager.h"
-#include "scriptobjects/script_object_services.h"
+#include "core/script_object_services.h"
 
 SharedString* SharedString::Create(const char* text) {
     return Create(text, text ? std::strlen(text) : 0);

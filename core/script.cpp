@@ -13,7 +13,7 @@
 #include "core/memory_manager.h"
 #include "core/rvalue.h"
 #include "core/vm_running.h"
-#include "game/compiled_code.h"
+#include "core/compiled_code.h"
 
 ScriptArgumentsData ScriptArguments = {nullptr, 0};
 

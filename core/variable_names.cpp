@@ -12,7 +12,7 @@
 #include "core/script.h"
 #include "core/vm_running.h"
 #include "host/system/system.h"
-#include "world/object_base.h"
+#include "core/object_base.h"
 
 int32_t BuiltinVariable_FirstGlobal = 0;
 int32_t GlobalVariableCount = 0;

@@ -15,7 +15,7 @@
 #include "graphics/texture_slots.h"
 #include "host/window/window.h"
 #include "runner/main_window.h"
-#include "runner/runner_settings.h"
+#include "core/runner_settings.h"
 #include "runner/shell_services.h"
 #include "runner/window_ops.h"
 

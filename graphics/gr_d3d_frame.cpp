@@ -4,12 +4,12 @@
 
 #include "graphics/gr_d3d.h"
 #include "graphics/gr_d3d_pending.h"
-#include "runner/frame_timer.h"
+#include "core/frame_timer.h"
 #include "graphics/render_state.h"
 #include "host/window/window.h"
 #include "runner/main_window.h"
-#include "runner/clock.h"
-#include "runner/profiler.h"
+#include "core/clock.h"
+#include "core/profiler.h"
 
 GraphicsFrameData GraphicsFrame;
 

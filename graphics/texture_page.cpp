@@ -10,7 +10,7 @@
 #include "core/memory_manager.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/vertex_batch.h"
-#include "resources/image_decode.h"
+#include "graphics/image_decode.h"
 
 TexturePagesData TexturePages;
 

@@ -10,7 +10,7 @@
 #include "graphics/gr_d3d_pending.h"
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
-#include "resources/texture_page_entry.h"
+#include "graphics/texture_page_entry.h"
 #include "room/camera_manager.h"
 
 

@@ -9,8 +9,8 @@
 #include "resources/game_data.h"
 #include "resources/game_options.h"
 #include "room/room_table.h"
-#include "runner/platform_paths.h"
-#include "runner/runner_settings.h"
+#include "core/platform_paths.h"
+#include "core/runner_settings.h"
 
 bool GameVersion2Mode = false;
 int GameFormatNumber = kGameFormatNumber;

@@ -13,7 +13,7 @@
 #include "resources/chunk_view.h"
 #include "resources/game_data.h"
 #include "resources/game_header.h"
-#include "runner/runner_settings.h"
+#include "core/runner_settings.h"
 #include "runner/startup.h"
 
 GameOptionsData GameOptions;

@@ -7,8 +7,8 @@
 
 #include "core/memory_manager.h"
 #include "graphics/texture_slots.h"
-#include "resources/bitmap32.h"
-#include "resources/texture_page_entry.h"
+#include "graphics/bitmap32.h"
+#include "graphics/texture_page_entry.h"
 
 namespace {
 

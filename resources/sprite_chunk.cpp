@@ -7,7 +7,7 @@
 #include "resources/chunk_view.h"
 #include "resources/game_header.h"
 #include "resources/sprite.h"
-#include "resources/texture_page_entry.h"
+#include "graphics/texture_page_entry.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "resources/sprite.h"
-#include "runner/profiler.h"
+#include "core/profiler.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "core/memory_manager.h"
-#include "resources/bitmap32.h"
+#include "graphics/bitmap32.h"
 #include "resources/sprite.h"
-#include "resources/texture_page_entry.h"
+#include "graphics/texture_page_entry.h"
 
 namespace {
 

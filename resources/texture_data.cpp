@@ -8,7 +8,7 @@
 #include "resources/chunk_readers.h"
 #include "resources/game_data.h"
 #include "resources/game_header.h"
-#include "resources/texture_page_entry.h"
+#include "graphics/texture_page_entry.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include "graphics/gr_d3d.h"
 #include "library/buffer.h"
 #include "resources/game_header.h"
-#include "resources/object_table.h"
+#include "world/object_table.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
-#include "runner/frame_hooks.h"
-#include "world/event_context.h"
+#include "core/frame_hooks.h"
+#include "core/event_context.h"
 #include "world/instance.h"
 #include "world/instance_id_map.h"
-#include "world/object_base.h"
+#include "core/object_base.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/memory_manager.h"
 #include "graphics/gr_d3d_pending.h"
 #include "resources/game_header.h"
-#include "resources/object_table.h"
+#include "world/object_table.h"
 #include "room/camera_manager.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"

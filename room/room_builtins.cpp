@@ -2,10 +2,10 @@
 #include "core/argument_fetch.h"
 #include "core/builtin_registry.h"
 #include "core/rvalue.h"
-#include "room/pending_room.h"
+#include "core/pending_room.h"
 #include "room/room_commands.h"
 #include "room/room_table.h"
-#include "runner/clock.h"
+#include "core/clock.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "core/console.h"
 #include "core/error_report.h"
-#include "room/pending_room.h"
+#include "core/pending_room.h"
 #include "room/room_switch.h"
 #include "room/room_table.h"
-#include "runner/platform_paths.h"
+#include "core/platform_paths.h"
 
 int32_t TransitionKind = 0;
 

@@ -2,7 +2,7 @@
 #include <iterator>
 
 #include "core/console.h"
-#include "core/variable_access.h"
+#include "world/variable_access.h"
 #include "graphics/vertex_format.h"
 #include "room/room_commands.h"
 #include "runner/main_window.h"

@@ -10,7 +10,7 @@
 #include "graphics/texture_page.h"
 #include "graphics/vertex_batch.h"
 #include "resources/game_options.h"
-#include "runner/runner_settings.h"
+#include "core/runner_settings.h"
 
 RunOptionsData RunOptions;
 std::string GameFilePath;

@@ -4,13 +4,13 @@
 #include <cassert>
 
 #include "graphics/render_state.h"
-#include "room/pending_room.h"
+#include "core/pending_room.h"
 #include "room/room.h"
 #include "room/room_table.h"
-#include "runner/clock.h"
-#include "runner/frame_hooks.h"
+#include "core/clock.h"
+#include "core/frame_hooks.h"
 #include "runner/instance_advance.h"
-#include "runner/runner_settings.h"
+#include "core/runner_settings.h"
 #include "world/event_passes.h"
 #include "world/instance.h"
 #include "world/instance_array.h"

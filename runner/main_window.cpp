@@ -17,8 +17,8 @@
 #include "host/window/window.h"
 #include "resources/game_header.h"
 #include "runner/command_line.h"
-#include "runner/frame_hooks.h"
-#include "runner/runner_settings.h"
+#include "core/frame_hooks.h"
+#include "core/runner_settings.h"
 #include "runner/window_ops.h"
 
 WindowStateData Window_State;

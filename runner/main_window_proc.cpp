@@ -5,12 +5,12 @@
 #include "graphics/gr_d3d.h"
 #include "host/window/window.h"
 #include "host/window/window_messages.h"
-#include "room/pending_room.h"
+#include "core/pending_room.h"
 #include "runner/command_line.h"
-#include "runner/frame_hooks.h"
+#include "core/frame_hooks.h"
 #include "runner/main_loop.h"
 #include "runner/main_window.h"
-#include "runner/runner_settings.h"
+#include "core/runner_settings.h"
 #include "runner/shell_services.h"
 
 namespace {

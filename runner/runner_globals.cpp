@@ -3,7 +3,7 @@
 
 #include "room/room_commands.h"
 #include "room/room_table.h"
-#include "runner/frame_hooks.h"
+#include "core/frame_hooks.h"
 #include "runner/main_loop.h"
 #include "runner/main_window.h"
 

@@ -11,8 +11,8 @@
 #include "runner/crash_filter.h"
 #include "runner/main_loop.h"
 #include "runner/main_window.h"
-#include "runner/platform_paths.h"
-#include "runner/runner_settings.h"
+#include "core/platform_paths.h"
+#include "core/runner_settings.h"
 #include "runner/startup.h"
 #include "runner/unflatten_files.h"
 

@@ -1,7 +1,7 @@
 // runner/script_callbacks.cpp: the script-callback queue; no queue exists, so a frame's drain is empty.
 #include "runner/script_callbacks.h"
 
-#include "runner/mutex.h"
+#include "core/mutex.h"
 
 Mutex& ScriptCallbacks_Lock() {
     static Mutex lock("comsquillcallbacks");

@@ -11,10 +11,10 @@
 #include "graphics/vertex_batch.h"
 #include "host/system/system_file.h"
 #include "resources/game_header.h"
-#include "runner/clock.h"
+#include "core/clock.h"
 #include "runner/main_window.h"
-#include "runner/platform_paths.h"
-#include "runner/runner_settings.h"
+#include "core/platform_paths.h"
+#include "core/runner_settings.h"
 #include "runner/startup.h"
 
 namespace {

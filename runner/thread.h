@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "runner/mutex.h"
+#include "core/mutex.h"
 
 class CThread;
 // The thread's body; its result becomes the thread's exit code.

@@ -4,9 +4,9 @@
 #include "core/builtin_registry.h"
 #include "core/rvalue.h"
 #include "graphics/gr_d3d.h"
-#include "runner/frame_hooks.h"
+#include "core/frame_hooks.h"
 #include "runner/main_window.h"
-#include "runner/runner_settings.h"
+#include "core/runner_settings.h"
 #include "runner/window_ops.h"
 
 namespace {

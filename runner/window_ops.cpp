@@ -6,7 +6,7 @@
 #include "host/window/window.h"
 #include "resources/game_header.h"
 #include "runner/main_window.h"
-#include "runner/runner_settings.h"
+#include "core/runner_settings.h"
 
 DisplaySettingsData DisplaySettings;
 

@@ -5,11 +5,11 @@
 #include "core/builtin_registry.h"
 #include "core/error_report.h"
 #include "core/rvalue.h"
-#include "resources/object_table.h"
-#include "room/pending_room.h"
+#include "world/object_table.h"
+#include "core/pending_room.h"
 #include "room/room.h"
 #include "world/event.h"
-#include "world/event_context.h"
+#include "core/event_context.h"
 #include "world/instance.h"
 
 int32_t PerformEventDepth = 0;

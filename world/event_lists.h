@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "resources/object_table.h"
+#include "world/object_table.h"
 
 // Event numbers a per-event list can exist for; which (type, number) pairs have one is fixed (the
 // table in event_lists.cpp): a handler with a number past its type's last listed number is reached

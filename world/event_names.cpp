@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "resources/object_names.h"
+#include "world/object_names.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "resources/object_table.h"
+#include "world/object_table.h"
 #include "world/event_lists.h"
 #include "world/instance.h"
 

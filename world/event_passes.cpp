@@ -1,7 +1,7 @@
 // world/event_passes.cpp: the alarm, step, timeline and asynchronous-result passes.
 #include "world/event_passes.h"
 
-#include "runner/frame_hooks.h"
+#include "core/frame_hooks.h"
 #include "runner/script_callbacks.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"

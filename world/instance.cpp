@@ -6,7 +6,7 @@
 
 #include "core/variable_names.h"
 #include "resources/game_header.h"
-#include "resources/object_table.h"
+#include "world/object_table.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
 #include "room/room.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "world/object_base.h"
+#include "core/object_base.h"
 
 class CCode;
 class CObject;

@@ -1,7 +1,7 @@
 // world/instance_lookup.cpp: the target iteration over the room, the object instance lists and the pending lists.
 #include "world/instance_lookup.h"
 
-#include "resources/object_table.h"
+#include "world/object_table.h"
 #include "room/room.h"
 #include "world/instance.h"
 #include "world/instance_array.h"

@@ -2,7 +2,7 @@
 #include "world/with_iterator.h"
 
 #include "core/memory_manager.h"
-#include "resources/object_table.h"
+#include "world/object_table.h"
 #include "room/room.h"
 #include "world/instance.h"
 #include "world/instance_array.h"

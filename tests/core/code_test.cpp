@@ -12,8 +12,8 @@
 #include "core/builtin_registry.h"
 #include "core/console.h"
 #include "core/error_report.h"
-#include "game/compiled_code.h"
-#include "runner/runner_settings.h"
+#include "core/compiled_code.h"
+#include "core/runner_settings.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/shared_array.h"
 #include "host/system/system.h"
 #include "resources/game_header.h"
-#include "runner/runner_settings.h"
+#include "core/runner_settings.h"
 
 namespace {
 

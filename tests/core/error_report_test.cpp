@@ -12,9 +12,9 @@
 #include "core/rvalue.h"
 #include "core/stack_trace.h"
 #include "resources/game_options.h"
-#include "room/pending_room.h"
-#include "runner/runner_settings.h"
-#include "world/event_context.h"
+#include "core/pending_room.h"
+#include "core/runner_settings.h"
+#include "core/event_context.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "core/error_report.h"
 #include "core/rvalue.h"
-#include "room/pending_room.h"
-#include "runner/runner_settings.h"
+#include "core/pending_room.h"
+#include "core/runner_settings.h"
 
 class FatalCapture : public ::testing::Test {
 protected:

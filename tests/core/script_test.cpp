@@ -13,9 +13,9 @@
 #include "core/code.h"
 #include "core/error_report.h"
 #include "core/rvalue.h"
-#include "game/compiled_code.h"
-#include "room/pending_room.h"
-#include "runner/runner_settings.h"
+#include "core/compiled_code.h"
+#include "core/pending_room.h"
+#include "core/runner_settings.h"
 #include "runner/shell_services.h"
 #include "tools/packer/formwriter.h"
 

@@ -10,7 +10,7 @@
 #include "core/engine_globals.h"
 #include "core/rvalue.h"
 #include "host/system/system.h"
-#include "world/object_base.h"
+#include "core/object_base.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "resources/game_header.h"
 #include "room/room_switch.h"
 #include "room/room_table.h"
-#include "runner/runner_settings.h"
+#include "core/runner_settings.h"
 #include "tests/fixtures/game_data_release.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

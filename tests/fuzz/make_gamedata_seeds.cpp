@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/resources/image_fixtures.h"
+#include "tests/fixtures/image_fixtures.h"
 #include "tools/packer/formwriter.h"
 
 namespace {

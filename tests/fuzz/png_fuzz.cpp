@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "graphics/texture_scale.h"
-#include "resources/image_decode.h"
-#include "runner/runner_settings.h"
+#include "graphics/image_decode.h"
+#include "core/runner_settings.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     RunnerHeadless = true;  // the decoder's failure lines would flood standard output

@@ -16,13 +16,13 @@
 #include "graphics/render_state.h"
 #include "graphics/texture_slots.h"
 #include "graphics/textured_quads.h"
-#include "resources/image_decode.h"
-#include "resources/texture_page_entry.h"
+#include "graphics/image_decode.h"
+#include "graphics/texture_page_entry.h"
 #include "runner/main_window.h"
-#include "runner/runner_settings.h"
+#include "core/runner_settings.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/host/gl_fixture.h"
-#include "tests/resources/image_fixtures.h"
+#include "tests/fixtures/image_fixtures.h"
 
 namespace {
 

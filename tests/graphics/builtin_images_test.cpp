@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graphics/texture_page.h"
-#include "resources/image_decode.h"
+#include "graphics/image_decode.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "core/rvalue.h"
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
-#include "resources/texture_page_entry.h"
-#include "runner/runner_settings.h"
+#include "graphics/texture_page_entry.h"
+#include "core/runner_settings.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace {

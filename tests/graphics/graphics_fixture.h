@@ -18,7 +18,7 @@
 #include "graphics/render_state.h"
 #include "host/gpu/recording_device.h"
 #include "runner/main_window.h"
-#include "runner/runner_settings.h"
+#include "core/runner_settings.h"
 
 // The graphics module's device, frame and view state and the window's, as before start-up.
 inline void GraphicsTest_ResetState() {

@@ -7,7 +7,7 @@
 #include "core/error_report.h"
 #include "core/rvalue.h"
 #include "graphics/texture_slots.h"
-#include "runner/runner_settings.h"
+#include "core/runner_settings.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "graphics/draw_colour.h"
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
-#include "resources/texture_page_entry.h"
+#include "graphics/texture_page_entry.h"
 #include "room/camera_manager.h"
 #include "tests/graphics/graphics_fixture.h"
 

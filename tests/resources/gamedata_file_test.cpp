@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "runner/platform_paths.h"
+#include "core/platform_paths.h"
 #include "tests/resources/gamedata_fixture.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "core/console.h"
 #include "core/script.h"
 #include "core/variable_names.h"
-#include "game/compiled_code.h"
+#include "core/compiled_code.h"
 #include "graphics/texture_slots.h"
 #include "host/system/system.h"
 #include "resources/debug_info.h"
@@ -24,14 +24,14 @@
 #include "resources/game_header.h"
 #include "resources/game_options.h"
 #include "resources/languages.h"
-#include "resources/object_table.h"
+#include "world/object_table.h"
 #include "resources/sprite_table.h"
-#include "room/pending_room.h"
-#include "runner/runner_settings.h"
+#include "core/pending_room.h"
+#include "core/runner_settings.h"
 #include "tests/fixtures/game_data_release.h"
-#include "tests/resources/image_fixtures.h"
+#include "tests/fixtures/image_fixtures.h"
 #include "tools/packer/formwriter.h"
-#include "world/object_base.h"
+#include "core/object_base.h"
 
 // A w x h RGBA PNG whose pixel i has red i and alpha 255.
 inline Bytes GameDataTest_Png(int w, int h) {

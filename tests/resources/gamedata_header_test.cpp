@@ -1,7 +1,7 @@
 // tests/resources/gamedata_header_test.cpp: the header's fields per format version, and texture pages turned into slots.
 #include <cstring>
 
-#include "runner/platform_paths.h"
+#include "core/platform_paths.h"
 #include "tests/resources/gamedata_fixture.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "resources/game_data.h"
 #include "resources/game_header.h"
 #include "resources/languages.h"
-#include "runner/runner_settings.h"
+#include "core/runner_settings.h"
 #include "tools/packer/formwriter.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/memory_manager.h"
-#include "resources/bitmap32.h"
+#include "graphics/bitmap32.h"
 #include "resources/sprite.h"
 
 // One frame: rows top to bottom, one character a pixel, all of one length. White pixels whose alpha

@@ -7,7 +7,7 @@
 
 #include "core/memory_manager.h"
 #include "resources/sprite.h"
-#include "resources/texture_page_entry.h"
+#include "graphics/texture_page_entry.h"
 #include "tests/resources/sprite_fixtures.h"
 
 namespace {

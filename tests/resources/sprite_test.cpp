@@ -12,7 +12,7 @@
 #include "resources/game_data.h"
 #include "resources/game_header.h"
 #include "resources/sprite.h"
-#include "resources/texture_page_entry.h"
+#include "graphics/texture_page_entry.h"
 #include "tests/resources/sprite_fixtures.h"
 #include "tools/packer/formwriter.h"
 

@@ -11,7 +11,7 @@
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"
-#include "runner/runner_settings.h"
+#include "core/runner_settings.h"
 #include "tests/core/builtin_call.h"
 
 namespace {

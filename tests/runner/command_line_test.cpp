@@ -13,7 +13,7 @@
 #include "graphics/vertex_batch.h"
 #include "library/ini_file.h"
 #include "resources/game_options.h"
-#include "runner/runner_settings.h"
+#include "core/runner_settings.h"
 #include "runner/startup.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/system/system.h"
-#include "runner/clock.h"
+#include "core/clock.h"
 
 namespace fake_clock {
 

@@ -8,9 +8,9 @@
 #include "graphics/gr_d3d_pending.h"
 #include "room/room_table.h"
 #include "runner/do_a_step.h"
-#include "runner/frame_timer.h"
+#include "core/frame_timer.h"
 #include "runner/main_loop.h"
-#include "runner/runner_settings.h"
+#include "core/runner_settings.h"
 #include "tests/runner/fake_clock.h"
 #include "tests/world/world_fixture.h"
 

@@ -1,12 +1,12 @@
 // tests/runner/frame_timer_test.cpp: the frame's wait at its rate, FrameWait's sleep and spin, and FrameTimer ticks, on a fake clock.
-#include "runner/frame_timer.h"
+#include "core/frame_timer.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "runner/clock.h"
-#include "runner/runner_settings.h"
+#include "core/clock.h"
+#include "core/runner_settings.h"
 #include "tests/runner/fake_clock.h"
 
 namespace {

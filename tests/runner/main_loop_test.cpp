@@ -8,7 +8,7 @@
 
 #include "host/gpu/gpu_device.h"
 #include "host/gpu/recording_device.h"
-#include "room/pending_room.h"
+#include "core/pending_room.h"
 #include "room/room_switch.h"
 #include "room/room_table.h"
 #include "tests/runner/frame_fixture.h"

@@ -13,12 +13,12 @@
 #include "host/window/window.h"
 #include "host/window/window_messages.h"
 #include "resources/game_header.h"
-#include "room/pending_room.h"
+#include "core/pending_room.h"
 #include "runner/command_line.h"
-#include "runner/frame_hooks.h"
+#include "core/frame_hooks.h"
 #include "runner/main_loop.h"
 #include "runner/main_window.h"
-#include "runner/runner_settings.h"
+#include "core/runner_settings.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/builtin_registry.h"
-#include "game/compiled_code.h"
+#include "core/compiled_code.h"
 #include "resources/game_data.h"
-#include "room/pending_room.h"
+#include "core/pending_room.h"
 #include "runner/crash_filter.h"
 #include "runner/startup.h"
 #include "tests/room/room_fixture.h"

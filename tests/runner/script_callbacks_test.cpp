@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/mutex.h"
+#include "core/mutex.h"
 #include "runner/thread.h"
 
 namespace {

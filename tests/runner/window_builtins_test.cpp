@@ -10,9 +10,9 @@
 #include "graphics/gr_d3d.h"
 #include "host/window/window.h"
 #include "resources/game_header.h"
-#include "runner/frame_hooks.h"
+#include "core/frame_hooks.h"
 #include "runner/main_window.h"
-#include "runner/runner_settings.h"
+#include "core/runner_settings.h"
 #include "runner/window_ops.h"
 #include "tests/core/builtin_call.h"
 

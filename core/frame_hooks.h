@@ -1,0 +1,125 @@
+// core/frame_hooks.h: what the frame, the step and the per-frame passes call in modules that do not exist yet.
+// Each declaration moves to its module when that module brings the real one; until then each does
+// nothing observable, so every phase keeps its place in the frame's order.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+class CRoom;
+
+// ---- Profiler and timing overlay ----------------------------------------------------------------
+// Engine marker ids of the profiler (kind 6).
+constexpr int kProfileEngine = 6;
+constexpr int32_t kMarkHandleStep = 4, kMarkHandleInstanceMovement = 5, kMarkUpdateActiveLists = 7,
+                  kMarkHandleAlarm = 8, kMarkHandleOther = 10, kMarkRoomSpeedSync = 20;
+
+// Opens an engine marker for one scope while the profiler is on, and closes what it opened.
+class ProfileMark {
+public:
+    explicit ProfileMark(int32_t id);
+    ~ProfileMark();
+    ProfileMark(const ProfileMark&) = delete;
+    ProfileMark& operator=(const ProfileMark&) = delete;
+
+private:
+    bool open;
+};
+
+void Profiler_BeginFrame();
+void Profiler_EndFrame();
+void Profiler_BeginStep();
+void Profiler_EndStep();
+// The profiler's own time in the previous frame, taken off the frame's elapsed time.
+int64_t Profiler_PreviousOverhead();
+// "-profiledump": file and interval in seconds from the command line; none and 0 otherwise.
+void Profiler_SetupFromCommandLine();
+// colour 0xAARRGGBB.
+void DebugOverlay_PushMarker(uint32_t colour, const char* name);
+void DebugOverlay_PopMarker();
+
+// ---- Input and window ---------------------------------------------------------------------------
+// The live pointer records into the frame's copies, before every frame.
+void IO_CopyPointers();
+void IO_StartFrame();
+void IO_DrawVirtualButtons();
+void HandleKeyboard();
+void HandleJoystick();
+void HandleMouse();
+void Gamepad_AnnounceConnected();
+// False while another application's window is active.
+bool Platform_IsMainWindowActive();
+// "draw_enable_drawevent"; initially true.
+extern bool DrawEventsEnabled;
+
+// What the window procedure hands the input state. Until the input state exists the calls are
+// recorded in InputHookLog (the first kInputHookLogSize of them), so the window's side can be checked.
+void IO_OnKeyDown(int32_t key, int32_t modifiers, bool repeat);
+void IO_OnKeyUp(int32_t key, int32_t modifiers);
+// One UTF-16 unit.
+void IO_OnChar(uint16_t character);
+// button 1 left, 2 right, 3 middle; client pixels.
+void IO_OnMouseDown(int32_t button, int32_t x, int32_t y);
+void IO_OnMouseUp(int32_t button, int32_t x, int32_t y);
+// keys: Shift 1, Alt 2, Ctrl 4, left 8, right 16, middle 32. Each sets *handled.
+void IO_OnWheelUp(int32_t keys, int32_t x, int32_t y, bool* handled);
+void IO_OnWheelDown(int32_t keys, int32_t x, int32_t y, bool* handled);
+// The live mouse position in client pixels.
+void IO_SetLiveMousePosition(int32_t x, int32_t y);
+
+enum class InputHook : uint8_t { KeyDown, KeyUp, Char, MouseDown, MouseUp, WheelUp, WheelDown, MouseMove };
+struct InputHookCall {
+    InputHook hook;
+    int32_t a, b, c;  // the call's arguments in order (a bool as 0 or 1)
+};
+constexpr int kInputHookLogSize = 64;
+struct InputHookLogData {
+    InputHookCall calls[kInputHookLogSize];
+    int count;
+};
+extern InputHookLogData InputHookLog;
+
+// ---- Game pads and platform services the window calls -------------------------------------------
+// The DirectInput game-pad slots, made with the main window.
+void Gamepad_CreateDInputPool();
+void Gamepad_InitDirectInput();
+// On the window's device-change message.
+void Joystick_Probe();
+void Gamepad_ScanXInput();
+void Gamepad_EnumerateDevices();
+// Another application took the activation from the main window.
+void Platform_RegisterPauseEvent();
+
+// ---- Services of other subsystems ---------------------------------------------------------------
+void GC_Collect();
+void SoundTick();
+void Vexo_ServicesTick();
+void Vexo_PushNotificationsTick();
+// A game launch of "vxq_player_run" is waiting; the loop then stops with room code -400.
+bool Runner_LaunchRequestWaiting();
+void ReliableUdp_Tick();
+void Steam_Tick();
+void Debug_Tick();
+// The game was told to wait for the remote debugger before its first step.
+bool Debug_WaitRequested();
+// Polls the HTTP threads, then, under "HttpMutex" and then "DsMutex", delivers the results of the
+// asynchronous request list.
+void HttpRequests_DeliverResults();
+
+// ---- World and rooms ----------------------------------------------------------------------------
+// Every instance with a running timeline steps it (the timeline pass).
+void Timeline_StepAll();
+void Instance_ComputeBoundingBox(CInstance* instance, bool updateTree);
+// Moves the instance along its path; true when the path's end was reached this step.
+bool Instance_AdvancePath(CInstance* instance);
+// Steps the room's physics world; false when the room has none.
+bool PhysicsWorld_Update(CRoom* room, int32_t speed, bool anyOnPath);
+// Collision events; runs only in steps where no physics world was stepped.
+void HandleCollision();
+void ParticleSystem_UpdateAll();
+// Layer mode only: layer offsets by their speeds and layer-element animation.
+void Room_UpdateLayers(CRoom* room);
+void DrawRoom();
+void Game_ApplyQueuedLoad();
+// Loads the file that "game_load" queued.
+void Game_LoadQueued();

@@ -1,0 +1,72 @@
+// core/frame_timer.cpp: FrameTimer ticks, the frame's wait at its rate, and FrameWait's sleep-then-spin.
+#include "core/frame_timer.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "core/clock.h"
+#include "runner/main_window.h"
+#include "core/runner_settings.h"
+
+FrameTimer GameClock;
+
+namespace {
+constexpr double kMicrosecondsPerSecond = 1000000.0;
+// A tick of a tiny fixed rate saturates here (about 31 years) rather than overflowing the stamps.
+constexpr double kMaxTickMicroseconds = 1e15;
+
+int64_t TickLength(double rate) { return int64_t(std::min(kMicrosecondsPerSecond / rate, kMaxTickMicroseconds)); }
+}  // namespace
+
+void FrameTimer::Reset() {
+    accumulated = 0;
+    lastDelta = 0;
+    paused = false;
+    lastStamp = fixedRate > 0.0 ? MicrosecondClock() : 0;
+}
+
+void FrameTimer::SetRate(double rate) {
+    fixedRate = rate;
+    Reset();
+}
+
+void FrameTimer::Tick() {
+    const int64_t stamp = fixedRate > 0.0 ? lastStamp + TickLength(fixedRate) : MicrosecondClock();
+    lastDelta = stamp - lastStamp;
+    if (!paused) accumulated += lastDelta;
+    lastStamp = stamp;
+}
+
+double FrameTimer::GetFPS() const {
+    if (fixedRate > 0.0) return fixedRate;
+    if (lastDelta > 0) return kMicrosecondsPerSecond / double(lastDelta);
+    return 30.0;
+}
+
+int32_t FrameTimer_WholeFPS(const FrameTimer& timer) {
+    const double fps = timer.GetFPS();
+    return fps >= double(INT32_MAX) ? INT32_MAX : int32_t(fps);
+}
+
+int64_t FrameTimer_FrameWait(int32_t rate, int64_t elapsed) {
+    const double wait = kMicrosecondsPerSecond / double(std::max(rate, 1)) - double(elapsed);
+    if (!(wait > 0.0)) return 0;
+    return wait >= double(kFrameWaitMaxMicroseconds) ? kFrameWaitMaxMicroseconds : int64_t(wait);
+}
+
+void FrameWait(int64_t microseconds) {
+    if (microseconds <= 0) return;
+    const int64_t d = std::min(microseconds, kSleepWaitMaxMicroseconds);
+    const int64_t start = MicrosecondClock();
+    const int64_t end = start + d;
+    // Whole milliseconds to sleep; a negative margin may not stretch the sleep past the wait.
+    const int64_t margin = int64_t(RunnerSettings.sleepMargin) * 1000;
+    const int64_t sleepMs = std::clamp<int64_t>((d - margin) / 1000, 0, d / 1000);
+    if (sleepMs > 0) Platform_Sleep(int32_t(sleepMs));
+    // The rest spins so that window messages keep flowing and the frame starts on time.
+    for (;;) {
+        Platform_ProcessMessages();
+        const int64_t now = MicrosecondClock();
+        if (now < start || now >= end) return;
+    }
+}

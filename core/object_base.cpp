@@ -1,0 +1,369 @@
+// core/object_base.cpp: object bases: slot access, the value-cell pool, the global object table and the free pool.
+#include "core/object_base.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+
+#include "core/current_object_stack.h"
+#include "core/memory_manager.h"
+#include "core/variable_names.h"
+#include "core/script_object_services.h"
+
+ObjectTableData GlobalObjectTable = {nullptr, 0, 0, 0, 0, true};
+VxObjectBase* GlobalScriptObject = nullptr;
+GCMarkState GCMark = {0, false, 0x7FFFFFFF};
+
+namespace {
+
+// Map cells: 16-byte values in private 1 MiB pages, so a variable costs no memory-manager call.
+CBucket<16, 0x100000, false> ValueCells;
+VxObjectBase* FreePoolHead = nullptr;
+
+constexpr int32_t kVarMapFirstCapacity = 8;
+
+void ReleaseToUndefined(RValue* value) {
+    RValue_FreeIfNeeded(value);
+    RValue_SetUndefined(value);
+}
+
+void PresetKinds(RValue* values, int32_t from, int32_t to, uint32_t kind) {
+    for (int32_t i = from; i < to; ++i) {
+        values[i].v64 = 0;
+        values[i].flags = 0;
+        values[i].kind = kind;
+    }
+}
+
+}  // namespace
+
+// ---- VxObjectBase ---------------------------------------------------------------------------------
+
+VxObjectBase::VxObjectBase(int32_t count, uint32_t kind)
+    : slotCount(count),
+      slotCapacity(count),
+      lastMark(GlobalObjectTable.collectionStamp),
+      birthStamp(GlobalObjectTable.collectionStamp),
+      defaultKind(kind) {
+    // TODO: record the creation call stack while VM tracing is on, once the VM switches exist.
+}
+
+VxObjectBase::~VxObjectBase() {
+    if (tableIndex >= 0) ObjectTable_Remove(this);
+    FreeValues();
+    std::free(creationStackText);
+}
+
+RValue* VxObjectBase::GetSlot(int32_t slot) {
+    assert(slot >= 0);
+    if (slots) {
+        if (slot >= slotCapacity) {
+            const int32_t grown = std::max(slot + 1, slotCapacity + slotCapacity / 2);
+            slots = static_cast<RValue*>(MemoryManager_Realloc(slots, sizeof(RValue) * size_t(grown), __FILE__, __LINE__));
+            PresetKinds(slots, slotCapacity, grown, defaultKind);
+            slotCapacity = grown;
+        }
+        return &slots[slot];
+    }
+    if (!varMap) {
+        varMap = new OpenHashMap_Int<RValue*>();
+        varMap->Init(kVarMapFirstCapacity);
+    }
+    if (RValue** found = varMap->Find(slot)) return *found;
+    auto* cell = static_cast<RValue*>(ValueCells.Alloc(false));
+    assert(cell && "a failed page allocation ends the process");
+    PresetKinds(cell, 0, 1, defaultKind);
+    varMap->Insert(slot, cell);
+    return cell;
+}
+
+RValue* VxObjectBase::FindProperty(const char* name) {
+    const int32_t slot = Variable_FindSlot(this, name);
+    return slot < 0 ? nullptr : GetSlot(slot);
+}
+
+RValue* VxObjectBase::FindOrAddSlot(const char* name) {
+    const int32_t slot = Variable_FindOrAddSlot(this, name);
+    return slot < 0 ? nullptr : GetSlot(slot);
+}
+
+bool VxObjectBase::HasProperty(const char* name) const {
+    if (!varMap) return false;
+    const int32_t slot = Variable_FindSlot(this, name);
+    if (slot < 0) return false;
+    RValue* const* cell = varMap->Find(slot);
+    return cell && (*cell)->Kind() != kKindUnset;
+}
+
+void VxObjectBase::FreeValues() {
+    // Every allocated slot, not only the nominal count: a grown array holds values past it.
+    for (int32_t i = 0; slots && i < slotCapacity; ++i) ReleaseToUndefined(&slots[i]);
+    MemoryManager_Free(slots);
+    slots = nullptr;
+    slotCapacity = 0;
+    slotCount = 0;
+    if (varMap) {
+        int32_t cursor = -1;
+        while (RValue** cell = varMap->Next(&cursor, nullptr)) {
+            ReleaseToUndefined(*cell);
+            ValueCells.Free(*cell);  // a cell outside every page is left alone
+        }
+        delete varMap;
+        varMap = nullptr;
+    }
+    prototype = nullptr;
+}
+
+// ---- Named properties ------------------------------------------------------------------------------
+
+namespace {
+
+// The named slot, released and ready for a new payload; null when the object takes no properties.
+RValue* PropertySlot(VxObjectBase* object, const char* name) {
+    if (!object->IsExtensible()) return nullptr;
+    const int32_t slot = Variable_FindOrAddSlot(object, name);
+    if (slot < 0) return nullptr;
+    RValue* value = object->GetSlot(slot);
+    RValue_FreeIfNeeded(value);
+    return value;
+}
+
+}  // namespace
+
+void VxObjectBase::AddObjectProperty(const char* name, VxObjectBase* object, uint32_t attributes) {
+    if (RValue* v = PropertySlot(this, name)) {
+        v->obj = object;
+        v->kind = kKindObject;
+        v->flags = attributes;
+    }
+}
+
+void VxObjectBase::AddBoolProperty(const char* name, bool value, uint32_t attributes) {
+    if (RValue* v = PropertySlot(this, name)) {
+        v->real = value ? 1.0 : 0.0;
+        v->kind = kKindBool;
+        v->flags = attributes;
+    }
+}
+
+void VxObjectBase::AddIntProperty(const char* name, int32_t value, uint32_t attributes) {
+    AddRealProperty(name, double(value), attributes);
+}
+
+void VxObjectBase::AddRealProperty(const char* name, double value, uint32_t attributes) {
+    if (RValue* v = PropertySlot(this, name)) {
+        v->real = value;
+        v->kind = kKindNumber;
+        v->flags = attributes;
+    }
+}
+
+void VxObjectBase::AddStringProperty(const char* name, const char* text, uint32_t attributes) {
+    if (RValue* v = PropertySlot(this, name)) {
+        RValue_InitString(v, text);
+        v->flags = attributes;
+    }
+}
+
+void VxObjectBase::AddPointerProperty(const char* name, void* pointer, uint32_t attributes) {
+    if (RValue* v = PropertySlot(this, name)) {
+        v->ptr = pointer;
+        v->kind = kKindPtr;
+        v->flags = attributes;
+    }
+}
+
+void VxObjectBase::AddValueProperty(const char* name, const RValue* value, uint32_t attributes) {
+    // The collector sees this object as the writer of an object value.
+    CurrentObjectStack_Push(this);
+    if (RValue* v = PropertySlot(this, name)) {
+        v->CopyFrom(*value);
+        v->flags = attributes;
+    }
+    CurrentObjectStack_Pop();
+}
+
+void VxObjectBase::CopyPropertiesFrom(const VxObjectBase& other) {
+    if (!other.varMap) return;
+    // The old cells are released, not dropped: a map left behind would keep its values for ever.
+    if (varMap) {
+        int32_t cursor = -1;
+        while (RValue** cell = varMap->Next(&cursor, nullptr)) {
+            ReleaseToUndefined(*cell);
+            ValueCells.Free(*cell);
+        }
+        delete varMap;
+    }
+    varMap = new OpenHashMap_Int<RValue*>();
+    varMap->Init(kVarMapFirstCapacity);
+    int32_t cursor = -1, slot = 0;
+    while (RValue** source = other.varMap->Next(&cursor, &slot)) {
+        auto* cell = static_cast<RValue*>(ValueCells.Alloc(false));
+        assert(cell && "a failed page allocation ends the process");
+        cell->CopyFrom(**source);
+        varMap->Insert(slot, cell);
+    }
+}
+
+// ---- Marking ---------------------------------------------------------------------------------------
+
+void Value_MarkObject(const RValue* value, uint32_t* bitmap, int32_t bitCount) {
+    const uint32_t kind = value->Kind();
+    if ((kind == kKindObject || kind == kKindAccessor) && value->obj) value->obj->Mark(bitmap, bitCount);
+}
+
+void VxObjectBase::Mark(uint32_t* bitmap, int32_t bitCount) {
+    if (!GCMark.forceMark && age > GCMark.ageLimit) return;
+    GCMark.forceMark = false;
+    if (lastMark >= GlobalObjectTable.collectionStamp) return;
+    lastMark = GlobalObjectTable.collectionStamp;
+    ++GCMark.markedCount;
+    flags &= ~kObjectFlagClearedByMark;
+    if (objectKind == kObjectKindFunction) {
+        const auto* function = static_cast<const CScriptRef*>(this);
+        Value_MarkObject(&function->boundSelf, bitmap, bitCount);
+        Value_MarkObject(&function->boundOther, bitmap, bitCount);
+    }
+    if (tableIndex >= 0 && tableIndex < bitCount) bitmap[tableIndex / 32] |= 1u << (tableIndex % 32);
+    if (prototype) prototype->Mark(bitmap, bitCount);
+    if (varMap) {
+        int32_t cursor = -1;
+        while (RValue** cell = varMap->Next(&cursor, nullptr)) Value_MarkObject(*cell, bitmap, bitCount);
+    }
+    for (int32_t i = 0; slots && i < slotCapacity; ++i) Value_MarkObject(&slots[i], bitmap, bitCount);
+}
+
+// ---- CScriptRef -----------------------------------------------------------------------------------
+
+CScriptRef::CScriptRef(int32_t count, uint32_t kind) : VxObjectBase(count, kind) {
+    objectKind = kObjectKindFunction;
+    for (RValue* bound : {&boundSelf, &boundOther}) {
+        bound->v64 = 0;
+        bound->flags = 0;
+        bound->kind = kKindUnset;
+    }
+    tableIndex = ObjectTable_Add(this);
+}
+
+CScriptRef::~CScriptRef() {
+    RValue_FreeIfNeeded(&boundSelf);
+    RValue_FreeIfNeeded(&boundOther);
+}
+
+// ---- The global object table ----------------------------------------------------------------------
+
+void ObjectTable_Create() {
+    if (GlobalObjectTable.entries) return;
+    GlobalObjectTable.entries = static_cast<VxObjectBase**>(
+        MemoryManager_Alloc(sizeof(VxObjectBase*) * kObjectTableFirstCapacity, __FILE__, __LINE__, true));
+    GlobalObjectTable.capacity = kObjectTableFirstCapacity;
+    GlobalObjectTable.count = 0;
+    GlobalObjectTable.nextSearch = 0;
+}
+
+void ObjectTable_Free() {
+    // Objects still registered forget their entry, so a later destructor does not reach freed storage.
+    for (int32_t i = 0; i < GlobalObjectTable.capacity; ++i) {
+        if (VxObjectBase* object = GlobalObjectTable.entries[i]) object->tableIndex = -1;
+    }
+    MemoryManager_Free(GlobalObjectTable.entries);
+    GlobalObjectTable.entries = nullptr;
+    GlobalObjectTable.capacity = 0;
+    GlobalObjectTable.count = 0;
+    GlobalObjectTable.nextSearch = 0;
+}
+
+int32_t ObjectTable_Add(VxObjectBase* object) {
+    ObjectTableData& t = GlobalObjectTable;
+    if (t.count >= t.capacity) {
+        const int32_t grown = std::max(t.capacity * 3 / 2, std::max(t.capacity + 1, kObjectTableFirstCapacity));
+        // The grown part comes back cleared.
+        t.entries = static_cast<VxObjectBase**>(
+            MemoryManager_Realloc(t.entries, sizeof(VxObjectBase*) * size_t(grown), __FILE__, __LINE__));
+        t.capacity = grown;
+    }
+    for (int32_t n = 0, i = t.nextSearch; n < t.capacity; ++n, i = (i + 1) % t.capacity) {
+        if (!t.entries[i]) {
+            t.entries[i] = object;
+            ++t.count;
+            t.nextSearch = i;
+            return i;
+        }
+    }
+    // Counting an object that holds no entry would keep the table's count above 0 for ever.
+    return -1;
+}
+
+void ObjectTable_Remove(VxObjectBase* object) {
+    ObjectTableData& t = GlobalObjectTable;
+    const int32_t i = object->tableIndex;
+    object->tableIndex = -1;
+    if (i < 0 || i >= t.capacity || t.entries[i] != object) return;
+    t.entries[i] = nullptr;
+    t.nextSearch = std::min(t.nextSearch, i);
+    --t.count;
+}
+
+// ---- Allocation and the free pool -----------------------------------------------------------------
+
+VxObjectBase* VxObjectBase_Alloc(int32_t count, uint32_t kind, bool makeSlots) {
+    VxObjectBase* base = FreePoolHead;
+    if (base) {
+        FreePoolHead = base->poolNext;
+        base->poolNext = nullptr;
+        if (base->slotCapacity < count) {
+            if (makeSlots) {
+                base->slots = static_cast<RValue*>(
+                    MemoryManager_Realloc(base->slots, sizeof(RValue) * size_t(count), __FILE__, __LINE__));
+            }
+            base->slotCapacity = count;
+        }
+        base->slotCount = count;
+        base->defaultKind = kind;
+        base->objectKind = kObjectKindPlain;
+        if (kind != kKindUndefined && base->slots) PresetKinds(base->slots, 0, count, kind);
+    } else {
+        base = new VxObjectBase(count, kind);
+    }
+    if (makeSlots && !base->slots && count > 0) {
+        base->slots = static_cast<RValue*>(MemoryManager_Realloc(nullptr, sizeof(RValue) * size_t(count), __FILE__, __LINE__));
+        base->slotCapacity = count;
+        if (kind != kKindUndefined) PresetKinds(base->slots, 0, count, kind);
+    }
+    base->tableIndex = ObjectTable_Add(base);
+    base->age = 0;
+    base->birthStamp = GlobalObjectTable.collectionStamp;
+    return base;
+}
+
+void VxObjectBase_Free(VxObjectBase* object) {
+    if (!object) return;
+    ObjectTable_Remove(object);
+    if (object->objectKind == kObjectKindFunction) {
+        delete object;
+        return;
+    }
+    object->age = 0;
+    if (object->objectKind == kObjectKindPlain && !object->slots && GlobalObjectTable.disposeEnabled) {
+        RValue method;
+        JS_GetProperty(object, &method, "dispose");
+        if (method.Kind() != kKindUnset && JS_IsCallable(&method)) {
+            RValue result;
+            JS_CallFunctionValue(object, &result, &method, 0, nullptr);
+            RValue_FreeIfNeeded(&result);
+        }
+        RValue_FreeIfNeeded(&method);
+    }
+    object->FreeValues();
+    object->poolNext = FreePoolHead;
+    FreePoolHead = object;
+}
+
+void VxObjectBase_FreePool() {
+    while (VxObjectBase* base = FreePoolHead) {
+        FreePoolHead = base->poolNext;
+        delete base;
+    }
+}
+
+int32_t ValueCellPool_UsedCount() { return ValueCells.usedCount; }

@@ -1,0 +1,151 @@
+// core/object_base.h: the object base of instances and script objects: variable slots, the global object table, the free pool.
+#pragma once
+
+#include <cstdint>
+
+#include "core/builtin_registry.h"
+#include "core/hash_map.h"
+#include "core/rvalue.h"
+
+class CScript;
+
+// Object kinds (`objectKind`).
+constexpr int32_t kObjectKindPlain = 0;
+constexpr int32_t kObjectKindInstance = 1;
+constexpr int32_t kObjectKindAccessor = 2;
+constexpr int32_t kObjectKindFunction = 3;
+
+constexpr uint32_t kObjectFlagExtensible = 1;
+constexpr uint32_t kObjectFlagClearedByMark = 2;  // the collector's own; every Mark clears it
+
+// First capacity of the global object table; it grows by half when full.
+constexpr int32_t kObjectTableFirstCapacity = 128;
+
+// Root of the class tree; its second operation is the slot access that the object base gives.
+class CInstanceBase {
+public:
+    virtual ~CInstanceBase() = default;
+    virtual RValue* GetSlotRef(int32_t slot) = 0;
+};
+
+// Variable values live either in `slots` (script objects made with a slot array) or in `varMap`,
+// one pool cell per slot number that was ever asked for (instances, function objects, the global
+// object). Slot numbers are variable ids less 100000.
+class VxObjectBase : public CInstanceBase {
+public:
+    // Not registered in the table: VxObjectBase_Alloc and the subclasses do that.
+    VxObjectBase(int32_t slotCount, uint32_t defaultKind);
+    // Releases every value; a still-registered object leaves the table first.
+    ~VxObjectBase() override;
+    VxObjectBase(const VxObjectBase&) = delete;
+    VxObjectBase& operator=(const VxObjectBase&) = delete;
+
+    RValue* GetSlotRef(int32_t slot) override { return GetSlot(slot); }
+
+    // Never null: the slot array's element (the array grows to hold it) or the map cell, made on
+    // first use with payload 0 and kind `defaultKind`. slot >= 0.
+    RValue* GetSlot(int32_t slot);
+    // Null when the name names no slot; does not add names.
+    RValue* FindProperty(const char* name);
+    // Adds the name when it is new.
+    RValue* FindOrAddSlot(const char* name);
+    // True when the name's map cell exists and holds a value; values in `slots` are not seen.
+    bool HasProperty(const char* name) const;
+    bool IsExtensible() const { return (flags & kObjectFlagExtensible) != 0; }
+
+    // Releases every value and frees the slot array and the map (the base stays usable, empty).
+    void FreeValues();
+
+    // Named property setters: the name's slot (added when new) releases its old value and takes
+    // the new one with `attributes` as its flags word. Nothing happens on a non-extensible object.
+    void AddObjectProperty(const char* name, VxObjectBase* object, uint32_t attributes);
+    void AddBoolProperty(const char* name, bool value, uint32_t attributes);
+    void AddIntProperty(const char* name, int32_t value, uint32_t attributes);
+    void AddRealProperty(const char* name, double value, uint32_t attributes);
+    // The text is copied into a new shared string.
+    void AddStringProperty(const char* name, const char* text, uint32_t attributes);
+    // The pointer is not owned by the value.
+    void AddPointerProperty(const char* name, void* pointer, uint32_t attributes);
+    // A value copy: strings and arrays are shared.
+    void AddValueProperty(const char* name, const RValue* value, uint32_t attributes);
+    // This object's map values are released and replaced by copies of the other's, under the same
+    // slot numbers; an other object without a map leaves this one as it is.
+    void CopyPropertiesFrom(const VxObjectBase& other);
+
+    // Marks the object for the running collection (once per collection stamp) by its table bit in
+    // `bitmap` (bitCount bits), then what it holds: prototype, bound values, slots and cells.
+    void Mark(uint32_t* bitmap, int32_t bitCount);
+
+    RValue* slots = nullptr;              // slotCapacity values, or null
+    VxObjectBase* poolNext = nullptr;     // next base while pooled
+    char* creationStackText = nullptr;    // system-heap text, set only while VM tracing is on
+    VxObjectBase* prototype = nullptr;    // script-object prototype chain; null for instances
+    VxObjectBase* scopeNext = nullptr;    // next object of the global scope chain or enclosing scope
+    int32_t slotCount;                    // nominal slot count; 0: nothing is read or written
+    uint32_t flags = kObjectFlagExtensible;
+    int32_t slotCapacity;
+    uint32_t lastMark;                    // collection stamp at the last mark
+    int32_t age = 0;
+    uint32_t birthStamp;                  // collection stamp at creation or reuse
+    int32_t tableIndex = -1;              // entry in GlobalObjectTable, -1 when not registered
+    int32_t objectKind = kObjectKindPlain;
+    uint32_t defaultKind;                 // kind of slots and cells made for this object
+    OpenHashMap_Int<RValue*>* varMap = nullptr;  // owned; cells come from the value-cell pool
+};
+
+// A function object: a script or a native routine, with the self and other it is bound to.
+class CScriptRef final : public VxObjectBase {
+public:
+    // Registers itself in the table.
+    CScriptRef(int32_t slotCount, uint32_t defaultKind);
+    ~CScriptRef() override;
+
+    CScript* script = nullptr;          // not owned
+    BuiltinRoutine routine = nullptr;
+    RValue boundSelf;                   // unset when not bound
+    RValue boundOther;
+};
+
+// Every registered object base, by its table index; the collector walks it.
+struct ObjectTableData {
+    VxObjectBase** entries;
+    int32_t capacity;
+    int32_t count;
+    int32_t nextSearch;    // where the search for a free entry starts
+    uint32_t collectionStamp;  // raised by each collection
+    bool disposeEnabled;   // plain objects run their "dispose" method when freed
+};
+extern ObjectTableData GlobalObjectTable;
+
+// Engine-global row: the table with its first capacity; the free releases its storage.
+void ObjectTable_Create();
+void ObjectTable_Free();
+// Index of the entry now holding the object, or -1 when no entry is free (the object stays unregistered).
+int32_t ObjectTable_Add(VxObjectBase* object);
+void ObjectTable_Remove(VxObjectBase* object);
+
+// A pooled base or a new one, its first `slotCount` slots preset to `defaultKind` (kind 5 leaves
+// them cleared), registered in the table. makeSlots asks for a slot array.
+VxObjectBase* VxObjectBase_Alloc(int32_t slotCount, uint32_t defaultKind, bool makeSlots);
+// Leaves the table; a function object is deleted, any other base is emptied and pooled.
+void VxObjectBase_Free(VxObjectBase* object);
+// Shutdown: deletes every pooled base.
+void VxObjectBase_FreePool();
+
+// The global object: its slots are the global variables and it heads the global scope chain. Made
+// by the game-data load; null before.
+extern VxObjectBase* GlobalScriptObject;
+
+// The collector's settings that marking reads and writes.
+struct GCMarkState {
+    int32_t markedCount;  // objects marked in the running collection
+    bool forceMark;       // one shot: the next Mark ignores the age limit
+    int32_t ageLimit;     // objects older than this are skipped by a partial collection
+};
+extern GCMarkState GCMark;
+
+// Marks the object a value holds (kinds object and accessor); other values hold none.
+void Value_MarkObject(const RValue* value, uint32_t* bitmap, int32_t bitCount);
+
+// Cells of the value-cell pool in use (for tests and the memory report).
+int32_t ValueCellPool_UsedCount();

@@ -1,0 +1,17 @@
+// core/runner_settings.h: process-wide run settings that the command line, the options and the header set.
+#pragma once
+
+#include <cstdint>
+
+struct RunnerSettingsData {
+    int sleepMargin = 10;  // milliseconds before the frame target to stop sleeping and spin
+    bool showCursor = true;
+    bool altEnterFullscreen = true;
+    bool freezeWhenInactive = false;
+};
+extern RunnerSettingsData RunnerSettings;
+
+extern bool RunnerHeadless;    // "-headless": no dialogs, no console output, no message boxes
+extern bool RunnerShowErrors;  // cleared by "-noerrors"
+extern bool LaunchedGameMode;  // this run is a game started by another game
+extern bool ExternalCallsOff;  // "-steam": no external-call built-ins or constants

@@ -1,0 +1,35 @@
+// core/script_object_services.h: what the runtime core asks of the script-object runtime.
+#pragma once
+
+#include <cstdint>
+
+class VxObjectBase;
+struct RValue;
+
+// Result codes of the conversions.
+constexpr int kJsConverted = 0;
+constexpr int kJsCannotConvert = 1;
+constexpr int kJsExceptionRaised = 2;
+
+// True for a function object (object kind 3); its value kind name is "method".
+bool JS_IsFunctionObject(const VxObjectBase* object);
+
+// Script ToNumber into out as a real (out holds nothing to release): numbers and bools as they are,
+// int32 and int64 widened, strings read as script number literals (NaN when the text is not one),
+// undefined NaN, null 0, objects through their primitive value.
+int JS_ToNumber(RValue* out, const RValue* value);
+// A string's script number value: surrounding white space ignored, empty text 0, "0x" hexadecimal
+// without sign, "Infinity" with an optional sign, decimal literals; anything else NaN.
+double JS_StringToNumber(const char* text);
+
+// Looks the name up on the object and its prototype chain; out (holding nothing to release)
+// receives the property's value, or becomes unset (kind 0xFFFFFF) when nothing has it.
+void JS_GetProperty(VxObjectBase* object, RValue* out, const char* name);
+bool JS_IsCallable(const RValue* value);
+// Calls a function value with self and the arguments; result (holding nothing to release) receives
+// its return value, undefined when it has none.
+void JS_CallFunctionValue(VxObjectBase* self, RValue* result, const RValue* function, int argc, RValue* args);
+
+// The object's visit stamp, the cycle guard of the value text.
+uint32_t JS_GetVisitStamp(const VxObjectBase* object);
+void JS_SetVisitStamp(VxObjectBase* object, uint32_t stamp);

@@ -1,0 +1,261 @@
+// runner/game_data_file.cpp: finding the game data (embedded or a file), the files beside it, and the release at shutdown.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/console.h"
+#include "core/memory_manager.h"
+#include "core/compiled_code.h"
+#include "library/ini_file.h"
+#include "resources/chunk_readers.h"
+#include "resources/debug_info.h"
+#include "resources/game_data.h"
+#include "resources/game_header.h"
+#include "resources/game_options.h"
+#include "core/pending_room.h"
+#include "core/platform_paths.h"
+#include "core/runner_settings.h"
+#include "runner/shell_services.h"
+
+namespace {
+
+constexpr const char* kWadTag = "WAD file";
+
+std::string FileName;
+std::string FirstFileName;
+bool FirstFileNameSet = false;
+std::string WorkingDirectory;
+bool WorkingDirectorySet = false;
+std::string OptionsPath;
+std::string DebugInfoPath;
+
+CompiledCodeDescriptor* Descriptor = nullptr;  // memory manager; from RunnerLoadGame to FreeGameData
+CIniFile* OptionsFile = nullptr;
+
+// The block of the run. Readers rewrite words of it in place, so embedded game data is copied once
+// into writable memory (and the copy serves every later run); a file is read anew for each run and
+// the previous run's block freed then, when nothing of that run is left to point into it.
+uint8_t* Block = nullptr;
+uint32_t BlockSize = 0;
+const uint8_t* CopiedFrom = nullptr;  // the embedded data Block copies, null for a file's block
+
+void ReleaseBlock() {
+    MemoryManager_Free(Block);
+    Block = nullptr;
+    BlockSize = 0;
+    CopiedFrom = nullptr;
+}
+
+void TakeBlock(uint8_t* block, uint32_t size, const uint8_t* copiedFrom) {
+    ReleaseBlock();
+    Block = block;
+    BlockSize = size;
+    CopiedFrom = copiedFrom;
+}
+
+uint8_t* AllocBlock(size_t size) {
+    MemoryManager_BeginTag(kWadTag);
+    auto* block = static_cast<uint8_t*>(MemoryManager_Alloc(size ? size : 1, kWadTag, __LINE__, false));
+    MemoryManager_EndTag();
+    return block;
+}
+
+// The whole file in a new memory-manager block, or null. Files of 4 GiB or more cannot be game data.
+uint8_t* ReadWholeFile(const std::string& path, uint32_t* size) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    uint8_t* block = nullptr;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long length = std::ftell(f);
+        if (length >= 0 && uint64_t(length) <= UINT32_MAX && std::fseek(f, 0, SEEK_SET) == 0) {
+            block = AllocBlock(size_t(length));
+            if (std::fread(block, 1, size_t(length), f) == size_t(length)) {
+                *size = uint32_t(length);
+            } else {
+                MemoryManager_Free(block);
+                block = nullptr;
+            }
+        }
+    }
+    std::fclose(f);
+    return block;
+}
+
+// Without game data there is nothing to run: the process ends, or a launched game ends.
+void EndForMissingGame() {
+    if (LaunchedGameMode) {
+        Game_RequestEnd();
+        return;
+    }
+    std::exit(1);
+}
+
+// The folder of the game file with its final separator: the last "/", or only when there is none
+// the last "\"; a separator that is the path's first character gives no folder.
+std::string DirectoryOf(const std::string& path) {
+    size_t separator = path.find_last_of('/');
+    if (separator == std::string::npos) separator = path.find_last_of('\\');
+    if (separator == std::string::npos || separator == 0) return "";
+    return path.substr(0, separator + 1);
+}
+
+void SetWorkingDirectory(const std::string& path) {
+    if (WorkingDirectorySet) return;
+    WorkingDirectorySet = true;
+    WorkingDirectory = DirectoryOf(path);
+    if (WorkingDirectory.empty()) return;
+    const std::string hashes(73, '#');
+    DebugConsole->Output("%s\n", hashes.c_str());
+    DebugConsole->Output("####!!!!$$$$$$ pwd - %s\n", WorkingDirectory.c_str());
+    DebugConsole->Output("%s\n", hashes.c_str());
+}
+
+// "options.ini" beside the game file; none for a path without a separator.
+std::string OptionsFileFor(const std::string& path) {
+    size_t separator = path.find_last_of('/');
+    if (separator == std::string::npos) separator = path.find_last_of('\\');
+    if (separator == std::string::npos) return "";
+    return path.substr(0, separator) + "/options.ini";
+}
+
+// The game file's name with ".vxdebug" for its extension. Only a "." of the file's own name starts
+// the extension: a program file has none, and a dot in a folder name is not one.
+std::string DebugInfoFileFor(const std::string& path) {
+    const size_t separator = path.find_last_of("/\\");
+    const size_t dot = path.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (separator == std::string::npos || dot > separator);
+    return (hasExtension ? path.substr(0, dot) : path) + ".vxdebug";
+}
+
+void ApplyOptionsFile(const std::string& path) {
+    OptionsPath = path;
+    if (path.empty()) return;
+    StartupConsole->Output("Checking if INIFile exists at %s\n", path.c_str());
+    // A game launched by another keeps the launching game's options file.
+    if (!(LaunchedGameMode && OptionsFile) && PlatformPaths_FileExists(path)) {
+        StartupConsole->Output("INIFile %s Exists, loading....\n", path.c_str());
+        delete OptionsFile;
+        OptionsFile = new CIniFile(path.c_str(), true);
+    }
+    if (!OptionsFile) return;
+    // TODO: the shell's virtual buttons (IO_LoadVirtualButtons) once input exists; the file and
+    // sound modules' hooks here are empty.
+    Options_ApplyDefaultSection(OptionsFile);
+}
+
+void ReadDebugInfoFile(const std::string& path) {
+    DebugInfoPath = path;
+    if (!PlatformPaths_FileExists(path)) return;
+    uint32_t size = 0;
+    if (uint8_t* block = ReadWholeFile(path, &size)) DebugInfo_Load(block, size);
+}
+
+// The path of the named game file: in the program folder when it is there, else in the save area.
+std::string ResolveGameFile(const std::string& name) {
+    const std::string inProgramFolder = PlatformPaths_InProgramFolder(name);
+    return PlatformPaths_FileExists(inProgramFolder) ? inProgramFolder : PlatformPaths_InSaveArea(name);
+}
+
+void FreeDescriptor() {
+    if (ActiveCompiledCode == Descriptor) ActiveCompiledCode = nullptr;
+    MemoryManager_Free(Descriptor);
+    Descriptor = nullptr;
+}
+
+}  // namespace
+
+void GameData_SetFileName(const char* name) { FileName = name ? name : ""; }
+const char* GameData_FileName() { return FileName.c_str(); }
+const char* GameData_FirstFileName() { return FirstFileName.c_str(); }
+const char* GameData_WorkingDirectory() { return WorkingDirectory.c_str(); }
+const char* GameData_OptionsFilePath() { return OptionsPath.c_str(); }
+const char* GameData_DebugInfoFilePath() { return DebugInfoPath.c_str(); }
+
+bool RunnerLoadGame() {
+    StartupConsole->Output("RunnerLoadGame: %s\n", FileName.c_str());
+    GameData_SetBlock(nullptr, 0);
+
+    FreeDescriptor();
+    Descriptor = static_cast<CompiledCodeDescriptor*>(
+        MemoryManager_Alloc(sizeof(CompiledCodeDescriptor), "Code_Main", __LINE__, true));
+    // The code objects take the entry count from it. TODO: the error report reads the engine's own
+    // stack-trace head; a compiled game linking its records elsewhere is not followed yet.
+    if (CompiledCodeInitRoutine) {
+        CompiledCodeInitRoutine(Descriptor);
+        ActiveCompiledCode = Descriptor;
+    }
+    const bool embedded = Descriptor->gameData != nullptr;
+
+    std::string path;
+    if (embedded) {
+        path = Platform_GetExecutablePath();
+    } else if (!FileName.empty()) {
+        path = ResolveGameFile(FileName);
+        StartupConsole->Output("RunnerLoadGame() - %s\n", path.c_str());
+    } else {
+        // TODO: the open-file dialog (Runner_ChooseGameFile, not in headless runs) once the dialog
+        // layer exists; until then nothing can be chosen.
+        Platform_ShowMessageBox("Unable to find game!!: ");
+        EndForMissingGame();
+        return false;
+    }
+    FileName = path;
+    SetWorkingDirectory(path);
+    StartupConsole->Output("VXQ Game launching. Game file: %s\n", path.c_str());
+    ApplyOptionsFile(OptionsFileFor(path));
+    ReadDebugInfoFile(DebugInfoFileFor(path));
+
+    StartupConsole->Output("Reading File %s\n", path.c_str());
+    if (embedded) {
+        const uint32_t size = Descriptor->gameDataSize > 0 ? uint32_t(Descriptor->gameDataSize) : 0;
+        if (Block == nullptr || CopiedFrom != Descriptor->gameData || BlockSize != size) {
+            uint8_t* copy = AllocBlock(size);
+            std::memcpy(copy, Descriptor->gameData, size);
+            TakeBlock(copy, size, Descriptor->gameData);
+        }
+    } else {
+        ReleaseBlock();
+        uint32_t size = 0;
+        if (uint8_t* block = ReadWholeFile(path, &size)) {
+            TakeBlock(block, size, nullptr);
+            StartupConsole->Output("Loaded File %s(%d)\n", path.c_str(), int32_t(size));
+        } else {
+            OutputConsole->Output("FAILED to load File %s\n", path.c_str());
+        }
+    }
+
+    if (!FirstFileNameSet) {
+        FirstFileNameSet = true;
+        FirstFileName = FileName;
+    }
+    if (!Block) {
+        const std::string message = "Unable to find game!!: " + FileName;
+        Platform_ShowMessageBox(message.c_str());
+        EndForMissingGame();
+        return false;
+    }
+    if (BlockSize >= 4 && (std::memcmp(Block, "FORM", 4) == 0 || std::memcmp(Block, "MROF", 4) == 0)) {
+        // The shell's hook for this moment is empty on this platform.
+        StartupConsole->Output("IFF wad found\n");
+    }
+    GameData_SetBlock(Block, BlockSize);
+    return false;
+}
+
+void FreeGameData() {
+    Path_ResetTable();
+    TimeLine_Free();
+    GameData_SetBlock(nullptr, 0);
+    GameData.textureEntries = nullptr;
+    GameData.stringEntries = nullptr;
+    GameData.stringCount = 0;
+    GameData.codeEntries = nullptr;
+    GameData.variables = nullptr;
+    GameData.variablesSize = 0;
+    GameHeader.chunk = nullptr;
+    GameHeader.roomOrder = nullptr;
+    GameHeader.roomOrderCount = 0;
+    FreeDescriptor();
+    DebugInfo_Free();
+}

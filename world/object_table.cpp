@@ -1,0 +1,483 @@
+// world/object_table.cpp: object definitions read from the OBJT chunk, the table by object index, parent linking and run-time additions and deletions.
+#include "world/object_table.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/console.h"
+#include "core/error_report.h"
+#include "core/memory_manager.h"
+#include "resources/chunk_view.h"
+#include "resources/game_data.h"
+#include "resources/game_header.h"
+#include "world/event.h"
+#include "core/event_context.h"
+#include "world/event_lists.h"
+#include "world/instance.h"
+#include "core/object_base.h"
+
+bool ObjectSpriteMarker = false;
+
+namespace {
+
+constexpr const char* kModule = "Object_Class";
+constexpr const char* kListModule = "SLinkedList";
+
+// Table order walks buckets of index modulo 512, each in insertion order. Indices are only ever
+// inserted in rising order (the chunk's, then each addition's), so a direct array walked bucket by
+// bucket gives that order.
+constexpr int32_t kTableBuckets = 512;
+
+struct ObjectTableState {
+    CObject** slots;  // memory-manager array of `capacity`; null where an index has no definition
+    int32_t capacity;
+    int32_t count;    // object indices handed out
+};
+ObjectTableState Table = {nullptr, 0, 0};
+
+template <typename F>
+void ForEachInTableOrder(F&& visit) {
+    for (int32_t bucket = 0; bucket < kTableBuckets && bucket < Table.count; ++bucket) {
+        for (int32_t i = bucket; i < Table.count; i += kTableBuckets) {
+            if (CObject* object = Table.slots[i]) visit(object);
+        }
+    }
+}
+
+void GrowTable(int32_t needed) {
+    if (needed <= Table.capacity) return;
+    const int32_t grown = needed > Table.capacity * 2 ? needed : Table.capacity * 2;
+    Table.slots = static_cast<CObject**>(MemoryManager_Realloc(Table.slots, sizeof(CObject*) * size_t(grown), kModule, __LINE__));
+    Table.capacity = grown;
+}
+
+// Parent chains are walked at most this far, so a cycle that a parent change made cannot hang a walk.
+int32_t ChainLimit() { return Table.count + 1; }
+
+// True when following the parent pointers from some definition comes back to one already on the path.
+bool HasParentCycle() {
+    enum : uint8_t { kNew, kOnPath, kDone };
+    std::vector<uint8_t> state(size_t(Table.count), kNew);
+    std::vector<CObject*> path;
+    for (int32_t i = 0; i < Table.count; ++i) {
+        path.clear();
+        CObject* o = Table.slots[i];
+        for (; o && state[size_t(o->index)] == kNew; o = o->parent) {
+            state[size_t(o->index)] = kOnPath;
+            path.push_back(o);
+        }
+        if (o && state[size_t(o->index)] == kOnPath) return true;
+        for (CObject* p : path) state[size_t(p->index)] = kDone;
+    }
+    return false;
+}
+
+// Sets to null every instance's pointer to the definition (every instance is in the global object
+// table, whatever list it is on); null `gone` clears all of them.
+void ForgetDefinitionInInstances(const CObject* gone) {
+    for (int32_t i = 0; i < GlobalObjectTable.capacity; ++i) {
+        VxObjectBase* base = GlobalObjectTable.entries[i];
+        if (!base || base->objectKind != kObjectKindInstance) continue;
+        auto* instance = static_cast<CInstance*>(base);
+        if (!gone || instance->object == gone) instance->object = nullptr;
+        if (!gone || instance->previousObject == gone) instance->previousObject = nullptr;
+    }
+}
+
+// Nothing may keep pointing at a definition once it is freed.
+void DetachReferrers(CObject* gone) {
+    // Its instances and its descendants' stop being instances of a descendant of its ancestors; left
+    // there, they could never be removed once the descendants lose their parent pointer below.
+    int32_t steps = ChainLimit();
+    for (CObject* a = gone->parent; a && a != gone && steps-- > 0; a = a->parent) {
+        for (ObjectInstanceNode* n = gone->allInstances.head; n; n = n->next) a->allInstances.Remove(n->instance);
+    }
+    ForEachInTableOrder([gone](CObject* o) {
+        if (o->parent == gone) o->parent = nullptr;
+    });
+    ForgetDefinitionInInstances(gone);
+    CollisionPairs_ForgetObject(gone);
+}
+
+// Data versions of the header that grow the entry.
+constexpr uint8_t kPhysicsAboveVersion = 5;
+constexpr uint8_t kFrictionFromVersion = 9;
+constexpr float kDefaultFriction = 0.2f;  // 0x3E4CCCCD
+
+// A sprite word with bits 28..30 clear carries the marker in bit 31.
+constexpr uint32_t kSpriteMarkerTest = 0x70000000;
+constexpr uint32_t kSpriteMarker = 0x80000000;
+
+// Event numbers above these cannot name anything: key codes, Other and Draw numbers stay below 256,
+// and a Collision number is an object index. The bound keeps handler arrays as small as the data.
+constexpr uint32_t kEventNumberLimit = 256;
+constexpr int32_t kCollisionEventType = 4;
+
+uint32_t EventNumberLimit(int32_t type) {
+    return type == kCollisionEventType && uint32_t(Table.count) > kEventNumberLimit ? uint32_t(Table.count)
+                                                                                     : kEventNumberLimit;
+}
+
+}  // namespace
+
+// ---- Instance lists ------------------------------------------------------------------------------
+
+void ObjectInstanceList::Append(CInstance* instance) {
+    auto* node = static_cast<ObjectInstanceNode*>(MemoryManager_Alloc(sizeof(ObjectInstanceNode), kListModule, __LINE__, true));
+    node->instance = instance;
+    node->previous = tail;
+    (tail ? tail->next : head) = node;
+    tail = node;
+    ++count;
+}
+
+void ObjectInstanceList::Remove(CInstance* instance) {
+    for (ObjectInstanceNode* n = head; n; n = n->next) {
+        if (n->instance != instance) continue;
+        (n->previous ? n->previous->next : head) = n->next;
+        (n->next ? n->next->previous : tail) = n->previous;
+        MemoryManager_Free(n);
+        --count;
+        return;
+    }
+}
+
+void ObjectInstanceList::Clear() {
+    while (ObjectInstanceNode* n = head) {
+        head = n->next;
+        MemoryManager_Free(n);
+    }
+    tail = nullptr;
+    count = 0;
+}
+
+// ---- CObject ---------------------------------------------------------------------------------------
+
+CObject::CObject(int32_t objectIndex) : index(objectIndex) {}
+
+CObject::~CObject() { Clear(); }
+
+void CObject::FreeEvents() {
+    for (ObjectEventArray& type : events) {
+        for (int32_t n = 0; n < type.count; ++n) delete type.handlers[n];
+        MemoryManager_Free(type.handlers);
+        type = ObjectEventArray{};
+    }
+}
+
+void CObject::Clear() {
+    sprite = parentIndex = mask = -1;
+    flags = kObjectFlagsAtStart;
+    depth = 0;
+    parent = nullptr;
+    MemoryManager_Free(name);
+    name = nullptr;
+    physicsEnabled = physicsSensor = physicsAwake = physicsKinematic = false;
+    physicsShape = physicsGroup = 0;
+    physicsDensity = physicsRestitution = physicsLinearDamping = physicsAngularDamping = physicsFriction = 0;
+    physicsPointCount = 0;
+    MemoryManager_Free(physicsPoints);
+    physicsPoints = nullptr;
+    FreeEvents();
+    ClearInstanceLists();
+}
+
+void CObject::SetName(const char* text) {
+    MemoryManager_Free(name);
+    name = nullptr;
+    if (!text || !*text) return;
+    const size_t n = std::strlen(text) + 1;
+    name = static_cast<char*>(MemoryManager_Alloc(n, kModule, __LINE__, false));
+    std::memcpy(name, text, n);
+}
+
+void CObject::TakeName(char* text) {
+    MemoryManager_Free(name);
+    name = text;
+}
+
+bool CObject::LoadFromChunk(const ChunkView& view, uint32_t entry) {
+    Clear();
+    auto refuse = [this] {
+        Clear();
+        return false;
+    };
+    ChunkCursor in(view, uint64_t(entry) + 4);  // the name offset is the table's to read
+    uint32_t spriteWord = 0;
+    bool visible = false, solid = false, persistent = false;
+    if (!in.U32(&spriteWord) || !in.Bool(&visible) || !in.Bool(&solid) || !in.S32(&depth) || !in.Bool(&persistent) ||
+        !in.S32(&parentIndex) || !in.S32(&mask)) {
+        return refuse();
+    }
+    if ((spriteWord & kSpriteMarkerTest) == 0) {
+        if (spriteWord & kSpriteMarker) ObjectSpriteMarker = true;
+        spriteWord &= ~kSpriteMarker;
+    }
+    sprite = int32_t(spriteWord);
+    flags = (flags & ~(kObjectFlagSolid | kObjectFlagVisible | kObjectFlagPersistent)) | (solid ? kObjectFlagSolid : 0) |
+            (visible ? kObjectFlagVisible : 0) | (persistent ? kObjectFlagPersistent : 0);
+
+    const uint8_t version = GameHeader.formatVersion;
+    if (version > kPhysicsAboveVersion) {
+        uint32_t points = 0;
+        if (!in.Bool(&physicsEnabled) || !in.Bool(&physicsSensor) || !in.S32(&physicsShape) || !in.F32(&physicsDensity) ||
+            !in.F32(&physicsRestitution) || !in.S32(&physicsGroup) || !in.F32(&physicsLinearDamping) ||
+            !in.F32(&physicsAngularDamping) || !in.U32(&points)) {
+            return refuse();
+        }
+        if (version >= kFrictionFromVersion) {
+            if (!in.F32(&physicsFriction) || !in.Bool(&physicsAwake) || !in.Bool(&physicsKinematic)) return refuse();
+        } else {
+            physicsFriction = kDefaultFriction;
+            physicsAwake = true;
+            physicsKinematic = false;
+        }
+        const uint8_t* pointData = view.At(in.Here(), uint64_t(points) * 8);
+        if (!pointData) return refuse();
+        if (points > 0) {
+            physicsPoints = static_cast<float*>(MemoryManager_Alloc(size_t(points) * 8, kModule, __LINE__, false));
+            std::memcpy(physicsPoints, pointData, size_t(points) * 8);
+        }
+        physicsPointCount = int32_t(points);
+        in.Skip(uint64_t(points) * 8);
+    }
+
+    // Only the first 15 event types are read, whatever count the entry stores.
+    uint32_t typeCount = 0;
+    if (!in.U32(&typeCount)) return refuse();
+    const int32_t types = typeCount < uint32_t(kObjectEventTypeCount) ? int32_t(typeCount) : kObjectEventTypeCount;
+    for (int32_t type = 0; type < types; ++type) {
+        uint32_t list = 0, entries = 0;
+        if (!in.U32(&list) || !view.ReadU32(list, &entries) || !view.Contains(uint64_t(list) + 4, uint64_t(entries) * 4)) {
+            return refuse();
+        }
+        ObjectEventArray& handlers = events[type];
+        for (uint32_t e = 0; e < entries; ++e) {
+            uint32_t eventEntry = 0, number = 0;
+            view.ReadU32(uint64_t(list) + 4 + 4 * uint64_t(e), &eventEntry);
+            if (!view.ReadU32(eventEntry, &number)) return refuse();
+            if (number >= EventNumberLimit(type)) {
+                GameData_Refuse("OBJT: object %d has event %d number %u", index, type, number);
+                return refuse();
+            }
+            if (int32_t(number) >= handlers.count) {
+                handlers.handlers = static_cast<CEvent**>(
+                    MemoryManager_Realloc(handlers.handlers, sizeof(CEvent*) * (number + 1), kModule, __LINE__));
+                for (int32_t n = handlers.count; n <= int32_t(number); ++n) handlers.handlers[n] = nullptr;
+                handlers.count = int32_t(number) + 1;
+            }
+            // A number listed twice loads into the same handler.
+            CEvent*& handler = handlers.handlers[number];
+            if (!handler) handler = new CEvent();
+            if (!handler->LoadFromChunk(view, eventEntry)) return refuse();
+        }
+    }
+    return true;
+}
+
+bool CObject::CompileEvents() {
+    for (int32_t type = 0; type < kObjectEventTypeCount; ++type) {
+        for (int32_t n = 0; n < events[type].count; ++n) {
+            CEvent* handler = events[type].handlers[n];
+            if (!handler) continue;
+            EventContext.type = type;
+            EventContext.number = n;
+            if (!handler->Compile()) return false;
+        }
+    }
+    return true;
+}
+
+CEvent* CObject::GetEvent(int32_t type, int32_t number) const {
+    if (type < 0 || type >= kObjectEventTypeCount || number < 0) {
+        Error_Fatal("Invalid event argument");
+        return nullptr;
+    }
+    if (number >= events[type].count) return nullptr;
+    CEvent* handler = events[type].handlers[number];
+    return handler && handler->code ? handler : nullptr;
+}
+
+namespace {
+
+// The next definition up a chain of parent indices; a deleted, negative or too high index ends it.
+const CObject* ParentOf(const CObject* o) {
+    return o->parentIndex < kObjectIndexLimit ? Object_FindByIndex(o->parentIndex) : nullptr;
+}
+
+constexpr int32_t kCollisionType = 4;
+
+// The own or inherited handler, walking from `from` up; `found` follows the walk.
+CEvent* FindUpChain(const CObject* from, int32_t type, int32_t number, int32_t* found) {
+    int32_t steps = ChainLimit();
+    for (const CObject* o = from; o && steps-- > 0; o = ParentOf(o)) {
+        if (found) *found = o->index;
+        if (CEvent* handler = o->GetEvent(type, number)) return handler;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CEvent* CObject::FindEventInherited(int32_t type, int32_t number, int32_t* found) const {
+    int32_t where = index;
+    CEvent* handler = FindUpChain(this, type, number, &where);
+    // A Collision handler may name an ancestor of the other object instead of the object itself.
+    if (!handler && type == kCollisionType) {
+        const CObject* otherObject = Object_FindByIndex(number);
+        int32_t steps = ChainLimit();
+        for (const CObject* a = otherObject ? ParentOf(otherObject) : nullptr; a && !handler && steps-- > 0; a = ParentOf(a)) {
+            where = index;
+            handler = FindUpChain(this, kCollisionType, a->index, &where);
+        }
+    }
+    if (found) *found = handler ? where : index;
+    return handler;
+}
+
+bool CObject::HasEvent(int32_t type, int32_t number) const { return FindUpChain(this, type, number, nullptr) != nullptr; }
+
+bool CObject::IsDescendantOf(int32_t objectIndex) const {
+    // Each parent index counts before it is looked up: a deleted parent still has this child.
+    int32_t steps = ChainLimit();
+    for (const CObject* o = this; o && steps-- > 0; o = ParentOf(o)) {
+        if (o->parentIndex == objectIndex) return objectIndex >= 0;
+    }
+    return false;
+}
+
+void CObject::AddInstance(CInstance* instance) {
+    instances.Append(instance);
+    int32_t steps = ChainLimit();
+    for (CObject* o = this; o && steps-- > 0; o = o->parent) o->allInstances.Append(instance);
+}
+
+void CObject::RemoveInstance(CInstance* instance) {
+    instances.Remove(instance);
+    int32_t steps = ChainLimit();
+    for (CObject* o = this; o && steps-- > 0; o = o->parent) o->allInstances.Remove(instance);
+}
+
+void CObject::ClearInstanceLists() {
+    instances.Clear();
+    allInstances.Clear();
+}
+
+// ---- The table --------------------------------------------------------------------------------------
+
+void Object_ResetTable() { Object_Free(); }
+
+bool Object_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
+    Object_ResetTable();
+    const ChunkView view = GameData_ChunkView(data, size);
+
+    uint32_t count = 0;
+    const uint64_t at = view.DataOffset();
+    if (size < 4 || !view.ReadU32(at, &count) || count > (size - 4) / 4) {
+        GameData_Refuse("OBJT: %u entries do not fit the chunk of %u bytes", count, size);
+        return false;
+    }
+    GrowTable(int32_t(count));
+    for (uint32_t i = 0; i < count; ++i) Table.slots[i] = nullptr;
+    Table.count = int32_t(count);
+
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t entry = 0, nameOffset = 0;
+        view.ReadU32(at + 4 + 4 * uint64_t(i), &entry);
+        if (entry == 0) continue;
+        auto* object = new CObject(int32_t(i));
+        Table.slots[i] = object;
+        const char* name = nullptr;
+        const bool read = view.ReadU32(entry, &nameOffset) && (nameOffset == 0 || (name = view.TextAt(nameOffset))) &&
+                          object->LoadFromChunk(view, entry);
+        if (!read) {
+            GameData_Refuse("OBJT: entry %u does not fit the game data", i);
+            Object_ResetTable();
+            return false;
+        }
+        object->SetName(name);
+    }
+    Object_LinkParents();
+    if (HasParentCycle()) {
+        GameData_Refuse("OBJT: the parents of the objects form a cycle");
+        Object_ResetTable();
+        return false;
+    }
+    return true;
+}
+
+void Object_LinkParents() {
+    ForEachInTableOrder([](CObject* o) {
+        // Read unsigned, so -1 and every negative index are passed over.
+        const uint32_t p = uint32_t(o->parentIndex);
+        if (p < uint32_t(kObjectIndexLimit)) {
+            if (CObject* parent = Object_FindByIndex(int32_t(p))) o->parent = parent;
+        }
+    });
+}
+
+bool Object_Prepare() {
+    DebugConsole->Output("Preparing %d objects:\n", Table.count);
+    bool ok = true;
+    ForEachInTableOrder([&ok](CObject* o) {
+        if (!ok) return;
+        DebugConsole->Output("\tObjects %d: %s\n", o->index, o->name ? o->name : "");
+        EventContext.objectIndex = o->index;
+        ok = o->CompileEvents();
+    });
+    if (!ok) return false;
+    Object_LinkParents();
+    return true;
+}
+
+int32_t Object_Count() { return Table.count; }
+
+CObject* Object_FindByIndex(int32_t index) {
+    return index >= 0 && index < Table.count && Table.slots ? Table.slots[index] : nullptr;
+}
+
+bool Object_Exists(int32_t index) { return Object_FindByIndex(index) != nullptr; }
+
+int32_t Object_Find(const char* name) {
+    int32_t found = -1;
+    if (!name) return found;
+    ForEachInTableOrder([&](CObject* o) {
+        if (found < 0 && o->name && std::strcmp(o->name, name) == 0) found = o->index;
+    });
+    return found;
+}
+
+int32_t Object_Add() {
+    const int32_t index = Table.count;
+    GrowTable(index + 1);
+    auto* object = new CObject(index);
+    char text[32];
+    std::snprintf(text, sizeof text, "__newobject%d", index);
+    object->SetName(text);
+    Table.slots[index] = object;
+    Table.count = index + 1;
+    return index;
+}
+
+bool Object_Delete(int32_t index) {
+    CObject* object = Object_FindByIndex(index);
+    if (!object) return true;
+    DetachReferrers(object);
+    Table.slots[index] = nullptr;
+    delete object;
+    return true;
+}
+
+void Object_ClearInstanceLists() {
+    ForEachInTableOrder([](CObject* o) { o->ClearInstanceLists(); });
+}
+
+void Object_Free() {
+    if (Table.count > 0) ForgetDefinitionInInstances(nullptr);
+    EventLists_Free();
+    for (int32_t i = 0; i < Table.count; ++i) delete Table.slots[i];
+    MemoryManager_Free(Table.slots);
+    Table = {nullptr, 0, 0};
+}
+

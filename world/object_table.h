@@ -1,0 +1,153 @@
+// world/object_table.h: CObject, the object definition instances are made from, and the process-wide table of definitions by object index.
+#pragma once
+
+#include <cstdint>
+
+class CEvent;
+class CInstance;
+struct ChunkView;
+
+constexpr int32_t kObjectEventTypeCount = 15;
+
+// `CObject::flags`.
+constexpr uint32_t kObjectFlagSolid = 0x1;
+constexpr uint32_t kObjectFlagVisible = 0x2;
+constexpr uint32_t kObjectFlagPersistent = 0x4;
+constexpr uint32_t kObjectFlagCollisions = 0x10;  // the instances enter the collision tree
+constexpr uint32_t kObjectFlagsAtStart = kObjectFlagVisible | kObjectFlagCollisions;
+
+// Parent indices at or above this are never linked: ids above it name instances.
+constexpr int32_t kObjectIndexLimit = 100000;
+
+struct ObjectInstanceNode {
+    ObjectInstanceNode* next;
+    ObjectInstanceNode* previous;
+    CInstance* instance;  // not owned
+};
+
+// Nodes are appended at the tail and come from the memory manager; the list owns its nodes only.
+struct ObjectInstanceList {
+    ObjectInstanceNode* head = nullptr;
+    ObjectInstanceNode* tail = nullptr;
+    int32_t count = 0;
+
+    void Append(CInstance* instance);
+    // Removes the first node naming the instance; a missing one is ignored.
+    void Remove(CInstance* instance);
+    void Clear();
+};
+
+// Handlers of one event type, indexed by event number; null where the object has none.
+struct ObjectEventArray {
+    int32_t count = 0;
+    CEvent** handlers = nullptr;  // owned, as are the handlers
+};
+
+class CObject {
+public:
+    // An empty definition: flags 0x12, sprite, parent and mask -1, depth 0, no name, no events.
+    explicit CObject(int32_t objectIndex);
+    // Frees the name, every handler and the nodes of both instance lists.
+    ~CObject();
+    CObject(const CObject&) = delete;
+    CObject& operator=(const CObject&) = delete;
+
+    // Back to the empty definition (the index stays).
+    void Clear();
+    // Fills every field after the entry's name offset from an OBJT entry at a container offset.
+    // False, leaving the definition empty, when a field, point list, event list or handler lies
+    // outside the container or an event number is past what its type can hold.
+    bool LoadFromChunk(const ChunkView& view, uint32_t entry);
+    // An owned copy of the text; nothing is stored for null or "".
+    void SetName(const char* text);
+    // Takes a memory-manager text as the name, without copying.
+    void TakeName(char* text);
+    // Compiles every handler with the event context naming it; false at the first failure.
+    bool CompileEvents();
+    // This definition's own handler (no inheritance), or null; a type above 14 or a negative number
+    // is the fatal error "Invalid event argument".
+    CEvent* GetEvent(int32_t type, int32_t number) const;
+    // The handler of this definition or of the nearest ancestor that has one (walking parent
+    // indices while they name definitions); for a Collision with an existing other object, failing
+    // that, a handler for one of the other object's ancestors, nearest first. `found`, when given,
+    // receives the index of the definition the handler was found on.
+    CEvent* FindEventInherited(int32_t type, int32_t number, int32_t* found = nullptr) const;
+    // This definition or an ancestor has a handler with code (no Collision ancestor search).
+    bool HasEvent(int32_t type, int32_t number) const;
+    // The index is the parent's, the grandparent's, ...; the definition itself does not count.
+    bool IsDescendantOf(int32_t objectIndex) const;
+
+    // The instance goes on `instances`, then on `allInstances` of this definition and each ancestor.
+    void AddInstance(CInstance* instance);
+    void RemoveInstance(CInstance* instance);
+    // Frees the nodes of both lists; the instances are untouched.
+    void ClearInstanceLists();
+
+    uint32_t flags = kObjectFlagsAtStart;
+    int32_t sprite = -1;
+    int32_t depth = 0;
+    int32_t parentIndex = -1;
+    int32_t mask = -1;
+    char* name = nullptr;  // owned memory-manager text, null for none
+    int32_t index;
+    bool physicsEnabled = false;
+    bool physicsSensor = false;
+    bool physicsAwake = false;
+    bool physicsKinematic = false;
+    int32_t physicsShape = 0;  // 0 circle, 1 box, 2 polygon
+    int32_t physicsGroup = 0;
+    float physicsDensity = 0;
+    float physicsRestitution = 0;
+    float physicsLinearDamping = 0;
+    float physicsAngularDamping = 0;
+    float physicsFriction = 0;
+    int32_t physicsPointCount = 0;
+    float* physicsPoints = nullptr;  // owned: physicsPointCount (x, y) pairs
+    CObject* parent = nullptr;       // not owned; linked from parentIndex after loading
+    ObjectEventArray events[kObjectEventTypeCount];
+    ObjectInstanceList instances;     // the object's own instances
+    ObjectInstanceList allInstances;  // its own and its descendants' instances
+
+private:
+    void FreeEvents();
+};
+
+// Set when a sprite word of the OBJT chunk carries the marker bit; the debug overlay shows it.
+extern bool ObjectSpriteMarker;
+
+// A new empty table (an earlier one is freed as by Object_Free); the object count becomes 0.
+void Object_ResetTable();
+// The OBJT reader: the table is reset, then filled. False, with the table left empty and the game
+// data refused (GameData_Refuse), when an entry does not fit the container or the parents form a
+// cycle.
+bool Object_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+// Gives each definition whose parent index (below 100,000) names a definition that definition's
+// pointer; every other parent pointer keeps its value.
+void Object_LinkParents();
+// The Prepare step: logs and compiles every definition, then links the parents again.
+bool Object_Prepare();
+
+// Object indices handed out so far (entries of the chunk, empty ones included, plus additions);
+// an index below it may still have no definition.
+int32_t Object_Count();
+bool Object_Exists(int32_t index);
+// Null for a negative index, an index without a definition, or no table.
+CObject* Object_FindByIndex(int32_t index);
+// The first definition in table order with exactly that name, or -1. Table order: by index modulo
+// 512, then by index.
+int32_t Object_Find(const char* name);
+// A new definition named "__newobject<index>" at the next index; returns the index.
+int32_t Object_Add();
+// Frees the definition of that index, if any; the index is never handed out again. True.
+// Nothing is left pointing at it: child definitions lose their parent pointer (their parent index
+// stays, naming no definition), live instances their definition pointer, and the instances of it
+// and of its descendants leave the instance lists of its ancestors.
+bool Object_Delete(int32_t index);
+// Empties both instance lists of every definition.
+void Object_ClearInstanceLists();
+// Shutdown: every definition is freed and the table is gone; instances lose their definition pointer.
+void Object_Free();
+
+// Rebuilds the per-event object lists and then the collision pairs (world/event_lists.h); run at
+// game start and whenever parents or handlers change.
+void Object_RebuildEventLists();
