@@ -6,8 +6,8 @@
 
 #include "core/memory_manager.h"
 #include "graphics/bitmap32.h"
-#include "resources/sprite.h"
 #include "graphics/texture_page_entry.h"
+#include "resources/sprite.h"
 
 namespace {
 
@@ -90,6 +90,8 @@ void CSprite::FreeMasks() {
 
 void CSprite::UnpackMasks() {
     if (masksReady || storedMaskCount == 0 || !storedMasks) return;
+    // A frame without pixels has no mask to unpack; its rows take no bytes, so any height would do.
+    if (width <= 0 || height <= 0) return;
     separateMasks = storedMaskCount == frameCount;
     AllocMasks(storedMaskCount);
     // The loader checked that stored-mask-count masks of this size lie inside the game data.
@@ -97,6 +99,7 @@ void CSprite::UnpackMasks() {
     const uint8_t* row = storedMasks;
     for (int32_t m = 0; m < storedMaskCount; ++m) {
         uint8_t* out = masks[m].bytes;
+        if (!out) break;  // a frame too large for a mask: nothing solid
         for (int32_t y = 0; y < height; ++y, row += rowBytes) {
             for (int32_t x = 0; x < width; ++x) *out++ = uint8_t((row[x >> 3] >> (7 - (x & 7))) & 1);
         }
