@@ -9,10 +9,10 @@
 
 #include "bench/gl_bench_start.h"
 #include "graphics/gr_d3d.h"
+#include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"
 #include "graphics/textured_quads.h"
 #include "graphics/vertex_batch.h"
-#include "graphics/texture_page_entry.h"
 
 namespace {
 

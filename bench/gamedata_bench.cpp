@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/texture_slots.h"
-#include "resources/game_data.h"
 #include "core/runner_settings.h"
+#include "graphics/texture_slots.h"
+#include "runner/game_loader.h"
 #include "tests/fixtures/image_fixtures.h"
 #include "tools/packer/formwriter.h"
 

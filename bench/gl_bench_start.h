@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "graphics/gr_d3d.h"
 #include "core/runner_settings.h"
+#include "graphics/gr_d3d.h"
 
 // False when no OpenGL context can be had; the benchmarks then skip.
 inline bool Bench_StartOpenGl() {

@@ -4,8 +4,8 @@
 #include "core/builtin_registry.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
-#include "core/value_text.h"
 #include "core/script_object_services.h"
+#include "core/value_text.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "core/error_report.h"
+#include "core/game_header.h"
 #include "core/memory_manager.h"
 #include "core/rvalue.h"
 #include "core/script.h"
-#include "platform/extension.h"
-#include "resources/game_header.h"
 
+BuiltinRegistryHooks Builtin_Hooks;
 const BuiltinFunctionRecord* CurrentBuiltin = nullptr;
 bool CompiledCodeMode = true;
 
@@ -54,7 +54,7 @@ bool Builtin_ResolveName(const char* name, int* id) {
         *id = kScriptIdBase + script;
         return true;
     }
-    int extension = Extension_FindFunction(name);
+    int extension = Builtin_Hooks.findExtensionFunction(name);
     if (extension >= 0) {
         *id = kExtensionIdBase + extension;
         return true;

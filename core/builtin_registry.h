@@ -28,6 +28,13 @@ constexpr int kScriptExecuteId = 499999;
 extern const BuiltinFunctionRecord* CurrentBuiltin;  // record of the running built-in, null when none
 extern bool CompiledCodeMode;                        // on: game code is compiled, not bytecode
 
+// What name resolution asks of the extension packages above it; the runner fills it at start-up.
+struct BuiltinRegistryHooks {
+    // Index of the extension function of that name over all packages, -1 when none.
+    int (*findExtensionFunction)(const char* name) = [](const char*) { return -1; };
+};
+extern BuiltinRegistryHooks Builtin_Hooks;
+
 int Builtin_Register(const char* name, BuiltinRoutine routine, int argumentCount, int flag);
 void Builtin_ReplaceRoutine(const char* name, BuiltinRoutine routine);
 // Scripts shadow extension functions, which shadow built-ins. id = -1 when false.

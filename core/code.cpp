@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "core/builtin_registry.h"
+#include "core/compiled_code.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
-#include "core/vm_running.h"
-#include "core/compiled_code.h"
 #include "core/profiler.h"
+#include "core/vm_running.h"
 
 CodeObjectList CodeObjects = {nullptr, 0};
 PointerArray<CCode> CodeTable;

@@ -5,9 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/game_header.h"
 #include "core/memory_manager.h"
-#include "net/debugger/debug_link.h"
-#include "resources/game_header.h"
 #include "core/runner_settings.h"
 
 namespace {
@@ -33,6 +32,7 @@ void WriteNormalisedLineEnds(const char* text) {
 }
 }  // namespace
 
+ConsoleHooks Console_Hooks;
 tagIConsole* const OutputConsole = &OutputConsoleInstance;
 tagIConsole* const DebugConsole = &DebugConsoleInstance;
 tagIConsole* const StartupConsole = &StartupConsoleInstance;
@@ -54,7 +54,7 @@ void TConsole::OutputV(const char* format, va_list args) {
     }
     char buffer[4096];
     std::vsnprintf(buffer, sizeof buffer, format, args);
-    if (Debug_IsConnected()) Debug_SendConsoleText(buffer);
+    Console_Hooks.toDebugger(buffer);
     const std::string& file = LogFiles[logKind];
     if (!file.empty()) {
         if (FILE* f = std::fopen(file.c_str(), "a+")) {

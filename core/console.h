@@ -53,3 +53,10 @@ extern tagIConsole* const StartupConsole;  // start-up, loading and registration
 void Console_SetLogFile(TConsole::LogKind kind, const char* path);
 // "-debugoutput": the start-up console writes from now on as the debug console does.
 void Console_EnableStartupOutput(bool on);
+
+// What the consoles ask of the remote debugger link above them; the runner fills it at start-up.
+struct ConsoleHooks {
+    // Forwards a finished line while a debugger is attached.
+    void (*toDebugger)(const char* text) = [](const char*) {};
+};
+extern ConsoleHooks Console_Hooks;

@@ -5,13 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "core/game_header.h"
 #include "core/memory_manager.h"
+#include "core/runner_settings.h"
 #include "core/rvalue.h"
 #include "core/script.h"
-#include "resources/game_header.h"
-#include "room/resource_find.h"
-#include "core/runner_settings.h"
-#include "runner/shell_services.h"
+#include "core/shell_hooks.h"
 
 ConstantTableData ConstantTable = {nullptr, nullptr, 0, 0};
 
@@ -66,12 +65,6 @@ bool RowApplies(ConstantWhen when) {
     return false;
 }
 
-// The managers searched by name, first hit wins; the order decides which index a shared name gives.
-using FindByName = int (*)(const char* name);
-constexpr FindByName kAssetFinders[] = {
-    Sprite_Find, Sound_Find,    Object_Find,    Audio_FindSound, Background_Find, Path_Find,
-    Font_Find,   TimeLine_Find, Script_IndexOf, Room_Find,       Shader_Find,
-};
 }  // namespace
 
 void Constant_Add(const char* name, const RValue* value) {
@@ -113,7 +106,7 @@ bool Constant_Define(const char* name) {
     std::string trimmed(start, end);
     if (!Constant_IsValidName(trimmed.c_str())) {
         std::string message = std::string("Constant name ") + text + "  is not valid.";
-        Platform_ShowMessageBox(message.c_str());
+        Shell_Hooks.showMessageBox(message.c_str());
         return false;
     }
     Constant_AddReal(trimmed.c_str(), 0.0);
@@ -127,22 +120,12 @@ bool Code_Constant_Prepare(const char* const* names, int count) {
     return true;
 }
 
-void Asset_GetIndex(const char* name, RValue* out) {
-    RValue_AssignReal(out, -1.0);
-    if (!name) return;
-    for (FindByName find : kAssetFinders) {
-        int index = find(name);
-        if (index >= 0) {
-            RValue_AssignReal(out, double(index));
-            return;
-        }
-    }
+const RValue* Constant_FindExact(const char* name) {
+    if (!name) return nullptr;
     for (int32_t i = ConstantTable.count - 1; i >= 0; --i) {
-        if (std::strcmp(ConstantTable.names[i], name) == 0) {
-            out->Assign(ConstantTable.values[i]);
-            return;
-        }
+        if (std::strcmp(ConstantTable.names[i], name) == 0) return &ConstantTable.values[i];
     }
+    return nullptr;
 }
 
 void Constant_FreeAll() {

@@ -28,9 +28,8 @@ bool Constant_IsValidName(const char* text);
 bool Constant_Define(const char* name);
 // Defines the game's own constants in order; false at the first invalid name.
 bool Code_Constant_Prepare(const char* const* names, int count);
-// The asset of that name (resource managers in a fixed order, exact case), else the value of the
-// last constant of exactly that name, else -1. `out` holds a value whose old payload is released.
-void Asset_GetIndex(const char* name, RValue* out);
+// The last constant of exactly that name (case counts), or null.
+const RValue* Constant_FindExact(const char* name);
 // Releases every name and value; the table is empty afterwards.
 void Constant_FreeAll();
 

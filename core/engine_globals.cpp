@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <iterator>
 
-#include "core/variable_names.h"
 #include "core/object_base.h"
+#include "core/variable_names.h"
 
 // Constant-initialised: usable (empty) even by static initialisers that run before the table.
 cARRAY_STRUCTURE<uint8_t> VariableSlotFlags;

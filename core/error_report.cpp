@@ -9,20 +9,20 @@
 #include <string>
 
 #include "core/console.h"
-#include "core/rvalue.h"
-#include "core/stack_trace.h"
-#include "core/vm_running.h"
-#include "graphics/gr_services.h"
-#include "host/system/system.h"
-#include "resources/game_options.h"
-#include "world/object_names.h"
+#include "core/error_hooks.h"
+#include "core/event_context.h"
+#include "core/game_options.h"
 #include "core/pending_room.h"
 #include "core/runner_settings.h"
-#include "runner/shell_services.h"
-#include "core/event_context.h"
-#include "world/event_names.h"
+#include "core/rvalue.h"
+#include "core/shell_hooks.h"
+#include "core/stack_trace.h"
+#include "core/vm_running.h"
+#include "host/system/system.h"
 
 ErrorStateData ErrorState = {false, false, false, nullptr, false};
+ErrorHooks Error_Hooks;
+ShaderErrorStateData Shader_ErrorState = {"", false};
 StackTraceRecord* StackTraceHead = nullptr;
 
 namespace {
@@ -119,11 +119,11 @@ void Error_BuildReport(const char* message, int fatal) {
                       Shader_ErrorState.shaderName ? Shader_ErrorState.shaderName : "", message);
     } else if (EventContext.type == kEventTypeTimeline) {
         std::snprintf(headingText, kHeadingBytes, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s",
-                      prefix, actionNumber, EventContext.number, TimeLine_GetName(EventContext.objectIndex), message);
+                      prefix, actionNumber, EventContext.number, Error_Hooks.timeLineName(EventContext.objectIndex), message);
     } else {
         std::snprintf(headingText, kHeadingBytes, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix,
-                      actionNumber, Event_GetName(EventContext.type, EventContext.number),
-                      Object_GetName(EventContext.objectIndex), message);
+                      actionNumber, Error_Hooks.eventName(EventContext.type, EventContext.number),
+                      Error_Hooks.objectName(EventContext.objectIndex), message);
     }
     const char* heading = headingText;
 
@@ -148,16 +148,16 @@ void Error_Display(const char* text, bool abort) {
     if (ErrorState.quittingAfterError) return;
     if (GameOptions.abortOnError) abort = true;
     if (!RunnerHeadless) {
-        GR_D3D_ShowWindowAndReset();
+        Shell_Hooks.showWindowAndReset();
         if (RunnerShowErrors) {
             if (abort) {
-                ErrorDialog_Show(text, false);
-            } else if (ErrorDialog_Show(text, true)) {
+                Error_Hooks.showDialog(text, false);
+            } else if (Error_Hooks.showDialog(text, true)) {
                 abort = true;
             }
         }
     }
-    IO_Clear();
+    Shell_Hooks.clearInput();
     SharedString::ReleaseChecked(ErrorState.lastError);
     ErrorState.lastError = SharedString::Create(text);
     if (!ErrorState.swallowErrors) OutputConsole->Output("ERROR!!! :: %s\n", text);
@@ -165,7 +165,7 @@ void Error_Display(const char* text, bool abort) {
     if (abort) {
         ErrorState.quittingAfterError = true;
         PendingRoom = kPendingQuitAfterError;
-        Platform_PostQuit();
+        Shell_Hooks.postQuit();
     }
 }
 

@@ -19,6 +19,13 @@ struct ErrorStateData {
 };
 extern ErrorStateData ErrorState;
 
+// Set by the shader compiler (with event type -1) before it reports a compile failure.
+struct ShaderErrorStateData {
+    const char* shaderName;
+    bool fragmentStage;
+};
+extern ShaderErrorStateData Shader_ErrorState;
+
 // Native call stack of the current thread as text, one line per frame; a new system-heap text
 // (free with std::free), or null when nothing was captured.
 char* Debug_CaptureStackText();

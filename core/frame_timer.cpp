@@ -5,8 +5,8 @@
 #include <climits>
 
 #include "core/clock.h"
-#include "runner/main_window.h"
 #include "core/runner_settings.h"
+#include "core/shell_hooks.h"
 
 FrameTimer GameClock;
 
@@ -65,7 +65,7 @@ void FrameWait(int64_t microseconds) {
     if (sleepMs > 0) Platform_Sleep(int32_t(sleepMs));
     // The rest spins so that window messages keep flowing and the frame starts on time.
     for (;;) {
-        Platform_ProcessMessages();
+        Shell_Hooks.processMessages();
         const int64_t now = MicrosecondClock();
         if (now < start || now >= end) return;
     }

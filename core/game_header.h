@@ -1,4 +1,5 @@
-// resources/game_header.h: the game data's header chunk: the fields the runner keeps and the run-wide switches it sets.
+// core/game_header.h: what the game data's header says: the fields the runner keeps and the run-wide switches
+// every layer consults. The header chunk's reader (resources/game_header.cpp) fills them.
 #pragma once
 
 #include <cstdint>
@@ -51,10 +52,7 @@ extern GameHeaderData GameHeader;
 const char* GameHeader_ConfigName();
 const char* GameHeader_ProjectName();
 
-// The header pass's reading of a GEN7, GEN8 or GENL chunk: every field and switch above, the format
-// number (700 for the older tags). False, with nothing changed, when the chunk does not hold what
-// its format version says it holds; the loader then refuses the container.
-bool GameHeader_ReadForHeaderPass(const uint8_t* data, uint32_t size, bool olderTag);
-
+// The header pass keeps these copies of the header's texts.
+void GameHeader_SetNames(const char* configName, const char* projectName);
 // Back to the defaults above, switches included (an in-process restart and tests).
 void GameHeader_Reset();

@@ -1,9 +1,8 @@
-// resources/game_options.h: the game's option switches and constants from the options chunk, and the "DEFAULT" section of "options.ini".
+// core/game_options.h: the game's option switches and constants, which every layer may consult. The options
+// chunk's reader (resources/game_options.cpp) and the "DEFAULT" section of "options.ini" fill them.
 #pragma once
 
 #include <cstdint>
-
-class CIniFile;
 
 // Option bits (the newer chunk form's bit set; the older form keeps one word per option). Bits
 // without a name here are kept in `bits` and read by nothing.
@@ -48,21 +47,3 @@ extern GameOptionsData GameOptions;
 // "-inawindow": the options' full-screen bit is cleared when read.
 // TODO: moves to the runner settings with the command-line parse.
 extern bool OptionsInAWindow;
-
-// Every option with a default back to it (the others keep their value), no game constants, and
-// error messages shown again (so "-noerrors" does not outlive the loading of the game data).
-void Option_SetDefaults();
-// The OPTN reader. False, with nothing changed, for a form number other than 2, or for data that
-// does not fit the chunk or the container (which also refuses the game data, GameData_Refuse).
-bool Option_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
-// Frees the game constants.
-void Option_FreeConstants();
-
-// The display mode the options ask for; 0 leaves that property as it is.
-struct OptionDisplayMode {
-    int32_t width, height, frequency, bitsPerPixel;
-};
-OptionDisplayMode Option_GetDisplayMode();
-
-// The shell's section "Windows", then the keys of "DEFAULT"; an absent key changes nothing.
-void Options_ApplyDefaultSection(const CIniFile* ini);

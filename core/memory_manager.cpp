@@ -9,9 +9,9 @@
 #include <new>
 
 #include "core/console.h"
-#include "host/system/system.h"
 #include "core/mutex.h"
 #include "core/runner_settings.h"
+#include "host/system/system.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "core/current_object_stack.h"
 #include "core/memory_manager.h"
-#include "core/variable_names.h"
 #include "core/script_object_services.h"
+#include "core/variable_names.h"
 
 ObjectTableData GlobalObjectTable = {nullptr, 0, 0, 0, 0, true};
 VxObjectBase* GlobalScriptObject = nullptr;

@@ -1,4 +1,4 @@
-// runner/runner_globals.h: the run-state globals a game starts from: score, lives, health and their captions.
+// core/runner_globals.h: the run-state globals a game starts from: score, lives, health and their captions.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,3 @@ struct RunnerGlobalsData {
     int32_t gameId = 0;
 };
 extern RunnerGlobalsData RunnerGlobals;
-
-// Every run starts from these values: the run state above, the loop's flags, the frame counter,
-// drawing enabled.
-void Runner_InitGlobals();

@@ -8,12 +8,12 @@
 
 #include "core/builtin_registry.h"
 #include "core/code.h"
+#include "core/compiled_code.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/rvalue.h"
 #include "core/vm_running.h"
-#include "core/compiled_code.h"
 
 ScriptArgumentsData ScriptArguments = {nullptr, 0};
 

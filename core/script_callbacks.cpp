@@ -1,5 +1,5 @@
-// runner/script_callbacks.cpp: the script-callback queue; no queue exists, so a frame's drain is empty.
-#include "runner/script_callbacks.h"
+// core/script_callbacks.cpp: the script-callback queue; no queue exists, so a frame's drain is empty.
+#include "core/script_callbacks.h"
 
 #include "core/mutex.h"
 

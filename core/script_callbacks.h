@@ -1,4 +1,4 @@
-// runner/script_callbacks.h: the queue through which worker threads hand script calls to the main thread.
+// core/script_callbacks.h: the queue through which worker threads hand script calls to the main thread.
 #pragma once
 
 class Mutex;

@@ -1,4 +1,5 @@
-// core/script_object_services.cpp: script-object queries and conversions; no script object exists yet.
+// core/script_object_services.cpp: number conversions of plain values, and the script-object queries through
+// their hook table.
 #include "core/script_object_services.h"
 
 #include <cmath>
@@ -8,10 +9,21 @@
 
 #include "core/rvalue.h"
 
-// TODO: answers from the object's kind once the object base exists.
-bool JS_IsFunctionObject(const VxObjectBase* /*object*/) { return false; }
-
 namespace {
+
+// The answers while no script-object runtime is running.
+bool NoFunctionObject(const VxObjectBase*) { return false; }
+int NoObjectNumber(RValue*, VxObjectBase*) { return kJsCannotConvert; }
+void NoProperty(VxObjectBase*, RValue* out, const char*) {
+    out->v64 = 0;
+    out->flags = 0;
+    out->kind = kKindUnset;
+}
+bool NotCallable(const RValue*) { return false; }
+void NoCall(VxObjectBase*, RValue* result, const RValue*, int, RValue*) { RValue_SetUndefined(result); }
+uint32_t NoVisitStamp(const VxObjectBase*) { return 0; }
+void KeepNoVisitStamp(VxObjectBase*, uint32_t) {}
+
 
 // Script white space and line terminators, as UTF-8 sequences.
 constexpr const char* kWhiteSpace[] = {
@@ -71,6 +83,9 @@ bool IsDecimalLiteral(const char* p, const char* end) {
 
 }  // namespace
 
+ScriptObjectHooks ScriptObject_Hooks = {NoFunctionObject, NoObjectNumber, NoProperty, NotCallable,
+                                        NoCall,           NoVisitStamp,   KeepNoVisitStamp};
+
 double JS_StringToNumber(const char* text) {
     if (!text) return 0.0;
     const char* begin = text;
@@ -111,26 +126,24 @@ int JS_ToNumber(RValue* out, const RValue* value) {
         case kKindString: d = JS_StringToNumber(RValue_StringText(value)); break;
         case kKindUndefined: d = NAN; break;
         case kKindNull: d = 0.0; break;
-        // TODO: objects convert through their primitive value once script objects exist.
+        case kKindObject: return value->obj ? ScriptObject_Hooks.objectToNumber(out, value->obj) : kJsCannotConvert;
         default: return kJsCannotConvert;
     }
     RValue_SetReal(out, d);
     return kJsConverted;
 }
 
-// TODO: the property look-up, call and visit stamp of real objects once the object base exists.
-void JS_GetProperty(VxObjectBase* /*object*/, RValue* out, const char* /*name*/) {
-    out->v64 = 0;
-    out->flags = 0;
-    out->kind = kKindUnset;
+bool JS_IsFunctionObject(const VxObjectBase* object) { return ScriptObject_Hooks.isFunctionObject(object); }
+
+void JS_GetProperty(VxObjectBase* object, RValue* out, const char* name) {
+    ScriptObject_Hooks.getProperty(object, out, name);
 }
 
-bool JS_IsCallable(const RValue* /*value*/) { return false; }
+bool JS_IsCallable(const RValue* value) { return ScriptObject_Hooks.isCallable(value); }
 
-void JS_CallFunctionValue(VxObjectBase* /*self*/, RValue* result, const RValue* /*function*/, int /*argc*/,
-                          RValue* /*args*/) {
-    RValue_SetUndefined(result);
+void JS_CallFunctionValue(VxObjectBase* self, RValue* result, const RValue* function, int argc, RValue* args) {
+    ScriptObject_Hooks.callFunctionValue(self, result, function, argc, args);
 }
 
-uint32_t JS_GetVisitStamp(const VxObjectBase* /*object*/) { return 0; }
-void JS_SetVisitStamp(VxObjectBase* /*object*/, uint32_t /*stamp*/) {}
+uint32_t JS_GetVisitStamp(const VxObjectBase* object) { return ScriptObject_Hooks.getVisitStamp(object); }
+void JS_SetVisitStamp(VxObjectBase* object, uint32_t stamp) { ScriptObject_Hooks.setVisitStamp(object, stamp); }

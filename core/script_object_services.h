@@ -1,10 +1,25 @@
-// core/script_object_services.h: what the runtime core asks of the script-object runtime.
+// core/script_object_services.h: what the runtime core asks of the script-object runtime: the number
+// conversions of plain values, and the object queries that the runtime above answers through a hook table.
 #pragma once
 
 #include <cstdint>
 
 class VxObjectBase;
 struct RValue;
+
+// The script-object runtime fills the table when it starts; until then no object is a function, has
+// properties or converts to a number, and nothing can be called.
+struct ScriptObjectHooks {
+    bool (*isFunctionObject)(const VxObjectBase* object);
+    // An object's number through its primitive value; a result code below.
+    int (*objectToNumber)(RValue* out, VxObjectBase* object);
+    void (*getProperty)(VxObjectBase* object, RValue* out, const char* name);
+    bool (*isCallable)(const RValue* value);
+    void (*callFunctionValue)(VxObjectBase* self, RValue* result, const RValue* function, int argc, RValue* args);
+    uint32_t (*getVisitStamp)(const VxObjectBase* object);
+    void (*setVisitStamp)(VxObjectBase* object, uint32_t stamp);
+};
+extern ScriptObjectHooks ScriptObject_Hooks;
 
 // Result codes of the conversions.
 constexpr int kJsConverted = 0;

@@ -8,8 +8,8 @@
 
 #include "core/error_report.h"
 #include "core/memory_manager.h"
-#include "core/value_convert.h"
 #include "core/script_object_services.h"
+#include "core/value_convert.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "core/engine_globals.h"
 #include "core/hash_map.h"
 #include "core/memory_manager.h"
+#include "core/object_base.h"
 #include "core/script.h"
 #include "core/vm_running.h"
 #include "host/system/system.h"
-#include "core/object_base.h"
 
 int32_t BuiltinVariable_FirstGlobal = 0;
 int32_t GlobalVariableCount = 0;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "resources/game_header.h"
+#include "core/game_header.h"
 
 struct RValue;
 class CInstance;

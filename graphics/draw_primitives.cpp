@@ -8,9 +8,9 @@
 #include "core/error_report.h"
 #include "graphics/colour.h"
 #include "graphics/gr_d3d.h"
+#include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
-#include "graphics/texture_page_entry.h"
 
 DrawColourData DrawColour;
 

@@ -8,16 +8,16 @@
 
 #include "core/console.h"
 #include "core/memory_manager.h"
+#include "core/runner_settings.h"
+#include "core/shell_hooks.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/gr_d3d_pending.h"
 #include "graphics/gr_services.h"
 #include "graphics/render_state.h"
+#include "graphics/screen_info.h"
 #include "graphics/texture_slots.h"
+#include "graphics/window_state.h"
 #include "host/window/window.h"
-#include "runner/main_window.h"
-#include "core/runner_settings.h"
-#include "runner/shell_services.h"
-#include "runner/window_ops.h"
 
 GraphicsDeviceData GraphicsDevice;
 GraphicsDeviceFactory GR_D3D_DeviceFactory = nullptr;
@@ -50,7 +50,10 @@ uint32_t SyncInterval(bool vsync) { return vsync ? kPresentIntervalDefault : kPr
 CGpuDevice* MakeDevice(const GpuDeviceParams& params) {
     if (GR_D3D_DeviceFactory) return GR_D3D_DeviceFactory(params);
     // Without a window or a display there is nothing to show a frame in.
-    return GpuDevice_Create(params, (RunnerHeadless || !params.window) ? "null" : nullptr);
+    std::string notUsed;
+    CGpuDevice* device = GpuDevice_Create(params, (RunnerHeadless || !params.window) ? "null" : nullptr, &notUsed);
+    if (!notUsed.empty()) DebugConsole->Output("%s", notUsed.c_str());
+    return device;
 }
 
 // The device was made with the window's size and sync; the presentation chosen afterwards (full
@@ -138,14 +141,14 @@ bool GR_D3D_CreateDevice(HostWindow* window, int width, int height, uint32_t inf
     params.present.vsync = d.vsync || d.alternateSync;
     CGpuDevice* device = MakeDevice(params);
     if (!device) {
-        Platform_ShowMessageBox(kNoInterfaceMessage);
+        Shell_Hooks.showMessageBox(kNoInterfaceMessage);
         return false;
     }
     ActiveGpuDevice = device;
 
     OutputConsole->Output("Enumerate Adapters\n");
     GR_D3D_EnumerateAdapters();
-    Display_CheckAdapter();
+    Shell_Hooks.checkDisplayAdapter();
 
     Window_State.fullScreen = (infoFlags & kInfoFullScreen) != 0;
     if (Window_State.fullScreen) GR_D3D_GetScreenSize(&width, &height);
@@ -182,7 +185,7 @@ bool GR_D3D_CreateDevice(HostWindow* window, int width, int height, uint32_t inf
         made = Realise(device, p);
     }
     if (!made) {
-        Platform_ShowMessageBox(kNoDeviceMessage);
+        Shell_Hooks.showMessageBox(kNoDeviceMessage);
         std::exit(-1);
     }
 
@@ -211,7 +214,7 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, uint32_t infoFlags
     d.drawHeight = std::min(height, d.clientHeight);
     const int bitsPerPixel = Display_GetColourDepth();
     if (bitsPerPixel != 16 && bitsPerPixel != 32) {
-        Platform_ShowMessageBox(kColourDepthMessage);
+        Shell_Hooks.showMessageBox(kColourDepthMessage);
         return false;
     }
     d.infoFlags = infoFlags;
@@ -352,7 +355,7 @@ void GR_D3D_ShowWindowFirstTime() {
     const int repeats = (GraphicsDevice.infoFlags & kInfoShowWindowOnce) ? 1 : kShowRepeats;
     for (int i = 0; i < repeats; ++i) {
         if (Window_State.window) HostWindow_Show(Window_State.window);
-        Platform_ProcessMessages();
+        Shell_Hooks.processMessages();
     }
 }
 

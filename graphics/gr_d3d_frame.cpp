@@ -2,14 +2,14 @@
 // the vertical blank, present, and the clear of the bound render targets.
 #include <algorithm>
 
+#include "core/clock.h"
+#include "core/frame_timer.h"
+#include "core/profiler.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/gr_d3d_pending.h"
-#include "core/frame_timer.h"
 #include "graphics/render_state.h"
+#include "graphics/window_state.h"
 #include "host/window/window.h"
-#include "runner/main_window.h"
-#include "core/clock.h"
-#include "core/profiler.h"
 
 GraphicsFrameData GraphicsFrame;
 

@@ -6,8 +6,8 @@
 #include "graphics/gr_d3d.h"
 #include "graphics/gr_d3d_pending.h"
 #include "graphics/render_state.h"
+#include "graphics/window_state.h"
 #include "host/window/window.h"
-#include "runner/main_window.h"
 
 GraphicsViewData GraphicsView;
 

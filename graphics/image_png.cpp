@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/console.h"
-#include "graphics/texture_scale.h"
 #include "graphics/image_decode.h"
+#include "graphics/texture_scale.h"
 
 struct PngDecoder {
     bool failed = false;

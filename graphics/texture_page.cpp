@@ -9,8 +9,8 @@
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "graphics/gr_d3d.h"
-#include "graphics/vertex_batch.h"
 #include "graphics/image_decode.h"
+#include "graphics/vertex_batch.h"
 
 TexturePagesData TexturePages;
 

@@ -4,15 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/camera_hooks.h"
 #include "graphics/colour.h"
 #include "graphics/draw_colour.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/gr_d3d_pending.h"
+#include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
-#include "graphics/texture_page_entry.h"
-#include "room/camera_manager.h"
 
+CameraHooks Camera_Hooks;
 
 namespace {
 
@@ -242,8 +243,7 @@ bool GR_TPE_DrawTiled(TexturePageEntry* e, float xorigin, float yorigin, float x
     const TextureSlot* slot = e ? SlotOf(e->texture) : nullptr;
     if (!slot || xscale < 0.0001f || yscale < 0.0001f) return false;
     // A tilted or perspective camera has no flat view rectangle to tile over: one quad instead.
-    const CCamera* camera = LayerMode ? CameraManager.GetActiveCamera() : nullptr;
-    if ((camera && !camera->Is2D()) || (!htiled && !vtiled)) {
+    if (Camera_Hooks.activeIsTilted() || (!htiled && !vtiled)) {
         return GR_TPE_DrawExt(e, xorigin, yorigin, x, y, xscale, yscale, 0, colour, alpha);
     }
     const GrRect& view = GraphicsView.region;

@@ -5,24 +5,13 @@
 #include <iterator>
 #include <string>
 
-#include "resources/chunk_readers.h"
-#include "resources/game_data.h"
-#include "resources/game_options.h"
-#include "room/room_table.h"
+#include "core/game_options.h"
 #include "core/platform_paths.h"
 #include "core/runner_settings.h"
-
-bool GameVersion2Mode = false;
-int GameFormatNumber = kGameFormatNumber;
-bool ScriptObjectsEnabled = false;
-bool NewerBytecodeFormat = false;
-int32_t SteamAppId = 0;
-GameHeaderData GameHeader;
+#include "resources/chunk_readers.h"
+#include "resources/game_data.h"
 
 namespace {
-
-std::string ConfigName;
-std::string ProjectName;
 
 // Where the room order list starts: everything stored at fixed offsets lies before it.
 struct RoomOrderRow {
@@ -111,18 +100,14 @@ bool Parse(const uint8_t* data, uint32_t size, HeaderFields* out) {
 
 }  // namespace
 
-const char* GameHeader_ConfigName() { return ConfigName.c_str(); }
-const char* GameHeader_ProjectName() { return ProjectName.c_str(); }
-
 bool GameHeader_ReadForHeaderPass(const uint8_t* data, uint32_t size, bool olderTag) {
     HeaderFields fields;
     if (!Parse(data, size, &fields)) return false;
     GameHeader = fields.data;
     GameHeader.infoFlags = WindowFlags(fields.data.infoFlags);
-    ConfigName = fields.configName ? fields.configName : "";
-    ProjectName = fields.projectName ? fields.projectName : "";
+    GameHeader_SetNames(fields.configName, fields.projectName);
     // The save area is named after the project; a name that would lead out of it is not taken.
-    if (!ProjectName.empty()) PlatformPaths_SetGameName(ProjectName.c_str());
+    if (*GameHeader_ProjectName()) PlatformPaths_SetGameName(GameHeader_ProjectName());
     // Never cleared during the process: "-steam" and launched games set it as well.
     if (GameHeader.infoFlags & kHeaderFlagExternalCallsOff) ExternalCallsOff = true;
     ScriptObjectsEnabled = (GameHeader.infoFlags & kHeaderFlagScriptObjects) != 0;
@@ -148,9 +133,6 @@ bool GEN8_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
         GameHeader.windowHeight = h.windowHeight;
         GameHeader.infoFlags = WindowFlags(h.infoFlags);
     }
-    Room_LoadOrder(h.roomOrder, h.roomOrderCount);
-    Room_SetLastInstanceId(h.lastInstanceId);
-    Room_SetLastTileId(h.lastTileId);
     // TODO: the frame timer takes the game speed (FrameTimer::SetRate) and, with script objects on,
     // the script-object runtime builds its prototypes (JS_InitPrototypes); until those modules
     // exist the header keeps them.
@@ -158,15 +140,4 @@ bool GEN8_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
     GameHeader.roomOrderCount = h.roomOrderCount;
     GameHeader.gameSpeed = h.gameSpeed;
     return true;
-}
-
-void GameHeader_Reset() {
-    GameHeader = GameHeaderData{};
-    ConfigName.clear();
-    ProjectName.clear();
-    GameVersion2Mode = false;
-    GameFormatNumber = kGameFormatNumber;
-    ScriptObjectsEnabled = false;
-    NewerBytecodeFormat = false;
-    SteamAppId = 0;
 }

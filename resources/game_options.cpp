@@ -8,16 +8,13 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/game_header.h"
 #include "core/memory_manager.h"
+#include "core/runner_settings.h"
 #include "library/ini_file.h"
 #include "resources/chunk_view.h"
 #include "resources/game_data.h"
-#include "resources/game_header.h"
-#include "core/runner_settings.h"
-#include "runner/startup.h"
 
-GameOptionsData GameOptions;
-bool OptionsInAWindow = false;
 
 namespace {
 
@@ -266,7 +263,6 @@ void ReadOrientation(const CIniFile* ini, const char* key, bool* setting) {
 
 void Options_ApplyDefaultSection(const CIniFile* ini) {
     if (!ini) return;
-    Runner_ReadIniOptions(ini);
     ReadOrientation(ini, "OrientLandscape", &GameOptions.orientLandscape);
     ReadOrientation(ini, "OrientLandscapeFlipped", &GameOptions.orientLandscapeFlipped);
     ReadOrientation(ini, "OrientPortrait", &GameOptions.orientPortrait);

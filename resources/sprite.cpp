@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "core/memory_manager.h"
-#include "graphics/texture_slots.h"
 #include "graphics/bitmap32.h"
 #include "graphics/texture_page_entry.h"
+#include "graphics/texture_slots.h"
 
 namespace {
 

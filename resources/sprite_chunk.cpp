@@ -3,11 +3,11 @@
 #include <cstring>
 #include <limits>
 
+#include "core/game_header.h"
 #include "core/memory_manager.h"
-#include "resources/chunk_view.h"
-#include "resources/game_header.h"
-#include "resources/sprite.h"
 #include "graphics/texture_page_entry.h"
+#include "resources/chunk_view.h"
+#include "resources/sprite.h"
 
 namespace {
 

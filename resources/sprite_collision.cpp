@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "resources/sprite.h"
 #include "core/profiler.h"
+#include "resources/sprite.h"
 
 namespace {
 

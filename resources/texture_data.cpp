@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/game_header.h"
+#include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"
 #include "resources/chunk_readers.h"
 #include "resources/game_data.h"
-#include "resources/game_header.h"
-#include "graphics/texture_page_entry.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 #include <cmath>
 #include <utility>
 
+#include "core/frame_hooks.h"
 #include "graphics/gr_d3d_pending.h"
 #include "resources/sprite_table.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
-#include "core/frame_hooks.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"
 #include "world/event_pass_visit.h"

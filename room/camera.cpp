@@ -6,19 +6,19 @@
 #include <iterator>
 
 #include "core/argument_fetch.h"
+#include "core/event_context.h"
+#include "core/frame_hooks.h"
+#include "core/game_header.h"
+#include "core/object_base.h"
 #include "core/rvalue.h"
 #include "core/script.h"
 #include "graphics/gr_d3d.h"
 #include "library/buffer.h"
-#include "resources/game_header.h"
-#include "world/object_table.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
-#include "core/frame_hooks.h"
-#include "core/event_context.h"
 #include "world/instance.h"
 #include "world/instance_id_map.h"
-#include "core/object_base.h"
+#include "world/object_table.h"
 
 namespace {
 

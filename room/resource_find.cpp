@@ -1,5 +1,10 @@
-// room/resource_find.cpp: name look-ups of resource managers not yet built; each finds nothing.
+// room/resource_find.cpp: the asset look-up by name over every resource manager, and the look-ups of
+// managers not yet built (each finds nothing).
 #include "room/resource_find.h"
+
+#include "core/constant.h"
+#include "core/rvalue.h"
+#include "core/script.h"
 
 // TODO: the legacy sound table replaces this.
 int Sound_Find(const char* /*name*/) { return -1; }
@@ -15,3 +20,25 @@ int Font_Find(const char* /*name*/) { return -1; }
 int TimeLine_Find(const char* /*name*/) { return -1; }
 // TODO: the shader table replaces this.
 int Shader_Find(const char* /*name*/) { return -1; }
+
+namespace {
+// The managers searched by name, first hit wins; the order decides which index a shared name gives.
+using FindByName = int (*)(const char* name);
+constexpr FindByName kAssetFinders[] = {
+    Sprite_Find, Sound_Find,    Object_Find,    Audio_FindSound, Background_Find, Path_Find,
+    Font_Find,   TimeLine_Find, Script_IndexOf, Room_Find,       Shader_Find,
+};
+}  // namespace
+
+void Asset_GetIndex(const char* name, RValue* out) {
+    RValue_AssignReal(out, -1.0);
+    if (!name) return;
+    for (FindByName find : kAssetFinders) {
+        int index = find(name);
+        if (index >= 0) {
+            RValue_AssignReal(out, double(index));
+            return;
+        }
+    }
+    if (const RValue* constant = Constant_FindExact(name)) out->Assign(*constant);
+}

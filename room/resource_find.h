@@ -1,9 +1,9 @@
 // room/resource_find.h: look-up by name in the resource managers, for the asset-name look-up.
 #pragma once
 
-#include "world/object_table.h"
 #include "resources/sprite_table.h"
 #include "room/room_table.h"
+#include "world/object_table.h"
 
 // Each gives the index of the resource of exactly that name (byte for byte), or -1 when none.
 // Each moves to its manager's own header once that manager exists.
@@ -14,3 +14,8 @@ int Path_Find(const char* name);
 int Font_Find(const char* name);
 int TimeLine_Find(const char* name);
 int Shader_Find(const char* name);
+
+struct RValue;
+// The asset of that name (resource managers in a fixed order, exact case), else the value of the
+// last constant of exactly that name, else -1. `out` holds a value whose old payload is released.
+void Asset_GetIndex(const char* name, RValue* out);

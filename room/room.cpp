@@ -4,16 +4,17 @@
 #include <cstring>
 
 #include "core/code.h"
+#include "core/game_header.h"
 #include "core/memory_manager.h"
 #include "graphics/gr_d3d_pending.h"
-#include "resources/game_header.h"
-#include "world/object_table.h"
 #include "room/camera_manager.h"
+#include "room/room_table.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"
 #include "world/instance.h"
 #include "world/instance_array.h"
 #include "world/instance_id_map.h"
+#include "world/object_table.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ CRoom::~CRoom() {
     // Clean Up code may look at the room it runs in; the room it was called from comes back after,
     // unless that was this one.
     CRoom* previous = CurrentRoom;
-    CurrentRoom = this;
+    Runner_SetCurrentRoom(this);
     if (GameVersion2Mode) {
         for (CInstance *instance = active.head, *next; instance; instance = next) {
             next = instance->next;
@@ -75,7 +76,7 @@ CRoom::~CRoom() {
     MemoryManager_Free(name);
     name = nullptr;
     // TODO: the physics world is destroyed here once physics worlds exist.
-    CurrentRoom = previous == this ? nullptr : previous;
+    Runner_SetCurrentRoom(previous == this ? nullptr : previous);
 }
 
 void CRoom::Clear() {
@@ -215,11 +216,6 @@ CInstance* CRoom::CreateInstanceAtDepth(float x, float y, float depth, int32_t o
     auto* instance = new CInstance(x, y, ++LastInstanceId, objectIndex, true);
     instance->depth = depth;
     return Link(instance);
-}
-
-void CRoom::UnlinkInstance(CInstance* instance) {
-    if (deactivated.Contains(instance)) deactivated.Unlink(instance);
-    if (active.Contains(instance)) active.Unlink(instance);
 }
 
 void CRoom::DeleteInstance(CInstance* instance) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/c_array.h"
-#include "world/instance_list.h"
+#include "world/room_instances.h"
 
 class CCode;
 class CInstance;
@@ -90,7 +90,7 @@ struct LiveTileArray {
 // A template room (the room table) is filled from the game data or made at run time and never run;
 // a live room (LiveRooms) is a copy of its template made when the room is entered, and owns the
 // running instances. Every room owns its source lists; only a template has any.
-class CRoom {
+class CRoom : public RoomInstances {
 public:
     CRoom();
     // Clean Up on its instances in layer mode, then everything the room owns, instances included.
@@ -127,8 +127,6 @@ public:
                     int32_t depth, double xScale, double yScale, uint32_t blend);
     void ClearTiles();
 
-    // Off the deactivated and the active list, wherever it is found; not deleted.
-    void UnlinkInstance(CInstance* instance);
     // Out of the id map and off its list, then deleted.
     void DeleteInstance(CInstance* instance);
     // Every active instance: out of the id map, off the pending lists, deleted. The list ends empty.
@@ -167,7 +165,6 @@ public:
     int32_t speed = 30;       // frames per second
     int32_t width = 640;
     int32_t height = 480;
-    bool persistent = false;
     uint32_t colour = 0xC0C0C0;  // red in the low byte
     bool showColour = true;
     RoomBackground backgrounds[kRoomBackgroundCount];
@@ -181,8 +178,6 @@ public:
     int32_t gravityX = 0, gravityY = 0;  // truncated toward zero from the file's floats
     float pixelsToMetres = 0.0f;
     int32_t formatNumber = 0;  // of the ROOM record; 2 and above: the record has layers
-    InstanceList active;       // ascending depth
-    InstanceList deactivated;
     // Ids of the placed instances the last copy made, in source order; room start consumes them.
     cARRAY_STRUCTURE<int32_t> createdIds;
     int32_t createdCount = 0;

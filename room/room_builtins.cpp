@@ -1,11 +1,11 @@
 // room/room_builtins.cpp: the room and game built-ins: room changes, the room order, game end and restart, transitions, sleep.
 #include "core/argument_fetch.h"
 #include "core/builtin_registry.h"
-#include "core/rvalue.h"
+#include "core/clock.h"
 #include "core/pending_room.h"
+#include "core/rvalue.h"
 #include "room/room_commands.h"
 #include "room/room_table.h"
-#include "core/clock.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/pending_room.h"
+#include "core/platform_paths.h"
 #include "room/room_switch.h"
 #include "room/room_table.h"
-#include "core/platform_paths.h"
 
 int32_t TransitionKind = 0;
 

@@ -4,11 +4,11 @@
 
 #include "core/builtin_registry.h"
 #include "core/code.h"
+#include "core/game_header.h"
 #include "core/memory_manager.h"
 #include "core/value_convert.h"
 #include "graphics/gr_d3d_pending.h"
 #include "resources/chunk_view.h"
-#include "resources/game_header.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"

@@ -8,21 +8,21 @@
 #include "core/code.h"
 #include "core/console.h"
 #include "core/memory_manager.h"
-#include "core/rvalue.h"
-#include "graphics/gr_d3d_pending.h"
-#include "world/object_table.h"
-#include "room/camera_manager.h"
 #include "core/pending_room.h"
+#include "core/runner_globals.h"
+#include "core/runner_settings.h"
+#include "core/rvalue.h"
+#include "core/shell_hooks.h"
+#include "graphics/gr_d3d_pending.h"
+#include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_commands.h"
 #include "room/room_table.h"
-#include "runner/runner_globals.h"
-#include "core/runner_settings.h"
-#include "runner/shell_services.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"
 #include "world/instance.h"
 #include "world/instance_id_map.h"
+#include "world/object_table.h"
 
 cARRAY_CLASS<CRoom> LiveRooms;
 int32_t CurrentRoomIndex = 0;
@@ -118,7 +118,7 @@ void Room_HeadlessExit() {
 
 void Room_Start(int32_t index, bool firstStart) {
     PendingRoom = kPendingNone;
-    if (firstStart) IO_Clear();
+    if (firstStart) Shell_Hooks.clearInput();
     // TODO: the shared effect systems' particles are cleared here (Effect_Clear) once they exist.
 
     if (index >= LiveRooms.GetLength()) LiveRooms.SetLength(index + 1);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/code.h"
+#include "core/game_header.h"
 #include "core/memory_manager.h"
 #include "resources/chunk_readers.h"
 #include "resources/game_data.h"
@@ -112,6 +113,12 @@ bool Room_LoadOrder(const uint8_t* list, uint32_t count) {
     return true;
 }
 
+void Room_TakeHeader() {
+    Room_LoadOrder(GameHeader.roomOrder, GameHeader.roomOrderCount);
+    Room_SetLastInstanceId(GameHeader.lastInstanceId);
+    Room_SetLastTileId(GameHeader.lastTileId);
+}
+
 void Room_SetLastInstanceId(int32_t value) { LastInstanceId = value; }
 void Room_SetLastTileId(int32_t value) { LastTileId = value; }
 
@@ -123,7 +130,10 @@ void Room_Free() {
     FrameCounter = 0;
 }
 
-CRoom* Runner_SetCurrentRoom(CRoom* room) { return CurrentRoom = room; }
+CRoom* Runner_SetCurrentRoom(CRoom* room) {
+    CurrentRoomInstances = room;
+    return CurrentRoom = room;
+}
 
 CRoom* Room_Get(int32_t index) { return RoomTable.Get(index); }
 bool Room_Exists(int32_t index) { return Room_Get(index) != nullptr; }

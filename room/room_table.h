@@ -25,13 +25,15 @@ void Room_Init();
 bool Room_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 // Takes the header's room order: `count` little-endian s32 room indices, checked by the header reader.
 bool Room_LoadOrder(const uint8_t* list, uint32_t count);
+// The header's room order and last ids, taken as soon as the header chunk is read.
+void Room_TakeHeader();
 void Room_SetLastInstanceId(int32_t value);
 void Room_SetLastTileId(int32_t value);
 // The room step of the Prepare sequence; nothing to prepare.
 bool Room_Prepare();
 // Shutdown: no current room, the tables, the order and the rooms' code objects freed, FrameCounter 0.
 void Room_Free();
-// The only setter of CurrentRoom besides the room destructor (null allowed); returns the room.
+// The only setter of CurrentRoom and the world's CurrentRoomInstances (null allowed); returns the room.
 CRoom* Runner_SetCurrentRoom(CRoom* room);
 
 // The template of a slot; null for an index out of range or an empty slot.

@@ -2,12 +2,12 @@
 #include <iterator>
 
 #include "core/console.h"
-#include "world/variable_access.h"
 #include "graphics/vertex_format.h"
 #include "room/room_commands.h"
 #include "runner/main_window.h"
 #include "runner/startup.h"
 #include "world/event_dispatch.h"
+#include "world/variable_access.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include "core/code.h"
 #include "core/console.h"
+#include "core/game_options.h"
+#include "core/runner_settings.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/texture_page.h"
 #include "graphics/vertex_batch.h"
-#include "resources/game_options.h"
-#include "core/runner_settings.h"
 
 RunOptionsData RunOptions;
 std::string GameFilePath;

@@ -3,14 +3,14 @@
 
 #include <cassert>
 
-#include "graphics/render_state.h"
-#include "core/pending_room.h"
-#include "room/room.h"
-#include "room/room_table.h"
 #include "core/clock.h"
 #include "core/frame_hooks.h"
-#include "runner/instance_advance.h"
+#include "core/pending_room.h"
 #include "core/runner_settings.h"
+#include "graphics/render_state.h"
+#include "room/room.h"
+#include "room/room_table.h"
+#include "runner/instance_advance.h"
 #include "world/event_passes.h"
 #include "world/instance.h"
 #include "world/instance_array.h"

@@ -1,34 +1,31 @@
-// runner/game_data.cpp: the container's bounds, the header pass and the full pass with its chunk dispatch table.
-#include "resources/game_data.h"
+// runner/game_data.cpp: the header pass and the full pass over the game data, with the chunk dispatch table.
+#include "runner/game_loader.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/builtin_registry.h"
 #include "core/code.h"
+#include "core/compiled_code.h"
 #include "core/console.h"
 #include "core/memory_manager.h"
+#include "core/object_base.h"
 #include "core/rvalue.h"
 #include "core/script.h"
 #include "core/variable_names.h"
-#include "core/compiled_code.h"
 #include "platform/extension.h"
 #include "resources/chunk_readers.h"
 #include "resources/game_header.h"
 #include "resources/game_options.h"
 #include "room/camera_manager.h"
+#include "room/room_table.h"
 #include "runner/startup.h"
-#include "core/object_base.h"
 
-GameDataState GameData = {};
 CompiledCodeDescriptor* (*CompiledCodeInitRoutine)(CompiledCodeDescriptor*) = nullptr;
 
 namespace {
-
-std::string Refusal;  // empty while the pass found nothing wrong
 
 uint32_t U32(const uint8_t* p) {
     uint32_t v;
@@ -68,9 +65,9 @@ bool AudioGroupZero_Load(const uint8_t* data, uint32_t size, const uint8_t* base
 }
 
 constexpr ChunkRow kChunkTable[] = {
-    {"GEN8", GEN8_Load, nullptr, false, 0, Framing::None, nullptr},
-    {"GEN7", GEN8_Load, nullptr, false, kGameFormatNumberOlder, Framing::None, nullptr},
-    {"GENL", GEN8_Load, nullptr, false, kGameFormatNumberOlder, Framing::None, nullptr},
+    {"GEN8", GEN8_Load, nullptr, false, 0, Framing::None, Room_TakeHeader},
+    {"GEN7", GEN8_Load, nullptr, false, kGameFormatNumberOlder, Framing::None, Room_TakeHeader},
+    {"GENL", GEN8_Load, nullptr, false, kGameFormatNumberOlder, Framing::None, Room_TakeHeader},
     {"OPTN", Option_Load, nullptr, false, 0, Framing::None, nullptr},
     {"LANG", Language_Load, nullptr, false, 0, Framing::None, nullptr},
     {"EXTN", Extension_Load, nullptr, false, 0, Framing::List, nullptr},
@@ -234,37 +231,6 @@ void RunReader(const ChunkRow& row, const uint8_t* data, uint32_t size, const ui
 
 }  // namespace
 
-void GameData_SetBlock(const uint8_t* block, uint32_t size) {
-    GameData.base = block;
-    GameData.end = block ? block + size : nullptr;
-    GameData.size = block ? size : 0;
-}
-
-bool GameData_ContainsPointer(const void* pointer) {
-    const auto* p = static_cast<const uint8_t*>(pointer);
-    return GameData.base && p >= GameData.base && p <= GameData.end;
-}
-
-ChunkView GameData_ChunkView(const uint8_t* data, uint32_t size) {
-    const uint8_t* base = GameData.base;
-    if (!base || !data || data < base || data > GameData.end || size > size_t(GameData.end - data)) {
-        return ChunkView{nullptr, nullptr, nullptr, 0};
-    }
-    return ChunkView{base, GameData.end, data, size};
-}
-
-void GameData_Refuse(const char* format, ...) {
-    if (!Refusal.empty()) return;
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Refusal = text[0] ? text : "refused";
-}
-
-const char* GameData_RefusalReason() { return Refusal.empty() ? nullptr : Refusal.c_str(); }
-
 void LoadGameHeader(const uint8_t* block, uint32_t size) {
     GameData_SetBlock(block, size);
     GameData.stringEntries = nullptr;
@@ -273,7 +239,7 @@ void LoadGameHeader(const uint8_t* block, uint32_t size) {
     GameData.variables = nullptr;
     GameData.variablesSize = 0;
     CodeChunk = {false, 0};
-    Refusal.clear();
+    GameData_ClearRefusal();
     // The full pass refuses such a block and says why; this pass reads nothing from it.
     if (!block || !CheckContainer(block, size)) return;
     for (uint32_t at = 8; at < size;) {
@@ -320,7 +286,7 @@ bool ProcessChunks(const uint8_t* block, uint32_t size) {
 
     GameData_SetBlock(block, size);
     GameData.textureEntries = nullptr;
-    Refusal.clear();
+    GameData_ClearRefusal();
     bool result = block != nullptr;
     if (block && CheckContainer(block, size)) {
         for (uint32_t at = 8; at < size && !GameData_RefusalReason();) {

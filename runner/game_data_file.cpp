@@ -4,19 +4,20 @@
 #include <cstring>
 #include <string>
 
-#include "core/console.h"
-#include "core/memory_manager.h"
 #include "core/compiled_code.h"
-#include "library/ini_file.h"
-#include "resources/chunk_readers.h"
-#include "resources/debug_info.h"
-#include "resources/game_data.h"
-#include "resources/game_header.h"
-#include "resources/game_options.h"
+#include "core/console.h"
+#include "core/game_header.h"
+#include "core/memory_manager.h"
 #include "core/pending_room.h"
 #include "core/platform_paths.h"
 #include "core/runner_settings.h"
+#include "library/ini_file.h"
+#include "resources/chunk_readers.h"
+#include "resources/debug_info.h"
+#include "resources/game_options.h"
+#include "runner/game_loader.h"
 #include "runner/shell_services.h"
+#include "runner/startup.h"
 
 namespace {
 
@@ -141,6 +142,7 @@ void ApplyOptionsFile(const std::string& path) {
     if (!OptionsFile) return;
     // TODO: the shell's virtual buttons (IO_LoadVirtualButtons) once input exists; the file and
     // sound modules' hooks here are empty.
+    Runner_ReadIniOptions(OptionsFile);
     Options_ApplyDefaultSection(OptionsFile);
 }
 

@@ -5,13 +5,13 @@
 
 #include "core/console.h"
 #include "core/constant.h"
+#include "core/game_header.h"
 #include "core/script.h"
 #include "core/variable_names.h"
 #include "platform/extension.h"
 #include "resources/chunk_readers.h"
-#include "resources/game_data.h"
-#include "resources/game_header.h"
 #include "resources/game_options.h"
+#include "runner/game_loader.h"
 #include "runner/main_window.h"
 #include "runner/shell_services.h"
 

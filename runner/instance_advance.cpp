@@ -3,12 +3,12 @@
 
 #include <cmath>
 
+#include "core/frame_hooks.h"
+#include "core/frame_timer.h"
 #include "graphics/gr_d3d_pending.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
 #include "room/room.h"
-#include "core/frame_hooks.h"
-#include "core/frame_timer.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"
 #include "world/instance.h"

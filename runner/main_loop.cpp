@@ -1,19 +1,19 @@
 // runner/main_loop.cpp: the main loop, Runner_DoFrame and the start of the loop.
 #include "runner/main_loop.h"
 
-#include "core/console.h"
-#include "core/memory_manager.h"
-#include "graphics/gr_d3d.h"
-#include "graphics/gr_d3d_pending.h"
-#include "resources/game_header.h"
-#include "core/pending_room.h"
-#include "room/room.h"
-#include "room/room_switch.h"
 #include "core/clock.h"
-#include "runner/do_a_step.h"
+#include "core/console.h"
 #include "core/frame_hooks.h"
 #include "core/frame_timer.h"
+#include "core/game_header.h"
+#include "core/memory_manager.h"
+#include "core/pending_room.h"
 #include "core/profiler.h"
+#include "graphics/gr_d3d.h"
+#include "graphics/gr_d3d_pending.h"
+#include "room/room.h"
+#include "room/room_switch.h"
+#include "runner/do_a_step.h"
 #include "runner/shell_services.h"
 
 MainLoopState MainLoop;

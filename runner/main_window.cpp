@@ -10,18 +10,17 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/frame_hooks.h"
+#include "core/game_header.h"
+#include "core/runner_settings.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/gr_services.h"
 #include "graphics/vertex_batch.h"
 #include "host/system/system.h"
 #include "host/window/window.h"
-#include "resources/game_header.h"
 #include "runner/command_line.h"
-#include "core/frame_hooks.h"
-#include "core/runner_settings.h"
 #include "runner/window_ops.h"
 
-WindowStateData Window_State;
 bool QuitPosted = false;
 
 namespace {

@@ -2,15 +2,15 @@
 // and into size, focus and full-screen changes, and the message pump that every waiting loop calls.
 #include <thread>
 
+#include "core/frame_hooks.h"
+#include "core/pending_room.h"
+#include "core/runner_settings.h"
 #include "graphics/gr_d3d.h"
 #include "host/window/window.h"
 #include "host/window/window_messages.h"
-#include "core/pending_room.h"
 #include "runner/command_line.h"
-#include "core/frame_hooks.h"
 #include "runner/main_loop.h"
 #include "runner/main_window.h"
-#include "core/runner_settings.h"
 #include "runner/shell_services.h"
 
 namespace {

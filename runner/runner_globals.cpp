@@ -1,13 +1,12 @@
-// runner/runner_globals.cpp: start values of the run-state globals.
-#include "runner/runner_globals.h"
+// runner/runner_globals.cpp: start values of the run-state globals and of the loop's flags.
+#include "runner/startup.h"
 
+#include "core/frame_hooks.h"
+#include "core/runner_globals.h"
 #include "room/room_commands.h"
 #include "room/room_table.h"
-#include "core/frame_hooks.h"
 #include "runner/main_loop.h"
 #include "runner/main_window.h"
-
-RunnerGlobalsData RunnerGlobals;
 
 void Runner_InitGlobals() {
     MainLoop.running = false;

@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "resources/game_data.h"
+#include "core/platform_paths.h"
+#include "core/runner_settings.h"
 #include "room/room_switch.h"
 #include "runner/command_line.h"
 #include "runner/crash_filter.h"
+#include "runner/game_loader.h"
 #include "runner/main_loop.h"
 #include "runner/main_window.h"
-#include "core/platform_paths.h"
-#include "core/runner_settings.h"
+#include "runner/runner_hooks.h"
 #include "runner/startup.h"
 #include "runner/unflatten_files.h"
 
@@ -43,6 +44,7 @@ std::string DataFileBesideProgram() {
 }  // namespace
 
 int Runner_Main(int argc, char** argv) {
+    Runner_InstallHooks();
     Window_RecordMainThread();
     Platform_UnflattenFiles();
     const std::vector<std::string> arguments(argv, argv + (argc > 0 ? argc : 0));

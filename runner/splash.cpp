@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
+#include "core/game_header.h"
+#include "core/platform_paths.h"
+#include "core/runner_settings.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/matrix.h"
 #include "graphics/render_state.h"
 #include "graphics/texture_page.h"
 #include "graphics/vertex_batch.h"
 #include "host/system/system_file.h"
-#include "resources/game_header.h"
-#include "core/clock.h"
 #include "runner/main_window.h"
-#include "core/platform_paths.h"
-#include "core/runner_settings.h"
 #include "runner/startup.h"
 
 namespace {

@@ -17,6 +17,9 @@ extern ProcessStateData ProcessState;
 
 // The modules' first state; always true.
 bool Runner_Init();
+// Every run starts from these values: the run-state globals, the loop's flags, the frame counter,
+// drawing enabled.
+void Runner_InitGlobals();
 // Finds and reads the game data, registers the built-ins, opens the window, starts graphics and
 // input and prepares the game, which starts its first room. False when the start-up failed after
 // the game data was found (refused data, a failed Prepare step, graphics that cannot start): the

@@ -2,11 +2,11 @@
 // place and size of the main window, the screen, the display reset and the frame-pacing settings.
 #include "core/argument_fetch.h"
 #include "core/builtin_registry.h"
+#include "core/frame_hooks.h"
+#include "core/runner_settings.h"
 #include "core/rvalue.h"
 #include "graphics/gr_d3d.h"
-#include "core/frame_hooks.h"
 #include "runner/main_window.h"
-#include "core/runner_settings.h"
 #include "runner/window_ops.h"
 
 namespace {

@@ -2,11 +2,11 @@
 // its focus, and the screen it is on.
 #include "runner/window_ops.h"
 
+#include "core/game_header.h"
+#include "core/runner_settings.h"
 #include "graphics/gr_d3d.h"
 #include "host/window/window.h"
-#include "resources/game_header.h"
 #include "runner/main_window.h"
-#include "core/runner_settings.h"
 
 DisplaySettingsData DisplaySettings;
 
@@ -41,11 +41,6 @@ constexpr int kCursorSlots[] = {
     kHostCursorSizeAll,     // -22 cr_size_all
 };
 static_assert(sizeof kCursorSlots / sizeof kCursorSlots[0] == 23, "one slot per constant 0..-22");
-
-// The driver that answers screen questions: the main window's, or the null screen without one.
-const char* ScreenDriver() { return Window_State.window ? HostWindow_DriverName(Window_State.window) : "null"; }
-
-bool ReadScreen(HostScreenInfo* screen) { return HostScreen_GetInfo(ScreenDriver(), screen); }
 
 }  // namespace
 
@@ -128,22 +123,3 @@ void Window_GetPosition(int32_t* x, int32_t* y) {
 
 bool Window_HasFocus() { return HostWindow_HasFocus(Window_State.window); }
 
-int32_t Platform_GetScreenWidth() {
-    HostScreenInfo screen;
-    return ReadScreen(&screen) ? screen.width : 0;
-}
-
-int32_t Platform_GetScreenHeight() {
-    HostScreenInfo screen;
-    return ReadScreen(&screen) ? screen.height : 0;
-}
-
-int32_t Display_GetColourDepth() {
-    HostScreenInfo screen;
-    return ReadScreen(&screen) ? screen.bitsPerPixel : -1;
-}
-
-int32_t Display_GetFrequency() {
-    HostScreenInfo screen;
-    return ReadScreen(&screen) ? screen.refreshRate : -1;
-}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "graphics/screen_info.h"
+
 // Display settings of the built-ins that no other module keeps.
 struct DisplaySettingsData {
     int32_t timingMethod = 0;  // recorded by "display_set_timing_method"; nothing else reads it
@@ -33,10 +35,3 @@ void Window_Center();
 // The client area's top-left corner on the screen; 0, 0 without a window.
 void Window_GetPosition(int32_t* x, int32_t* y);
 bool Window_HasFocus();
-
-// The primary screen; 0 when it cannot be read.
-int32_t Platform_GetScreenWidth();
-int32_t Platform_GetScreenHeight();
-// Bits per pixel and refresh rate of the current display mode; -1 when it cannot be read.
-int32_t Display_GetColourDepth();
-int32_t Display_GetFrequency();

@@ -4,13 +4,13 @@
 #include "core/argument_fetch.h"
 #include "core/builtin_registry.h"
 #include "core/error_report.h"
-#include "core/rvalue.h"
-#include "world/object_table.h"
-#include "core/pending_room.h"
-#include "room/room.h"
-#include "world/event.h"
 #include "core/event_context.h"
+#include "core/pending_room.h"
+#include "core/rvalue.h"
+#include "world/event.h"
 #include "world/instance.h"
+#include "world/object_table.h"
+#include "world/room_instances.h"
 
 int32_t PerformEventDepth = 0;
 
@@ -57,7 +57,7 @@ void Event_PerformFromObject(CInstance* self, CInstance* other, int32_t start, i
         return;
     }
     if (PendingRoom != kPendingNone) {
-        const bool kept = (self && self->persistent) || (CurrentRoom && CurrentRoom->persistent);
+        const bool kept = (self && self->persistent) || (CurrentRoomInstances && CurrentRoomInstances->persistent);
         if (!kept || !RunsDuringRoomChange(type)) return;
     }
     PerformEvent(self, other, start, type, number);
@@ -68,8 +68,8 @@ void Event_Perform(CInstance* self, CInstance* other, int32_t type, int32_t numb
 }
 
 void Event_PerformAll(int32_t type, int32_t number) {
-    if (PendingRoom != kPendingNone || !CurrentRoom) return;
-    for (CInstance *instance = CurrentRoom->active.head, *next; instance; instance = next) {
+    if (PendingRoom != kPendingNone || !CurrentRoomInstances) return;
+    for (CInstance *instance = CurrentRoomInstances->active.head, *next; instance; instance = next) {
         next = instance->next;
         if (instance->markedDestroyed || instance->deactivated) continue;
         Event_PerformFromObject(instance, instance, instance->object_index, type, number);

@@ -1,9 +1,9 @@
 // world/event_lists.cpp: building the per-event object lists and the collision pairs from the object definitions.
 #include "world/event_lists.h"
 
+#include "core/game_header.h"
+#include "core/game_options.h"
 #include "core/memory_manager.h"
-#include "resources/game_header.h"
-#include "resources/game_options.h"
 
 EventObjectList EventObjectLists[kObjectEventTypeCount][kEventListNumbers];
 CollisionPairList CollisionObjectPairs = {nullptr, 0, 0};

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "world/object_table.h"
 #include "world/event_lists.h"
 #include "world/instance.h"
+#include "world/object_table.h"
 
 // Reads the step stamp for one pass and advances it; the pass skips instances stamped above it.
 inline uint64_t EventPass_TakeStamp() { return Instance_StepStamp++; }

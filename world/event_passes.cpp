@@ -2,7 +2,7 @@
 #include "world/event_passes.h"
 
 #include "core/frame_hooks.h"
-#include "runner/script_callbacks.h"
+#include "core/script_callbacks.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"
 #include "world/event_pass_visit.h"

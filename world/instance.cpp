@@ -4,14 +4,14 @@
 #include <cassert>
 #include <initializer_list>
 
+#include "core/game_header.h"
 #include "core/variable_names.h"
-#include "resources/game_header.h"
-#include "world/object_table.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
-#include "room/room.h"
 #include "world/collision_tree.h"
 #include "world/instance_array.h"
+#include "world/object_table.h"
+#include "world/room_instances.h"
 
 uint64_t Instance_StepStamp = 0;
 
@@ -23,7 +23,7 @@ void MarkChanged(CInstance* instance) {
 }
 
 // The instance is on one of the room's lists (a deactivated or unplaced one is not).
-bool OnActiveList(const CRoom& room, const CInstance* instance) {
+bool OnActiveList(const RoomInstances& room, const CInstance* instance) {
     return (instance->prev || room.active.head == instance) && !room.deactivated.Contains(instance);
 }
 
@@ -164,9 +164,9 @@ void CInstance::RelinkLists() {
     if (previousObject) previousObject->RemoveInstance(this);
     previousObject = nullptr;
     if (object) object->AddInstance(this);
-    if (!deactivated && CurrentRoom && OnActiveList(*CurrentRoom, this)) {
-        CurrentRoom->active.Unlink(this);
-        CurrentRoom->active.InsertByDepth(this);
+    if (!deactivated && CurrentRoomInstances && OnActiveList(*CurrentRoomInstances, this)) {
+        CurrentRoomInstances->active.Unlink(this);
+        CurrentRoomInstances->active.InsertByDepth(this);
     }
 }
 

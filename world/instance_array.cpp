@@ -2,7 +2,7 @@
 #include "world/instance_array.h"
 
 #include "core/memory_manager.h"
-#include "room/room.h"
+#include "world/room_instances.h"
 
 InstanceArray Instance_ResortList;
 InstanceArray Instance_ObjectChangeList;
@@ -52,7 +52,7 @@ void InstanceArray::Free() {
 void Instance_ForgetPending(CInstance* instance) {
     if (Instance_ActivationList.count > 0) {
         Instance_ActivationList.Remove(instance);
-        if (CurrentRoom) CurrentRoom->UnlinkInstance(instance);
+        if (CurrentRoomInstances) CurrentRoomInstances->UnlinkInstance(instance);
     }
     if (Instance_ResortList.count > 0) Instance_ResortList.Remove(instance);
     if (Instance_ObjectChangeList.count > 0) Instance_ObjectChangeList.Remove(instance);

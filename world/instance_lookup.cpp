@@ -1,10 +1,10 @@
 // world/instance_lookup.cpp: the target iteration over the room, the object instance lists and the pending lists.
 #include "world/instance_lookup.h"
 
-#include "world/object_table.h"
-#include "room/room.h"
 #include "world/instance.h"
 #include "world/instance_array.h"
+#include "world/object_table.h"
+#include "world/room_instances.h"
 
 bool InstanceLookup_ObjectExists(int32_t objectIndex) { return Object_Exists(objectIndex); }
 
@@ -27,7 +27,7 @@ void InstanceIterator::Begin(int32_t t, CInstance* self, CInstance* other, bool 
         single = t == -1 ? self : other;
         state = State::Single;
     } else if (t == -3) {
-        cursor = CurrentRoom ? CurrentRoom->active.head : nullptr;
+        cursor = CurrentRoomInstances ? CurrentRoomInstances->active.head : nullptr;
         state = State::Active;
     } else if (t >= kInstanceIdBase) {
         single = Instance_FindById(t);
@@ -58,7 +58,7 @@ CInstance* InstanceIterator::Current() {
                 if (state == State::ObjectChanges) {
                     state = State::Activations;
                 } else if (includeDeactivated) {
-                    cursor = CurrentRoom ? CurrentRoom->deactivated.head : nullptr;
+                    cursor = CurrentRoomInstances ? CurrentRoomInstances->deactivated.head : nullptr;
                     state = State::Deactivated;
                 } else {
                     state = State::Done;

@@ -7,15 +7,15 @@
 
 #include "core/console.h"
 #include "core/error_report.h"
+#include "core/event_context.h"
+#include "core/game_header.h"
 #include "core/memory_manager.h"
+#include "core/object_base.h"
 #include "resources/chunk_view.h"
 #include "resources/game_data.h"
-#include "resources/game_header.h"
 #include "world/event.h"
-#include "core/event_context.h"
 #include "world/event_lists.h"
 #include "world/instance.h"
-#include "core/object_base.h"
 
 bool ObjectSpriteMarker = false;
 

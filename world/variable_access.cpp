@@ -13,9 +13,9 @@
 #include "core/shared_array.h"
 #include "core/variable_names.h"
 #include "library/buffer.h"
-#include "world/object_names.h"
 #include "world/instance.h"
 #include "world/instance_lookup.h"
+#include "world/object_names.h"
 
 bool VariableTargetMissing = false;
 bool DateTimezoneUtc = false;

@@ -5,10 +5,10 @@
 #include "core/builtin_registry.h"
 #include "core/rvalue.h"
 #include "core/shared_array.h"
-#include "world/variable_access.h"
 #include "core/variable_names.h"
 #include "world/instance.h"
 #include "world/instance_lookup.h"
+#include "world/variable_access.h"
 
 namespace {
 

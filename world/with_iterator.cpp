@@ -2,11 +2,11 @@
 #include "world/with_iterator.h"
 
 #include "core/memory_manager.h"
-#include "world/object_table.h"
-#include "room/room.h"
 #include "world/instance.h"
 #include "world/instance_array.h"
 #include "world/instance_id_map.h"
+#include "world/object_table.h"
+#include "world/room_instances.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ CInstance** Drain(int32_t* count) {
 
 CInstance** WithCollection_Gather(int32_t target, int32_t* count) {
     if (target == kTargetAll) {
-        for (CInstance* i = CurrentRoom ? CurrentRoom->active.head : nullptr; i; i = i->next) {
+        for (CInstance* i = CurrentRoomInstances ? CurrentRoomInstances->active.head : nullptr; i; i = i->next) {
             if (IsLive(i)) AppendMoving(i);
         }
     } else if (const CObject* object = target >= 0 ? Object_FindByIndex(target) : nullptr) {

@@ -2,8 +2,7 @@
 #include "host/gpu/gpu_device.h"
 
 #include <cstring>
-
-#include "core/console.h"
+#include <string>
 
 CGpuDevice* ActiveGpuDevice = nullptr;
 
@@ -19,12 +18,12 @@ constexpr GpuBackEnd kGpuBackEnds[] = {
 };
 }  // namespace
 
-CGpuDevice* GpuDevice_Create(const GpuDeviceParams& params, const char* only) {
+CGpuDevice* GpuDevice_Create(const GpuDeviceParams& params, const char* only, std::string* notUsed) {
     for (const GpuBackEnd& backEnd : kGpuBackEnds) {
         if (only && std::strcmp(only, backEnd.name) != 0) continue;
         std::string whyNot;
         if (CGpuDevice* device = backEnd.create(params, &whyNot)) return device;
-        DebugConsole->Output("Graphics back end \"%s\" not used: %s\n", backEnd.name, whyNot.c_str());
+        if (notUsed) *notUsed += std::string("Graphics back end \"") + backEnd.name + "\" not used: " + whyNot + "\n";
     }
     return only ? nullptr : GpuDevice_CreateNull(params, nullptr);
 }

@@ -299,8 +299,9 @@ CGpuDevice* GpuDevice_CreateNull(const GpuDeviceParams& params, std::string* why
 CGpuDevice* GpuDevice_CreateRecording(CGpuDevice* inner);
 
 // Tries the back ends in order (null last, which cannot fail); `only` names one back end to use
-// ("opengl", "null"), null tries them all. Each failure is logged with its reason.
-CGpuDevice* GpuDevice_Create(const GpuDeviceParams& params, const char* only);
+// ("opengl", "null"), null tries them all. Each back end that was not used adds a line with its
+// reason to `notUsed` (when given), for the caller to log.
+CGpuDevice* GpuDevice_Create(const GpuDeviceParams& params, const char* only, std::string* notUsed = nullptr);
 
 // The device the graphics code draws with (set by start-up, null before and after).
 extern CGpuDevice* ActiveGpuDevice;

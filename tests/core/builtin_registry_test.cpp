@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/error_report.h"
-#include "core/rvalue.h"
 #include "core/runner_settings.h"
+#include "core/rvalue.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/builtin_registry.h"
+#include "core/compiled_code.h"
 #include "core/console.h"
 #include "core/error_report.h"
-#include "core/compiled_code.h"
 #include "core/runner_settings.h"
 
 namespace {

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/game_header.h"
+#include "core/runner_settings.h"
 #include "core/rvalue.h"
 #include "core/shared_array.h"
 #include "host/system/system.h"
-#include "resources/game_header.h"
-#include "core/runner_settings.h"
+#include "room/resource_find.h"
+#include "runner/runner_hooks.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ void CaptureMessage(const char* /*caption*/, const char* text) { ShownMessages.e
 class Constants : public ::testing::Test {
 protected:
     void SetUp() override {
+        Runner_InstallHooks();
         savedVersion2 = GameVersion2Mode;
         savedExternalOff = ExternalCallsOff;
         Constant_FreeAll();

@@ -9,18 +9,20 @@
 #include <string>
 
 #include "core/console.h"
-#include "core/rvalue.h"
-#include "core/stack_trace.h"
-#include "resources/game_options.h"
+#include "core/event_context.h"
+#include "core/game_options.h"
 #include "core/pending_room.h"
 #include "core/runner_settings.h"
-#include "core/event_context.h"
+#include "core/rvalue.h"
+#include "core/stack_trace.h"
+#include "runner/runner_hooks.h"
 
 namespace {
 
 class ErrorReport : public ::testing::Test {
 protected:
     void SetUp() override {
+        Runner_InstallHooks();
         Error_ResetState();
         RunnerHeadless = true;
         LaunchedGameMode = false;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/error_report.h"
-#include "core/rvalue.h"
 #include "core/pending_room.h"
 #include "core/runner_settings.h"
+#include "core/rvalue.h"
 
 class FatalCapture : public ::testing::Test {
 protected:

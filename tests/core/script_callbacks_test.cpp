@@ -1,5 +1,5 @@
-// tests/runner/script_callbacks_test.cpp: the per-frame drain with no queue leaves its lock free.
-#include "runner/script_callbacks.h"
+// tests/core/script_callbacks_test.cpp: the per-frame drain with no queue leaves its lock free.
+#include "core/script_callbacks.h"
 
 #include <gtest/gtest.h>
 

@@ -11,11 +11,11 @@
 
 #include "core/builtin_registry.h"
 #include "core/code.h"
-#include "core/error_report.h"
-#include "core/rvalue.h"
 #include "core/compiled_code.h"
+#include "core/error_report.h"
 #include "core/pending_room.h"
 #include "core/runner_settings.h"
+#include "core/rvalue.h"
 #include "runner/shell_services.h"
 #include "tools/packer/formwriter.h"
 

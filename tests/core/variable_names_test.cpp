@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/engine_globals.h"
+#include "core/object_base.h"
 #include "core/rvalue.h"
 #include "host/system/system.h"
-#include "core/object_base.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <memory>
 
-#include "resources/game_data.h"
-#include "resources/game_header.h"
+#include "core/game_header.h"
+#include "core/runner_settings.h"
 #include "room/room_switch.h"
 #include "room/room_table.h"
-#include "core/runner_settings.h"
+#include "runner/game_loader.h"
 #include "tests/fixtures/game_data_release.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "graphics/texture_scale.h"
-#include "graphics/image_decode.h"
 #include "core/runner_settings.h"
+#include "graphics/image_decode.h"
+#include "graphics/texture_scale.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     RunnerHeadless = true;  // the decoder's failure lines would flood standard output

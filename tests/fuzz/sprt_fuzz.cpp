@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/game_header.h"
 #include "core/memory_manager.h"
 #include "resources/game_data.h"
-#include "resources/game_header.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
 

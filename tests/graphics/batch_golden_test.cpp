@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "core/runner_settings.h"
 #include "graphics/draw_primitives.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/gr_d3d_pending.h"
+#include "graphics/image_decode.h"
 #include "graphics/render_state.h"
+#include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"
 #include "graphics/textured_quads.h"
-#include "graphics/image_decode.h"
-#include "graphics/texture_page_entry.h"
 #include "runner/main_window.h"
-#include "core/runner_settings.h"
+#include "tests/fixtures/image_fixtures.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/host/gl_fixture.h"
-#include "tests/fixtures/image_fixtures.h"
 
 namespace {
 

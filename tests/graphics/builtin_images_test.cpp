@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "graphics/texture_page.h"
 #include "graphics/image_decode.h"
+#include "graphics/texture_page.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace {

@@ -2,11 +2,11 @@
 #include "graphics/draw_primitives.h"
 
 #include "core/error_report.h"
+#include "core/runner_settings.h"
 #include "core/rvalue.h"
+#include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
-#include "graphics/texture_page_entry.h"
-#include "core/runner_settings.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace {

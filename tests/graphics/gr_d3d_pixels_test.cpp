@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/runner_settings.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/gr_d3d_pending.h"
 #include "runner/main_window.h"
-#include "core/runner_settings.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/host/gl_fixture.h"
 

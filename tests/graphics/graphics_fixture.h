@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/runner_settings.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/gr_d3d_pending.h"
 #include "graphics/render_state.h"
 #include "host/gpu/recording_device.h"
 #include "runner/main_window.h"
-#include "core/runner_settings.h"
 
 // The graphics module's device, frame and view state and the window's, as before start-up.
 inline void GraphicsTest_ResetState() {

@@ -13,8 +13,8 @@
 
 #include "core/console.h"
 #include "core/memory_manager.h"
-#include "graphics/texture_scale.h"
 #include "core/runner_settings.h"
+#include "graphics/texture_scale.h"
 #include "tests/fixtures/image_fixtures.h"
 
 namespace {

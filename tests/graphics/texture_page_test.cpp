@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/error_report.h"
+#include "core/runner_settings.h"
 #include "core/rvalue.h"
 #include "graphics/texture_slots.h"
-#include "core/runner_settings.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace {

@@ -5,10 +5,11 @@
 #include <cmath>
 
 #include "graphics/draw_colour.h"
+#include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
-#include "graphics/texture_page_entry.h"
 #include "room/camera_manager.h"
+#include "runner/runner_hooks.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace {
@@ -111,6 +112,7 @@ TEST_F(TexturedQuadsTest, UntiledTiledDrawIsOneExtendedQuad) {
 }
 
 TEST_F(TexturedQuadsTest, TiledDrawUnderAPerspectiveCameraInLayerModeIsOneQuad) {
+    Runner_InstallHooks();  // the cameras answer through the room layer's hook
     CCamera* camera = CameraManager.CreateCamera();
     camera->viewWidth = 40;
     camera->viewHeight = 16;

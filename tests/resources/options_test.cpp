@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "core/game_header.h"
 #include "core/memory_manager.h"
+#include "core/runner_settings.h"
 #include "library/ini_file.h"
 #include "resources/debug_info.h"
 #include "resources/game_data.h"
-#include "resources/game_header.h"
 #include "resources/languages.h"
-#include "core/runner_settings.h"
 #include "tools/packer/formwriter.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/memory_manager.h"
-#include "resources/sprite.h"
 #include "graphics/texture_page_entry.h"
+#include "resources/sprite.h"
 #include "tests/resources/sprite_fixtures.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/game_header.h"
+#include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"
 #include "resources/game_data.h"
-#include "resources/game_header.h"
 #include "resources/sprite.h"
-#include "graphics/texture_page_entry.h"
 #include "tests/resources/sprite_fixtures.h"
 #include "tools/packer/formwriter.h"
 

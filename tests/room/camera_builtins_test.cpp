@@ -6,12 +6,12 @@
 
 #include "core/builtin_registry.h"
 #include "core/error_report.h"
+#include "core/runner_settings.h"
 #include "core/rvalue.h"
 #include "core/shared_array.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"
-#include "core/runner_settings.h"
 #include "tests/core/builtin_call.h"
 
 namespace {

@@ -8,20 +8,20 @@
 
 #include "core/builtin_registry.h"
 #include "core/code.h"
-#include "core/script.h"
 #include "core/compiled_code.h"
+#include "core/event_context.h"
+#include "core/script.h"
 #include "graphics/gr_d3d_pending.h"
 #include "library/buffer_standard.h"
-#include "world/object_table.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_table.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/room/room_fixture.h"
 #include "tools/packer/formwriter.h"
-#include "core/event_context.h"
 #include "world/instance.h"
 #include "world/instance_id_map.h"
+#include "world/object_table.h"
 
 namespace {
 

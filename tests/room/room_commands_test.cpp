@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "core/console.h"
+#include "core/platform_paths.h"
 #include "host/system/system.h"
 #include "room/archive_unzip.h"
-#include "core/platform_paths.h"
 #include "tests/room/room_fixture.h"
 
 namespace room_test {

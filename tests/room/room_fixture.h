@@ -11,24 +11,24 @@
 
 #include "core/builtin_registry.h"
 #include "core/compiled_code.h"
+#include "core/event_context.h"
+#include "core/pending_room.h"
+#include "core/runner_settings.h"
 #include "resources/chunk_readers.h"
 #include "resources/game_data.h"
 #include "resources/game_header.h"
-#include "world/object_table.h"
-#include "core/pending_room.h"
 #include "room/room.h"
 #include "room/room_commands.h"
 #include "room/room_switch.h"
 #include "room/room_table.h"
-#include "core/runner_settings.h"
 #include "tests/core/fatal_capture.h"
 #include "tools/packer/formwriter.h"
 #include "world/event.h"
-#include "core/event_context.h"
 #include "world/event_dispatch.h"
 #include "world/instance.h"
 #include "world/instance_array.h"
 #include "world/instance_id_map.h"
+#include "world/object_table.h"
 
 namespace room_test {
 
@@ -165,6 +165,7 @@ protected:
                             : tag[0] == 'O' ? Object_Load(data, span->size, bytes.data())
                                             : Room_Load(data, span->size, bytes.data());
             ASSERT_TRUE(ok) << tag << ": " << (GameData_RefusalReason() ? GameData_RefusalReason() : "");
+            if (tag[0] == 'G') Room_TakeHeader();
         }
         GameData_SetBlock(nullptr, 0);
         Object_RebuildEventLists();

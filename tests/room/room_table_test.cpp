@@ -1,6 +1,7 @@
 // tests/room/room_table_test.cpp: the room table read from ROOM, names and look-ups, the room order, run-time additions, refused entries.
 #include <cstring>
 
+#include "runner/game_loader.h"
 #include "tests/room/room_fixture.h"
 
 namespace room_test {

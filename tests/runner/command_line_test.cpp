@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/code.h"
+#include "core/game_options.h"
+#include "core/runner_settings.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/texture_page.h"
 #include "graphics/vertex_batch.h"
 #include "library/ini_file.h"
-#include "resources/game_options.h"
-#include "core/runner_settings.h"
 #include "runner/startup.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/system/system.h"
 #include "core/clock.h"
+#include "host/system/system.h"
 
 namespace fake_clock {
 

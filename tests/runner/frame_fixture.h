@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "core/frame_timer.h"
+#include "core/runner_settings.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/gr_d3d_pending.h"
 #include "room/room_table.h"
 #include "runner/do_a_step.h"
-#include "core/frame_timer.h"
 #include "runner/main_loop.h"
-#include "core/runner_settings.h"
 #include "tests/runner/fake_clock.h"
 #include "tests/world/world_fixture.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/pending_room.h"
 #include "host/gpu/gpu_device.h"
 #include "host/gpu/recording_device.h"
-#include "core/pending_room.h"
 #include "room/room_switch.h"
 #include "room/room_table.h"
 #include "tests/runner/frame_fixture.h"
@@ -51,11 +51,11 @@ TEST_F(FrameTest, WaitFollowsTheRoomSpeed) {
         EXPECT_EQ(GraphicsFrame.targetFrameRate, c.speedAfter);
     }
 
-    CurrentRoom = nullptr;  // between rooms: 60 frames a second
+    Runner_SetCurrentRoom(nullptr);  // between rooms: 60 frames a second
     MainLoop.frameStart = fake_clock::Now;
     Runner_DoFrame();
     EXPECT_EQ(MainLoop.frameWait, 16666);
-    CurrentRoom = &room;
+    Runner_SetCurrentRoom(&room);
 }
 
 TEST_F(FrameTest, AlternateSyncAndAnUnfixedLayerClockDoNotWait) {

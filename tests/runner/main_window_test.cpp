@@ -8,17 +8,17 @@
 #include <tuple>
 #include <vector>
 
+#include "core/frame_hooks.h"
+#include "core/game_header.h"
+#include "core/pending_room.h"
+#include "core/runner_settings.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/vertex_batch.h"
 #include "host/window/window.h"
 #include "host/window/window_messages.h"
-#include "resources/game_header.h"
-#include "core/pending_room.h"
 #include "runner/command_line.h"
-#include "core/frame_hooks.h"
 #include "runner/main_loop.h"
 #include "runner/main_window.h"
-#include "core/runner_settings.h"
 
 namespace {
 

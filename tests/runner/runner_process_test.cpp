@@ -13,9 +13,9 @@
 
 #include "core/builtin_registry.h"
 #include "core/compiled_code.h"
-#include "resources/game_data.h"
 #include "core/pending_room.h"
 #include "runner/crash_filter.h"
+#include "runner/game_loader.h"
 #include "runner/startup.h"
 #include "tests/room/room_fixture.h"
 #include "tools/packer/formwriter.h"

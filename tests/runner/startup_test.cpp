@@ -12,8 +12,8 @@
 
 #include "core/builtin_registry.h"
 #include "core/console.h"
-#include "runner/command_line.h"
 #include "core/runner_settings.h"
+#include "runner/command_line.h"
 #include "runner/shell_services.h"
 #include "runner/unflatten_files.h"
 

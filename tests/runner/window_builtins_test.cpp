@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "core/builtin_registry.h"
+#include "core/frame_hooks.h"
+#include "core/game_header.h"
+#include "core/runner_settings.h"
 #include "core/rvalue.h"
 #include "graphics/gr_d3d.h"
 #include "host/window/window.h"
-#include "resources/game_header.h"
-#include "core/frame_hooks.h"
 #include "runner/main_window.h"
-#include "core/runner_settings.h"
 #include "runner/window_ops.h"
 #include "tests/core/builtin_call.h"
 

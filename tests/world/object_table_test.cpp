@@ -10,15 +10,15 @@
 #include "core/builtin_registry.h"
 #include "core/code.h"
 #include "core/compiled_code.h"
+#include "core/event_context.h"
+#include "core/game_header.h"
+#include "core/object_base.h"
 #include "resources/game_data.h"
-#include "resources/game_header.h"
-#include "world/object_names.h"
 #include "tests/core/fatal_capture.h"
 #include "tools/packer/formwriter.h"
 #include "world/event.h"
-#include "core/event_context.h"
 #include "world/instance.h"
-#include "core/object_base.h"
+#include "world/object_names.h"
 
 namespace {
 

@@ -11,12 +11,13 @@
 #include "core/rvalue.h"
 #include "core/shared_array.h"
 #include "core/variable_names.h"
-#include "tests/core/fatal_capture.h"
 #include "library/buffer_standard.h"
-#include "world/instance.h"
-#include "world/object_table.h"
 #include "room/room.h"
+#include "room/room_table.h"
+#include "tests/core/fatal_capture.h"
+#include "world/instance.h"
 #include "world/instance_lookup.h"
+#include "world/object_table.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ protected:
         FatalCapture::SetUp();
         Object_ResetTable();
         for (int i = 0; i < 7; ++i) Object_Add();
-        CurrentRoom = &room;
+        Runner_SetCurrentRoom(&room);
         Variable_InitNameTables(3, 2);
         Variable_DefineName("hp", kVariableScopeInstance, 0);
         Variable_DefineName("name", kVariableScopeInstance, 1);
@@ -85,7 +86,7 @@ protected:
     }
     void TearDown() override {
         room.DeleteActiveInstances();
-        CurrentRoom = nullptr;
+        Runner_SetCurrentRoom(nullptr);
         Object_Free();
         VxObjectBase_Free(GlobalScriptObject);
         GlobalScriptObject = nullptr;

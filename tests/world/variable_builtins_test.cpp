@@ -9,13 +9,14 @@
 #include "core/builtin_registry.h"
 #include "core/rvalue.h"
 #include "core/shared_array.h"
-#include "world/variable_access.h"
 #include "core/variable_names.h"
+#include "room/room.h"
+#include "room/room_table.h"
 #include "tests/core/fatal_capture.h"
 #include "world/instance.h"
-#include "world/object_table.h"
-#include "room/room.h"
 #include "world/instance_lookup.h"
+#include "world/object_table.h"
+#include "world/variable_access.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ protected:
         FatalCapture::SetUp();
         Object_ResetTable();
         for (int i = 0; i < 7; ++i) Object_Add();
-        CurrentRoom = &room;
+        Runner_SetCurrentRoom(&room);
         Builtin_FreeAll();
         Variable_RegisterBuiltins();
         Variable_InitNameTables(2, 2);
@@ -70,7 +71,7 @@ protected:
     }
     void TearDown() override {
         room.DeleteActiveInstances();
-        CurrentRoom = nullptr;
+        Runner_SetCurrentRoom(nullptr);
         Object_Free();
         VxObjectBase_Free(GlobalScriptObject);
         GlobalScriptObject = nullptr;

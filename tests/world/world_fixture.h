@@ -11,18 +11,19 @@
 
 #include "core/builtin_registry.h"
 #include "core/compiled_code.h"
-#include "resources/game_data.h"
-#include "resources/game_header.h"
-#include "world/object_table.h"
+#include "core/event_context.h"
+#include "core/game_header.h"
 #include "core/pending_room.h"
+#include "resources/game_data.h"
 #include "room/room.h"
+#include "room/room_table.h"
 #include "tests/core/fatal_capture.h"
 #include "tools/packer/formwriter.h"
-#include "core/event_context.h"
 #include "world/event_dispatch.h"
 #include "world/instance.h"
 #include "world/instance_array.h"
 #include "world/instance_id_map.h"
+#include "world/object_table.h"
 
 namespace world_test {
 
@@ -62,7 +63,7 @@ protected:
         GameHeader.formatVersion = 16;
         for (auto& b : Behaviour) b = nullptr;
         Object_ResetTable();
-        CurrentRoom = &room;
+        Runner_SetCurrentRoom(&room);
         LastInstanceId = 100000;
         EventContext = {0, 0, 0, 0};
         PerformEventDepth = 0;
@@ -70,7 +71,7 @@ protected:
     void TearDown() override {
         room.DeleteDeactivatedInstances();
         room.DeleteActiveInstances();
-        CurrentRoom = nullptr;
+        Runner_SetCurrentRoom(nullptr);
         Instance_ActivationList.Clear();
         PendingLists_Reset();
         Object_Free();

@@ -1,0 +1,35 @@
+// core/game_header.cpp: the header's fields and switches with their defaults.
+#include "core/game_header.h"
+
+#include <string>
+
+bool GameVersion2Mode = false;
+int GameFormatNumber = kGameFormatNumber;
+bool ScriptObjectsEnabled = false;
+bool NewerBytecodeFormat = false;
+int32_t SteamAppId = 0;
+GameHeaderData GameHeader;
+
+namespace {
+std::string ConfigName;
+std::string ProjectName;
+}  // namespace
+
+const char* GameHeader_ConfigName() { return ConfigName.c_str(); }
+const char* GameHeader_ProjectName() { return ProjectName.c_str(); }
+
+void GameHeader_SetNames(const char* configName, const char* projectName) {
+    ConfigName = configName ? configName : "";
+    ProjectName = projectName ? projectName : "";
+}
+
+void GameHeader_Reset() {
+    GameHeader = GameHeaderData{};
+    ConfigName.clear();
+    ProjectName.clear();
+    GameVersion2Mode = false;
+    GameFormatNumber = kGameFormatNumber;
+    ScriptObjectsEnabled = false;
+    NewerBytecodeFormat = false;
+    SteamAppId = 0;
+}

@@ -1,0 +1,34 @@
+// graphics/screen_info.cpp: the screen's size, colour depth and refresh rate, asked of the main window's screen.
+#include "graphics/screen_info.h"
+
+#include "graphics/window_state.h"
+#include "host/window/window.h"
+
+namespace {
+
+// The driver that answers screen questions: the main window's, or the null screen without one.
+const char* ScreenDriver() { return Window_State.window ? HostWindow_DriverName(Window_State.window) : "null"; }
+
+bool ReadScreen(HostScreenInfo* screen) { return HostScreen_GetInfo(ScreenDriver(), screen); }
+
+}  // namespace
+
+int32_t Platform_GetScreenWidth() {
+    HostScreenInfo screen;
+    return ReadScreen(&screen) ? screen.width : 0;
+}
+
+int32_t Platform_GetScreenHeight() {
+    HostScreenInfo screen;
+    return ReadScreen(&screen) ? screen.height : 0;
+}
+
+int32_t Display_GetColourDepth() {
+    HostScreenInfo screen;
+    return ReadScreen(&screen) ? screen.bitsPerPixel : -1;
+}
+
+int32_t Display_GetFrequency() {
+    HostScreenInfo screen;
+    return ReadScreen(&screen) ? screen.refreshRate : -1;
+}

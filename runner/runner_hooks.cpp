@@ -1,0 +1,48 @@
+// runner/runner_hooks.cpp: the hook tables of the lower layers, filled with the higher layers' routines.
+#include "runner/runner_hooks.h"
+
+#include "core/builtin_registry.h"
+#include "core/console.h"
+#include "core/error_hooks.h"
+#include "core/shell_hooks.h"
+#include "graphics/camera_hooks.h"
+#include "graphics/gr_d3d_pending.h"
+#include "graphics/gr_services.h"
+#include "net/debugger/debug_link.h"
+#include "platform/extension.h"
+#include "room/camera_manager.h"
+#include "runner/main_window.h"
+#include "runner/shell_services.h"
+#include "world/event_names.h"
+#include "world/object_names.h"
+
+namespace {
+
+void ForwardToDebugger(const char* text) {
+    if (Debug_IsConnected()) Debug_SendConsoleText(text);
+}
+
+bool ActiveCameraIsTilted() {
+    const CCamera* camera = LayerMode ? CameraManager.GetActiveCamera() : nullptr;
+    return camera && !camera->Is2D();
+}
+
+}  // namespace
+
+void Runner_InstallHooks() {
+    Error_Hooks.objectName = Object_GetName;
+    Error_Hooks.timeLineName = TimeLine_GetName;
+    Error_Hooks.eventName = Event_GetName;
+    Error_Hooks.showDialog = ErrorDialog_Show;
+
+    Shell_Hooks.showMessageBox = Platform_ShowMessageBox;
+    Shell_Hooks.processMessages = Platform_ProcessMessages;
+    Shell_Hooks.checkDisplayAdapter = Display_CheckAdapter;
+    Shell_Hooks.showWindowAndReset = GR_D3D_ShowWindowAndReset;
+    Shell_Hooks.clearInput = IO_Clear;
+    Shell_Hooks.postQuit = Platform_PostQuit;
+
+    Console_Hooks.toDebugger = ForwardToDebugger;
+    Builtin_Hooks.findExtensionFunction = Extension_FindFunction;
+    Camera_Hooks.activeIsTilted = ActiveCameraIsTilted;
+}
