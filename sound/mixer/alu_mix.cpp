@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/memory_manager.h"
 #include "sound/mixer/al_format.h"
 #include "sound/mixer/alc.h"
@@ -43,6 +47,58 @@ constexpr SpreadRow kSpread[] = {
     {6, {{1.0f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.5f, 0.5f, 0.0f, 1.0f}}},
     {8, {{1.0f, 0.0f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.5f, 0.5f, 0.0f, 1.0f, 0.0f, 1.0f}}},
 };
+
+// One output channel's gain over an update: from the applied gain towards the target over the
+// ramp, then constant; a step too small to matter is no glide.
+struct Glide {
+    float gain, step;
+    bool ramps;
+};
+Glide PlanGlide(float from, float to, int32_t rampLength) {
+    const float step = rampLength >= 1 ? (to - from) / float(rampLength) : 0.0f;
+    return {from, step, std::fabs(step) > 1.1920929e-7f};
+}
+// Channels at a gain of 0.001 or less are skipped.
+bool Heard(float gain) { return std::fabs(gain) > 0.001f; }
+
+// Stereo output, where each output channel takes one source channel (a mono source's only one, or
+// the same side of a two-channel source, the other side having weight 0): both output channels in
+// one pass. Each output sample gets the same additions in the same order as channel by channel.
+// False, with nothing done, when the two channels glide differently or a gain is not finite.
+template <int kSourceChannels>
+bool MixIntoStereo(const float* samples, float* out, const float* applied, const float* target, int32_t rampLength,
+                   int32_t count) {
+    Glide left = PlanGlide(applied[0], target[0], rampLength);
+    Glide right = PlanGlide(applied[1], target[1], rampLength);
+    if (left.ramps != right.ramps) return false;
+    for (float g : {applied[0], applied[1], target[0], target[1]}) {
+        if (!std::isfinite(g)) return false;
+    }
+    constexpr int kRight = kSourceChannels - 1;  // the sample that reaches output 1
+    int32_t f = 0;
+    if (left.ramps) {
+        const int32_t ramped = count < rampLength ? count : rampLength;
+        for (; f < ramped; ++f) {
+            out[2 * f] += left.gain * samples[kSourceChannels * f];
+            out[2 * f + 1] += right.gain * samples[kSourceChannels * f + kRight];
+            left.gain += left.step;
+            right.gain += right.step;
+        }
+    }
+    const float gl = Heard(left.gain) ? left.gain : 0.0f;
+    const float gr = Heard(right.gain) ? right.gain : 0.0f;
+    if (gl != 0.0f && gr != 0.0f) {
+        for (; f < count; ++f) {
+            out[2 * f] += gl * samples[kSourceChannels * f];
+            out[2 * f + 1] += gr * samples[kSourceChannels * f + kRight];
+        }
+    } else if (gl != 0.0f) {
+        for (; f < count; ++f) out[2 * f] += gl * samples[kSourceChannels * f];
+    } else if (gr != 0.0f) {
+        for (; f < count; ++f) out[2 * f + 1] += gr * samples[kSourceChannels * f + kRight];
+    }
+    return true;
+}
 
 void MixSource(ALsource_struct* source, ALCcontext_struct* context, ALCdevice_struct* device, int32_t frames,
                int32_t outChannels) {
@@ -86,11 +142,23 @@ void WriteOutput(const float* mix, int64_t count, int32_t bytesPerSample, void* 
         return;
     }
     int16_t* out = static_cast<int16_t*>(output);
-    for (int64_t i = 0; i < count; ++i) {
-        const float v = mix[i] * 32768.0f;
-        // NaN takes the lower bound: no out-of-range conversion.
-        const float clamped = v > 32767.0f ? 32767.0f : (v >= -32768.0f ? v : -32768.0f);
-        out[i] = int16_t(clamped);
+    int64_t i = 0;
+#if defined(__SSE2__)
+    // Eight at a time with the same clamp (min and max take the bound for NaN, as below), truncation
+    // and a pack that cannot saturate any more.
+    const __m128 scale = _mm_set1_ps(32768.0f), high = _mm_set1_ps(32767.0f), low = _mm_set1_ps(-32768.0f);
+    for (; i + 8 <= count; i += 8) {
+        const __m128 a = _mm_max_ps(_mm_min_ps(_mm_mul_ps(_mm_loadu_ps(mix + i), scale), high), low);
+        const __m128 b = _mm_max_ps(_mm_min_ps(_mm_mul_ps(_mm_loadu_ps(mix + i + 4), scale), high), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b)));
+    }
+#endif
+    for (; i < count; ++i) {
+        // NaN takes the upper bound, so no conversion is ever out of range.
+        float v = mix[i] * 32768.0f;
+        v = v < 32767.0f ? v : 32767.0f;
+        v = v > -32768.0f ? v : -32768.0f;
+        out[i] = int16_t(int32_t(v));
     }
 }
 
@@ -138,21 +206,22 @@ float ChannelSpreadWeight(int32_t outChannels, int32_t sourceChannel, int32_t ou
 
 void MixSourceChannels(int32_t sourceChannels, const float* samples, int32_t outChannels, float* out,
                        const float* applied, const float* target, int32_t rampLength, int32_t count) {
+    if (outChannels == 2 && sourceChannels == 1 && MixIntoStereo<1>(samples, out, applied, target, rampLength, count)) return;
+    if (outChannels == 2 && sourceChannels == 2 && MixIntoStereo<2>(samples, out, applied, target, rampLength, count)) return;
     for (int32_t s = 0; s < sourceChannels; ++s) {
         for (int32_t j = 0; j < outChannels; ++j) {
             const float w = sourceChannels == 1 ? 1.0f : ChannelSpreadWeight(outChannels, s, j);
-            float g = applied[j] * w;
-            const float step = rampLength >= 1 ? (target[j] * w - g) / float(rampLength) : 0.0f;
+            const Glide glide = PlanGlide(applied[j] * w, target[j] * w, rampLength);
+            float g = glide.gain;
             int32_t f = 0;
-            if (std::fabs(step) > 1.1920929e-7f) {
+            if (glide.ramps) {
                 const int32_t ramped = count < rampLength ? count : rampLength;
                 for (; f < ramped; ++f) {
                     out[int64_t(f) * outChannels + j] += g * samples[int64_t(f) * sourceChannels + s];
-                    g += step;
+                    g += glide.step;
                 }
             }
-            // Quiet channels are skipped.
-            if (std::fabs(g) <= 0.001f) continue;
+            if (!Heard(g)) continue;
             for (; f < count; ++f) out[int64_t(f) * outChannels + j] += g * samples[int64_t(f) * sourceChannels + s];
         }
     }
