@@ -1,0 +1,115 @@
+// host/audio/audio_output_sdl.cpp: the sound output over SDL audio: our thread mixes whole updates
+// into a ring and SDL's playback callback takes frames from it.
+#include <SDL.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "host/audio/audio_output.h"
+#include "host/audio/audio_ring.h"
+
+struct AudioOutput {
+    SDL_AudioDeviceID device = 0;
+    AudioOutputFormat format;
+    std::vector<int16_t> samples;  // the ring's storage, made at open so that no thread allocates later
+    AudioRing ring;
+    std::thread thread;
+    std::atomic<bool> stopRequest{false};
+    AudioOutputMixFn mix = nullptr;
+    void* user = nullptr;  // not owned
+};
+
+namespace {
+
+// SDL's playback thread: takes what the mixing thread wrote; an underrun plays silence.
+void SDLCALL Play(void* user, Uint8* stream, int bytes) {
+    auto* output = static_cast<AudioOutput*>(user);
+    const int32_t frameBytes = output->format.channels * int32_t(sizeof(int16_t));
+    AudioRing_Play(output->ring, reinterpret_cast<int16_t*>(stream), bytes / frameBytes);
+}
+
+// Polls every millisecond, as a play cursor would be polled, and mixes each update that is free.
+void MixLoop(AudioOutput* output) {
+    while (!output->stopRequest.load(std::memory_order_acquire)) {
+        int32_t free = AudioRing_FreeUpdates(output->ring);
+        if (free == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        for (; free > 0; --free) {
+            output->mix(output->user, AudioRing_NextUpdate(output->ring), output->format.updateFrames);
+            AudioRing_CommitUpdate(output->ring);
+        }
+    }
+}
+
+}  // namespace
+
+bool AudioOutput_Init(std::string* whyNot) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
+    if (whyNot) *whyNot = SDL_GetError();
+    return false;
+}
+
+void AudioOutput_Quit() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+
+int32_t AudioOutput_DeviceCount() { return SDL_GetNumAudioDevices(0); }
+
+std::string AudioOutput_DeviceName(int32_t index) {
+    const char* name = SDL_GetAudioDeviceName(index, 0);
+    return name ? name : "";
+}
+
+AudioOutput* AudioOutput_Open(const char* deviceName, const AudioOutputFormat& format, std::string* whyNot) {
+    auto* output = new AudioOutput();
+    output->format = format;
+    output->samples.assign(size_t(format.updateFrames) * format.updateCount * format.channels, 0);
+    output->ring.samples = output->samples.data();
+    output->ring.channels = format.channels;
+    output->ring.updateFrames = format.updateFrames;
+    output->ring.updateCount = format.updateCount;
+
+    SDL_AudioSpec wanted{};
+    wanted.freq = format.frequency;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = Uint8(format.channels);
+    wanted.samples = 1024;  // SDL's own period; the ring, not this, sets how far mixing runs ahead
+    wanted.callback = Play;
+    wanted.userdata = output;
+    SDL_AudioSpec obtained{};
+    // No allowed changes: SDL converts whatever the hardware wants from exactly this format.
+    output->device = SDL_OpenAudioDevice(deviceName, 0, &wanted, &obtained, 0);
+    if (output->device == 0) {
+        if (whyNot) *whyNot = SDL_GetError();
+        delete output;
+        return nullptr;
+    }
+    return output;
+}
+
+bool AudioOutput_Start(AudioOutput* output, AudioOutputMixFn mix, void* user, std::string* whyNot) {
+    output->mix = mix;
+    output->user = user;
+    output->stopRequest.store(false);
+    try {
+        output->thread = std::thread(MixLoop, output);
+    } catch (const std::system_error& e) {
+        if (whyNot) *whyNot = e.what();
+        return false;
+    }
+    SDL_PauseAudioDevice(output->device, 0);
+    return true;
+}
+
+void AudioOutput_Stop(AudioOutput* output) {
+    output->stopRequest.store(true, std::memory_order_release);
+    if (output->thread.joinable()) output->thread.join();
+}
+
+void AudioOutput_Close(AudioOutput* output) {
+    if (!output) return;
+    AudioOutput_Stop(output);
+    SDL_CloseAudioDevice(output->device);  // waits for SDL's playback thread
+    delete output;
+}
