@@ -25,7 +25,9 @@
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
 #include "graphics/vertex_format.h"
+#include "library/file_system.h"
 #include "library/ini_file.h"
+#include "library/save_area.h"
 #include "resources/game_options.h"
 #include "resources/languages.h"
 #include "resources/sprite_table.h"
@@ -59,8 +61,11 @@ std::string QuotedGameArgument(const char* switchName, const std::string& file) 
 bool Runner_Init() {
     Textures_SetBuiltinImages(BuiltinImages_Table());
     MicrosecondClock_Init();
-    // TODO: the CRC-32 table with the network module; the 128 live pointer records with input;
-    // the temporary folder with the file module; the particle systems with particles.
+    FileSystem_Hooks.processMessages = Platform_ProcessMessages;
+    SaveArea_Hooks.bundleFolder = [] { return std::string(Platform_GetGameDirectory()); };
+    SaveArea_Hooks.gameFolder = [] { return std::string(GameData_WorkingDirectory()); };
+    FileM_Init();
+    // TODO: the 128 live pointer records with input; the particle systems with particles.
     GR_Draw_Init();
     RegisterBuiltinConstants();
     Window_InitState();
@@ -125,6 +130,7 @@ void Runner_StopAfterLoop() {
 void Runner_Shutdown() {
     // TODO: gestures, script objects and the collector, data structures, platform services,
     // sockets, Steam and the highscore file, with their modules.
+    FileM_Shutdown();
     Constant_FreeAll();
     Builtin_FreeAll();
     Code_Finish();
