@@ -14,11 +14,10 @@
 
 #include "core/clock.h"
 #include "core/platform_paths.h"
+#include "core/shell_hooks.h"
 #include "core/value_convert.h"
 #include "host/system/system_process.h"
 #include "library/path_form.h"
-
-FileSystemHooks FileSystem_Hooks;
 
 namespace {
 
@@ -141,7 +140,7 @@ bool File_Execute(const char* program, const char* arguments, const char* folder
     }
     // The window stays responsive while the frame loop waits.
     while (!SystemProcess_HasEnded(pid)) {
-        FileSystem_Hooks.processMessages();
+        Shell_Hooks.processMessages();
         Platform_Sleep(50);
     }
     return true;

@@ -16,13 +16,6 @@ constexpr int32_t kFileDirectory = 0x10;
 constexpr int32_t kFileArchive = 0x20;    // never set here
 constexpr int32_t kFileAttributeMask = 0x37;
 
-// What the file services ask of the layers above them; the runner fills it at start-up.
-struct FileSystemHooks {
-    // Removes and dispatches the waiting window messages (main thread).
-    void (*processMessages)() = [] {};
-};
-extern FileSystemHooks FileSystem_Hooks;
-
 // Start-up: computes the temporary folder. Shutdown has nothing to release.
 void FileM_Init();
 void FileM_Shutdown();

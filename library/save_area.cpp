@@ -13,9 +13,6 @@
 
 namespace {
 
-std::string DefaultBundleFolder() { return PlatformPaths_ProgramFolder(); }
-std::string NoFolder() { return ""; }
-
 std::string Join(const std::string& folder, const std::string& rest) {
     if (folder.empty() || folder.back() == '/') return folder + rest;
     return rest.empty() ? folder : folder + "/" + rest;
@@ -35,9 +32,7 @@ std::string Refuse(const std::string& full) {
 
 }  // namespace
 
-SaveAreaHooks SaveArea_Hooks = {DefaultBundleFolder, NoFolder, NoFolder};
-
-void SaveArea_ResetHooks() { SaveArea_Hooks = {DefaultBundleFolder, NoFolder, NoFolder}; }
+SaveAreaHooks SaveArea_Hooks;
 
 std::string SaveAreaPath(const char* name) {
     if (!name) return "";

@@ -6,18 +6,18 @@
 #include <cstdio>
 #include <string>
 
-// The roots that the layers above know; the runner fills them at start-up.
+#include "core/platform_paths.h"
+
+// The roots that the layers above know; the runner fills them at start-up (Runner_InstallHooks).
 struct SaveAreaHooks {
     // The bundle: the game data's folder with its final "/" (the program's folder until set).
-    std::string (*bundleFolder)();
+    std::string (*bundleFolder)() = [] { return PlatformPaths_ProgramFolder(); };
     // The game file's folder recorded at the first load, with its final "/"; "" when none.
-    std::string (*gameFolder)();
+    std::string (*gameFolder)() = [] { return std::string(); };
     // The save folder of the game that launched this one; "" when no game did.
-    std::string (*parentSaveFolder)();
+    std::string (*parentSaveFolder)() = [] { return std::string(); };
 };
 extern SaveAreaHooks SaveArea_Hooks;
-// Back to the defaults (tests).
-void SaveArea_ResetHooks();
 
 // The save-area path of a name, or "" when the name is refused. Names under the working folder or
 // the game's folder are re-rooted into the save area; a path already in the save area (or in the

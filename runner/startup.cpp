@@ -27,7 +27,6 @@
 #include "graphics/vertex_format.h"
 #include "library/file_system.h"
 #include "library/ini_file.h"
-#include "library/save_area.h"
 #include "resources/game_options.h"
 #include "resources/languages.h"
 #include "resources/sprite_table.h"
@@ -61,9 +60,6 @@ std::string QuotedGameArgument(const char* switchName, const std::string& file) 
 bool Runner_Init() {
     Textures_SetBuiltinImages(BuiltinImages_Table());
     MicrosecondClock_Init();
-    FileSystem_Hooks.processMessages = Platform_ProcessMessages;
-    SaveArea_Hooks.bundleFolder = [] { return std::string(Platform_GetGameDirectory()); };
-    SaveArea_Hooks.gameFolder = [] { return std::string(GameData_WorkingDirectory()); };
     FileM_Init();
     // TODO: the 128 live pointer records with input; the particle systems with particles.
     GR_Draw_Init();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/shell_hooks.h"
 #include "tests/library/temp_root.h"
 
 namespace fs = std::filesystem;
@@ -187,7 +188,7 @@ TEST_F(FileTree, ExecuteWaitsOnlyWhenAsked) {
     // The program gets its arguments as words: the quoted script reaches sh as one.
     const std::string script = "\"sleep 0.2; echo done > '" + marker + "'\"";
     PumpCount = 0;
-    FileSystem_Hooks.processMessages = [] { ++PumpCount; };
+    Shell_Hooks.processMessages = [] { ++PumpCount; };
     EXPECT_TRUE(File_Execute("sh", ("-c " + script).c_str(), nullptr, true));
     EXPECT_TRUE(fs::exists(marker));
     EXPECT_GT(PumpCount, 0);
@@ -196,7 +197,7 @@ TEST_F(FileTree, ExecuteWaitsOnlyWhenAsked) {
     EXPECT_TRUE(File_Execute("/bin/sh", ("-c " + script).c_str(), At("work").c_str(), false));
     EXPECT_FALSE(fs::exists(marker));
     EXPECT_TRUE(EventuallyExists(marker));
-    FileSystem_Hooks = FileSystemHooks{};
+    Shell_Hooks.processMessages = ShellHooks{}.processMessages;
 
     EXPECT_FALSE(File_Execute("/no/such/program", "", nullptr, true));
     EXPECT_FALSE(File_Execute("sh", "-c true", At("work/no/such/folder").c_str(), true));

@@ -51,7 +51,7 @@ protected:
         } else {
             unsetenv("XDG_DATA_HOME");
         }
-        SaveArea_ResetHooks();
+        SaveArea_Hooks = SaveAreaHooks{};
         PickedFileList.clear();
         PrefixWhitelist.clear();
         std::error_code ignored;
