@@ -3,6 +3,7 @@
 
 #include "core/console.h"
 #include "graphics/vertex_format.h"
+#include "library/ini_builtins.h"
 #include "library/math_family.h"
 #include "room/room_commands.h"
 #include "runner/main_window.h"
@@ -33,11 +34,14 @@ void RegisterMiscFunctions() {
     Variable_RegisterBuiltins();
     Event_RegisterBuiltins();
 }
+// TODO: the rest of the file module: the binary, text and older file built-ins and the file-system,
+// file-name and process built-ins come before the ini built-ins, HTTP, JSON, zip and CSV after them.
+void RegisterFileFunctions() { Ini_RegisterBuiltins(); }
 // TODO: the shader built-ins come before the vertex formats, the Steam and push-notification
 // built-ins after them, each with its module.
 void RegisterShaderFamily() { RegisterVertexFormatFunctions(); }
 
-// TODO (rows without a routine): the highscore file, action, file, resource, interaction, 3D,
+// TODO (rows without a routine): the highscore file, action, resource, interaction, 3D,
 // particle, data-structure, sound, physics, game-pad, buffer and vertex, network, platform,
 // other-platform and layer families, with their modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
@@ -46,7 +50,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"Math..", RegisterMathFunctions},
     {"Graphic..", RegisterGraphicsFunctions},
     {"Action..", nullptr},
-    {"File..", nullptr},
+    {"File..", RegisterFileFunctions},
     {"Resource..", nullptr},
     {"Interaction..", nullptr},
     {"3D..", nullptr},

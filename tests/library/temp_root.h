@@ -12,17 +12,20 @@
 #include "core/platform_paths.h"
 #include "library/path_list.h"
 #include "library/save_area.h"
+#include "tests/core/fatal_capture.h"
 
 // Layout under a fresh folder T:
 //   T/work/          the working folder (W)
 //   T/data/game/     the save area (S): XDG_DATA_HOME is T/data and the game is named "game"
 //   T/gamefolder/    the recorded game folder (R)
 //   T/bundle/        the bundle (B)
-class TempRoot : public ::testing::Test {
+// Reports are captured as in FatalCapture.
+class TempRoot : public FatalCapture {
 protected:
     static inline std::string Bundle, GameFolder;
 
     void SetUp() override {
+        FatalCapture::SetUp();
         char pattern[] = "/tmp/m14rootXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         // The real form, so results compare as text even where /tmp is a link.
@@ -56,6 +59,7 @@ protected:
         PrefixWhitelist.clear();
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
+        FatalCapture::TearDown();
     }
 
     std::string Save() const { return root + "/data/game/"; }
