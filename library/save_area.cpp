@@ -84,8 +84,11 @@ std::string BundlePath(const char* name) {
 bool LoadSave_CanOpen(const char* path) {
     std::FILE* file = path && *path ? std::fopen(path, "rb") : nullptr;
     if (!file) return false;
+    // A folder opens for reading here, but it is no file to read.
+    struct stat info {};
+    const bool isFile = fstat(fileno(file), &info) == 0 && !S_ISDIR(info.st_mode);
     std::fclose(file);
-    return true;
+    return isFile;
 }
 
 bool LoadSave_SaveFileExists(const char* name) { return LoadSave_CanOpen(SaveAreaPath(name).c_str()); }

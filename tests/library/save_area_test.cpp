@@ -117,6 +117,7 @@ TEST_F(SaveArea, WholeFileRoutines) {
     MemoryManager_Free(block);
     EXPECT_EQ(LoadSave_ReadSaveFile("shipped.txt", &size), nullptr);
 
+    EXPECT_FALSE(LoadSave_SaveFileExists("deep/er"));  // a folder is no file
     EXPECT_TRUE(LoadSave_DeleteSaveFile("deep/er/slot.sav"));
     EXPECT_FALSE(LoadSave_SaveFileExists("deep/er/slot.sav"));
     EXPECT_FALSE(LoadSave_DeleteSaveFile("deep/er/slot.sav"));
