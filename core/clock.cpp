@@ -15,4 +15,6 @@ void MicrosecondClock_Init() { ClockStart.store(SystemClock_Read()); }
 
 int64_t MicrosecondClock() { return SystemClock_Read() - ClockStart.load(); }
 
+int64_t MicrosecondClock_StartCount() { return ClockStart.load(); }
+
 void Platform_Sleep(int32_t milliseconds) { SystemClock_Sleep(int64_t(milliseconds) * 1000); }

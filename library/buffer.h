@@ -72,6 +72,21 @@ public:
     virtual void Peek(int32_t offset, int32_t type, RValue* out) = 0;
     // Without the cursor and without alignment; never grows, never writes part of a value.
     virtual void Poke(int32_t offset, int32_t type, RValue* value) = 0;
+    // Bytes offset .. offset + count of the whole size (as GetBytes takes them) into the save area;
+    // false when the file was not written.
+    virtual bool Save(const char* name, int32_t offset, int32_t count) = 0;
+    // The file from the save area, else the bundle, copied in as CopyIn does; false for a web address
+    // or a file in neither place.
+    virtual bool Load(const char* name, int32_t sourceOffset, int32_t count, int32_t destinationOffset) = 0;
+    // The range (as GetBytes takes it) as base64 text in `out`.
+    virtual void Base64Encode(RValue* out, int32_t offset, int32_t count) = 0;
+    // Decodes into a cleared block of length × 3 / 4 + 4 bytes and copies it (or count bytes of it)
+    // in at the offset, zeros after the data included. False only for a null text.
+    virtual bool Base64Decode(const char* text, int32_t destinationOffset, int32_t count) = 0;
+    // Lower-case hexadecimal digests of a range: a negative count means the size; a wrap buffer takes
+    // the range modulo its size, other kinds clamp it. MD5 of an empty buffer leaves `out` as it was.
+    virtual void MD5(RValue* out, int32_t offset, int32_t count) = 0;
+    virtual void SHA1(RValue* out, int32_t offset, int32_t count) = 0;
     // Returns the used size; a size the memory manager refuses leaves the buffer as it was.
     virtual int32_t Resize(int32_t newSize) = 0;
     // The whole size of this buffer is the source, not its used size.
@@ -84,8 +99,7 @@ public:
     virtual uint8_t* Compress(int32_t offset, int32_t count, int32_t* outLength) = 0;
     // Inflates bytes 0 .. used size - 1 into a new memory-manager block (caller frees), or null.
     virtual uint8_t* Decompress(int32_t* outLength) = 0;
-    // TODO: Save and Load wait for the save-area file routines, Base64Encode/Base64Decode for base64,
-    // MD5 and SHA1 for the digests, GetSurface and SetSurface for surfaces and pixel read-back.
+    // TODO: GetSurface and SetSurface wait for surfaces and pixel read-back.
 
     // A null text writes the one-character text 0x04. Returns Write's code.
     int32_t WriteString(const char* text);

@@ -16,6 +16,12 @@ public:
     int32_t Seek(int32_t base, int32_t offset) override;
     void Peek(int32_t offset, int32_t type, RValue* out) override;
     void Poke(int32_t offset, int32_t type, RValue* value) override;
+    bool Save(const char* name, int32_t offset, int32_t count) override;
+    bool Load(const char* name, int32_t sourceOffset, int32_t count, int32_t destinationOffset) override;
+    void Base64Encode(RValue* out, int32_t offset, int32_t count) override;
+    bool Base64Decode(const char* text, int32_t destinationOffset, int32_t count) override;
+    void MD5(RValue* out, int32_t offset, int32_t count) override;
+    void SHA1(RValue* out, int32_t offset, int32_t count) override;
     int32_t Resize(int32_t newSize) override;
     void Copy(int32_t sourceOffset, int32_t count, IBuffer* destination, int32_t destinationOffset) override;
     void Fill(int32_t offset, int32_t count, int32_t type, RValue* value, int32_t itemLength, bool zeroFill) override;
@@ -32,4 +38,7 @@ private:
     void LoadAt(int32_t offset, uint8_t* bytes, int32_t n) const;
     // Grows a grow buffer by doubling until `needed` bytes fit; false when it cannot.
     bool GrowToFit(int64_t needed);
+    // Calls feed(bytes, n) over the digest range, in one or more pieces; false for an empty buffer.
+    template <typename Feed>
+    bool ForDigestRange(int32_t offset, int32_t count, Feed feed) const;
 };

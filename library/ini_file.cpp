@@ -1,13 +1,13 @@
-// library/ini_file.cpp: loading an ini file and the hand-written parser that turns its text into sections and keys.
+// library/ini_file.cpp: loading, the hand-written parser, editing and the written form of an ini file.
 #include "library/ini_file.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
-#include "host/system/system_file.h"
+#include "core/memory_manager.h"
+#include "library/save_area.h"
 
 namespace {
 
@@ -103,20 +103,32 @@ bool ReadKey(Cursor& c, std::string* name, std::string* value) {
 
 }  // namespace
 
-CIniFile::CIniFile(const char* name, bool /*readNow*/) : fileName(name ? name : "") {
-    // TODO: look in the save area first and then in the bundle, once those file routines exist;
-    // until then the name is a path as given.
-    std::vector<uint8_t> bytes;
-    if (name && System_ReadFile(name, &bytes)) Parse(bytes.data(), bytes.size());
-}
+CIniFile::CIniFile(const char* name, bool /*readNow*/) : fileName(name ? name : "") { Parse(); }
 
 CIniFile::~CIniFile() { FreeSections(); }
+
+void CIniFile::Reset() {
+    FreeSections();
+    fileName.clear();
+    dirty = false;
+}
 
 bool CIniFile::OpenFromString(const char* text) {
     FreeSections();
     fileName.clear();
     const char* t = text ? text : "";
-    Parse(reinterpret_cast<const uint8_t*>(t), std::strlen(t));
+    ParseText(reinterpret_cast<const uint8_t*>(t), std::strlen(t));
+    return true;
+}
+
+bool CIniFile::Parse() {
+    if (fileName.empty()) return false;
+    size_t size = 0;
+    uint8_t* block = LoadSave_SaveFileExists(fileName.c_str()) ? LoadSave_ReadSaveFile(fileName.c_str(), &size)
+                                                                : LoadSave_ReadBundleFile(fileName.c_str(), &size);
+    if (!block) return false;
+    ParseText(block, size);
+    MemoryManager_Free(block);
     return true;
 }
 
@@ -131,7 +143,7 @@ void CIniFile::FreeSections() {
     }
 }
 
-void CIniFile::Parse(const uint8_t* text, size_t size) {
+void CIniFile::ParseText(const uint8_t* text, size_t size) {
     Cursor c{text, size, 0};
     if (size > 2 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF) c.at = 3;
 
@@ -183,4 +195,74 @@ int CIniFile::ReadInt(const char* section, const char* key, int defaultValue) co
     if (n > INT_MAX) return INT_MAX;
     if (n < INT_MIN) return INT_MIN;
     return int(n);
+}
+
+bool CIniFile::SetValue(const char* section, const char* key, const char* value) {
+    dirty = true;
+    if (section && std::strcmp(section, "SYSTEM_COMMAND") == 0) {
+        if (key && value && std::strcmp(key, "INI_FILE_FLUSH") == 0 && std::strcmp(value, "NOW") == 0) WriteOut();
+        return true;
+    }
+    if (!section || !key) return false;
+    IniKey* k = FindKey(section, key);
+    if (!k) {
+        IniSection* s = FindSection(section);
+        if (!s) s = sections = new IniSection{sections, nullptr, section};
+        k = s->keys = new IniKey{s->keys, key, ""};
+    }
+    k->value = value ? value : "";
+    return true;
+}
+
+bool CIniFile::DeleteKey(const char* section, const char* key) {
+    IniSection* s = FindSection(section);
+    if (!s || !key) return false;
+    for (IniKey** link = &s->keys; *link; link = &(*link)->next) {
+        if ((*link)->name == key) {
+            IniKey* gone = *link;
+            *link = gone->next;
+            delete gone;
+            dirty = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CIniFile::DeleteSection(const char* section) {
+    if (!section) return false;
+    for (IniSection** link = &sections; *link; link = &(*link)->next) {
+        if ((*link)->name == section) {
+            IniSection* gone = *link;
+            *link = gone->next;
+            while (IniKey* key = gone->keys) {
+                gone->keys = key->next;
+                delete key;
+            }
+            delete gone;
+            dirty = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+size_t CIniFile::WrittenSize() const {
+    size_t n = 0;
+    for (const IniSection* s = sections; s; s = s->next) {
+        n += s->name.size() + 4;
+        for (const IniKey* k = s->keys; k; k = k->next) n += k->name.size() + k->value.size() + 5;
+    }
+    return n;
+}
+
+std::string CIniFile::WriteOut() {
+    std::string text;
+    text.reserve(WrittenSize());
+    for (const IniSection* s = sections; s; s = s->next) {
+        text += "[" + s->name + "]\r\n";
+        for (const IniKey* k = s->keys; k; k = k->next) text += k->name + "=\"" + k->value + "\"\r\n";
+    }
+    if (dirty && !fileName.empty() && LoadSave_WriteFile(fileName.c_str(), text.data(), text.size())) dirty = false;
+    return text;
 }

@@ -3,6 +3,8 @@
 
 #include "core/console.h"
 #include "graphics/vertex_format.h"
+#include "library/ini_builtins.h"
+#include "library/math_family.h"
 #include "room/room_commands.h"
 #include "runner/main_window.h"
 #include "runner/startup.h"
@@ -19,8 +21,12 @@ struct BuiltinFamily {
     void (*registerFamily)();
 };
 
-// TODO: the rest of the game family (instances, motion, collisions, paths, saved games).
-void RegisterGameFunctions() { Room_RegisterBuiltins(); }
+// TODO: the rest of the game family (instances, motion, collisions, paths, saved games); the
+// containment tests keep their place among the instance built-ins once those exist.
+void RegisterGameFunctions() {
+    Room_RegisterBuiltins();
+    Math_RegisterContainmentFunctions();
+}
 // TODO: the drawing, sprite, surface and text built-ins of the graphics family.
 void RegisterGraphicsFunctions() { Window_RegisterBuiltins(); }
 // TODO: the rest of the miscellaneous family (dates, external calls, game speed ...).
@@ -28,20 +34,23 @@ void RegisterMiscFunctions() {
     Variable_RegisterBuiltins();
     Event_RegisterBuiltins();
 }
+// TODO: the rest of the file module: the binary, text and older file built-ins and the file-system,
+// file-name and process built-ins come before the ini built-ins, HTTP, JSON, zip and CSV after them.
+void RegisterFileFunctions() { Ini_RegisterBuiltins(); }
 // TODO: the shader built-ins come before the vertex formats, the Steam and push-notification
 // built-ins after them, each with its module.
 void RegisterShaderFamily() { RegisterVertexFormatFunctions(); }
 
-// TODO (rows without a routine): the highscore file, math, action, file, resource, interaction, 3D,
+// TODO (rows without a routine): the highscore file, action, resource, interaction, 3D,
 // particle, data-structure, sound, physics, game-pad, buffer and vertex, network, platform,
 // other-platform and layer families, with their modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"HighScore..", nullptr},
     {"Game..", RegisterGameFunctions},
-    {"Math..", nullptr},
+    {"Math..", RegisterMathFunctions},
     {"Graphic..", RegisterGraphicsFunctions},
     {"Action..", nullptr},
-    {"File..", nullptr},
+    {"File..", RegisterFileFunctions},
     {"Resource..", nullptr},
     {"Interaction..", nullptr},
     {"3D..", nullptr},

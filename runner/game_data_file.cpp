@@ -12,6 +12,7 @@
 #include "core/platform_paths.h"
 #include "core/runner_settings.h"
 #include "library/ini_file.h"
+#include "library/save_area.h"
 #include "resources/chunk_readers.h"
 #include "resources/debug_info.h"
 #include "resources/game_options.h"
@@ -206,6 +207,7 @@ bool RunnerLoadGame() {
     SetWorkingDirectory(path);
     StartupConsole->Output("VXQ Game launching. Game file: %s\n", path.c_str());
     ApplyOptionsFile(OptionsFileFor(path));
+    LoadSave_OnOptionsLoaded();
     ReadDebugInfoFile(DebugInfoFileFor(path));
 
     StartupConsole->Output("Reading File %s\n", path.c_str());

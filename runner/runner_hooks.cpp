@@ -8,11 +8,14 @@
 #include "graphics/camera_hooks.h"
 #include "graphics/gr_d3d_pending.h"
 #include "graphics/gr_services.h"
+#include "library/save_area.h"
 #include "net/debugger/debug_link.h"
 #include "platform/extension.h"
 #include "room/camera_manager.h"
+#include "runner/game_loader.h"
 #include "runner/main_window.h"
 #include "runner/shell_services.h"
+#include "runner/startup.h"
 #include "world/event_names.h"
 #include "world/object_names.h"
 
@@ -45,4 +48,6 @@ void Runner_InstallHooks() {
     Console_Hooks.toDebugger = ForwardToDebugger;
     Builtin_Hooks.findExtensionFunction = Extension_FindFunction;
     Camera_Hooks.activeIsTilted = ActiveCameraIsTilted;
+    SaveArea_Hooks.bundleFolder = [] { return std::string(Platform_GetGameDirectory()); };
+    SaveArea_Hooks.gameFolder = [] { return std::string(GameData_WorkingDirectory()); };
 }

@@ -25,6 +25,7 @@
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
 #include "graphics/vertex_format.h"
+#include "library/file_system.h"
 #include "library/ini_file.h"
 #include "resources/game_options.h"
 #include "resources/languages.h"
@@ -59,8 +60,8 @@ std::string QuotedGameArgument(const char* switchName, const std::string& file) 
 bool Runner_Init() {
     Textures_SetBuiltinImages(BuiltinImages_Table());
     MicrosecondClock_Init();
-    // TODO: the CRC-32 table with the network module; the 128 live pointer records with input;
-    // the temporary folder with the file module; the particle systems with particles.
+    FileM_Init();
+    // TODO: the 128 live pointer records with input; the particle systems with particles.
     GR_Draw_Init();
     RegisterBuiltinConstants();
     Window_InitState();
@@ -125,6 +126,7 @@ void Runner_StopAfterLoop() {
 void Runner_Shutdown() {
     // TODO: gestures, script objects and the collector, data structures, platform services,
     // sockets, Steam and the highscore file, with their modules.
+    FileM_Shutdown();
     Constant_FreeAll();
     Builtin_FreeAll();
     Code_Finish();

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/platform_paths.h"
+#include "library/save_area.h"
 #include "tests/resources/gamedata_fixture.h"
 
 namespace {
@@ -22,13 +23,20 @@ std::vector<uint8_t> TextBytes(const std::string& text) { return {text.begin(), 
 
 class GameDataFile : public GameDataTest {
 protected:
+    static inline std::string GameFolder;
+
     void SetUp() override {
         GameDataTest::SetUp();
         folder = fs::path(::testing::TempDir()) / ("gamedata_file_" + std::to_string(getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
+        // The files beside the game are found in the bundle, as the runner's hooks would say.
+        GameFolder = folder.string() + "/";
+        SaveArea_Hooks.bundleFolder = [] { return GameFolder; };
+        SaveArea_Hooks.gameFolder = [] { return GameFolder; };
     }
     void TearDown() override {
+        SaveArea_Hooks = SaveAreaHooks{};
         GameDataTest::TearDown();
         GameOptions.debugMode = false;
         GameData_SetFileName(nullptr);

@@ -14,6 +14,7 @@
 #include "core/memory_manager.h"
 #include "core/runner_settings.h"
 #include "library/ini_file.h"
+#include "library/save_area.h"
 #include "resources/debug_info.h"
 #include "resources/game_data.h"
 #include "resources/languages.h"
@@ -396,7 +397,13 @@ TEST_F(Options, OptionsFileDefaultSectionOverridesOnlyItsKeys) {
     }
     GameOptions.orientPortrait = false;
     GameOptions.orientPortraitFlipped = false;
+    // The file stands in the game's folder, which the bundle is.
+    static std::string folder;
+    folder = path.parent_path().string() + "/";
+    SaveArea_Hooks.gameFolder = [] { return folder; };
+    SaveArea_Hooks.bundleFolder = [] { return folder; };
     CIniFile ini(path.string().c_str(), true);
+    SaveArea_Hooks = SaveAreaHooks{};
     std::filesystem::remove(path);
     Options_ApplyDefaultSection(&ini);
     EXPECT_TRUE(GameOptions.orientPortrait);

@@ -1,0 +1,355 @@
+// library/math_builtins.cpp: the math built-ins and RegisterMathFunctions, which registers the whole family in its order.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/argument_fetch.h"
+#include "core/error_report.h"
+#include "library/math_family.h"
+#include "library/math_routines.h"
+
+namespace {
+
+// ---- Double precision ------------------------------------------------------------------------------
+
+template <double (*Fn)(double)>
+void Real1(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(result, 0.0);
+    if (argc >= 1) RValue_SetReal(result, Fn(Argument_GetReal(args, 0)));
+}
+
+template <double (*Fn)(double, double)>
+void Real2(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(result, 0.0);
+    if (argc >= 2) RValue_SetReal(result, Fn(Argument_GetReal(args, 0), Argument_GetReal(args, 1)));
+}
+
+template <double (*Fn)(double, double, double)>
+void Real3(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(result, 0.0);
+    if (argc >= 3)
+        RValue_SetReal(result, Fn(Argument_GetReal(args, 0), Argument_GetReal(args, 1), Argument_GetReal(args, 2)));
+}
+
+double Abs(double x) { return std::fabs(x); }
+double Floor(double x) { return std::floor(x); }
+double Ceil(double x) { return std::ceil(x); }
+double Sign(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
+double Frac(double x) { return x - std::trunc(x); }
+double Sqr(double x) { return x * x; }
+double Exp(double x) { return std::exp(x); }
+double Ln(double x) { return std::log(x); }
+double Log2(double x) { return std::log(x) / std::log(2.0); }
+double Log10(double x) { return std::log10(x); }
+double RadToDeg(double x) { return x * 180.0 / kMathPi; }
+double Power(double x, double y) { return std::pow(x, y); }
+double LogN(double n, double x) { return std::log(x) / std::log(n); }
+double Clamp(double x, double lo, double hi) { return std::min(std::max(x, lo), hi); }
+double Lerp(double a, double b, double t) { return a + t * (b - a); }
+
+void F_Sqrt(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(result, 0.0);
+    if (argc < 1) return;
+    const double x = Argument_GetReal(args, 0);
+    if (x < 0) {
+        Error_BuildReport("Cannot apply sqrt to negative number.", 0);
+        return;
+    }
+    RValue_SetReal(result, std::sqrt(x));
+}
+
+void F_Mean(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    double sum = 0;
+    for (int i = 0; i < argc; ++i) sum += Argument_GetReal(args, i);
+    RValue_SetReal(result, argc > 0 ? sum / argc : 0.0);
+}
+
+void F_Median(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(result, 0.0);
+    if (argc <= 0) return;
+    std::vector<double> values(static_cast<size_t>(argc));
+    for (int i = 0; i < argc; ++i) values[size_t(i)] = Argument_GetReal(args, i);
+    // A total order, NaN last, so that a text argument reading as NaN cannot upset the sort.
+    std::sort(values.begin(), values.end(),
+              [](double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); });
+    RValue_SetReal(result, values[size_t(argc / 2)]);
+}
+
+void F_Min(RValue* result, CInstance*, CInstance*, int argc, RValue* args) { Math_MinMaxOf(result, argc, args, false); }
+void F_Max(RValue* result, CInstance*, CInstance*, int argc, RValue* args) { Math_MinMaxOf(result, argc, args, true); }
+
+void F_MathSetEpsilon(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc >= 1) Math_SetEpsilon(Argument_GetReal(args, 0));
+}
+
+void F_MathGetEpsilon(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(result, MathEpsilon); }
+
+// ---- Single precision: trigonometry ------------------------------------------------------------------
+
+float Radians(float degrees) { return float(double(degrees) * kMathPi / 180.0); }
+double Degrees(double radians) { return double(float(radians)) * 180.0 / kMathPi; }
+
+double Sin(float x) { return std::sin(double(x)); }
+double Cos(float x) { return std::cos(double(x)); }
+double Tan(float x) { return std::tan(double(x)); }
+double DSin(float x) { return std::sin(double(Radians(x))); }
+double DCos(float x) { return std::cos(double(Radians(x))); }
+double DTan(float x) { return std::tan(double(Radians(x))); }
+double ArcTan(float x) { return std::atan(double(x)); }
+double DArcTan(float x) { return Degrees(std::atan(double(x))); }
+
+template <double (*Fn)(float)>
+void Trig1(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(result, 0.0);
+    if (argc >= 1) RValue_SetReal(result, Math_SnapTrig(Fn(Argument_GetFloat(args, 0))));
+}
+
+// arcsin, arccos and their degree forms refuse arguments outside -1 .. 1.
+template <bool Cosine, bool InDegrees>
+void InverseTrig(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(result, 0.0);
+    if (argc < 1) return;
+    const float x = Argument_GetFloat(args, 0);
+    if (x < -1.0f || x > 1.0f) {
+        Error_BuildReport(Cosine ? "Error in function arccos()." : "Error in function arcsin().", 0);
+        return;
+    }
+    const double r = Cosine ? std::acos(double(x)) : std::asin(double(x));
+    RValue_SetReal(result, Math_SnapTrig(InDegrees ? Degrees(r) : r));
+}
+
+template <bool InDegrees>
+void ArcTan2(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(result, 0.0);
+    if (argc < 2) return;
+    const double r = std::atan2(double(Argument_GetFloat(args, 0)), double(Argument_GetFloat(args, 1)));
+    RValue_SetReal(result, Math_SnapTrig(InDegrees ? Degrees(r) : r));
+}
+
+// ---- Single precision: vectors and containment -------------------------------------------------------
+
+template <int N>
+bool Floats(int argc, RValue* args, float (&out)[N]) {
+    if (argc < N) return false;
+    for (int i = 0; i < N; ++i) out[i] = Argument_GetFloat(args, i);
+    return true;
+}
+
+void F_PointDistance(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    float f[4];
+    RValue_SetReal(result, Floats(argc, args, f) ? Math_PointDistance(f[0], f[1], f[2], f[3]) : 0.0);
+}
+void F_PointDistance3d(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    float f[6];
+    RValue_SetReal(result, Floats(argc, args, f) ? Math_PointDistance3d(f[0], f[1], f[2], f[3], f[4], f[5]) : 0.0);
+}
+void F_PointDirection(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    float f[4];
+    RValue_SetReal(result, Floats(argc, args, f) ? Math_PointDirection(f[0], f[1], f[2], f[3]) : 0.0);
+}
+void F_LengthDirX(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    float f[2];
+    RValue_SetReal(result, Floats(argc, args, f) ? Math_LengthDirX(f[0], f[1]) : 0.0);
+}
+void F_LengthDirY(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    float f[2];
+    RValue_SetReal(result, Floats(argc, args, f) ? Math_LengthDirY(f[0], f[1]) : 0.0);
+}
+void F_AngleDifference(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    float f[2];
+    RValue_SetReal(result, Floats(argc, args, f) ? Math_AngleDifference(f[0], f[1]) : 0.0);
+}
+void F_DotProductNormalised(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    float f[4];
+    RValue_SetReal(result, Floats(argc, args, f) ? Math_DotProductNormalised(f[0], f[1], f[2], f[3]) : 0.0);
+}
+void F_DotProductNormalised3d(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    float f[6];
+    RValue_SetReal(result,
+                   Floats(argc, args, f) ? Math_DotProductNormalised3d(f[0], f[1], f[2], f[3], f[4], f[5]) : 0.0);
+}
+
+void F_DotProduct(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(result, 0.0);
+    if (argc < 4) return;
+    RValue_SetReal(result, Argument_GetReal(args, 0) * Argument_GetReal(args, 2) +
+                               Argument_GetReal(args, 1) * Argument_GetReal(args, 3));
+}
+void F_DotProduct3d(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(result, 0.0);
+    if (argc < 6) return;
+    RValue_SetReal(result, Argument_GetReal(args, 0) * Argument_GetReal(args, 3) +
+                               Argument_GetReal(args, 1) * Argument_GetReal(args, 4) +
+                               Argument_GetReal(args, 2) * Argument_GetReal(args, 5));
+}
+
+void F_PointInRectangle(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    float f[6];
+    RValue_SetReal(result, Floats(argc, args, f) ? Math_PointInRectangle(f[0], f[1], f[2], f[3], f[4], f[5]) : 0);
+}
+void F_PointInTriangle(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    float f[8];
+    RValue_SetReal(result, Floats(argc, args, f) && PointInTriangle(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]));
+}
+void F_PointInCircle(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    float f[5];
+    RValue_SetReal(result, Floats(argc, args, f) ? Math_PointInCircle(f[0], f[1], f[2], f[3], f[4]) : 0);
+}
+void F_RectangleInRectangle(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    float f[8];
+    RValue_SetReal(result,
+                   Floats(argc, args, f) ? Math_RectangleInRectangle(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]) : 0);
+}
+void F_RectangleInTriangle(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    float f[10];
+    RValue_SetReal(result, Floats(argc, args, f) ? Math_RectangleInTriangle(f[0], f[1], f[2], f[3], f[4], f[5], f[6],
+                                                                            f[7], f[8], f[9])
+                                                 : 0);
+}
+void F_RectangleInCircle(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    float f[7];
+    RValue_SetReal(result,
+                   Floats(argc, args, f) ? Math_RectangleInCircle(f[0], f[1], f[2], f[3], f[4], f[5], f[6]) : 0);
+}
+
+// The family's order is binding. Rows without a routine belong to the strings module and are
+// skipped until it exists.
+// TODO: the string and conversion built-ins (real .. string_hash_to_newline) with the strings module.
+constexpr BuiltinRow kMathFamily[] = {
+    {"is_bool", F_IsBool, 1, 0, When::Always},
+    {"is_real", F_IsReal, 1, 0, When::Always},
+    {"is_string", F_IsString, 1, 0, When::Always},
+    {"is_array", F_IsArray, 1, 0, When::Always},
+    {"is_undefined", F_IsUndefined, 1, 0, When::Always},
+    {"is_int32", F_IsInt32, 1, 0, When::Always},
+    {"is_int64", F_IsInt64, 1, 0, When::Always},
+    {"is_ptr", F_IsPtr, 1, 0, When::Always},
+    {"is_vec3", F_IsVec3, 1, 0, When::Always},
+    {"is_vec4", F_IsVec4, 1, 0, When::Always},
+    {"is_matrix", F_IsMatrix, 1, 0, When::Always},
+    {"typeof", F_TypeOf, 1, 0, When::Always},
+    {"array_length_1d", F_ArrayLength1d, 1, 0, When::Always},
+    {"array_length_2d", F_ArrayLength2d, 2, 0, When::Always},
+    {"array_height_2d", F_ArrayHeight2d, 1, 0, When::Always},
+    {"array_get", F_ArrayGet, 2, 0, When::Always},
+    {"array_set", F_ArraySet, 3, 0, When::Always},
+    {"array_set_pre", F_ArraySetPre, 3, 0, When::Always},
+    {"array_set_post", F_ArraySetPost, 3, 0, When::Always},
+    {"array_get_2D", F_ArrayGet2D, 3, 0, When::Always},
+    {"array_set_2D", F_ArraySet2D, 4, 0, When::Always},
+    {"array_set_2D_pre", F_ArraySet2DPre, 4, 0, When::Always},
+    {"array_set_2D_post", F_ArraySet2DPost, 4, 0, When::Always},
+    {"array_equals", F_ArrayEquals, 2, 0, When::Always},
+    {"array_create", F_ArrayCreate, -1, 0, When::Always},
+    {"array_copy", F_ArrayCopy, 5, 0, When::Always},
+    {"random", F_Random, 1, 0, When::Always},
+    {"random_range", F_RandomRange, 2, 0, When::Always},
+    {"irandom", F_IRandom, 1, 0, When::Always},
+    {"irandom_range", F_IRandomRange, 2, 0, When::Always},
+    {"random_use_old_version", F_RandomUseOldVersion, 1, 0, When::Always},
+    {"random_set_seed", F_RandomSetSeed, 1, 0, When::Always},
+    {"random_get_seed", F_RandomGetSeed, 0, 0, When::Always},
+    {"randomize", F_Randomize, 0, 0, When::Always},
+    {"randomise", F_Randomize, 0, 0, When::Always},
+    {"abs", Real1<Abs>, 1, 0, When::Always},
+    {"round", Real1<Math_Round>, 1, 0, When::Always},
+    {"floor", Real1<Floor>, 1, 0, When::Always},
+    {"ceil", Real1<Ceil>, 1, 0, When::Always},
+    {"sign", Real1<Sign>, 1, 0, When::Always},
+    {"frac", Real1<Frac>, 1, 0, When::Always},
+    {"sqrt", F_Sqrt, 1, 0, When::Always},
+    {"sqr", Real1<Sqr>, 1, 0, When::Always},
+    {"exp", Real1<Exp>, 1, 0, When::Always},
+    {"ln", Real1<Ln>, 1, 0, When::Always},
+    {"log2", Real1<Log2>, 1, 0, When::Always},
+    {"log10", Real1<Log10>, 1, 0, When::Always},
+    {"sin", Trig1<Sin>, 1, 0, When::Always},
+    {"cos", Trig1<Cos>, 1, 0, When::Always},
+    {"tan", Trig1<Tan>, 1, 0, When::Always},
+    {"arcsin", InverseTrig<false, false>, 1, 0, When::Always},
+    {"arccos", InverseTrig<true, false>, 1, 0, When::Always},
+    {"arctan", Trig1<ArcTan>, 1, 0, When::Always},
+    {"arctan2", ArcTan2<false>, 2, 0, When::Always},
+    {"dsin", Trig1<DSin>, 1, 0, When::Always},
+    {"dcos", Trig1<DCos>, 1, 0, When::Always},
+    {"dtan", Trig1<DTan>, 1, 0, When::Always},
+    {"darcsin", InverseTrig<false, true>, 1, 0, When::Always},
+    {"darccos", InverseTrig<true, true>, 1, 0, When::Always},
+    {"darctan", Trig1<DArcTan>, 1, 0, When::Always},
+    {"darctan2", ArcTan2<true>, 2, 0, When::Always},
+    {"degtorad", Real1<DegToRad>, 1, 0, When::Always},
+    {"radtodeg", Real1<RadToDeg>, 1, 0, When::Always},
+    {"power", Real2<Power>, 2, 0, When::Always},
+    {"logn", Real2<LogN>, 2, 0, When::Always},
+    {"min", F_Min, -1, 0, When::Always},
+    {"max", F_Max, -1, 0, When::Always},
+    {"min3", F_Min, 3, 0, When::Always},
+    {"max3", F_Max, 3, 0, When::Always},
+    {"mean", F_Mean, -1, 0, When::Always},
+    {"median", F_Median, -1, 0, When::Always},
+    {"choose", F_Choose, -1, 0, When::Always},
+    {"clamp", Real3<Clamp>, 3, 1, When::Always},
+    {"lerp", Real3<Lerp>, 3, 1, When::Always},
+    {"real", nullptr, 1, 0, When::Always},
+    {"bool", nullptr, 1, 0, When::Always},
+    {"string", nullptr, 1, 0, When::Always},
+    {"int64", nullptr, 1, 0, When::Always},
+    {"ptr", nullptr, 1, 0, When::Always},
+    {"string_format", nullptr, 3, 0, When::Always},
+    {"chr", nullptr, 1, 0, When::Always},
+    {"ansi_char", nullptr, 1, 0, When::Always},
+    {"ord", nullptr, 1, 0, When::Always},
+    {"string_length", nullptr, 1, 0, When::Always},
+    {"string_pos", nullptr, 2, 0, When::Always},
+    {"string_copy", nullptr, 3, 0, When::Always},
+    {"string_char_at", nullptr, 2, 0, When::Always},
+    {"string_ord_at", nullptr, 2, 0, When::Always},
+    {"string_byte_length", nullptr, 1, 0, When::Always},
+    {"string_byte_at", nullptr, 2, 0, When::Always},
+    {"string_set_byte_at", nullptr, 3, 0, When::Always},
+    {"string_delete", nullptr, 3, 0, When::Always},
+    {"string_insert", nullptr, 3, 0, When::Always},
+    {"string_lower", nullptr, 1, 0, When::Always},
+    {"string_upper", nullptr, 1, 0, When::Always},
+    {"string_repeat", nullptr, 2, 0, When::Always},
+    {"string_letters", nullptr, 1, 0, When::Always},
+    {"string_digits", nullptr, 1, 0, When::Always},
+    {"string_lettersdigits", nullptr, 1, 0, When::Always},
+    {"string_replace", nullptr, 3, 0, When::Always},
+    {"string_replace_all", nullptr, 3, 0, When::Always},
+    {"string_count", nullptr, 2, 0, When::Always},
+    {"string_hash_to_newline", nullptr, 1, 0, When::Always},
+    {"point_distance", F_PointDistance, 4, 0, When::Always},
+    {"point_direction", F_PointDirection, 4, 0, When::Always},
+    {"lengthdir_x", F_LengthDirX, 2, 0, When::Always},
+    {"lengthdir_y", F_LengthDirY, 2, 0, When::Always},
+    {"point_distance_3d", F_PointDistance3d, 6, 0, When::Always},
+    {"dot_product", F_DotProduct, 4, 0, When::Always},
+    {"dot_product_normalised", F_DotProductNormalised, 4, 0, When::Always},
+    {"dot_product_normalized", F_DotProductNormalised, 4, 0, When::Always},
+    {"dot_product_3d", F_DotProduct3d, 6, 0, When::Always},
+    {"dot_product_3d_normalised", F_DotProductNormalised3d, 6, 0, When::Always},
+    {"dot_product_3d_normalized", F_DotProductNormalised3d, 6, 0, When::Always},
+    {"math_set_epsilon", F_MathSetEpsilon, 1, 0, When::Always},
+    {"math_get_epsilon", F_MathGetEpsilon, 0, 0, When::Always},
+    {"angle_difference", F_AngleDifference, 2, 0, When::Always},
+};
+
+constexpr BuiltinRow kContainment[] = {
+    {"point_in_rectangle", F_PointInRectangle, 6, 1, When::Always},
+    {"point_in_triangle", F_PointInTriangle, 8, 1, When::Always},
+    {"point_in_circle", F_PointInCircle, 5, 1, When::Always},
+    {"rectangle_in_rectangle", F_RectangleInRectangle, 8, 1, When::Always},
+    {"rectangle_in_triangle", F_RectangleInTriangle, 10, 1, When::Always},
+    {"rectangle_in_circle", F_RectangleInCircle, 7, 1, When::Always},
+};
+
+}  // namespace
+
+void RegisterMathFunctions() {
+    for (const BuiltinRow& row : kMathFamily) {
+        if (row.routine) Builtin_RegisterTable(&row, 1);
+    }
+}
+
+void Math_RegisterContainmentFunctions() { Builtin_RegisterTable(kContainment); }
