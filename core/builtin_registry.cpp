@@ -1,7 +1,6 @@
 // core/builtin_registry.cpp: the built-in function table.
 #include "core/builtin_registry.h"
 
-#include <alloca.h>
 #include <cstdio>
 #include <cstring>
 
@@ -19,12 +18,16 @@ namespace {
 BuiltinFunctionRecord* Records = nullptr;
 int Count = 0;
 int Capacity = 0;
-constexpr int kGrowBy = 500;
+constexpr int kFirstCapacity = 512;
+bool FamiliesRegistered = false;
+// Most calls take a few arguments; a larger count comes from outside and goes to the heap.
+constexpr int kStackArguments = 16;
 }  // namespace
 
 int Builtin_Register(const char* name, BuiltinRoutine routine, int argumentCount, int flag) {
     if (Count == Capacity) {
-        Capacity += kGrowBy;
+        // Doubling keeps a long run of registrations linear.
+        Capacity = Capacity ? Capacity * 2 : kFirstCapacity;
         Records = static_cast<BuiltinFunctionRecord*>(
             MemoryManager_Realloc(Records, size_t(Capacity) * sizeof(BuiltinFunctionRecord), "Code_Function", __LINE__));
     }
@@ -93,13 +96,18 @@ RValue* Builtin_CallByIndex(CInstance* self, CInstance* other, RValue* result, i
     const BuiltinFunctionRecord* record = &Records[id];
     if (argc < 0) argc = 0;
     // Borrowed bit copies: no reference is taken, none is dropped.
-    auto* args = static_cast<RValue*>(alloca(sizeof(RValue) * size_t(argc > 0 ? argc : 1)));
+    RValue onStack[kStackArguments];
+    RValue* args = onStack;
+    if (argc > kStackArguments) {
+        args = static_cast<RValue*>(MemoryManager_Alloc(sizeof(RValue) * size_t(argc), "Code_Function", __LINE__, false));
+    }
     for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&args[i]), argv[i], sizeof(RValue));
     RValue_AssignUndefined(result);
     const BuiltinFunctionRecord* saved = CurrentBuiltin;
     CurrentBuiltin = record;
     record->routine(result, self, other, argc, args);
     CurrentBuiltin = saved;
+    if (args != onStack) MemoryManager_Free(args);
     return result;
 }
 
@@ -114,6 +122,13 @@ void Builtin_FreeAll() {
     Records = nullptr;
     Count = 0;
     Capacity = 0;
+    FamiliesRegistered = false;
+}
+
+bool Builtin_ClaimFamilies() {
+    if (FamiliesRegistered) return false;
+    FamiliesRegistered = true;
+    return true;
 }
 
 void Builtin_RegisterTable(const BuiltinRow* rows, size_t count) {

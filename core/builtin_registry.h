@@ -45,7 +45,11 @@ void Builtin_GetInfo(int index, const char** name, BuiltinRoutine* routine, int*
 RValue* Builtin_CallByIndex(CInstance* self, CInstance* other, RValue* result, int argc, int id, RValue** argv);
 int Builtin_Count();
 const BuiltinFunctionRecord* Builtin_Record(int id);
+// Empties the table; the families may then be registered again.
 void Builtin_FreeAll();
+// True the first time after start or Builtin_FreeAll: the caller then registers the families.
+// Later calls are false, so they are never registered twice into one table.
+bool Builtin_ClaimFamilies();
 
 // ---- Registration tables ------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // core/console.cpp: TConsole, TErrStreamConsole and DummyConsole, and the three console pointers.
 #include "core/console.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,7 +15,48 @@ TConsole OutputConsoleInstance(TConsole::kOutputLog);
 TConsole DebugConsoleInstance(TConsole::kDebugLog);
 DummyConsole StartupConsoleInstance;
 
-std::string LogFiles[2];
+// Each log file is opened at its first line and kept open; a file that cannot be opened is not
+// tried again until a new path is set.
+struct LogFile {
+    std::string path;
+    FILE* file = nullptr;
+    bool failed = false;
+};
+LogFile LogFiles[2];
+
+void CloseLog(LogFile& log) {
+    if (log.file) std::fclose(log.file);
+    log.file = nullptr;
+    log.failed = false;
+}
+
+void WriteLog(LogFile& log, const std::string& text) {
+    if (log.path.empty() || log.failed) return;
+    if (!log.file) {
+        log.file = std::fopen(log.path.c_str(), "a");
+        if (!log.file) {
+            log.failed = true;
+            return;
+        }
+    }
+    std::fputs(text.c_str(), log.file);
+    // Flushed with each line so that a crash loses none of them.
+    std::fflush(log.file);
+}
+
+std::string FormatV(const char* format, va_list args) {
+    char small[1024];
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (n < 0) return "";
+    if (size_t(n) < sizeof small) return std::string(small, size_t(n));
+    std::string text(size_t(n) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(size_t(n));
+    return text;
+}
 
 // Version-2 games write CR LF pairs of their own; standard output gets plain line ends.
 void WriteNormalisedLineEnds(const char* text) {
@@ -30,6 +72,28 @@ void WriteNormalisedLineEnds(const char* text) {
     }
     std::fputs(copy.c_str(), stdout);
 }
+// Control bytes other than line ends and tabs, written as \xNN.
+std::string EscapeControls(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = uint8_t(text[i]);
+        // C1 controls in UTF-8 (C2 80..C2 9F) start escape sequences on some terminals too.
+        const bool c1 = c == 0xC2 && i + 1 < text.size() && uint8_t(text[i + 1]) >= 0x80 && uint8_t(text[i + 1]) <= 0x9F;
+        if ((c < 0x20 && c != '\n' && c != '\r' && c != '\t') || c == 0x7F || c1) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+            if (c1) {
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", uint8_t(text[++i]));
+                out += escaped;
+            }
+        } else {
+            out.push_back(char(c));
+        }
+    }
+    return out;
+}
 }  // namespace
 
 ConsoleHooks Console_Hooks;
@@ -39,30 +103,24 @@ tagIConsole* const StartupConsole = &StartupConsoleInstance;
 
 bool tagIConsole::Ready(int, int) { return true; }
 
-void Console_SetLogFile(TConsole::LogKind kind, const char* path) { LogFiles[kind] = path ? path : ""; }
+void Console_SetLogFile(TConsole::LogKind kind, const char* path) {
+    CloseLog(LogFiles[kind]);
+    LogFiles[kind].path = path ? path : "";
+}
+
+
 
 void Console_EnableStartupOutput(bool on) { StartupConsoleInstance.writesAsDebugConsole = on; }
 
 void TConsole::OutputV(const char* format, va_list args) {
     if (!format) return;
+    // Text from game data may hold control bytes: none reaches a terminal, the debugger or a log.
+    const std::string text = EscapeControls(FormatV(format, args));
     const bool toStdout = !RunnerHeadless;
-    if (toStdout && !GameVersion2Mode) {
-        va_list copy;
-        va_copy(copy, args);
-        std::vfprintf(stdout, format, copy);
-        va_end(copy);
-    }
-    char buffer[4096];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    Console_Hooks.toDebugger(buffer);
-    const std::string& file = LogFiles[logKind];
-    if (!file.empty()) {
-        if (FILE* f = std::fopen(file.c_str(), "a+")) {
-            std::fputs(buffer, f);
-            std::fclose(f);
-        }
-    }
-    if (toStdout && GameVersion2Mode) WriteNormalisedLineEnds(buffer);
+    if (toStdout && !GameVersion2Mode) std::fputs(text.c_str(), stdout);
+    Console_Hooks.toDebugger(text.c_str());
+    WriteLog(LogFiles[logKind], text);
+    if (toStdout && GameVersion2Mode) WriteNormalisedLineEnds(text.c_str());
     std::fflush(stdout);
 }
 

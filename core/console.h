@@ -50,6 +50,8 @@ extern tagIConsole* const DebugConsole;    // engine diagnostics; log file from 
 extern tagIConsole* const StartupConsole;  // start-up, loading and registration lines
 
 // Log files of the two TConsoles; null or empty turns the file off.
+// The file the console appends its lines to (null or "": none); it is opened at the first line
+// and stays open until another path is set.
 void Console_SetLogFile(TConsole::LogKind kind, const char* path);
 // "-debugoutput": the start-up console writes from now on as the debug console does.
 void Console_EnableStartupOutput(bool on);

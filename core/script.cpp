@@ -37,6 +37,8 @@ uint32_t Read32(const uint8_t* p) {
     return v;
 }
 
+const char* LastRefusal = nullptr;  // why the last SCPT or GLOB chunk was refused
+
 // A chunk's place inside its container, as offsets from the container's first byte.
 struct ChunkBounds {
     uint64_t start;          // first byte of the chunk data
@@ -163,6 +165,7 @@ bool Script_ReadChunk(const uint8_t* data, uint32_t size, const uint8_t* base) {
     ChunkBounds bounds;
     const char* why = FindBounds(data, size, base, &bounds) ? CheckScriptChunk(data, size, base, bounds)
                                                             : "chunk outside the game data";
+    LastRefusal = why;
     if (why) {
         DebugConsole->Output("SCPT chunk refused: %s\n", why);
         return false;
@@ -188,13 +191,17 @@ bool Script_ReadChunk(const uint8_t* data, uint32_t size, const uint8_t* base) {
 bool Script_ReadGlobChunk(const uint8_t* data, uint32_t size, const uint8_t* base) {
     ChunkBounds bounds;
     if (!FindBounds(data, size, base, &bounds) || size < 4 || Read32(data) > (size - 4) / 4) {
-        DebugConsole->Output("GLOB chunk refused: its list does not fit the chunk\n");
+        LastRefusal = "its list does not fit the chunk";
+        DebugConsole->Output("GLOB chunk refused: %s\n", LastRefusal);
         return false;
     }
+    LastRefusal = nullptr;
     GlobCount = int32_t(Read32(data));
     GlobCodes = data + 4;
     return true;
 }
+
+const char* Script_LastChunkRefusal() { return LastRefusal; }
 
 bool Script_Prepare() {
     for (int32_t i = 0; i < Count; ++i) {

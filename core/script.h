@@ -50,6 +50,8 @@ bool Script_ReadChunk(const uint8_t* data, uint32_t size, const uint8_t* base);
 // The GLOB reader: u32 count; count x u32 code indices of global-initialisation blocks. False,
 // keeping the previous list, when the list does not fit the chunk.
 bool Script_ReadGlobChunk(const uint8_t* data, uint32_t size, const uint8_t* base);
+// Why the last SCPT or GLOB read refused its chunk; null when it was read.
+const char* Script_LastChunkRefusal();
 // Prepares every script, then runs the global-initialisation blocks; false after a script could
 // not be prepared (reported as a compilation error that ends the game).
 bool Script_Prepare();

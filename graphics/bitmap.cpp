@@ -132,15 +132,32 @@ void TBitmap::CopyFrom(IBitmap* other) {
 }
 
 void TBitmap::Attach(uint8_t* newBlock, int32_t size) {
-    assert(!block && newBlock && size >= kBitmapHeaderBytes);
+    assert(!block);
+    // The header's numbers come from a file: a block they do not fit is dropped, in every build.
+    bool fits = newBlock && size >= kBitmapHeaderBytes;
+    int64_t rowStart = 0, w = 0, h = 0;
+    if (fits) {
+        rowStart = int64_t(BitmapBlock_Read32(newBlock, kBitmapBlockPixelOffset)) - 2;
+        w = BitmapBlock_Read32(newBlock, kBitmapBlockWidth);
+        h = BitmapBlock_Read32(newBlock, kBitmapBlockHeight);
+        fits = rowStart >= 0 && w >= 0 && h >= 0 && w <= INT32_MAX / 4 && rowStart <= size &&
+               4 * w * h <= int64_t(size) - rowStart;
+    }
+    if (!fits) {
+        if (newBlock) MemoryManager_Free(newBlock);
+        FreePixels();
+        width = 0;
+        height = 0;
+        pitch = 0;
+        return;
+    }
     block = newBlock;
     blockSize = size;
-    pixels = block + (BitmapBlock_Read32(block, kBitmapBlockPixelOffset) - 2);
-    width = BitmapBlock_Read32(block, kBitmapBlockWidth);
-    height = BitmapBlock_Read32(block, kBitmapBlockHeight);
+    pixels = block + rowStart;
+    width = int32_t(w);
+    height = int32_t(h);
     format = kBitmapFormat32Bit;
     pitch = 4 * width;
-    assert(pixels + int64_t(pitch) * height <= block + size);
     ++changeCounter;
 }
 

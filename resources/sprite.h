@@ -50,8 +50,9 @@ public:
     // playback speed keep their values.
     void Clear();
     // Fills the sprite from its SPRT entry at a container offset. False, with the sprite left
-    // empty, when a field, frame entry or packed mask does not lie inside the container.
-    bool LoadFromChunk(const ChunkView& view, uint32_t entry);
+    // empty, when a field, frame entry or packed mask does not lie inside the container, or when a
+    // sprite without pixels carries masks (then *why says so).
+    bool LoadFromChunk(const ChunkView& view, uint32_t entry, const char** why = nullptr);
 
     // The frame's texture, the frame taken modulo the frame count; none for vector and skeleton
     // sprites and for sprites without frames.

@@ -65,7 +65,7 @@ TexturePageEntry** ReadEntryList(const ChunkView& view, ChunkCursor& in, uint32_
 
 }  // namespace
 
-bool CSprite::LoadFromChunk(const ChunkView& view, uint32_t entry) {
+bool CSprite::LoadFromChunk(const ChunkView& view, uint32_t entry, const char** why) {
     Clear();
     // A refused entry leaves the sprite empty, not half read.
     auto refuse = [this] {
@@ -127,6 +127,11 @@ bool CSprite::LoadFromChunk(const ChunkView& view, uint32_t entry) {
         // Masks are one per frame or one for all: a larger count only makes empty masks pile up
         // (zero-sized frames take no bytes in the game data, so the bounds check below cannot catch it).
         if (maskWords > uint32_t(std::max(frameCount, 1))) return refuse();
+        if (maskWords > 0 && (width == 0 || height == 0)) {
+            // No pixels, no rows to mask: refused here, before anything walks them.
+            if (why) *why = "masks on a sprite without pixels";
+            return refuse();
+        }
         if (maskWords > 0) {
             // Unpacked, each mask takes width x height bytes, counted in 32 bits.
             if (width < 0 || height < 0 || int64_t(width) * height > std::numeric_limits<int32_t>::max()) {

@@ -51,7 +51,8 @@ const char* ReadSprites(const ChunkView& view, CSprite** objects, char** names, 
         if (!name) return "name outside the game data";
         auto* sprite = new CSprite();
         objects[i] = sprite;
-        if (!sprite->LoadFromChunk(view, entry)) return "entry, frame or mask outside the game data";
+        const char* why = nullptr;
+        if (!sprite->LoadFromChunk(view, entry, &why)) return why ? why : "entry, frame or mask outside the game data";
         names[i] = CopyName(name);
     }
     return nullptr;

@@ -1,6 +1,7 @@
 // resources/texture_data.cpp: the TPAG and TXTR readers: texture slots for the pages, page entries pointed at them.
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "core/console.h"
@@ -28,17 +29,19 @@ int16_t TextureField(const uint8_t* entry) {
 
 void SetTextureField(uint8_t* entry, int16_t t) { std::memcpy(entry + kTextureFieldOffset, &t, 2); }
 
-// The entries of the kept TPAG chunk; its list was checked against the container when it was kept.
+// The entries of the kept TPAG chunk, each once however many slots name it (a second rewrite would
+// take the slot for a TXTR index); the list was checked against the container when it was kept.
 std::vector<uint8_t*> PageEntries() {
     std::vector<uint8_t*> entries;
     const uint8_t* list = GameData.textureEntries;
     if (!list) return entries;
     const uint32_t count = U32(list);
     entries.reserve(count);
+    std::unordered_set<uint32_t> seen;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = U32(list + 4 + 4 * size_t(i));
         // The entries are rewritten in place: the block is writable memory of the loader's.
-        if (offset != 0) entries.push_back(const_cast<uint8_t*>(GameData.base) + offset);
+        if (offset != 0 && seen.insert(offset).second) entries.push_back(const_cast<uint8_t*>(GameData.base) + offset);
     }
     return entries;
 }

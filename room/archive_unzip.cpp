@@ -1,6 +1,8 @@
 // room/archive_unzip.cpp: zip extraction through libzip (read-only), refusing entries that would land outside the target folder.
 #include "room/archive_unzip.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -30,6 +32,20 @@ std::string InsidePath(const char* name) {
     return normal.generic_string();
 }
 
+// True when a part of the path below the folder is a symbolic link that is already there: writing
+// through it could land anywhere.
+bool PassesThroughLink(const std::string& folder, const std::string& inside) {
+    std::filesystem::path at(folder);
+    std::error_code error;
+    for (const auto& part : std::filesystem::path(inside)) {
+        at /= part;
+        const auto status = std::filesystem::symlink_status(at, error);
+        if (error) return false;  // not there yet: nothing below it is either
+        if (std::filesystem::is_symlink(status)) return true;
+    }
+    return false;
+}
+
 // Reads the whole entry into the open file in blocks; false when a read fails or the entry ends
 // before its stated size, or a write fails.
 bool CopyEntry(zip_file_t* entry, zip_uint64_t size, FILE* out, bool* writeFailed) {
@@ -55,7 +71,10 @@ void ExtractEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size, const s
     std::error_code error;
     const std::filesystem::path target(path);
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
-    FILE* out = entry ? std::fopen(path.c_str(), "wb") : nullptr;
+    // No following of a link made since the check.
+    const int fd = entry ? open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644) : -1;
+    FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (fd >= 0 && !out) close(fd);
     bool writeFailed = entry != nullptr && out == nullptr;
     bool copied = false;
     if (out) {
@@ -75,6 +94,11 @@ void ExtractEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size, const s
 
 int32_t Archive_Unzip(const char* archivePath, const char* targetFolder, char* names, int32_t nameCount,
                       int32_t nameStride) {
+    return Archive_UnzipWithin(archivePath, targetFolder, names, nameCount, nameStride, kArchiveLimits);
+}
+
+int32_t Archive_UnzipWithin(const char* archivePath, const char* targetFolder, char* names, int32_t nameCount,
+                            int32_t nameStride, const ArchiveLimits& limits) {
     int openError = 0;
     zip_t* archive = archivePath ? zip_open(archivePath, ZIP_RDONLY, &openError) : nullptr;
     if (!archive) {
@@ -83,7 +107,12 @@ int32_t Archive_Unzip(const char* archivePath, const char* targetFolder, char* n
     }
     const std::string folder = targetFolder ? targetFolder : "";
     const zip_int64_t count = zip_get_num_entries(archive, 0);
+    uint64_t written = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
+        if (i >= limits.entries) {
+            OutputConsole->Output("UNZIP: stopping after %lld entries\n", static_cast<long long>(limits.entries));
+            break;
+        }
         const char* entryName = zip_get_name(archive, zip_uint64_t(i), 0);
         const std::string inside = InsidePath(entryName);
         const std::string path = folder + "/" + inside;
@@ -106,6 +135,17 @@ int32_t Archive_Unzip(const char* archivePath, const char* targetFolder, char* n
             OutputConsole->Output("UNZIP: Failed to write compressed file entry :o");
             continue;
         }
+        if (PassesThroughLink(folder, inside)) {
+            OutputConsole->Output("UNZIP: refusing entry %s: it leads through a symbolic link\n", inside.c_str());
+            continue;
+        }
+        if (stat.size > limits.bytes - written) {
+            OutputConsole->Output("UNZIP: stopping at entry %s: more than %llu bytes in all\n", inside.c_str(),
+                                  static_cast<unsigned long long>(limits.bytes));
+            break;
+        }
+        // The stated size bounds what is written: the copy never goes past it.
+        written += stat.size;
         ExtractEntry(archive, zip_uint64_t(i), stat.size, path);
     }
     zip_discard(archive);

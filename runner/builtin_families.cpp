@@ -1,6 +1,7 @@
 // runner/builtin_families.cpp: the families of built-in functions, registered in their fixed order at start-up.
 #include <iterator>
 
+#include "core/builtin_registry.h"
 #include "core/console.h"
 #include "graphics/vertex_format.h"
 #include "library/ini_builtins.h"
@@ -69,6 +70,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
 }  // namespace
 
 void InitQuillFunctions() {
+    if (!Builtin_ClaimFamilies()) return;
     for (const BuiltinFamily& family : kBuiltinFamilies) {
         if (family.label) StartupConsole->Output("%s", family.label);
         if (family.registerFamily) family.registerFamily();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "core/builtin_registry.h"
@@ -33,12 +34,28 @@ uint32_t U32(const uint8_t* p) {
     return v;
 }
 
-// A chunk tag as text for the log lines.
+// Tags are four letters or digits (the header's own tags end in one); anything else is malformed.
+bool IsTagByte(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+bool IsWellFormedTag(const uint8_t* tag) {
+    return IsTagByte(tag[0]) && IsTagByte(tag[1]) && IsTagByte(tag[2]) && IsTagByte(tag[3]);
+}
+
+// A chunk tag as text for the log lines; bytes that are not tag bytes are written as \xNN so that
+// no control sequence from the data reaches a console.
 struct TagText {
-    char text[5];
+    char text[17];
     explicit TagText(const uint8_t* tag) {
-        std::memcpy(text, tag, 4);
-        text[4] = '\0';
+        char* out = text;
+        for (int i = 0; i < 4; ++i) {
+            if (IsTagByte(tag[i])) {
+                *out++ = char(tag[i]);
+            } else {
+                std::snprintf(out, 5, "\\x%02X", tag[i]);
+                out += 4;
+            }
+        }
+        *out = '\0';
     }
 };
 
@@ -64,6 +81,19 @@ bool AudioGroupZero_Load(const uint8_t* data, uint32_t size, const uint8_t* base
     return Audio_WAVs(data, size, base, 0);
 }
 
+// The script readers live below the game data block; their refusal fails the load like any other.
+bool ScriptChunk_Load(const uint8_t* data, uint32_t size, const uint8_t* base) {
+    if (Script_ReadChunk(data, size, base)) return true;
+    GameData_Refuse("SCPT: %s", Script_LastChunkRefusal());
+    return false;
+}
+
+bool GlobChunk_Load(const uint8_t* data, uint32_t size, const uint8_t* base) {
+    if (Script_ReadGlobChunk(data, size, base)) return true;
+    GameData_Refuse("GLOB: %s", Script_LastChunkRefusal());
+    return false;
+}
+
 constexpr ChunkRow kChunkTable[] = {
     {"GEN8", GEN8_Load, nullptr, false, 0, Framing::None, Room_TakeHeader},
     {"GEN7", GEN8_Load, nullptr, false, kGameFormatNumberOlder, Framing::None, Room_TakeHeader},
@@ -76,8 +106,8 @@ constexpr ChunkRow kChunkTable[] = {
     {"SPRT", Sprite_Load, nullptr, false, 0, Framing::NamedList, nullptr},
     {"BGND", Background_Load, nullptr, false, 0, Framing::NamedList, nullptr},
     {"PATH", Path_Load, nullptr, false, 0, Framing::NamedList, nullptr},
-    {"SCPT", Script_ReadChunk, nullptr, false, 0, Framing::NamedList, nullptr},
-    {"GLOB", Script_ReadGlobChunk, nullptr, false, 0, Framing::None, nullptr},
+    {"SCPT", ScriptChunk_Load, nullptr, false, 0, Framing::NamedList, nullptr},
+    {"GLOB", GlobChunk_Load, nullptr, false, 0, Framing::None, nullptr},
     {"SHDR", Shader_Load, nullptr, false, 0, Framing::List, nullptr},
     {"FONT", Font_Load, nullptr, false, 0, Framing::NamedList, nullptr},
     {"TMLN", TimeLine_Load, nullptr, false, 0, Framing::NamedList, nullptr},
@@ -99,11 +129,40 @@ constexpr ChunkRow kChunkTable[] = {
     {"STAT", nullptr, nullptr, false, 0, Framing::None, nullptr},
 };
 
-const ChunkRow* FindRow(const uint8_t* tag) {
-    for (const ChunkRow& row : kChunkTable) {
-        if (std::memcmp(row.tag, tag, 4) == 0) return &row;
+// The rows by tag in an open-addressed table, built once: a container of many chunks costs one
+// probe or two per chunk, whatever the table's length.
+class RowIndex {
+public:
+    RowIndex() {
+        static_assert(std::size(kChunkTable) * 2 <= kSlots, "the index stays at most half full");
+        for (const ChunkRow& row : kChunkTable) {
+            uint32_t at = Hash(U32(reinterpret_cast<const uint8_t*>(row.tag)));
+            while (slots_[at]) at = (at + 1) % kSlots;
+            slots_[at] = &row;
+        }
     }
-    return nullptr;
+    const ChunkRow* Find(const uint8_t* tag) const {
+        const uint32_t key = U32(tag);
+        for (uint32_t at = Hash(key);; at = (at + 1) % kSlots) {
+            const ChunkRow* row = slots_[at];
+            if (!row) return nullptr;
+            if (U32(reinterpret_cast<const uint8_t*>(row->tag)) == key) return row;
+        }
+    }
+
+private:
+    static constexpr uint32_t kSlots = 128;
+    static uint32_t Hash(uint32_t key) { return (key * 2654435761u) >> 25; }
+    const ChunkRow* slots_[kSlots] = {};
+};
+
+const ChunkRow* FindRow(const uint8_t* tag) {
+    static const RowIndex index;
+    return index.Find(tag);
+}
+
+bool IsHeaderTag(const uint8_t* tag) {
+    return !std::memcmp(tag, "GEN7", 4) || !std::memcmp(tag, "GEN8", 4) || !std::memcmp(tag, "GENL", 4);
 }
 
 // Layered game data starts with no cameras but the default one, which takes the first id.
@@ -151,6 +210,7 @@ bool CheckContainer(const uint8_t* block, uint32_t size) {
         GameData_Refuse("FORM size %u does not match the block's %u bytes", U32(block + 4), size);
         return false;
     }
+    bool headerSeen = false;
     for (uint32_t at = 8; at < size;) {
         if (size - at < 8) {
             GameData_Refuse("chunk header past the end at %u", at);
@@ -158,9 +218,20 @@ bool CheckContainer(const uint8_t* block, uint32_t size) {
         }
         const TagText tag(block + at);
         const uint32_t chunkSize = U32(block + at + 4);
+        if (!IsWellFormedTag(block + at)) {
+            GameData_Refuse("malformed chunk tag %s at %u", tag.text, at);
+            return false;
+        }
         if (chunkSize > size - at - 8) {
             GameData_Refuse("%s: chunk of %u bytes past the end", tag.text, chunkSize);
             return false;
+        }
+        if (IsHeaderTag(block + at)) {
+            if (headerSeen) {
+                GameData_Refuse("%s: a second header chunk", tag.text);
+                return false;
+            }
+            headerSeen = true;
         }
         if (const ChunkRow* row = FindRow(block + at); row && chunkSize > 0) {
             if (const char* why = CheckFraming(GameData_ChunkView(block + at + 8, chunkSize), row->framing)) {
@@ -248,7 +319,7 @@ void LoadGameHeader(const uint8_t* block, uint32_t size) {
         const uint8_t* data = block + at + 8;
         at += 8 + chunkSize;
         if (chunkSize == 0) continue;
-        if (!std::memcmp(tag, "GEN7", 4) || !std::memcmp(tag, "GEN8", 4) || !std::memcmp(tag, "GENL", 4)) {
+        if (IsHeaderTag(tag)) {
             StartupConsole->Output("Get Header Information\n");
             if (!GameHeader_ReadForHeaderPass(data, chunkSize, tag[3] != '8')) return;
             StartupConsole->Output("InitQuillFunctions\n");

@@ -1,4 +1,9 @@
 // runner/game_data_file.cpp: finding the game data (embedded or a file), the files beside it, and the release at shutdown.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +86,49 @@ uint8_t* ReadWholeFile(const std::string& path, uint32_t* size) {
         }
     }
     std::fclose(f);
+    return block;
+}
+
+// Sizes are said and kept as 32-bit signed numbers; a larger file is no game data of ours.
+constexpr uint64_t kMaxGameFileBytes = uint64_t(INT32_MAX);
+
+// The game file in a new memory-manager block, or null with *why set when the file is there but
+// refused (null why: it could not be opened or read). Only a regular file is opened for reading, so
+// a pipe or a device never blocks the start; its first 8 bytes are checked before the rest is read.
+uint8_t* ReadGameFile(const std::string& path, uint32_t* size, const char** why) {
+    *why = nullptr;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    uint8_t* block = nullptr;
+    struct stat info;
+    uint8_t head[8];
+    if (fstat(fd, &info) != 0) {
+        // unreadable: said as a missing game
+    } else if (!S_ISREG(info.st_mode)) {
+        *why = "not a regular file";
+    } else if (uint64_t(info.st_size) > kMaxGameFileBytes) {
+        *why = "larger than 2 GiB";
+    } else if (const uint64_t length = uint64_t(info.st_size);
+               length < 8 || pread(fd, head, 8, 0) != 8 || std::memcmp(head, "FORM", 4) != 0) {
+        *why = "not a FORM container";
+    } else if (uint64_t(head[4] | head[5] << 8 | head[6] << 16 | uint32_t(head[7]) << 24) + 8 != length) {
+        *why = "its FORM size does not match the file";
+    } else {
+        block = AllocBlock(size_t(length));
+        size_t done = 0;
+        while (done < length) {
+            const ssize_t got = pread(fd, block + done, size_t(length - done), off_t(done));
+            if (got <= 0) break;
+            done += size_t(got);
+        }
+        if (done == length) {
+            *size = uint32_t(length);
+        } else {
+            MemoryManager_Free(block);
+            block = nullptr;
+        }
+    }
+    close(fd);
     return block;
 }
 
@@ -221,11 +269,22 @@ bool RunnerLoadGame() {
     } else {
         ReleaseBlock();
         uint32_t size = 0;
-        if (uint8_t* block = ReadWholeFile(path, &size)) {
+        const char* why = nullptr;
+        if (uint8_t* block = ReadGameFile(path, &size, &why)) {
             TakeBlock(block, size, nullptr);
             StartupConsole->Output("Loaded File %s(%d)\n", path.c_str(), int32_t(size));
         } else {
             OutputConsole->Output("FAILED to load File %s\n", path.c_str());
+        }
+        if (why) {
+            if (!FirstFileNameSet) {
+                FirstFileNameSet = true;
+                FirstFileName = FileName;
+            }
+            const std::string message = "Game file refused (" + std::string(why) + "): " + FileName;
+            Platform_ShowMessageBox(message.c_str());
+            EndForMissingGame();
+            return false;
         }
     }
 

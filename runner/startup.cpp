@@ -116,7 +116,8 @@ bool Runner_StartUp() {
     if (!PrepareGame()) return false;
     StartupConsole->Output("Run_Start\n");
     Runner_StartGameLoop();
-    return true;
+    // Game data whose room order gives no room has said so while starting, and failed.
+    return Room_Exists(Room_First());
 }
 
 void Runner_StopAfterLoop() {

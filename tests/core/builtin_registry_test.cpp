@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/error_report.h"
 #include "core/runner_settings.h"
@@ -123,6 +124,23 @@ TEST_F(BuiltinRegistry, CallByIdPassesBorrowedArgumentsAndResetsResult) {
     RValue_InitString(&result, "old");
     Builtin_CallByIndex(nullptr, nullptr, &result, 0, 1, nullptr);
     EXPECT_EQ(result.Kind(), kKindUndefined);
+}
+
+TEST_F(BuiltinRegistry, AnyArgumentCountFromOutsideIsCopiedWhole) {
+    Builtin_Register("sum", F_Count, -1, 0);
+    for (int argc : {16, 17, 100000}) {
+        SCOPED_TRACE(argc);
+        std::vector<RValue> values(static_cast<size_t>(argc));
+        std::vector<RValue*> argv;
+        for (RValue& v : values) {
+            RValue_SetReal(&v, 1);
+            argv.push_back(&v);
+        }
+        RValue result{};
+        Builtin_CallByIndex(nullptr, nullptr, &result, argc, 0, argv.data());
+        EXPECT_EQ(LastArgc, argc);
+        EXPECT_EQ(result.real, argc);
+    }
 }
 
 TEST_F(BuiltinRegistry, NestedCallsRestoreTheOuterName) {

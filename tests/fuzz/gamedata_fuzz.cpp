@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/builtin_registry.h"
 #include "core/game_header.h"
 #include "core/runner_settings.h"
 #include "room/room_switch.h"
@@ -29,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Game_End();
     Room_Free();
     Test_ReleaseGameData();
+    // The header pass registered the built-ins: without this each input adds to the table.
+    Builtin_FreeAll();
     ExternalCallsOff = false;
     return 0;
 }

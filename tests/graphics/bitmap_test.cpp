@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 
+#include "core/memory_manager.h"
 #include "graphics/bitmap_loader.h"
 #include "tests/fixtures/image_fixtures.h"
 
@@ -137,6 +139,36 @@ TEST(TBitmap, BadStreamsLeaveAnEmptyBitmap) {
         EXPECT_EQ(b->GetHeight(), 0);
     }
     EXPECT_EQ(LoadBmp(good)->GetWidth(), 2);
+}
+
+TEST(TBitmap, AttachDropsABlockItsHeaderDoesNotFit) {
+    constexpr int32_t kKeep = INT32_MIN;  // the pixel offset the header writer chose
+    auto block = [](int32_t w, int32_t h, int32_t size, int32_t pixelOffset) {
+        auto* b = static_cast<uint8_t*>(MemoryManager_Alloc(size_t(size), "test", __LINE__, true));
+        BitmapBlock_WriteHeader(b, w, h, kBitmapFormat32Bit);
+        if (pixelOffset != kKeep) std::memcpy(b + kBitmapBlockPixelOffset, &pixelOffset, 4);
+        return b;
+    };
+    const int32_t full = kBitmapHeaderBytes + 2 * 2 * 4;
+    struct Case { const char* what; int32_t w, h, size, pixelOffset; };
+    const Case kCases[] = {
+        {"rows past the block", 2, 3, full, kKeep},
+        {"huge width", 0x40000000, 1, full, kKeep},
+        {"negative height", 2, -2, full, kKeep},
+        {"pixel offset past the block", 2, 2, full, 0x7FFFFFF0},
+        {"negative pixel offset", 2, 2, full, int32_t(0xFFFFFF00)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<IBitmap> b(TBitmap::Create());
+        b->Attach(block(c.w, c.h, c.size, c.pixelOffset), c.size);  // dropped: no leak, no pixels
+        EXPECT_EQ(b->GetWidth(), 0);
+        EXPECT_EQ(b->GetHeight(), 0);
+    }
+    std::unique_ptr<IBitmap> b(TBitmap::Create());
+    b->Attach(block(2, 2, full, kKeep), full);
+    EXPECT_EQ(b->GetWidth(), 2);
+    EXPECT_EQ(b->GetHeight(), 2);
 }
 
 TEST(BitmapLoader, OneFrameCopyOfThePixels) {

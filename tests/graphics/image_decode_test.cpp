@@ -102,7 +102,7 @@ TEST_F(ImageDecode, PngFailuresSayWhyAndHoldNothing) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        std::remove(logPath.c_str());
+        std::ofstream(logPath, std::ios::trunc);  // the console keeps the file open
         int32_t w = 0, h = 0;
         EXPECT_EQ(PNG_LoadScaled(c.file.data(), c.file.size(), &w, &h, false), nullptr);
         EXPECT_EQ(w, -1);

@@ -96,7 +96,8 @@ protected:
         }
         return found;
     }
-    void ClearLog() const { std::remove(logPath.c_str()); }
+    // Emptied, not removed: the console keeps the file open.
+    void ClearLog() const { std::ofstream(logPath, std::ios::trunc); }
 
     static void CaptureMessage(const char*, const char* text) { Messages.push_back(text); }
     static inline std::vector<std::string> Messages;

@@ -162,6 +162,24 @@ TEST_F(GameDataHeader, TexturePagesBecomeSlotsAndPageEntriesNameThem) {
     EXPECT_EQ(LogLinesStartingWith("what!!!!").size(), 2u);
 }
 
+TEST_F(GameDataHeader, APageEntryNamedByTwoSlotsIsRewrittenOnce) {
+    const uint32_t pixel = 0xFF00FF00;
+    for (int i = 0; i < 3; ++i) GR_Texture_CreateFromPixels(1, 1, &pixel, 4);
+    FormWriter game;
+    game.texturePages.push_back({0, 0, GameDataTest_Png(1, 1)});
+    game.texturePages.push_back({0, 0, GameDataTest_Png(1, 1)});
+    game.pageEntries.push_back({0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1});
+    game.pageEntries.push_back({0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0});
+    FormLayout layout;
+    std::vector<uint8_t> bytes = game.Build(&layout);
+    const uint32_t list = FormLayout_Find(layout, "TPAG")->dataOffset + 4;
+    Form_Write32(bytes, list + 4, Form_Read32(bytes, list));  // the second slot names the first entry
+    ASSERT_TRUE(Load(bytes));
+    // Page 1 went to slot 4; rewritten twice, the entry would name slot 4's "index" instead.
+    EXPECT_EQ(TextureOf(bytes, layout, 0), 4);
+    EXPECT_EQ(LogLinesStartingWith("what!!!!").size(), 0u);
+}
+
 TEST_F(GameDataHeader, AnImageThatCannotBeDecodedStillGetsASlot) {
     FormWriter game;
     game.texturePages.push_back({0, 0, {0x89, 'P', 'N', 'G', 1, 2, 3}});

@@ -234,6 +234,32 @@ TEST_F(ArchiveUnzip, EntriesLeadingOutOfTheTargetAreRefused) {
     EXPECT_NE(Log().find("UNZIP: refusing entry ../escape.txt"), std::string::npos) << Log();
 }
 
+TEST_F(ArchiveUnzip, NothingIsWrittenThroughALinkAlreadyInTheTarget) {
+    fs::create_directories(root / "elsewhere");
+    fs::create_directory_symlink(root / "elsewhere", root / "target/linked");
+    fs::create_symlink(root / "elsewhere/victim.txt", root / "target/file.txt");
+    const std::string zip = MakeZip({{"linked/a.txt", "x"}, {"file.txt", "y"}, {"plain.txt", "z"}});
+    EXPECT_EQ(Archive_Unzip(zip.c_str(), (root / "target").string().c_str(), nullptr, 0, 0), 3);
+    EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
+    EXPECT_EQ(Read(root / "target/plain.txt"), "z");
+    EXPECT_NE(Log().find("UNZIP: refusing entry linked/a.txt: it leads through a symbolic link\n"), std::string::npos) << Log();
+}
+
+TEST_F(ArchiveUnzip, ExtractionStopsAtTheLimitsOfEntriesAndBytes) {
+    const std::string zip = MakeZip({{"a.txt", "aaaa"}, {"b.txt", "bbbb"}, {"c.txt", "cccc"}});
+    const std::string target = (root / "target").string();
+    Archive_UnzipWithin(zip.c_str(), target.c_str(), nullptr, 0, 0, ArchiveLimits{2, 1000});
+    EXPECT_TRUE(fs::exists(root / "target/b.txt"));
+    EXPECT_FALSE(fs::exists(root / "target/c.txt"));
+    EXPECT_NE(Log().find("UNZIP: stopping after 2 entries\n"), std::string::npos) << Log();
+
+    fs::remove_all(root / "target");
+    Archive_UnzipWithin(zip.c_str(), target.c_str(), nullptr, 0, 0, ArchiveLimits{100, 8});
+    EXPECT_TRUE(fs::exists(root / "target/b.txt"));
+    EXPECT_FALSE(fs::exists(root / "target/c.txt"));  // 12 bytes in all would pass the 8 allowed
+    EXPECT_NE(Log().find("UNZIP: stopping at entry c.txt: more than 8 bytes in all\n"), std::string::npos) << Log();
+}
+
 TEST_F(ArchiveUnzip, MissingArchiveGivesZeroAndSaysWhich) {
     const std::string missing = (root / "none.zip").string();
     EXPECT_EQ(Archive_Unzip(missing.c_str(), (root / "target").string().c_str(), nullptr, 0, 0), 0);

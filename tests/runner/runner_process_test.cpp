@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -108,6 +110,102 @@ TEST_F(RunnerProcess, RefusedGameDataEndsWithAFailureStatus) {
     const RunResult r = Run({"-game", Write("bad.win", bytes), "-headless"});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.status, -1) << "the runner crashed";
+}
+
+// A chunk added at the end of a built container, its FORM size kept in step.
+std::vector<uint8_t> WithChunk(std::vector<uint8_t> bytes, const char (&tag)[5], const std::vector<uint8_t>& data) {
+    bytes.insert(bytes.end(), tag, tag + 4);
+    const uint32_t size = uint32_t(data.size());
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(size >> (8 * i)));
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    Form_Write32(bytes, 4, uint32_t(bytes.size()) - 8);
+    return bytes;
+}
+
+std::vector<uint8_t> DuplicateHeader() {
+    FormLayout layout;
+    const std::vector<uint8_t> bytes = room_test::Game({}, {room_test::Room("rm_first")}, {0}).Build(&layout);
+    const FormChunkSpan* gen8 = FormLayout_Find(layout, "GEN8");
+    return WithChunk(bytes, "GEN8", std::vector<uint8_t>(bytes.begin() + gen8->dataOffset,
+                                                         bytes.begin() + gen8->dataOffset + gen8->size));
+}
+
+std::vector<uint8_t> ZeroWidthSpriteWithMask() {
+    FormWriter game = room_test::Game({}, {room_test::Room("rm_first")}, {0});
+    FormSprite sprite;
+    sprite.name = "spr_empty";
+    sprite.width = 0;
+    sprite.frames = {-1};
+    sprite.masks = {{}};
+    game.sprites.push_back(sprite);
+    return game.Build();
+}
+
+std::vector<uint8_t> ScriptEntryOutsideItsChunk() {
+    FormObject object;
+    object.name = "obj_one";
+    FormWriter game = room_test::Game({object}, {room_test::Room("rm_first")}, {0});
+    game.scripts.push_back(FormScript{"scr_one", 0});
+    FormLayout layout;
+    std::vector<uint8_t> bytes = game.Build(&layout);
+    // The entry now names the object's entry: it starts with a name as a script's does, so only the
+    // script reader sees that it lies outside its chunk.
+    const uint32_t objectEntry = Form_Read32(bytes, FormLayout_Find(layout, "OBJT")->dataOffset + 4);
+    Form_Write32(bytes, FormLayout_Find(layout, "SCPT")->dataOffset + 4, objectEntry);
+    return bytes;
+}
+
+TEST_F(RunnerProcess, CraftedGameDataIsRefusedWithItsReasonAndAFailureStatus) {
+    const std::vector<uint8_t> base = room_test::Game({}, {room_test::Room("rm_first")}, {0}).Build();
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"second header chunk", DuplicateHeader(), "Game data refused: GEN8: a second header chunk"},
+        {"empty chunk with a control-sequence tag", WithChunk(base, "\x1b[2J", {}),
+         "Game data refused: malformed chunk tag \\x1B\\x5B2J at " + std::to_string(base.size())},
+        {"zero-width sprite with a mask", ZeroWidthSpriteWithMask(), "Game data refused: SPRT: masks on a sprite without pixels"},
+        {"script entry outside its chunk", ScriptEntryOutsideItsChunk(), "Game data refused: SCPT: entry outside the chunk"},
+        {"no room to start", room_test::Game({}, {room_test::Room("rm_first")}, {3}).Build(),
+         "No room to start: the room order's first room 3 does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string log = folder + "log.txt";
+        std::remove(log.c_str());
+        const RunResult r = Run({"-game", Write("crafted.win", c.bytes), "-headless", "-debugoutput", log, "-output", log});
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.status, -1) << "the runner crashed";
+        const std::string text = ReadAll(log);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << "a control byte from the data reached the log";
+    }
+    // An empty chunk whose tag is letters is skipped, as before.
+    EXPECT_EQ(Run({"-game", Write("skipped.win", WithChunk(base, "ZZZZ", {})), "-headless"}).status, 0);
+}
+
+TEST_F(RunnerProcess, AGameFileThatIsNoRegularFormFileIsRefusedBeforeItIsRead) {
+    const std::string pipe = folder + "pipe.win";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::vector<uint8_t> wrongSize = room_test::Game({}, {room_test::Room("rm_first")}, {0}).Build();
+    wrongSize.push_back(0);
+    struct Case {
+        std::string path, message;
+    };
+    const Case cases[] = {
+        {pipe, "Game file refused (not a regular file): " + pipe},  // opening it for reading would block
+        {Write("text.win", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}), "Game file refused (not a FORM container): "},
+        {Write("short.win", {'F', 'O', 'R'}), "Game file refused (not a FORM container): "},
+        {Write("size.win", wrongSize), "Game file refused (its FORM size does not match the file): "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const RunResult r = Run({"-game", c.path, "-headless"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
 }
 
 TEST(CrashFilter, HeadlessFaultPrintsTheReportAndEndsWithStatusOne) {

@@ -56,6 +56,14 @@ TEST(BuiltinFamilies, RegisterInTheirFixedOrderAndLabelEachFamily) {
     for (const char* label : labels) expected += label;
     expected += "Fini\n";
     EXPECT_NE(text.find(expected), std::string::npos) << text;
+
+    // A second header asks again: the table keeps one copy, until it is emptied.
+    const int count = Builtin_Count();
+    InitQuillFunctions();
+    EXPECT_EQ(Builtin_Count(), count);
+    Builtin_FreeAll();
+    InitQuillFunctions();
+    EXPECT_EQ(Builtin_Count(), count);
     Builtin_FreeAll();
     std::remove(log.c_str());
 }
