@@ -156,7 +156,13 @@ bool COpenGLDevice::Start(const GpuDeviceParams& params, std::string* whyNot) {
     for (int stage = 0; stage < kGpuSamplerStages; ++stage) glBindSampler(GLuint(stage), samplers_[stage]);
     for (int stage = 0; stage < kGpuSamplerStages; ++stage) gl_.samplers[stage] = samplers_[stage];
 
-    if (!MakeFixedPrograms(whyNot)) return false;
+    // The program of the default states is made now, so a driver that cannot compile ours fails here.
+    std::string log;
+    if (!FixedProgram(FixedKey(), &log)) {
+        *whyNot = "fixed-function program: " + log;
+        return false;
+    }
+    UseProgram(0);
     if (!MakeBackBuffer()) {
         *whyNot = "cannot make the back buffer: " + lastError_;
         return false;

@@ -223,9 +223,7 @@ bool COpenGLDevice::PrepareDraw(const GlLayout& layout, uint32_t baseOffset, uin
         }
         ApplyTextures(true);
     } else {
-        GlFixedProgram& fixed = fixed_[renderStates_[uint32_t(GpuRenderState::ShadeMode)] == 1 ? 1 : 0];
-        UseProgram(fixed.name);
-        UploadFixedUniforms(fixed, FindElement(layout, kUsageColour, 0) != nullptr);
+        if (!UseFixedProgram(FindElement(layout, kUsageColour, 0) != nullptr)) return false;
         ApplyTextures(false);
     }
     SetAttributes(layout, baseOffset, stride, user == nullptr);
