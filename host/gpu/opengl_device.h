@@ -9,6 +9,10 @@
 // - Direct3D clip z runs 0..w and GL's -w..w: vertex stages write z' = 2z - w.
 // - Matrices arrive row-major for row vectors and go to GLSL as they are, where they read as the
 //   transpose, so `M * v` in GLSL is v × M.
+// - Guard band: GL's viewport is four times the device's, around the same centre, and vertex stages
+//   scale clip x and y by a quarter, so pixels land where they would; the scissor keeps drawing inside
+//   the device's viewport. A triangle reaching past the viewport then lies inside the clip volume,
+//   and a software rasteriser need not clip it (which costs it far more than the drawing).
 #pragma once
 
 #include <epoxy/gl.h>
@@ -77,6 +81,8 @@ struct GlProgram {
     std::vector<GlAttribute> attributes;
     GLint alphaTestLocation = -1;  // alpha test added to sources that write the colour we name
     int alphaTestSent[2] = {-1, -1};
+    GLint clipScaleLocation = -1;  // the guard band's scale of clip x and y
+    float clipScaleSent[2] = {1.0f, 1.0f};
 };
 
 // The states that change a fixed-function program's code, normalised so that equal behaviour
@@ -289,6 +295,8 @@ private:
     bool lightEnabled_[kGpuMaxLights] = {};
     GpuMaterial material_;
     GpuViewport viewport_;
+    float clipScale_[2] = {1.0f, 1.0f};  // the guard band's scale of clip x and y for the viewport in GL
+    int maxViewport_[2] = {0, 0};
 
     CGpuHandleTable<GlTexture> textures_;
     CGpuHandleTable<GlSurface> surfaces_;

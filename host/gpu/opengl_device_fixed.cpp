@@ -181,6 +181,14 @@ std::string Defines(const GlFixedKey& key) {
     return text;
 }
 
+// Scales what a row-major matrix for row vectors gives as x and y.
+void ScaleXY(float* m, const float* scale) {
+    for (int r = 0; r < 4; ++r) {
+        m[r * 4] *= scale[0];
+        m[r * 4 + 1] *= scale[1];
+    }
+}
+
 // Row-major products for row vectors: v × a × b.
 void Multiply(const float* a, const float* b, float* out) {
     for (int r = 0; r < 4; ++r)
@@ -293,12 +301,16 @@ void COpenGLDevice::UploadFixedUniforms(GlFixedProgram& p, bool layoutHasColour)
         float worldView[16], all[16];
         Multiply(world_, view_, worldView);
         Multiply(worldView, projection_, all);
+        ScaleXY(all, clipScale_);
         glUniformMatrix4fv(at[kFxWorldViewProjection], 1, GL_FALSE, all);
     }
     if (at[kFxWorld] >= 0) {
         glUniformMatrix4fv(at[kFxWorld], 1, GL_FALSE, world_);
         glUniformMatrix4fv(at[kFxView], 1, GL_FALSE, view_);
-        glUniformMatrix4fv(at[kFxProjection], 1, GL_FALSE, projection_);
+        float projection[16];
+        std::memcpy(projection, projection_, sizeof projection);
+        ScaleXY(projection, clipScale_);
+        glUniformMatrix4fv(at[kFxProjection], 1, GL_FALSE, projection);
     }
     if (p.key.alphaFunc) glUniform1i(at[kFxAlphaRef], GLint(rs(GpuRenderState::AlphaRef) & 0xFF));
 

@@ -109,8 +109,10 @@ std::string PrepareSource(const char* source, bool vertex, bool* alphaTest) {
     text += "#define main gpu_UserMain\n#line 1\n" + body + "#undef main\n";
     *alphaTest = !colour.empty();
     if (vertex) {
-        text += "void main() {\n    gpu_UserMain();\n"
-                "    gl_Position = vec4(gl_Position.x, -gl_Position.y, 2.0 * gl_Position.z - gl_Position.w, gl_Position.w);\n}\n";
+        text += "uniform vec2 gpu_ClipScale;  // the device's guard band\n"
+                "void main() {\n    gpu_UserMain();\n"
+                "    gl_Position = vec4(gl_Position.x * gpu_ClipScale.x, -gl_Position.y * gpu_ClipScale.y,\n"
+                "                       2.0 * gl_Position.z - gl_Position.w, gl_Position.w);\n}\n";
     } else if (*alphaTest) {
         text += "uniform ivec2 gpu_AlphaTest;  // comparison 1..8 (0 none), reference 0..255\n"
                 "void main() {\n    gpu_UserMain();\n    int a = int(" + colour + ".a * 255.0 + 0.5);\n"
@@ -245,6 +247,8 @@ GpuProgram COpenGLDevice::CreateProgram(const char* vertexSource, const char* fr
         program.types.push_back(type);
     }
     if (alphaTest) program.alphaTestLocation = glGetUniformLocation(name, "gpu_AlphaTest");
+    program.clipScaleLocation = glGetUniformLocation(name, "gpu_ClipScale");
+    glUniform2f(program.clipScaleLocation, 1.0f, 1.0f);
     GlProgram* current = CurrentProgram();
     UseProgram(current ? current->name : 0);
     return GpuProgram{programs_.Add(std::move(program))};
