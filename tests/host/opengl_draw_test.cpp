@@ -195,6 +195,29 @@ TEST_F(OpenGlDraw, ProgramsComingBackTakeStatesChangedMeanwhile) {
     EXPECT_EQ(Probe(48, 32), 0xFF00FF00u);
 }
 
+// Geometry reaching past the viewport is drawn only inside it, and a quad drawn to the viewport's
+// corners lands on its pixels, with the guard band (even sizes) and without it (odd sizes).
+TEST_F(OpenGlDraw, ViewportBoundsDrawsWithAndWithoutTheGuardBand) {
+    const GpuViewport kViewports[] = {{16, 8, 32, 16, 0.0f, 1.0f}, {15, 9, 33, 15, 0.0f, 1.0f}};
+    for (const GpuViewport& v : kViewports) {
+        SCOPED_TRACE(testing::Message() << v.width << " x " << v.height);
+        device->SetViewport({0, 0, kSize, kSize, 0.0f, 1.0f});
+        ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFF000000, 1.0f, 0));
+        device->SetViewport(v);
+        Quad(-3, -3, 3, 3, 0.5f, 0xFFFF0000);
+        EXPECT_EQ(Probe(v.x, v.y), 0xFFFF0000u);
+        EXPECT_EQ(Probe(v.x + v.width - 1, v.y + v.height - 1), 0xFFFF0000u);
+        EXPECT_EQ(Probe(v.x - 1, v.y), 0xFF000000u);
+        EXPECT_EQ(Probe(v.x, v.y - 1), 0xFF000000u);
+        EXPECT_EQ(Probe(v.x + v.width, v.y + v.height - 1), 0xFF000000u);
+        EXPECT_EQ(Probe(v.x, v.y + v.height), 0xFF000000u);
+        // The right half of the viewport, in clip coordinates 0..1.
+        Quad(0, -1, 1, 1, 0.5f, 0xFF00FF00);
+        EXPECT_EQ(Probe(v.x + v.width / 2 + 1, v.y + 1), 0xFF00FF00u);
+        EXPECT_EQ(Probe(v.x + v.width / 2 - 1, v.y + 1), 0xFFFF0000u);
+    }
+}
+
 TEST_F(OpenGlDraw, OneDirectionalLight) {
     GpuLight light;
     light.type = 3;
