@@ -3,8 +3,10 @@
 // alpha blending, linear filtering, the frame presented and finished (glFinish) every frame.
 //
 // Counters per frame: main_cpu_us (this thread), process_cpu_us (every thread: the rasteriser's and
-// the driver's workers too) and wall_us. Mesa reads its threaded-dispatch switch once per process,
-// so each setting runs in a child process of its own; set mesa_glthread to run only that setting.
+// the driver's workers too) and wall_us. BM_IdleFrame is an idle game instead: an empty frame
+// (clear and present, not finished) and the wait to 60 frames per second; cpu_percent is the share
+// of one core the process keeps busy. Mesa reads its threaded-dispatch switch once per process, so
+// each setting runs in a child process of its own; set mesa_glthread to run only that setting.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <sys/wait.h>
@@ -19,6 +21,8 @@
 #include <vector>
 
 #include "bench/gl_bench_start.h"
+#include "core/clock.h"
+#include "core/frame_timer.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/render_state.h"
 #include "graphics/texture_page_entry.h"
@@ -106,11 +110,31 @@ void BM_SpriteFrame(benchmark::State& state) {
     state.counters["wall_us"] = benchmark::Counter(double(wall), perFrame);
 }
 
+void BM_IdleFrame(benchmark::State& state) {
+    if (!StartGraphics()) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    MicrosecondClock_Init();
+    const int64_t p0 = ClockMicroseconds(CLOCK_PROCESS_CPUTIME_ID), w0 = MicrosecondClock();
+    for (auto _ : state) {
+        const int64_t start = MicrosecondClock();
+        Start_Frame();
+        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+        End_Frame(true);
+        FrameWait(FrameTimer_FrameWait(60, MicrosecondClock() - start));
+    }
+    const int64_t cpu = ClockMicroseconds(CLOCK_PROCESS_CPUTIME_ID) - p0, wall = MicrosecondClock() - w0;
+    state.counters["cpu_percent"] = 100.0 * double(cpu) / double(wall);
+}
+
 void Register(const char* threaded) {
-    const std::string name = std::string("BM_SpriteFrame/glthread:") + threaded;
-    benchmark::RegisterBenchmark(name.c_str(), BM_SpriteFrame)
+    const std::string prefix = std::string("/glthread:") + threaded;
+    benchmark::RegisterBenchmark(("BM_SpriteFrame" + prefix).c_str(), BM_SpriteFrame)
         ->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)
         ->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    benchmark::RegisterBenchmark(("BM_IdleFrame" + prefix).c_str(), BM_IdleFrame)
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(120);
 }
 
 int RunWith(int argc, char** argv, const char* threaded) {
