@@ -12,7 +12,8 @@
 // - Guard band: GL's viewport is four times the device's, around the same centre, and vertex stages
 //   scale clip x and y by a quarter, so pixels land where they would; the scissor keeps drawing inside
 //   the device's viewport. A triangle reaching past the viewport then lies inside the clip volume,
-//   and a software rasteriser need not clip it (which costs it far more than the drawing).
+//   and a software rasteriser need not clip it on the drawing thread, where clipping cost more than
+//   the rest of a sprite's submission.
 #pragma once
 
 #include <epoxy/gl.h>
