@@ -1,7 +1,10 @@
-// bench/core_bench.cpp: value copy and release, and built-in calls by id.
+// bench/core_bench.cpp: value copy and release, built-in calls by id, and the idle frame wait.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include "core/builtin_registry.h"
+#include "core/clock.h"
+#include "core/frame_timer.h"
 #include "core/rvalue.h"
 
 namespace {
@@ -56,5 +59,32 @@ void BM_BuiltinCallById(benchmark::State& state) {
     Builtin_FreeAll();
 }
 BENCHMARK(BM_BuiltinCallById)->Arg(0)->Arg(2);
+
+int64_t ProcessCpuMicroseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// The wait of an idle game at 60 frames per second with the default sleep margin: cpu_percent is
+// the share of one core it keeps busy, late_us and worst_us how far past the frame's end it returns.
+void BM_FrameWaitIdle(benchmark::State& state) {
+    MicrosecondClock_Init();
+    const int64_t frame = FrameTimer_FrameWait(60, 0);
+    int64_t late = 0, worst = 0;
+    const int64_t cpu0 = ProcessCpuMicroseconds(), wall0 = MicrosecondClock();
+    for (auto _ : state) {
+        const int64_t start = MicrosecondClock();
+        FrameWait(frame);
+        const int64_t l = MicrosecondClock() - (start + frame);
+        late += l;
+        if (l > worst) worst = l;
+    }
+    const int64_t cpu = ProcessCpuMicroseconds() - cpu0, wall = MicrosecondClock() - wall0;
+    state.counters["cpu_percent"] = 100.0 * double(cpu) / double(wall);
+    state.counters["worst_us"] = double(worst);
+    state.counters["late_us"] = benchmark::Counter(double(late), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FrameWaitIdle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(120);
 
 }  // namespace

@@ -1,4 +1,4 @@
-// core/frame_timer.cpp: FrameTimer ticks, the frame's wait at its rate, and FrameWait's sleep-then-spin.
+// core/frame_timer.cpp: FrameTimer ticks, the frame's wait at its rate, and FrameWait's sleeps.
 #include "core/frame_timer.h"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/runner_settings.h"
 #include "core/shell_hooks.h"
+#include "host/system/system.h"
 
 FrameTimer GameClock;
 
@@ -63,10 +64,14 @@ void FrameWait(int64_t microseconds) {
     const int64_t margin = int64_t(RunnerSettings.sleepMargin) * 1000;
     const int64_t sleepMs = std::clamp<int64_t>((d - margin) / 1000, 0, d / 1000);
     if (sleepMs > 0) Platform_Sleep(int32_t(sleepMs));
-    // The rest spins so that window messages keep flowing and the frame starts on time.
+    // The margin is for coarse system timers; here sleeps end within microseconds of when they are
+    // asked to, so it is waited out in short sleeps that never pass the end, with window messages
+    // handled between them. Only the last stretch, within a timer's slack, spins.
     for (;;) {
         Shell_Hooks.processMessages();
         const int64_t now = MicrosecondClock();
         if (now < start || now >= end) return;
+        if (end - now > kFrameWaitSpinMicroseconds)
+            SystemClock_Sleep(std::min(end - kFrameWaitSpinMicroseconds - now, kFrameWaitSliceMicroseconds));
     }
 }

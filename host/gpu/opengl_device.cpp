@@ -32,6 +32,9 @@ GLenum BlendFactor(uint32_t v) { return v < 18 ? kBlendFactors[v] : GL_ONE; }
 GLenum CompareFunc(uint32_t v) { return (v >= 1 && v <= 8) ? GLenum(GL_NEVER + v - 1) : GL_ALWAYS; }
 GLenum StencilOp(uint32_t v) { return v < 9 ? kStencilOps[v] : GL_KEEP; }
 
+// A power of two, so the scale and its undoing are exact.
+constexpr int kGuardBand = 4;
+
 void SetCapability(GLenum cap, bool on, bool* shadow) {
     if (*shadow == on) return;
     *shadow = on;
@@ -126,6 +129,10 @@ bool COpenGLDevice::Start(const GpuDeviceParams& params, std::string* whyNot) {
     glGetIntegerv(GL_MAX_DRAW_BUFFERS, &drawBuffers);
     glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
     caps_.numSimultaneousRTs = std::min({int(drawBuffers), int(attachments), 4});
+    GLint viewportDims[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewportDims);
+    maxViewport_[0] = viewportDims[0];
+    maxViewport_[1] = viewportDims[1];
     glGetIntegerv(GL_MAX_SAMPLES, &value);
     caps_.multisampleLevels = 0;
     for (int samples = 2; samples <= 16; samples *= 2)
@@ -156,7 +163,6 @@ bool COpenGLDevice::Start(const GpuDeviceParams& params, std::string* whyNot) {
     for (int stage = 0; stage < kGpuSamplerStages; ++stage) glBindSampler(GLuint(stage), samplers_[stage]);
     for (int stage = 0; stage < kGpuSamplerStages; ++stage) gl_.samplers[stage] = samplers_[stage];
 
-    if (!MakeFixedPrograms(whyNot)) return false;
     if (!MakeBackBuffer()) {
         *whyNot = "cannot make the back buffer: " + lastError_;
         return false;
@@ -275,7 +281,24 @@ void COpenGLDevice::SetScissor(bool on, int x, int y, int width, int height) {
 }
 
 void COpenGLDevice::ApplyViewport() {
-    const GpuViewport& v = viewport_;
+    // The guard band needs an even size (so the larger viewport starts on a whole pixel) and room
+    // within GL's largest viewport; an axis without either keeps its own size.
+    const GpuViewport& d = viewport_;
+    int factor[2];
+    const int size[2] = {d.width, d.height};
+    for (int axis = 0; axis < 2; ++axis)
+        factor[axis] = size[axis] % 2 == 0 && int64_t(size[axis]) * kGuardBand <= maxViewport_[axis] ? kGuardBand : 1;
+    GpuViewport v = d;
+    v.x -= (factor[0] - 1) * d.width / 2;
+    v.y -= (factor[1] - 1) * d.height / 2;
+    v.width *= factor[0];
+    v.height *= factor[1];
+    const float scale[2] = {1.0f / float(factor[0]), 1.0f / float(factor[1])};
+    if (scale[0] != clipScale_[0] || scale[1] != clipScale_[1]) {
+        clipScale_[0] = scale[0];
+        clipScale_[1] = scale[1];
+        ++fixedGeneration_;
+    }
     GpuViewport& s = gl_.viewport;
     if (v.x != s.x || v.y != s.y || v.width != s.width || v.height != s.height)
         glViewport(v.x, v.y, v.width, v.height);

@@ -9,10 +9,16 @@
 // - Direct3D clip z runs 0..w and GL's -w..w: vertex stages write z' = 2z - w.
 // - Matrices arrive row-major for row vectors and go to GLSL as they are, where they read as the
 //   transpose, so `M * v` in GLSL is v × M.
+// - Guard band: GL's viewport is four times the device's, around the same centre, and vertex stages
+//   scale clip x and y by a quarter, so pixels land where they would; the scissor keeps drawing inside
+//   the device's viewport. A triangle reaching past the viewport then lies inside the clip volume,
+//   and a software rasteriser need not clip it on the drawing thread, where clipping cost more than
+//   the rest of a sprite's submission.
 #pragma once
 
 #include <epoxy/gl.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -76,18 +82,31 @@ struct GlProgram {
     std::vector<GlAttribute> attributes;
     GLint alphaTestLocation = -1;  // alpha test added to sources that write the colour we name
     int alphaTestSent[2] = {-1, -1};
+    GLint clipScaleLocation = -1;  // the guard band's scale of clip x and y
+    float clipScaleSent[2] = {1.0f, 1.0f};
 };
 
-// The fixed-function stages in one program per shade mode; uniform locations by name order.
+// The states that change a fixed-function program's code, normalised so that equal behaviour
+// shares a program: stage operations 0..7 (0 and 1 pass the diffuse colour on) and arguments
+// texture (1) or diffuse (0), only when textured; alpha test 0 none or the comparison 1..7; fog
+// source 0 none, 1 per pixel from depth, 2 per vertex, with its function 1 exp, 2 exp2, 3 linear.
+struct GlFixedKey {
+    uint8_t flat = 0, textured = 0, lighting = 0;
+    uint8_t colourOp = 0, colourArg1 = 0, colourArg2 = 0, alphaOp = 0, alphaArg1 = 0, alphaArg2 = 0;
+    uint8_t alphaFunc = 0, fogSource = 0, fogFunc = 0;
+    bool operator==(const GlFixedKey&) const = default;
+};
+
+// Uniform locations of the fixed-function programs by name order; -1 where a program has none.
 enum GlFixedUniform {
-    kFxWorld, kFxView, kFxProjection, kFxNormalMatrix, kFxLighting, kFxNormalize, kFxAmbient,
+    kFxWorldViewProjection, kFxWorld, kFxView, kFxProjection, kFxNormalMatrix, kFxNormalize, kFxAmbient,
     kFxMatDiffuse, kFxMatAmbient, kFxMatEmissive, kFxFromVertex, kFxLightCount, kFxLightType,
     kFxLightDiffuse, kFxLightAmbient, kFxLightPosition, kFxLightDirection, kFxLightAttenuation,
-    kFxFogSource, kFxFogFunc, kFxFogUsesW, kFxRangeFog, kFxFogParams, kFxFogColour,
-    kFxTexture, kFxHasTexture, kFxColourStage, kFxAlphaStage, kFxAlphaFunc, kFxAlphaRef,
+    kFxFogUsesW, kFxRangeFog, kFxFogParams, kFxFogColour, kFxTexture, kFxAlphaRef,
     kFxUniformCount
 };
 struct GlFixedProgram {
+    GlFixedKey key;
     GLuint name = 0;
     GLint locations[kFxUniformCount] = {};
     uint64_t uploadedGeneration = ~uint64_t(0);
@@ -234,10 +253,18 @@ private:
     // Binds a surface as the read framebuffer's colour source, resolving multisampling first.
     bool BindForRead(const GlSurface& surface, const GpuRect& rect, GpuRect* readRect);
 
-    // opengl_device_shaders.cpp
-    bool MakeFixedPrograms(std::string* whyNot);
+    // opengl_device_fixed.cpp
+    GlFixedKey FixedKey();
+    // The cached program for the key, made on first use; null with the compiler's log.
+    GlFixedProgram* FixedProgram(const GlFixedKey& key, std::string* log);
+    // Puts the program of the current states in use with their uniforms; false when it cannot be made.
+    bool UseFixedProgram(bool layoutHasColour);
     void UploadFixedUniforms(GlFixedProgram& program, bool layoutHasColour);
+
+    // opengl_device_shaders.cpp
     GLuint CompileStage(GLenum stage, const std::string& source, std::string* log);
+    // Links and then deletes both stages; 0 with the log on failure.
+    GLuint LinkProgram(GLuint vertex, GLuint fragment, std::string* log);
     GlProgram* CurrentProgram();
     GlProgram* ValueUniformProgram(int index, const void* registers, int registerCount);
 
@@ -269,6 +296,8 @@ private:
     bool lightEnabled_[kGpuMaxLights] = {};
     GpuMaterial material_;
     GpuViewport viewport_;
+    float clipScale_[2] = {1.0f, 1.0f};  // the guard band's scale of clip x and y for the viewport in GL
+    int maxViewport_[2] = {0, 0};
 
     CGpuHandleTable<GlTexture> textures_;
     CGpuHandleTable<GlSurface> surfaces_;
@@ -298,7 +327,9 @@ private:
     GpuVertexBuffer stream_;
     uint32_t streamOffset_ = 0, streamStride_ = 0;
 
-    GlFixedProgram fixed_[2];  // smooth, flat
+    std::deque<GlFixedProgram> fixed_;  // a deque: programs stay where they are as it grows
+    GlFixedProgram* currentFixed_ = nullptr;
+    uint64_t fixedKeyGeneration_ = ~uint64_t(0);  // fixedGeneration_ when currentFixed_ was chosen
     GpuProgram program_;
     bool inScene_ = false;
 };

@@ -207,7 +207,8 @@ bool COpenGLDevice::PrepareDraw(const GlLayout& layout, uint32_t baseOffset, uin
     GlProgram* user = CurrentProgram();
     if (!ApplyTargets(user != nullptr)) return false;
     ApplyViewport();
-    SetScissor(false, 0, 0, 0, 0);
+    const bool guarded = clipScale_[0] != 1.0f || clipScale_[1] != 1.0f;
+    SetScissor(guarded, viewport_.x, viewport_.y, viewport_.width, viewport_.height);
     ApplyRenderStates();
     if (user) {
         UseProgram(user->name);
@@ -221,11 +222,14 @@ bool COpenGLDevice::PrepareDraw(const GlLayout& layout, uint32_t baseOffset, uin
                 user->alphaTestSent[1] = ref;
             }
         }
+        if (user->clipScaleSent[0] != clipScale_[0] || user->clipScaleSent[1] != clipScale_[1]) {
+            glUniform2f(user->clipScaleLocation, clipScale_[0], clipScale_[1]);
+            user->clipScaleSent[0] = clipScale_[0];
+            user->clipScaleSent[1] = clipScale_[1];
+        }
         ApplyTextures(true);
     } else {
-        GlFixedProgram& fixed = fixed_[renderStates_[uint32_t(GpuRenderState::ShadeMode)] == 1 ? 1 : 0];
-        UseProgram(fixed.name);
-        UploadFixedUniforms(fixed, FindElement(layout, kUsageColour, 0) != nullptr);
+        if (!UseFixedProgram(FindElement(layout, kUsageColour, 0) != nullptr)) return false;
         ApplyTextures(false);
     }
     SetAttributes(layout, baseOffset, stride, user == nullptr);

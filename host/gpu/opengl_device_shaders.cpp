@@ -1,5 +1,5 @@
-// host/gpu/opengl_device_shaders.cpp: the GLSL 330 programs that stand in for the fixed-function
-// stages, and user programs compiled from GLSL source with their uniform tables.
+// host/gpu/opengl_device_shaders.cpp: user programs compiled from GLSL source with their uniform
+// tables, and the compile and link steps that the fixed-function programs share.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -8,147 +8,6 @@
 #include "host/gpu/opengl_device.h"
 
 namespace {
-// SHADE is "flat" or "smooth". Inputs missing from a layout read GL's constant attributes, which the
-// draw code sets: colour white, the rest zero.
-// Both stages compute fog: per vertex, or per pixel from the interpolated depth.
-constexpr const char* kFogSource = R"(
-uniform int uFogFunc;    // 1 exp, 2 exp2, 3 linear
-uniform vec3 uFogParams;  // start, end, density
-
-float FogFactor(float d) {
-    float f = 1.0;
-    if (uFogFunc == 3) f = (uFogParams.y - d) / (uFogParams.y - uFogParams.x);
-    else if (uFogFunc == 1) f = exp(-uFogParams.z * d);
-    else if (uFogFunc == 2) f = exp(-(uFogParams.z * d) * (uFogParams.z * d));
-    return clamp(f, 0.0, 1.0);
-}
-)";
-
-constexpr const char* kFixedVertexSource = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aColour;
-layout(location = 3) in vec2 aTexCoord;
-
-uniform mat4 uWorld, uView, uProjection;
-uniform mat3 uNormalMatrix;  // inverse transpose of the world's 3 x 3 part
-uniform bool uLighting, uNormalize;
-uniform vec4 uAmbient, uMatDiffuse, uMatAmbient, uMatEmissive;
-uniform bvec3 uFromVertex;  // diffuse, ambient, emissive taken from the vertex colour
-uniform int uLightCount;    // enabled lights, packed first
-uniform int uLightType[8];  // 1 point (and spot), 3 directional
-uniform vec4 uLightDiffuse[8], uLightAmbient[8], uLightAttenuation[8];  // attenuation: a0, a1, a2, range
-uniform vec3 uLightPosition[8], uLightDirection[8];
-uniform int uFogSource;  // 0 none, 1 per pixel from depth, 2 per vertex
-uniform bool uFogUsesW, uRangeFog;
-
-SHADE out vec4 vColour;
-out vec2 vTexCoord;
-out float vFog;
-
-void main() {
-    vec4 world = uWorld * vec4(aPosition, 1.0);
-    vec4 eye = uView * world;
-    vec4 clip = uProjection * eye;
-    vec4 colour = aColour;
-    if (uLighting) {
-        vec4 diffuse = uFromVertex.x ? aColour : uMatDiffuse;
-        vec4 ambient = uFromVertex.y ? aColour : uMatAmbient;
-        vec4 emissive = uFromVertex.z ? aColour : uMatEmissive;
-        vec3 n = uNormalMatrix * aNormal;
-        if (uNormalize && dot(n, n) > 0.0) n = normalize(n);
-        vec3 lit = emissive.rgb + uAmbient.rgb * ambient.rgb;
-        for (int i = 0; i < uLightCount; ++i) {
-            vec3 l;
-            float attenuation = 1.0;
-            if (uLightType[i] == 3) {
-                l = -normalize(uLightDirection[i]);
-            } else {
-                vec3 d = uLightPosition[i] - world.xyz;
-                float dist = length(d);
-                if (dist > uLightAttenuation[i].w) continue;
-                l = dist > 0.0 ? d / dist : vec3(0.0);
-                float denominator = uLightAttenuation[i].x + uLightAttenuation[i].y * dist +
-                                    uLightAttenuation[i].z * dist * dist;
-                attenuation = denominator > 0.0 ? 1.0 / denominator : 1.0;
-            }
-            lit += attenuation * (uLightAmbient[i].rgb * ambient.rgb +
-                                  uLightDiffuse[i].rgb * diffuse.rgb * max(dot(n, l), 0.0));
-        }
-        colour = vec4(clamp(lit, 0.0, 1.0), diffuse.a);
-    }
-    vColour = colour;
-    vTexCoord = aTexCoord;
-    vFog = 1.0;
-    if (uFogSource == 1) vFog = uFogUsesW ? clip.w : clip.z / clip.w;
-    else if (uFogSource == 2) vFog = FogFactor(uRangeFog ? length(eye.xyz) : abs(eye.z));
-    gl_Position = vec4(clip.x, -clip.y, 2.0 * clip.z - clip.w, clip.w);
-}
-)";
-
-constexpr const char* kFixedFragmentSource = R"(
-SHADE in vec4 vColour;
-in vec2 vTexCoord;
-in float vFog;
-
-uniform sampler2D uTexture;
-uniform bool uHasTexture;  // a stage without a texture passes the diffuse colour on
-uniform ivec3 uColourStage, uAlphaStage;  // operation, argument 1, argument 2
-uniform int uAlphaFunc;  // 0 no alpha test, else the comparison 1..8
-uniform int uAlphaRef;
-uniform int uFogSource;
-uniform vec3 uFogColour;
-
-layout(location = 0) out vec4 oColour;
-
-vec4 Argument(int a, vec4 diffuse, vec4 texel) { return a == 2 ? texel : diffuse; }
-
-vec4 Operation(ivec3 stage, vec4 diffuse, vec4 texel) {
-    vec4 a1 = Argument(stage.y, diffuse, texel);
-    vec4 a2 = Argument(stage.z, diffuse, texel);
-    if (stage.x == 2) return a1;
-    if (stage.x == 3) return a2;
-    if (stage.x == 4) return a1 * a2;
-    if (stage.x == 5) return min(2.0 * a1 * a2, 1.0);
-    if (stage.x == 6) return min(4.0 * a1 * a2, 1.0);
-    if (stage.x == 7) return min(a1 + a2, 1.0);
-    return diffuse;
-}
-
-bool Compare(int func, int a, int b) {
-    if (func == 1) return false;
-    if (func == 2) return a < b;
-    if (func == 3) return a == b;
-    if (func == 4) return a <= b;
-    if (func == 5) return a > b;
-    if (func == 6) return a != b;
-    if (func == 7) return a >= b;
-    return true;
-}
-
-void main() {
-    vec4 colour = vColour;
-    if (uHasTexture) {
-        vec4 texel = texture(uTexture, vTexCoord);
-        colour = vec4(Operation(uColourStage, vColour, texel).rgb, Operation(uAlphaStage, vColour, texel).a);
-    }
-    if (uAlphaFunc != 0 && !Compare(uAlphaFunc, int(colour.a * 255.0 + 0.5), uAlphaRef)) discard;
-    if (uFogSource != 0) {
-        float f = uFogSource == 1 ? FogFactor(vFog) : vFog;
-        colour.rgb = mix(uFogColour, colour.rgb, f);
-    }
-    oColour = colour;
-}
-)";
-
-constexpr const char* kFixedUniformNames[kFxUniformCount] = {
-    "uWorld", "uView", "uProjection", "uNormalMatrix", "uLighting", "uNormalize", "uAmbient",
-    "uMatDiffuse", "uMatAmbient", "uMatEmissive", "uFromVertex", "uLightCount", "uLightType",
-    "uLightDiffuse", "uLightAmbient", "uLightPosition", "uLightDirection", "uLightAttenuation",
-    "uFogSource", "uFogFunc", "uFogUsesW", "uRangeFog", "uFogParams", "uFogColour",
-    "uTexture", "uHasTexture", "uColourStage", "uAlphaStage", "uAlphaFunc", "uAlphaRef",
-};
-
 // GL uniform types as constant tables describe them.
 struct UniformShape {
     GLenum type;
@@ -250,8 +109,10 @@ std::string PrepareSource(const char* source, bool vertex, bool* alphaTest) {
     text += "#define main gpu_UserMain\n#line 1\n" + body + "#undef main\n";
     *alphaTest = !colour.empty();
     if (vertex) {
-        text += "void main() {\n    gpu_UserMain();\n"
-                "    gl_Position = vec4(gl_Position.x, -gl_Position.y, 2.0 * gl_Position.z - gl_Position.w, gl_Position.w);\n}\n";
+        text += "uniform vec2 gpu_ClipScale;  // the device's guard band\n"
+                "void main() {\n    gpu_UserMain();\n"
+                "    gl_Position = vec4(gl_Position.x * gpu_ClipScale.x, -gl_Position.y * gpu_ClipScale.y,\n"
+                "                       2.0 * gl_Position.z - gl_Position.w, gl_Position.w);\n}\n";
     } else if (*alphaTest) {
         text += "uniform ivec2 gpu_AlphaTest;  // comparison 1..8 (0 none), reference 0..255\n"
                 "void main() {\n    gpu_UserMain();\n    int a = int(" + colour + ".a * 255.0 + 0.5);\n"
@@ -264,34 +125,6 @@ std::string PrepareSource(const char* source, bool vertex, bool* alphaTest) {
     return text;
 }
 
-// The row-major inverse transpose of the 3 x 3 part of a row-major 4 x 4 matrix (identity when singular).
-void NormalMatrix(const float* m, float* out) {
-    float a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9], i = m[10];
-    float c00 = e * i - f * h, c01 = f * g - d * i, c02 = d * h - e * g;
-    float det = a * c00 + b * c01 + c * c02;
-    if (std::fabs(det) < 1e-20f) {
-        for (int k = 0; k < 9; ++k) out[k] = (k % 4 == 0) ? 1.0f : 0.0f;
-        return;
-    }
-    float inv = 1.0f / det;
-    // The cofactor matrix over the determinant is the inverse transpose.
-    out[0] = c00 * inv, out[1] = c01 * inv, out[2] = c02 * inv;
-    out[3] = (c * h - b * i) * inv, out[4] = (a * i - c * g) * inv, out[5] = (b * g - a * h) * inv;
-    out[6] = (b * f - c * e) * inv, out[7] = (c * d - a * f) * inv, out[8] = (a * e - b * d) * inv;
-}
-
-float FloatFromBits(uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-
-void ColourToFloats(uint32_t argb, float* out) {
-    out[0] = ((argb >> 16) & 255) / 255.0f;
-    out[1] = ((argb >> 8) & 255) / 255.0f;
-    out[2] = (argb & 255) / 255.0f;
-    out[3] = (argb >> 24) / 255.0f;
-}
 // The info log of a shader or program that failed, without its trailing zero.
 std::string InfoLog(GLuint object, void (*getParameter)(GLuint, GLenum, GLint*),
                     void (*getLog)(GLuint, GLsizei, GLsizei*, GLchar*)) {
@@ -317,8 +150,7 @@ GLuint COpenGLDevice::CompileStage(GLenum stage, const std::string& source, std:
     return 0;
 }
 
-namespace {
-GLuint LinkProgram(GLuint vertex, GLuint fragment, std::string* log) {
+GLuint COpenGLDevice::LinkProgram(GLuint vertex, GLuint fragment, std::string* log) {
     GLuint program = glCreateProgram();
     glAttachShader(program, vertex);
     glAttachShader(program, fragment);
@@ -333,110 +165,6 @@ GLuint LinkProgram(GLuint vertex, GLuint fragment, std::string* log) {
     if (log) *log = InfoLog(program, glGetProgramiv, glGetProgramInfoLog);
     glDeleteProgram(program);
     return 0;
-}
-}  // namespace
-
-bool COpenGLDevice::MakeFixedPrograms(std::string* whyNot) {
-    const char* shades[2] = {"smooth", "flat"};
-    for (int i = 0; i < 2; ++i) {
-        std::string header = std::string("#version 330 core\n#define SHADE ") + shades[i] + "\n";
-        std::string log;
-        GLuint vertex = CompileStage(GL_VERTEX_SHADER, header + kFogSource + kFixedVertexSource, &log);
-        GLuint fragment = vertex ? CompileStage(GL_FRAGMENT_SHADER, header + kFogSource + kFixedFragmentSource, &log) : 0;
-        GLuint program = fragment ? LinkProgram(vertex, fragment, &log) : 0;
-        if (!program) {
-            if (vertex && !fragment) glDeleteShader(vertex);
-            *whyNot = "fixed-function program: " + log;
-            return false;
-        }
-        fixed_[i].name = program;
-        for (int u = 0; u < kFxUniformCount; ++u) fixed_[i].locations[u] = glGetUniformLocation(program, kFixedUniformNames[u]);
-        UseProgram(program);
-        glUniform1i(fixed_[i].locations[kFxTexture], 0);
-    }
-    UseProgram(0);
-    return true;
-}
-
-void COpenGLDevice::UploadFixedUniforms(GlFixedProgram& p, bool layoutHasColour) {
-    if (p.uploadedGeneration == fixedGeneration_ && p.uploadedHasColour == int(layoutHasColour)) return;
-    p.uploadedGeneration = fixedGeneration_;
-    p.uploadedHasColour = int(layoutHasColour);
-    const GLint* at = p.locations;
-    auto rs = [this](GpuRenderState s) { return renderStates_[uint32_t(s)]; };
-
-    glUniformMatrix4fv(at[kFxWorld], 1, GL_FALSE, world_);
-    glUniformMatrix4fv(at[kFxView], 1, GL_FALSE, view_);
-    glUniformMatrix4fv(at[kFxProjection], 1, GL_FALSE, projection_);
-    float normal[9];
-    NormalMatrix(world_, normal);
-    glUniformMatrix3fv(at[kFxNormalMatrix], 1, GL_FALSE, normal);
-
-    glUniform1i(at[kFxLighting], rs(GpuRenderState::Lighting) != 0);
-    glUniform1i(at[kFxNormalize], rs(GpuRenderState::NormalizeNormals) != 0);
-    float ambient[4];
-    ColourToFloats(rs(GpuRenderState::Ambient), ambient);
-    glUniform4fv(at[kFxAmbient], 1, ambient);
-    glUniform4fv(at[kFxMatDiffuse], 1, &material_.diffuse.r);
-    glUniform4fv(at[kFxMatAmbient], 1, &material_.ambient.r);
-    glUniform4fv(at[kFxMatEmissive], 1, &material_.emissive.r);
-    // Material sources: 0 material, 1 the vertex colour (only when the layout has one).
-    bool fromVertex = layoutHasColour && rs(GpuRenderState::ColorVertex) != 0;
-    glUniform3i(at[kFxFromVertex], fromVertex && rs(GpuRenderState::DiffuseMaterialSource) == 1,
-                fromVertex && rs(GpuRenderState::AmbientMaterialSource) == 1,
-                fromVertex && rs(GpuRenderState::EmissiveMaterialSource) == 1);
-
-    GLint types[kGpuMaxLights] = {};
-    float diffuse[kGpuMaxLights * 4] = {}, lightAmbient[kGpuMaxLights * 4] = {}, attenuation[kGpuMaxLights * 4] = {};
-    float position[kGpuMaxLights * 3] = {}, direction[kGpuMaxLights * 3] = {};
-    int count = 0;
-    for (int i = 0; i < kGpuMaxLights; ++i) {
-        if (!lightEnabled_[i]) continue;
-        const GpuLight& l = lights_[i];
-        types[count] = l.type == 3 ? 3 : 1;
-        std::memcpy(&diffuse[count * 4], &l.diffuse.r, 16);
-        std::memcpy(&lightAmbient[count * 4], &l.ambient.r, 16);
-        float att[4] = {l.attenuation0, l.attenuation1, l.attenuation2, l.range};
-        std::memcpy(&attenuation[count * 4], att, 16);
-        std::memcpy(&position[count * 3], l.position, 12);
-        std::memcpy(&direction[count * 3], l.direction, 12);
-        ++count;
-    }
-    glUniform1i(at[kFxLightCount], count);
-    glUniform1iv(at[kFxLightType], kGpuMaxLights, types);
-    glUniform4fv(at[kFxLightDiffuse], kGpuMaxLights, diffuse);
-    glUniform4fv(at[kFxLightAmbient], kGpuMaxLights, lightAmbient);
-    glUniform4fv(at[kFxLightAttenuation], kGpuMaxLights, attenuation);
-    glUniform3fv(at[kFxLightPosition], kGpuMaxLights, position);
-    glUniform3fv(at[kFxLightDirection], kGpuMaxLights, direction);
-
-    // Table (per-pixel) fog wins over vertex fog when both are set.
-    uint32_t tableMode = rs(GpuRenderState::FogTableMode), vertexMode = rs(GpuRenderState::FogVertexMode);
-    int source = 0, func = 0;
-    if (rs(GpuRenderState::FogEnable)) {
-        if (tableMode >= 1 && tableMode <= 3) source = 1, func = int(tableMode);
-        else if (vertexMode >= 1 && vertexMode <= 3) source = 2, func = int(vertexMode);
-    }
-    glUniform1i(at[kFxFogSource], source);
-    glUniform1i(at[kFxFogFunc], func);
-    // A projection whose w is the eye depth gives fog by depth in the eye; others by z over w.
-    glUniform1i(at[kFxFogUsesW], projection_[11] != 0.0f);
-    glUniform1i(at[kFxRangeFog], rs(GpuRenderState::RangeFogEnable) != 0);
-    glUniform3f(at[kFxFogParams], FloatFromBits(rs(GpuRenderState::FogStart)), FloatFromBits(rs(GpuRenderState::FogEnd)),
-                FloatFromBits(rs(GpuRenderState::FogDensity)));
-    float fog[4];
-    ColourToFloats(rs(GpuRenderState::FogColor), fog);
-    glUniform3fv(at[kFxFogColour], 1, fog);
-
-    glUniform1i(at[kFxHasTexture], textures_.Get(stageTextures_[0].id) != nullptr);
-    const uint32_t* st = stageStates_[0];
-    auto stage = [st](GpuTextureStageState s) { return GLint(st[uint32_t(s)]); };
-    glUniform3i(at[kFxColourStage], stage(GpuTextureStageState::ColorOp), stage(GpuTextureStageState::ColorArg1),
-                stage(GpuTextureStageState::ColorArg2));
-    glUniform3i(at[kFxAlphaStage], stage(GpuTextureStageState::AlphaOp), stage(GpuTextureStageState::AlphaArg1),
-                stage(GpuTextureStageState::AlphaArg2));
-    glUniform1i(at[kFxAlphaFunc], rs(GpuRenderState::AlphaTestEnable) ? GLint(rs(GpuRenderState::AlphaFunc)) : 0);
-    glUniform1i(at[kFxAlphaRef], GLint(rs(GpuRenderState::AlphaRef) & 0xFF));
 }
 
 // ---- User programs -----------------------------------------------------------------------------
@@ -519,6 +247,8 @@ GpuProgram COpenGLDevice::CreateProgram(const char* vertexSource, const char* fr
         program.types.push_back(type);
     }
     if (alphaTest) program.alphaTestLocation = glGetUniformLocation(name, "gpu_AlphaTest");
+    program.clipScaleLocation = glGetUniformLocation(name, "gpu_ClipScale");
+    glUniform2f(program.clipScaleLocation, 1.0f, 1.0f);
     GlProgram* current = CurrentProgram();
     UseProgram(current ? current->name : 0);
     return GpuProgram{programs_.Add(std::move(program))};

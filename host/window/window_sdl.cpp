@@ -1,7 +1,6 @@
 // host/window/window_sdl.cpp: the SDL back end: the window that carries the OpenGL context, the
 // routing of SDL's one event queue to the windows' message queues, system cursors and the screen.
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 #include "host/window/window_backend.h"
@@ -27,14 +26,10 @@ SDL_Cursor* Cursors[kHostCursorCount] = {};
 // Larger than any screen: SDL takes no "no limit" for a maximum size.
 constexpr int kNoSizeLimit = 16384;
 
-// Takes one reference on the video subsystem. Mesa reads its options when the display is first
-// opened: its threaded dispatch takes the driver's per-draw work (on a software rasteriser, vertex
-// processing and triangle set-up) off the drawing thread. A value the player set is kept; other
-// drivers ignore it.
-bool InitVideo() {
-    setenv("mesa_glthread", "true", 0);
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-}
+// Takes one reference on the video subsystem. Mesa's threaded dispatch is left at the driver's
+// default: measured on the software rasteriser it moves the driver's per-draw work to a worker but
+// costs more process time than it saves.
+bool InitVideo() { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
 
 bool Open(HostWindow* window, const HostWindowParams& params, std::string* whyNot) {
     // Closing the last window is a WM_CLOSE like any other, not a quit request.

@@ -151,6 +151,73 @@ TEST_F(OpenGlDraw, LinearFogByDepthOrEyeDistance) {
     }
 }
 
+// Programs are kept per state combination: one coming back into use takes what changed while
+// another was drawing (here the transform and the fog colour, then the alpha reference).
+TEST_F(OpenGlDraw, ProgramsComingBackTakeStatesChangedMeanwhile) {
+    float start = 0.0f, end = 1.0f;
+    uint32_t startBits, endBits;
+    std::memcpy(&startBits, &start, 4);
+    std::memcpy(&endBits, &end, 4);
+    device->SetRenderState(GpuRenderState::FogStart, startBits);
+    device->SetRenderState(GpuRenderState::FogEnd, endBits);
+    device->SetRenderState(GpuRenderState::FogTableMode, 3);
+    device->SetRenderState(GpuRenderState::FogColor, 0xFF0000FF);
+    device->SetRenderState(GpuRenderState::FogEnable, 1);
+    FullQuad(0.5f, 0xFFFF0000);
+    EXPECT_TRUE(PixelNear(Probe(16, 32), 0xFF800080, 3));
+
+    device->SetRenderState(GpuRenderState::FogEnable, 0);
+    float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};  // x + 1: the right half only
+    device->SetTransform(GpuTransform::World, world);
+    device->SetRenderState(GpuRenderState::FogColor, 0xFF00FF00);
+    ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFF000000, 1.0f, 0));
+    FullQuad(0.5f, 0xFFFF0000);
+    EXPECT_EQ(Probe(48, 32), 0xFFFF0000u);
+
+    device->SetRenderState(GpuRenderState::FogEnable, 1);
+    ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFF000000, 1.0f, 0));
+    FullQuad(0.5f, 0xFFFF0000);
+    EXPECT_EQ(Probe(16, 32), 0xFF000000u);
+    EXPECT_TRUE(PixelNear(Probe(48, 32), 0xFF808000, 3));
+
+    device->SetRenderState(GpuRenderState::FogEnable, 0);
+    device->SetRenderState(GpuRenderState::AlphaTestEnable, 1);
+    device->SetRenderState(GpuRenderState::AlphaFunc, 5);  // greater
+    device->SetRenderState(GpuRenderState::AlphaRef, 0x20);
+    ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFF000000, 1.0f, 0));
+    FullQuad(0.5f, 0x40FFFFFF);
+    EXPECT_EQ(Probe(48, 32), 0x40FFFFFFu);
+    device->SetRenderState(GpuRenderState::AlphaTestEnable, 0);
+    device->SetRenderState(GpuRenderState::AlphaRef, 0x80);
+    FullQuad(0.5f, 0xFF00FF00);
+    device->SetRenderState(GpuRenderState::AlphaTestEnable, 1);
+    FullQuad(0.5f, 0x40FFFFFF);
+    EXPECT_EQ(Probe(48, 32), 0xFF00FF00u);
+}
+
+// Geometry reaching past the viewport is drawn only inside it, and a quad drawn to the viewport's
+// corners lands on its pixels, with the guard band (even sizes) and without it (odd sizes).
+TEST_F(OpenGlDraw, ViewportBoundsDrawsWithAndWithoutTheGuardBand) {
+    const GpuViewport kViewports[] = {{16, 8, 32, 16, 0.0f, 1.0f}, {15, 9, 33, 15, 0.0f, 1.0f}};
+    for (const GpuViewport& v : kViewports) {
+        SCOPED_TRACE(testing::Message() << v.width << " x " << v.height);
+        device->SetViewport({0, 0, kSize, kSize, 0.0f, 1.0f});
+        ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFF000000, 1.0f, 0));
+        device->SetViewport(v);
+        Quad(-3, -3, 3, 3, 0.5f, 0xFFFF0000);
+        EXPECT_EQ(Probe(v.x, v.y), 0xFFFF0000u);
+        EXPECT_EQ(Probe(v.x + v.width - 1, v.y + v.height - 1), 0xFFFF0000u);
+        EXPECT_EQ(Probe(v.x - 1, v.y), 0xFF000000u);
+        EXPECT_EQ(Probe(v.x, v.y - 1), 0xFF000000u);
+        EXPECT_EQ(Probe(v.x + v.width, v.y + v.height - 1), 0xFF000000u);
+        EXPECT_EQ(Probe(v.x, v.y + v.height), 0xFF000000u);
+        // The right half of the viewport, in clip coordinates 0..1.
+        Quad(0, -1, 1, 1, 0.5f, 0xFF00FF00);
+        EXPECT_EQ(Probe(v.x + v.width / 2 + 1, v.y + 1), 0xFF00FF00u);
+        EXPECT_EQ(Probe(v.x + v.width / 2 - 1, v.y + 1), 0xFFFF0000u);
+    }
+}
+
 TEST_F(OpenGlDraw, OneDirectionalLight) {
     GpuLight light;
     light.type = 3;

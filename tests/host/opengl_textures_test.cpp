@@ -84,6 +84,49 @@ TEST_F(OpenGlTextures, ModulateWithTheVertexColour) {
     EXPECT_TRUE(PixelNear(Probe(32, 32), 0x80804000));
 }
 
+// Each combination of stage operations is a program of its own; drawing them in turn also checks
+// that switching between them keeps each one's behaviour.
+TEST_F(OpenGlTextures, StageOperationsOnTextureAndDiffuse) {
+    GpuTexture texture = device->CreateTexture(1, 1, 1, false, GpuFormat::A8R8G8B8);
+    uint32_t texel = 0x80604020;
+    ASSERT_TRUE(device->UpdateTexture(texture, 0, 0, 0, 1, 1, &texel, 4));
+    constexpr uint32_t kDiffuse = 0xC0808080;  // about half of every channel, alpha 0.75
+    constexpr uint32_t T = 2, D = 0;            // arguments: texture, diffuse
+    struct Case {
+        const char* name;
+        uint32_t colourOp, colourArg1, colourArg2, alphaOp, alphaArg1, alphaArg2;
+        uint32_t expected;
+    };
+    constexpr Case kCases[] = {
+        {"select texture", 2, T, D, 2, T, D, 0x80604020},
+        {"select diffuse second", 3, T, D, 3, T, D, 0xC0808080},
+        {"disabled passes diffuse", 1, T, D, 1, T, D, 0xC0808080},
+        {"modulate", 4, T, D, 4, T, D, 0x60302010},
+        {"modulate 2x", 5, T, D, 5, T, D, 0xC0604020},
+        {"modulate 4x", 6, T, D, 6, T, D, 0xFFC08040},
+        {"add", 7, T, D, 7, T, D, 0xFFE0C0A0},
+        {"colour from texture, alpha from diffuse", 2, T, D, 2, D, T, 0xC0604020},
+        {"modulate colour, add alpha", 4, T, D, 7, T, D, 0xFF302010},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        device->SetTextureStageState(0, GpuTextureStageState::ColorOp, c.colourOp);
+        device->SetTextureStageState(0, GpuTextureStageState::ColorArg1, c.colourArg1);
+        device->SetTextureStageState(0, GpuTextureStageState::ColorArg2, c.colourArg2);
+        device->SetTextureStageState(0, GpuTextureStageState::AlphaOp, c.alphaOp);
+        device->SetTextureStageState(0, GpuTextureStageState::AlphaArg1, c.alphaArg1);
+        device->SetTextureStageState(0, GpuTextureStageState::AlphaArg2, c.alphaArg2);
+        ASSERT_TRUE(device->Clear(kGpuClearTarget, 0x00000000, 1.0f, 0));
+        device->SetRenderState(GpuRenderState::AlphaBlendEnable, 0);
+        DrawTextured(texture, kDiffuse);
+        EXPECT_TRUE(PixelNear(Probe(32, 32), c.expected, 3));
+    }
+    // Without a texture the stage passes the diffuse colour on, whatever the operations.
+    device->SetTexture(0, GpuTexture{});
+    FullQuad(0.5f, kDiffuse);
+    EXPECT_TRUE(PixelNear(Probe(32, 32), kDiffuse, 1));
+}
+
 TEST_F(OpenGlTextures, SamplerStatesPerStage) {
     GpuTexture texture = device->CreateTexture(2, 1, 1, false, GpuFormat::A8R8G8B8);
     uint32_t texels[2] = {0xFFFF0000, 0xFF00FF00};

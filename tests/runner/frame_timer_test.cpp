@@ -1,4 +1,4 @@
-// tests/runner/frame_timer_test.cpp: the frame's wait at its rate, FrameWait's sleep and spin, and FrameTimer ticks, on a fake clock.
+// tests/runner/frame_timer_test.cpp: the frame's wait at its rate, FrameWait's sleeps, and FrameTimer ticks, on a fake clock.
 #include "core/frame_timer.h"
 
 #include <gtest/gtest.h>
@@ -44,21 +44,23 @@ protected:
     fake_clock::Scope clock;
 };
 
-TEST_F(FrameWaitTest, SleepsAllButTheMarginAndSpinsTheRest) {
+// The margin is slept in short sleeps that end before the wait does; only the last stretch spins.
+TEST_F(FrameWaitTest, SleepsAllButTheMarginThenWaitsItOutInShortSleeps) {
     struct Case {
         int64_t wait;
-        int margin;                 // milliseconds
-        std::vector<int64_t> sleeps;
-        int64_t lasts;              // the time the wait takes
+        int margin;          // milliseconds
+        int64_t wholeSleep;  // the first sleep, in whole milliseconds; 0 for none
+        int64_t lasts;       // the time the wait takes
     };
     const Case kCases[] = {
-        {8000, 10, {}, 8000},              // shorter than the margin: all spun
-        {50000, 10, {40000}, 50000},
-        {10500, 0, {10000}, 10500},        // whole milliseconds are slept
-        {5000000, 10, {2990000}, 3000000}, // at most three seconds
-        {20000, -10, {20000}, 20000},      // a negative margin does not sleep past the wait
-        {0, 10, {}, 0},
-        {-5, 10, {}, 0},
+        {8000, 10, 0, 8000},              // shorter than the margin: all in short sleeps
+        {50000, 10, 40000, 50000},
+        {10500, 0, 10000, 10500},         // whole milliseconds are slept first
+        {5000000, 10, 2990000, 3000000},  // at most three seconds
+        {20000, -10, 20000, 20000},       // a negative margin does not sleep past the wait
+        {50, 10, 0, 50},                  // within the spin: no sleep at all
+        {0, 10, 0, 0},
+        {-5, 10, 0, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.wait);
@@ -66,24 +68,41 @@ TEST_F(FrameWaitTest, SleepsAllButTheMarginAndSpinsTheRest) {
         fake_clock::Sleeps.clear();
         const int64_t before = fake_clock::Now;
         FrameWait(c.wait);
-        EXPECT_EQ(fake_clock::Sleeps, c.sleeps);
         const int64_t lasted = fake_clock::Now - before;
         EXPECT_GE(lasted, c.lasts);
-        EXPECT_LE(lasted, c.lasts + 2);  // the spin stops at the first read at or past the end
+        EXPECT_LE(lasted, c.lasts + 2);  // stops at the first read at or past the end
+        std::vector<int64_t> sleeps = fake_clock::Sleeps;
+        if (c.wholeSleep > 0) {
+            ASSERT_FALSE(sleeps.empty());
+            EXPECT_EQ(sleeps.front(), c.wholeSleep);
+            sleeps.erase(sleeps.begin());
+        }
+        int64_t slept = 0;
+        for (int64_t s : sleeps) {
+            EXPECT_GT(s, 0);
+            EXPECT_LE(s, kFrameWaitSliceMicroseconds);
+            slept += s;
+        }
+        // Everything but the spun end is slept (each read of the fake clock costs a microsecond).
+        const int64_t margin = std::min(c.lasts, c.lasts - c.wholeSleep);
+        if (margin > kFrameWaitSpinMicroseconds)
+            EXPECT_GE(slept, margin - kFrameWaitSpinMicroseconds - 2 * int64_t(sleeps.size()) - 2);
+        else
+            EXPECT_TRUE(sleeps.empty());
     }
 }
 
-// The spin stops when the clock runs backwards instead of waiting for the old end.
+// The wait stops when the clock runs backwards instead of waiting for the old end.
 int64_t BackwardsReads = 0;
 int64_t BackwardsRead() { return ++BackwardsReads < 3 ? 1000000 : 5; }
 
-TEST_F(FrameWaitTest, SpinStopsWhenTheClockRunsBackwards) {
+TEST_F(FrameWaitTest, StopsWhenTheClockRunsBackwards) {
     SystemClock_SetSource(BackwardsRead, fake_clock::Sleep);
     MicrosecondClock_Init();
     BackwardsReads = 0;
     FrameWait(5000);
     EXPECT_EQ(BackwardsReads, 3);
-    EXPECT_TRUE(fake_clock::Sleeps.empty());
+    EXPECT_EQ(fake_clock::Sleeps, std::vector<int64_t>{kFrameWaitSliceMicroseconds});  // one short sleep between the reads
 }
 
 class FrameTimerTest : public ::testing::Test {
