@@ -12,7 +12,8 @@ class CRoom;
 // Engine marker ids of the profiler (kind 6).
 constexpr int kProfileEngine = 6;
 constexpr int32_t kMarkHandleStep = 4, kMarkHandleInstanceMovement = 5, kMarkUpdateActiveLists = 7,
-                  kMarkHandleAlarm = 8, kMarkHandleOther = 10, kMarkRoomSpeedSync = 20;
+                  kMarkHandleAlarm = 8, kMarkHandleOther = 10, kMarkSpriteDraw = 15, kMarkSpriteDrawSimple = 16,
+                  kMarkRoomSpeedSync = 20;
 
 // Opens an engine marker for one scope while the profiler is on, and closes what it opened.
 class ProfileMark {

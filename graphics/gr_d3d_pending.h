@@ -22,6 +22,13 @@ void Shader_SetBaseTextureStage(int stage);
 // the current shader's constants.
 void Shader_SetBuiltinMatrices(const Matrix4x4* five);
 extern bool Graphics3DMode;  // d3d_start .. d3d_end
+// Set by a script's orthographic projection, cleared by the other projections; sprite drawing does
+// not cull while it is set.
+extern bool GraphicsScriptOrtho;
+// A new format-7 bitmap (bytes blue, green, red, alpha; owned by the caller) of a rectangle of a
+// surface, or null when there is no such surface.
+class IBitmap;
+IBitmap* Surface_GrabRect(int32_t surfaceId, int32_t x, int32_t y, int32_t width, int32_t height);
 extern bool LayerMode;       // game data of major version above 1: rooms with layers and cameras
 
 // ---- Runner shell --------------------------------------------------------------------------------

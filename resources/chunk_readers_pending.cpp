@@ -8,8 +8,6 @@ bool Wave_Init(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Audio_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool AudioGroup_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Audio_WAVs(const uint8_t*, uint32_t, const uint8_t*, int32_t) { return true; }
-// TODO: the background table's BGND reader.
-bool Background_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 // TODO: the path table's PATH reader.
 bool Path_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 // TODO: the shader table's SHDR reader (graphics).
@@ -28,15 +26,13 @@ bool VARI_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 
 // TODO: each table's reset, with its table.
 void Sound_ResetTable() {}
-void Background_ResetTable() {}
 void Path_ResetTable() {}
 void Font_ResetTable() {}
 void TimeLine_ResetTable() {}
 
 // TODO: the shell's display-mode change; without it the start-up goes on as if it had succeeded.
 bool Display_SetMode(int32_t, int32_t, int32_t, int32_t) { return true; }
-// TODO: the background and font tables' textures.
-void Background_InitTextures() {}
+// TODO: the font table's textures.
 void Font_InitTextures() {}
 
 // TODO: the Prepare steps of the timeline and sound modules; none can fail in this game.

@@ -1,11 +1,14 @@
 // resources/sprite.h: CSprite, an animated picture: frames, origin, bounding box and collision masks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "resources/texture_ref.h"
 
 class CBitmap32;
+class IBitmap;
+class IBitmapLoader;
 struct ChunkView;
 struct TexturePageEntry;
 
@@ -91,6 +94,50 @@ public:
                          float angle, CSprite* other, int32_t otherFrame, const SpriteRect& otherBox, int32_t otherX,
                          int32_t otherY, float otherXScale, float otherYScale, float otherAngle);
 
+    // Drawing (sprite_draw.cpp). Frames wrap, -1 being the last; angles are degrees, colours script
+    // colours (0xBBGGRR), alpha 0..1. A frame that cannot be emitted is reported on the debug
+    // console; culled pictures are skipped silently.
+    void Draw(int32_t frame, float x, float y, float xScale, float yScale, float angle, uint32_t colour, float alpha);
+    void DrawSimple(int32_t frame, float x, float y);
+    void DrawStretched(int32_t frame, float x, float y, float width, float height, uint32_t colour, float alpha);
+    void DrawPart(int32_t frame, float left, float top, float width, float height, float x, float y, float xScale,
+                  float yScale, uint32_t colour, float alpha);
+    void DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y, float xScale,
+                     float yScale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+    void DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                 uint32_t colour, float alpha);
+    void DrawTiled(int32_t frame, float x, float y, float xScale, float yScale, bool tileH, bool tileV,
+                   float regionLeft, float regionTop, float regionWidth, float regionHeight, uint32_t colour,
+                   float alpha);
+
+    // Building at run time (sprite_build.cpp). `path` names a file found in the save area or the
+    // bundle; keepAlpha takes the picture's own alpha instead of making it opaque.
+    bool LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
+                      int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    bool LoadVectorFile(const char* path, int32_t xOrigin, int32_t yOrigin);
+    bool LoadFromPNG(const uint8_t* data, size_t size, int32_t frames, bool precise, bool transparent, bool smooth,
+                     int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    bool LoadFromJPEG(const uint8_t* data, size_t size, int32_t frames, bool precise, bool transparent, bool smooth,
+                      int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    bool LoadFromGIF(const uint8_t* data, size_t size, int32_t frames, bool precise, bool transparent, bool smooth,
+                     int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    // pixels: 0xAARRGGBB, rows top first; a horizontal strip of `frames` frames. Always true.
+    bool LoadFromPixels(const uint32_t* pixels, int32_t w, int32_t h, int32_t frames, bool precise, bool transparent,
+                        bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    void LoadStrip(IBitmapLoader* loader, bool transparent, bool smooth, int32_t frames, bool keepAlpha);
+    // One frame from a picture; the picture stays the caller's.
+    void CreateFromBitmap(IBitmap* picture, bool precise, bool transparent, bool smooth, bool preload,
+                          int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    void AddFrameFromBitmap(IBitmap* picture, bool transparent, bool smooth, bool keepAlpha);
+    void Merge(const CSprite& other);
+    void SetAlphaFromSprite(const CSprite& other);
+    void CopyFrom(const CSprite& other);
+    // Frame pictures read back from the texture pages of a game-data sprite; false when a read fails.
+    bool BitmapsFromTextures();
+    // A copy of the frame's picture (bytes red, green, blue, alpha), owned by the caller; null for a
+    // frame outside the sprite or a sprite without pictures.
+    IBitmap* FrameToTBitmap(int32_t frame) const;
+
     int32_t bboxMode = 0;
     SpriteRect bbox = {0, 0, 0, 0};
     int32_t frameCount = 0;
@@ -130,6 +177,9 @@ private:
                   uint32_t tolerance) const;
     void AllocMasks(int32_t count);
     void FreeOwnedEntries();
+    // Textures, owned entries, bounding box and precise masks again after the frames changed.
+    void Rebuild();
+    void FreeBitmaps();
 };
 
 // The largest distance from the origin to a corner of a width x height frame, rounded up.

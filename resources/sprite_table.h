@@ -41,3 +41,36 @@ CSprite* Sprite_Get(int32_t index);
 const char* Sprite_GetName(int32_t index);
 // The index of the sprite of exactly that name, or -1.
 int Sprite_Find(const char* name);
+
+// ---- Run-time additions (sprite_add.cpp) -----------------------------------------------------------
+// File names are looked up in the save area, then in the bundle; "http://" and "https://" names are
+// downloads, whose slot stays empty until the download completes. New slots are appended and named
+// "__newsprite%d" with their index. A load that fails gives its new slot up again: the sprite, its
+// name and its name-map entry go, and the count returns.
+
+// Index or -1.
+int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
+                   int32_t xOrigin, int32_t yOrigin);
+// False also for a download, whose result comes later.
+bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
+                    bool preload, int32_t xOrigin, int32_t yOrigin);
+// The picture's own alpha; the bottom-left colour is not removed.
+int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool preload, int32_t xOrigin,
+                        int32_t yOrigin);
+bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool precise, bool preload,
+                         int32_t xOrigin, int32_t yOrigin);
+int32_t Sprite_AddEmpty();
+// A copy with its own pictures (a game-data sprite's frames are read back from its pages); -1 for a
+// missing source.
+int32_t Sprite_Duplicate(int32_t index);
+bool Sprite_Assign(int32_t dest, int32_t source);
+// The slot stays taken, empty; the name leaves the name map.
+bool Sprite_Delete(int32_t index);
+
+// What the sprite table asks of the instances above it; the runner fills it at start-up.
+struct SpriteHooks {
+    // Instances of the current room showing the sprite get their bounding boxes recomputed.
+    void (*markInstancesDirty)(int32_t sprite) = [](int32_t) {};
+};
+extern SpriteHooks Sprite_Hooks;
+void Sprite_MarkInstancesDirty(int32_t sprite);

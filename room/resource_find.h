@@ -1,6 +1,7 @@
 // room/resource_find.h: look-up by name in the resource managers, for the asset-name look-up.
 #pragma once
 
+#include "resources/background_table.h"
 #include "resources/sprite_table.h"
 #include "room/room_table.h"
 #include "world/object_table.h"
@@ -9,7 +10,6 @@
 // Each moves to its manager's own header once that manager exists.
 int Sound_Find(const char* name);        // legacy sounds
 int Audio_FindSound(const char* name);   // sound assets of the audio engine
-int Background_Find(const char* name);
 int Path_Find(const char* name);
 int Font_Find(const char* name);
 int TimeLine_Find(const char* name);

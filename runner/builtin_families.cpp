@@ -6,6 +6,7 @@
 #include "graphics/vertex_format.h"
 #include "library/ini_builtins.h"
 #include "library/math_family.h"
+#include "resources/background_builtins.h"
 #include "room/room_commands.h"
 #include "runner/main_window.h"
 #include "runner/startup.h"
@@ -28,6 +29,9 @@ void RegisterGameFunctions() {
     Room_RegisterBuiltins();
     Math_RegisterContainmentFunctions();
 }
+// TODO: the sprite built-ins come before the backgrounds, the legacy sound, font, script, path,
+// timeline, object, room and asset built-ins after them, each with its module.
+void RegisterResourceFunctions() { Background_RegisterBuiltins(); }
 // TODO: the drawing, sprite, surface and text built-ins of the graphics family.
 void RegisterGraphicsFunctions() { Window_RegisterBuiltins(); }
 // TODO: the rest of the miscellaneous family (dates, external calls, game speed ...).
@@ -42,7 +46,7 @@ void RegisterFileFunctions() { Ini_RegisterBuiltins(); }
 // built-ins after them, each with its module.
 void RegisterShaderFamily() { RegisterVertexFormatFunctions(); }
 
-// TODO (rows without a routine): the highscore file, action, resource, interaction, 3D,
+// TODO (rows without a routine): the highscore file, action, interaction, 3D,
 // particle, data-structure, sound, physics, game-pad, buffer and vertex, network, platform,
 // other-platform and layer families, with their modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
@@ -52,7 +56,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"Graphic..", RegisterGraphicsFunctions},
     {"Action..", nullptr},
     {"File..", RegisterFileFunctions},
-    {"Resource..", nullptr},
+    {"Resource..", RegisterResourceFunctions},
     {"Interaction..", nullptr},
     {"3D..", nullptr},
     {"Particle..", nullptr},

@@ -9,6 +9,7 @@
 #include "graphics/gr_d3d_pending.h"
 #include "graphics/gr_services.h"
 #include "library/save_area.h"
+#include "resources/sprite_table.h"
 #include "net/debugger/debug_link.h"
 #include "platform/extension.h"
 #include "room/camera_manager.h"
@@ -16,8 +17,11 @@
 #include "runner/main_window.h"
 #include "runner/shell_services.h"
 #include "runner/startup.h"
+#include "world/collision_tree.h"
 #include "world/event_names.h"
+#include "world/instance.h"
 #include "world/object_names.h"
+#include "world/room_instances.h"
 
 namespace {
 
@@ -28,6 +32,19 @@ void ForwardToDebugger(const char* text) {
 bool ActiveCameraIsTilted() {
     const CCamera* camera = LayerMode ? CameraManager.GetActiveCamera() : nullptr;
     return camera && !camera->Is2D();
+}
+
+// Active instances first, then the deactivated ones.
+void MarkSpriteInstancesDirty(int32_t sprite) {
+    RoomInstances* room = CurrentRoomInstances;
+    if (!room) return;
+    for (InstanceList* list : {&room->active, &room->deactivated}) {
+        for (CInstance* instance = list->head; instance; instance = instance->next) {
+            if (instance->sprite_index != sprite) continue;
+            instance->bboxDirty = true;
+            CollisionTree_MarkMoved(instance);
+        }
+    }
 }
 
 }  // namespace
@@ -48,6 +65,7 @@ void Runner_InstallHooks() {
     Console_Hooks.toDebugger = ForwardToDebugger;
     Builtin_Hooks.findExtensionFunction = Extension_FindFunction;
     Camera_Hooks.activeIsTilted = ActiveCameraIsTilted;
+    Sprite_Hooks.markInstancesDirty = MarkSpriteInstancesDirty;
     SaveArea_Hooks.bundleFolder = [] { return std::string(Platform_GetGameDirectory()); };
     SaveArea_Hooks.gameFolder = [] { return std::string(GameData_WorkingDirectory()); };
 }

@@ -27,6 +27,7 @@
 #include "graphics/vertex_format.h"
 #include "library/file_system.h"
 #include "library/ini_file.h"
+#include "resources/background_table.h"
 #include "resources/game_options.h"
 #include "resources/languages.h"
 #include "resources/sprite_table.h"
@@ -137,7 +138,8 @@ void Runner_Shutdown() {
     Instance_FreeAll();
     PersistentCarry_FreeAll();
     VertexFormat_ReleaseAll();
-    // TODO: particles, the timing overlay, backgrounds and fonts.
+    // TODO: particles, the timing overlay and fonts.
+    Background_Free();
     Object_Free();
     Sprite_Free();
     GR_Texture_FreeAll();

@@ -21,16 +21,11 @@
 #include "graphics/textured_quads.h"
 #include "runner/main_window.h"
 #include "tests/fixtures/image_fixtures.h"
+#include "tests/graphics/golden_image.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/host/gl_fixture.h"
 
 namespace {
-
-std::string GoldenPath(const char* name) {
-    std::string dir = __FILE__;
-    dir.erase(dir.find_last_of('/') + 1);
-    return dir + "golden/" + name;
-}
 
 class BatchGolden : public GlGraphicsTest {
 protected:
@@ -43,42 +38,9 @@ protected:
         DrawColour = DrawColourData{};
     }
 
-    std::vector<uint32_t> ReadBack() {
-        std::vector<uint32_t> pixels(kSize * kSize);
-        EXPECT_TRUE(ActiveGpuDevice->ReadSurface(ActiveGpuDevice->GetBackBuffer(), 0, 0, kSize, kSize, pixels.data(), kSize * 4));
-        return pixels;
-    }
-
-    // Compares with the committed image; `exact` marks pixels that must match exactly.
+    std::vector<uint32_t> ReadBack() { return GoldenImage_ReadBackBuffer(kSize); }
     void Compare(const char* name, const std::vector<uint32_t>& pixels, const std::vector<bool>& exact) {
-        const std::string path = GoldenPath(name);
-        if (const char* update = std::getenv("ENGINE_UPDATE_GOLDEN"); update && *update == '1') {
-            PngFixture png;
-            png.width = png.height = kSize;
-            png.colourType = 6;  // RGBA
-            for (uint32_t p : pixels)
-                for (int shift : {16, 8, 0, 24}) png.rows.push_back(uint8_t(p >> shift));
-            const Bytes file = Fixture_Png(png);
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-        }
-        std::ifstream in(path, std::ios::binary);
-        ASSERT_TRUE(in) << "missing " << path;
-        const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        int32_t w = 0, h = 0;
-        PNG_FreeDecoder();
-        const uint32_t* expected = PNG_LoadScaled(file.data(), file.size(), &w, &h, false);
-        ASSERT_NE(expected, nullptr);
-        ASSERT_EQ(w, kSize);
-        ASSERT_EQ(h, kSize);
-        int failures = 0;
-        for (int i = 0; i < kSize * kSize && failures < 8; ++i) {
-            const auto result = PixelNear(pixels[size_t(i)], expected[i], exact[size_t(i)] ? 0 : 2);
-            if (!result) {
-                ADD_FAILURE() << name << " at (" << i % kSize << ", " << i / kSize << "): " << result.message();
-                ++failures;
-            }
-        }
-        PNG_FreeDecoder();
+        GoldenImage_Compare(name, kSize, pixels, exact);
     }
 };
 

@@ -117,6 +117,19 @@ struct FormSprite {
     std::vector<uint8_t> kindBlock;           // kind 1: after the entry list; kind 2: the whole block
 };
 
+// One BGND entry; `entry` names a page entry by index (-1: none). The tile set is written only in
+// version-2 mode, and read there only when its version is 2 or more.
+struct FormBackground {
+    std::string name;
+    bool transparent = false, smooth = false, preload = true;
+    int32_t entry = -1;
+    int32_t tileSetVersion = 0;
+    int32_t tileWidth = 0, tileHeight = 0, tileBorderX = 0, tileBorderY = 0, tilesPerRow = 0;
+    int32_t framesPerTile = 0;
+    int64_t frameLengthMicros = 0;
+    std::vector<uint32_t> tileIds;  // tile count x frames per tile; the count is its size / frames per tile
+};
+
 struct FormScript {
     std::string name;
     uint32_t codeIndex = 0;
@@ -185,6 +198,7 @@ struct FormWriter {
     std::vector<FormTexturePage> texturePages;  // TXTR
     std::vector<FormPageEntry> pageEntries;     // TPAG
     std::vector<std::optional<FormSprite>> sprites;  // SPRT; an empty slot keeps its index
+    std::vector<std::optional<FormBackground>> backgrounds;  // BGND; an empty slot keeps its index
     std::vector<std::optional<FormScript>> scripts;  // an empty slot keeps its index
     std::vector<uint32_t> globalInitCodes;           // GLOB: code indices, run in this order
     std::vector<std::optional<FormObject>> objects;

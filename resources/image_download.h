@@ -1,0 +1,19 @@
+// resources/image_download.h: sprites and backgrounds named by a URL, filled when the download completes.
+#pragma once
+
+#include <cstdint>
+
+// "http://" or "https://" at the start, compared exactly.
+bool ImageDownload_IsUrl(const char* name);
+
+// What the table asked for; the completion fills that slot from the data it receives.
+enum class ImageDownloadTarget : uint8_t { Sprite, Background };
+struct ImageDownloadRequest {
+    ImageDownloadTarget target;
+    int32_t index;
+    int32_t frames, xOrigin, yOrigin;  // sprites only
+    uint32_t options;                  // the table's option bits
+};
+
+// Starts the download of an image into a table slot.
+void ImageDownload_Start(const char* url, const ImageDownloadRequest& request);
