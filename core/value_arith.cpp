@@ -106,6 +106,7 @@ void ConcatAssign(RValue& left, const RValue& right) {
 template <typename Op>
 void ThroughTemporary(RValue* result, const RValue* left, Op op) {
     RValue temporary;
+    RValue_SetUndefined(&temporary);  // a whole value before the copy: the optimiser cannot see that CopyFrom sets it
     temporary.CopyFrom(*left);
     op(temporary);
     result->CopyFrom(temporary);

@@ -11,7 +11,10 @@
 namespace {
 template <class Tag>
 std::string H(GpuHandle<Tag> handle) {
-    return handle ? "#" + std::to_string(handle.id & 0xFFFFF) : "none";
+    if (!handle) return "none";
+    char text[16];
+    std::snprintf(text, sizeof text, "#%u", unsigned(handle.id & 0xFFFFF));
+    return text;
 }
 
 std::string RectText(const GpuRect* r) {
