@@ -82,11 +82,6 @@ struct RValue {
     // Release the old payload, then copy; self-assignment is a no-op.
     RValue& Assign(const RValue& source);
 
-    // Value record of typed buffer items (core/value_record.cpp); the flags word is not stored.
-    void WriteToBuffer(class IBuffer* buffer) const;
-    // Reads one record into a value whose old payload was released or never set.
-    void ReadFromBuffer(class IBuffer* buffer);
-
     // Compound operators of compiled code (core/value_arith.cpp); each returns this value.
     RValue& AddAssign(const RValue& right);
     RValue& MulAssign(const RValue& right);

@@ -1,4 +1,6 @@
 // library/value_record.cpp: one value, arrays included, as a record of typed items in a byte buffer.
+#include "library/value_record.h"
+
 #include <algorithm>
 
 #include "core/argument_fetch.h"
@@ -160,16 +162,16 @@ void ReadRecord(RValue* value, RecordReader& r, int depth) {
 
 }  // namespace
 
-void RValue::WriteToBuffer(IBuffer* buffer) const {
+void ValueRecord_Write(const RValue& value, IBuffer* buffer) {
     RecordWriter w;
     w.buffer = buffer;
     w.depth = 0;
-    WriteRecord(*this, w);
+    WriteRecord(value, w);
 }
 
-void RValue::ReadFromBuffer(IBuffer* buffer) {
+void ValueRecord_Read(RValue* value, IBuffer* buffer) {
     // A wrap buffer reads on past its end, but a record longer than the buffer overwrote itself.
     int64_t span = buffer->type == buffer_wrap ? buffer->size : std::max(buffer->size - buffer->position, 0);
     RecordReader r{buffer, std::max<int64_t>(span / kMinItemBytes - 1, 0)};  // less the kind word
-    ReadRecord(this, r, 0);
+    ReadRecord(value, r, 0);
 }

@@ -16,6 +16,7 @@
 #include "world/instance.h"
 #include "world/instance_lookup.h"
 #include "world/object_names.h"
+#include "library/value_record.h"
 
 bool VariableTargetMissing = false;
 bool DateTimezoneUtc = false;
@@ -252,7 +253,7 @@ void Variable_SaveGlobals(IBuffer* buffer) {
     unset.kind = kKindUnset;
     for (int32_t s = 0; s < GlobalVariableCount; ++s) {
         const RValue* value = GlobalScriptObject ? GlobalScriptObject->GetSlot(s) : &unset;
-        value->WriteToBuffer(buffer);
+        ValueRecord_Write(*value, buffer);
     }
     buffer->WriteInt32(VariableSlotFlags.length);
     for (int32_t i = 0; i < VariableSlotFlags.length; ++i) buffer->WriteInt32(VariableSlotFlags.storage[i]);
@@ -278,7 +279,7 @@ bool Variable_LoadGlobals(IBuffer* buffer) {
             break;
         }
         values[read].flags = 0;
-        values[read].ReadFromBuffer(buffer);
+        ValueRecord_Read(&values[read], buffer);
     }
     if (!complete) {
         for (int32_t i = 0; i < read; ++i) RValue_FreeIfNeeded(&values[i]);

@@ -11,6 +11,7 @@
 #include "core/rvalue.h"
 #include "core/shared_array.h"
 #include "library/buffer_standard.h"
+#include "library/value_record.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ RValue Array(std::initializer_list<std::initializer_list<RValue>> rows) {
 std::vector<uint8_t> Written(const RValue& v, int32_t alignment = 1) {
     Buffer_Standard b(1, buffer_grow, alignment);
     b.usedSize = 0;
-    v.WriteToBuffer(&b);
+    ValueRecord_Write(v, &b);
     return std::vector<uint8_t>(b.data, b.data + b.usedSize);
 }
 
@@ -116,7 +117,7 @@ RValue ReadBack(const std::vector<uint8_t>& bytes, int32_t alignment = 1) {
     if (!bytes.empty()) std::memcpy(b.data, bytes.data(), bytes.size());
     RValue v;
     v.flags = 0;
-    v.ReadFromBuffer(&b);
+    ValueRecord_Read(&v, &b);
     return v;
 }
 
@@ -195,17 +196,17 @@ TEST(ValueRecord, ItemLayout) {
 
 TEST(ValueRecord, ReadingKeepsFlagsButNeverOwnsAPointer) {
     Buffer_Standard b(64, buffer_fixed, 1);
-    Bits(kKindPtr, 0x1234).WriteToBuffer(&b);
-    Real(3).WriteToBuffer(&b);
+    ValueRecord_Write(Bits(kKindPtr, 0x1234), &b);
+    ValueRecord_Write(Real(3), &b);
     b.Seek(buffer_seek_start, 0);
     RValue v;
     v.flags = kFlagOwnsObject | kFlagWritable;
-    v.ReadFromBuffer(&b);
+    ValueRecord_Read(&v, &b);
     EXPECT_EQ(v.Kind(), kKindPtr);
     EXPECT_EQ(v.v64, 0x1234);
     EXPECT_EQ(v.flags, kFlagWritable);
     RValue_FreeIfNeeded(&v);  // would delete 0x1234 if the record could own it
-    v.ReadFromBuffer(&b);
+    ValueRecord_Read(&v, &b);
     EXPECT_EQ(v.real, 3.0);
     EXPECT_EQ(v.flags, kFlagWritable);
 }

@@ -18,6 +18,7 @@
 #include "world/instance.h"
 #include "world/instance_lookup.h"
 #include "world/object_table.h"
+#include "library/value_record.h"
 
 namespace {
 
@@ -353,11 +354,11 @@ TEST_F(VariableAccess, SavedGlobalsOfAnotherShapeStopTheLoadAndChangeNothing) {
     // Written by a game with 12 globals, loaded by one with 3; then a section cut short.
     SavedSection other;
     other.buffer->WriteInt32(12);
-    for (int i = 0; i < 12; ++i) Real(i).WriteToBuffer(other.buffer.get());
+    for (int i = 0; i < 12; ++i) ValueRecord_Write(Real(i), other.buffer.get());
     other.buffer->WriteInt32(0);
     SavedSection cut;
     cut.buffer->WriteInt32(3);
-    Real(1).WriteToBuffer(cut.buffer.get());
+    ValueRecord_Write(Real(1), cut.buffer.get());
     cut.buffer->Resize(cut.buffer->position);
 
     for (SavedSection* s : {&other, &cut}) {
@@ -373,7 +374,7 @@ TEST_F(VariableAccess, SavedGlobalsOfAnotherShapeStopTheLoadAndChangeNothing) {
 TEST_F(VariableAccess, SavedSlotFlagCountIsBoundedByTheBytesPresent) {
     SavedSection s;
     s.buffer->WriteInt32(3);
-    for (int i = 0; i < 3; ++i) Real(i).WriteToBuffer(s.buffer.get());
+    for (int i = 0; i < 3; ++i) ValueRecord_Write(Real(i), s.buffer.get());
     s.buffer->WriteInt32(0x7FFFFFFF);
     for (int i = 0; i < 5; ++i) s.buffer->WriteInt32(i % 2);
     s.buffer->Resize(s.buffer->position);
@@ -386,7 +387,7 @@ TEST_F(VariableAccess, SavedSlotFlagCountIsBoundedByTheBytesPresent) {
     // A negative count empties the flags.
     SavedSection negative;
     negative.buffer->WriteInt32(3);
-    for (int i = 0; i < 3; ++i) Real(i).WriteToBuffer(negative.buffer.get());
+    for (int i = 0; i < 3; ++i) ValueRecord_Write(Real(i), negative.buffer.get());
     negative.buffer->WriteInt32(-5);
     negative.Rewind();
     EXPECT_TRUE(Variable_LoadGlobals(negative.buffer.get()));
