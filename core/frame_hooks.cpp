@@ -78,10 +78,9 @@ void Debug_Tick() {}
 bool Debug_WaitRequested() { return false; }
 void HttpRequests_DeliverResults() {}
 
-// TODO: timelines, bounding boxes, paths, physics, collision events, particles, layers, the room
-// draw pass and saved games arrive with their Parts of the world, rooms and graphics.
+// TODO: timelines, paths, physics, collision events, particles, layers, the room draw pass and
+// saved games arrive with their Parts of the world, rooms and graphics.
 void Timeline_StepAll() {}
-void Instance_ComputeBoundingBox(CInstance*, bool) {}
 bool Instance_AdvancePath(CInstance*) { return false; }
 bool PhysicsWorld_Update(CRoom*, int32_t, bool) { return false; }
 void HandleCollision() {}

@@ -11,8 +11,9 @@ class CRoom;
 // ---- Profiler and timing overlay ----------------------------------------------------------------
 // Engine marker ids of the profiler (kind 6).
 constexpr int kProfileEngine = 6;
-constexpr int32_t kMarkHandleStep = 4, kMarkHandleInstanceMovement = 5, kMarkUpdateActiveLists = 7,
-                  kMarkHandleAlarm = 8, kMarkHandleOther = 10, kMarkSpriteDraw = 15, kMarkSpriteDrawSimple = 16,
+constexpr int32_t kMarkCollisionInstance = 1, kMarkComputeBoundingBox = 2, kMarkHandleStep = 4,
+                  kMarkHandleInstanceMovement = 5, kMarkUpdateActiveLists = 7, kMarkHandleAlarm = 8,
+                  kMarkHandleMouse = 9, kMarkHandleOther = 10, kMarkSpriteDraw = 15, kMarkSpriteDrawSimple = 16,
                   kMarkRoomSpeedSync = 20;
 
 // Opens an engine marker for one scope while the profiler is on, and closes what it opened.
@@ -110,7 +111,6 @@ void HttpRequests_DeliverResults();
 // ---- World and rooms ----------------------------------------------------------------------------
 // Every instance with a running timeline steps it (the timeline pass).
 void Timeline_StepAll();
-void Instance_ComputeBoundingBox(CInstance* instance, bool updateTree);
 // Moves the instance along its path; true when the path's end was reached this step.
 bool Instance_AdvancePath(CInstance* instance);
 // Steps the room's physics world; false when the room has none.
