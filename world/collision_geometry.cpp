@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/value_convert.h"
+
 namespace {
 
 struct Interval {
@@ -68,8 +70,5 @@ bool Ellipse_ContainsPoint(const SpriteRect& rect, double px, double py) {
 }
 
 int32_t Collision_WholeNumber(double v, bool truncate) {
-    const double whole = truncate ? std::trunc(v) : std::nearbyint(v);
-    if (!(whole >= double(INT32_MIN))) return whole < 0 ? INT32_MIN : 0;
-    if (whole > double(INT32_MAX)) return INT32_MAX;
-    return int32_t(whole);
+    return Real_TruncToInt32(truncate ? v : std::nearbyint(v));
 }

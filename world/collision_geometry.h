@@ -24,6 +24,6 @@ bool RotatedRect_SegmentOverlap(const RotatedRect& rect, double x1, double y1, d
 // ellipse with a zero half-size holds no point.
 bool Ellipse_ContainsPoint(const SpriteRect& rect, double px, double py);
 
-// v truncated toward zero, or rounded to the nearest integer with ties to even; held to the int32
-// range, NaN giving 0.
+// v truncated toward zero, or rounded to the nearest integer with ties to even; NaN and values
+// outside the int32 range give INT32_MIN, as the hardware conversion does.
 int32_t Collision_WholeNumber(double v, bool truncate);

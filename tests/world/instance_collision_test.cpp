@@ -5,11 +5,10 @@
 #include <ostream>
 #include <vector>
 
-#include "core/memory_manager.h"
-#include "graphics/gr_d3d_pending.h"
 #include "core/game_options.h"
+#include "graphics/gr_d3d_pending.h"
 #include "resources/sprite_table.h"
-#include "tests/resources/sprite_fixtures.h"
+#include "tests/world/sprite_install.h"
 #include "tests/world/world_fixture.h"
 #include "world/collision_geometry.h"
 
@@ -23,26 +22,12 @@ inline std::ostream& operator<<(std::ostream& o, const SpriteRect& r) {
 
 namespace {
 
-// A sprite whose whole w x h frame is solid: no masks, box the full frame.
 std::unique_ptr<CSprite> Block(int32_t w, int32_t h, int32_t xo = 0, int32_t yo = 0) {
-    auto s = std::make_unique<CSprite>();
-    s->width = w;
-    s->height = h;
-    s->xOrigin = xo;
-    s->yOrigin = yo;
-    s->frameCount = 1;
-    s->bbox = {0, 0, w - 1, h - 1};
-    s->precise = false;
-    return s;
+    return WorldTest_Block(w, h, xo, yo);
 }
 
-// A precise sprite drawn from rows, with its masks and a box around its solid pixels.
-std::unique_ptr<CSprite> Masked(const SpriteRows& rows, int32_t xo = 0, int32_t yo = 0) {
-    auto s = SpriteFixture_Make({rows}, xo, yo);
-    s->precise = true;
-    s->transparent = true;
-    s->ComputeBoundingBox();
-    s->BuildPreciseMasks();
+std::unique_ptr<CSprite> Masked(const SpriteRows& rows) {
+    auto s = WorldTest_Masked(rows);
     EXPECT_TRUE(s->masksReady);
     return s;
 }
@@ -55,15 +40,7 @@ protected:
         LayerMode = false;
         WorldFixture::TearDown();
     }
-    // The sprites take indices 0, 1, ... in order; the table owns them.
-    static void Install(std::vector<std::unique_ptr<CSprite>> sprites) {
-        Sprite_ResetTable();
-        const size_t n = sprites.size();
-        SpriteTable.objects = static_cast<CSprite**>(MEM_ALLOC_CLEAR(sizeof(CSprite*) * n));
-        SpriteTable.names = static_cast<char**>(MEM_ALLOC_CLEAR(sizeof(char*) * n));
-        SpriteTable.count = int32_t(n);
-        for (size_t i = 0; i < n; ++i) SpriteTable.objects[i] = sprites[i].release();
-    }
+    static void Install(std::vector<std::unique_ptr<CSprite>> sprites) { WorldTest_InstallSprites(std::move(sprites)); }
     CInstance* Place(int32_t sprite, float x, float y, float xScale = 1, float yScale = 1, float angle = 0) {
         CInstance* i = room.CreateInstanceAtDepth(0, 0, 0, 0);
         i->sprite_index = sprite;
@@ -151,7 +128,7 @@ TEST_F(InstanceCollision, PointRectangleEllipseAndLine) {
     std::vector<std::unique_ptr<CSprite>> v;
     v.push_back(Block(16, 16));
     // A ring: the centre pixel (2, 2) is empty.
-    v.push_back(Masked({"XXXXX", "XXXXX", "XX.XX", "XXXXX", "XXXXX"}));
+    v.push_back(Masked(kWorldTestRing));
     Install(std::move(v));
     CInstance* block = Place(0, 100, 100);  // box 100..115
     CInstance* ring = Place(1, 200, 100);   // box 200..204 x 100..104
