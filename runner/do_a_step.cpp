@@ -11,6 +11,7 @@
 #include "room/room.h"
 #include "room/room_table.h"
 #include "runner/instance_advance.h"
+#include "runner/io_state.h"
 #include "world/event_passes.h"
 #include "world/instance.h"
 #include "world/instance_array.h"
