@@ -65,8 +65,9 @@ void DrawRoom() {}
 void Game_ApplyQueuedLoad() {}
 void Game_LoadQueued() {}
 
-// TODO: the GUI transform arrives with the room draw pass, the overlay's drawing state with the
-// timing overlay; until then the GUI maps one to one onto the window.
+// TODO: the port scale factors and the GUI transform arrive with the room draw pass, the overlay's
+// drawing state with the timing overlay; until then ports and GUI map one to one onto the window.
+void Views_GetPortScale(float* x, float* y) { *x = *y = 1.0f; }
 void Gui_GetSize(int32_t* width, int32_t* height) { *width = *height = -1; }
 void Gui_GetInverseMatrix(float out[16]) {
     for (int i = 0; i < 16; ++i) out[i] = i % 5 == 0 ? 1.0f : 0.0f;

@@ -94,7 +94,9 @@ void Game_ApplyQueuedLoad();
 // Loads the file that "game_load" queued.
 void Game_LoadQueued();
 
-// ---- Room draw pass and timing overlay --------------------------------------------------------------
+// ---- Room draw pass and timing overlay ----------------------------------------------------------
+// The two port scale factors the draw pass computes from the visible view ports; 1 until then.
+void Views_GetPortScale(float* x, float* y);
 // The GUI width and height settings; -1 is automatic.
 void Gui_GetSize(int32_t* width, int32_t* height);
 // The inverse GUI matrix (row-major, element 4 * row + column) that maps window pixels to GUI units.
