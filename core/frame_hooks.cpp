@@ -23,12 +23,7 @@ void Profiler_SetupFromCommandLine() {}
 void DebugOverlay_PushMarker(uint32_t, const char*) {}
 void DebugOverlay_PopMarker() {}
 
-// TODO: the keyboard, joystick and mouse passes, game pads and the window's activation arrive with
-// their modules.
-void HandleKeyboard() {}
-void HandleJoystick() {}
-void HandleMouse() {}
-void Joystick_Probe() {}
+// TODO: game pads and the window's activation arrive with their modules.
 void Gamepad_AnnounceConnected() {}
 bool Platform_IsMainWindowActive() { return true; }
 bool DrawEventsEnabled = true;

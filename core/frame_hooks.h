@@ -41,11 +41,6 @@ void DebugOverlay_PushMarker(uint32_t colour, const char* name);
 void DebugOverlay_PopMarker();
 
 // ---- Input and window ---------------------------------------------------------------------------
-void HandleKeyboard();
-void HandleJoystick();
-void HandleMouse();
-// On the window's device-change message.
-void Joystick_Probe();
 void Gamepad_AnnounceConnected();
 // False while another application's window is active.
 bool Platform_IsMainWindowActive();

@@ -10,6 +10,7 @@
 #include "graphics/render_state.h"
 #include "room/room.h"
 #include "room/room_table.h"
+#include "runner/input_passes.h"
 #include "runner/instance_advance.h"
 #include "runner/io_state.h"
 #include "world/event_passes.h"

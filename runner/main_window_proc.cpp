@@ -9,6 +9,7 @@
 #include "host/window/window.h"
 #include "host/window/window_messages.h"
 #include "runner/command_line.h"
+#include "runner/input_passes.h"
 #include "runner/io_state.h"
 #include "runner/main_loop.h"
 #include "runner/main_window.h"

@@ -1,6 +1,7 @@
 // tests/runner/input_reset.h: puts the input state back to a fresh program's after its first poll, with the identity key map.
 #pragma once
 
+#include "runner/input_passes.h"
 #include "runner/io_state.h"
 #include "runner/io_virtual_buttons.h"
 
@@ -11,4 +12,6 @@ inline void InputTest_Reset() {
     IO_KeyboardStringLength = 0;
     IO_FirstPoll = false;
     IO_ResetKeyMap();
+    JoystickState = JoystickStateData{};
+    Input_MouseRoomX = Input_MouseRoomY = 0;
 }
