@@ -119,6 +119,28 @@ TEST_F(InputPasses, KeyboardKeyPressAndKeyReleaseWithAnyKeyAndNoKey) {
     }
 }
 
+// No pad layer answers yet: what is checked is that joysticks are probed only for games that use them.
+TEST_F(InputPasses, JoysticksAreProbedOnlyWhenSomeObjectHasAJoystickEvent) {
+    LoadObjects({Def("plain", -1, Events(kEventMouse, {0})), Def("pad", -1, Events(kEventMouse, {23}))});
+    RunOptions.noDirectInput = true;
+    HandleJoystick();
+    EXPECT_FALSE(JoystickState.eventsUsedKnown);
+
+    RunOptions.noDirectInput = false;
+    HandleJoystick();
+    EXPECT_TRUE(JoystickState.eventsUsed);
+    EXPECT_EQ(JoystickState.presentMask, 0u);  // probed: neither joystick answers
+
+    JoystickState = JoystickStateData{};
+    LoadObjects({Def("plain", -1, Events(kEventMouse, {0, 20, 44}))});  // 20 and 44 are no joystick events
+    HandleJoystick();
+    EXPECT_TRUE(JoystickState.eventsUsedKnown);
+    EXPECT_FALSE(JoystickState.eventsUsed);
+    EXPECT_EQ(JoystickState.presentMask, kJoystickProbeDue);
+    Joystick_Probe();  // the window's device change: nothing without joystick events
+    EXPECT_EQ(JoystickState.presentMask, kJoystickProbeDue);
+}
+
 class MouseThroughAView : public InputPasses {
 protected:
     void SetUp() override {
