@@ -1,0 +1,39 @@
+// tests/fuzz/input_fuzz.cpp: the input files of a game on arbitrary bytes: the bytes as a saved game's input section, then as a "-playback" record file.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "library/buffer_standard.h"
+#include "runner/io_record.h"
+#include "runner/io_state.h"
+#include "runner/io_virtual_buttons.h"
+
+volatile size_t InputSink;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    IO_InitVirtualButtons();
+    std::vector<uint8_t> bytes(data, data + size);
+    {
+        // A wrapped block the buffer does not own.
+        Buffer_Standard section(bytes.data(), int32_t(bytes.size()), buffer_fixed, 1, false);
+        IO_LoadState(&section);
+    }
+    size_t sum = size_t(IO_VirtualButtons.count);
+    IO_UpdateVirtualButtons();
+
+    if (!bytes.empty()) {
+        IO_FrameState.playback = true;
+        IO_FrameState.recordFile = fmemopen(bytes.data(), bytes.size(), "rb");
+        for (size_t frame = 0; frame <= size / kIoRecordBytes; ++frame) {
+            IO_StartFrame();
+            sum += std::strlen(IO_GetKeyboardString()) + size_t(IO_GetLastKey()) + size_t(IO_FrameState.deviceX[0]);
+        }
+        IO_CloseRecordFile();
+        IO_FrameState.playback = false;
+    }
+    IO_FreeVirtualButtons();
+    InputSink = sum;
+    return 0;
+}
