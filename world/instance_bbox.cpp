@@ -15,6 +15,10 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
+// The far edge one pixel in, wrapping as 32-bit arithmetic does for the out-of-range box of a
+// position or scale that is not finite.
+int32_t LastPixel(int32_t pastEnd) { return int32_t(uint32_t(pastEnd) - 1u); }
+
 // The sprite's box extents relative to the origin, scaled: x from the left of the leftmost column
 // to the right of the rightmost, y likewise.
 struct ScaledExtent {
@@ -62,17 +66,17 @@ void CInstance::Compute_BoundingBox(bool updateTree) {
         bbox_bottom = R(h * image_yscale + float(bbox_top));
         if (bbox_top > bbox_bottom) std::swap(bbox_top, bbox_bottom);
         // The far edges so far lie one past the last covered pixel.
-        --bbox_right;
-        --bbox_bottom;
+        bbox_right = LastPixel(bbox_right);
+        bbox_bottom = LastPixel(bbox_bottom);
         precise = sprite->precise;
     } else {
         const float r = image_angle * kPi / 180.0f;
         const float c = std::cos(r), s = std::sin(r);
         const ScaledExtent e = ExtentOf(*sprite, image_xscale, image_yscale);
         bbox_left = R(x + std::min(c * e.xl, c * e.xr) + std::min(s * e.yt, s * e.yb));
-        bbox_right = R(x + std::max(c * e.xl, c * e.xr) + std::max(s * e.yt, s * e.yb)) - 1;
+        bbox_right = LastPixel(R(x + std::max(c * e.xl, c * e.xr) + std::max(s * e.yt, s * e.yb)));
         bbox_top = R(y + std::min(c * e.yt, c * e.yb) - std::max(s * e.xl, s * e.xr));
-        bbox_bottom = R(y + std::max(c * e.yt, c * e.yb) - std::min(s * e.xl, s * e.xr)) - 1;
+        bbox_bottom = LastPixel(R(y + std::max(c * e.yt, c * e.yb) - std::min(s * e.xl, s * e.xr)));
         precise = sprite->precise;
     }
     bboxDirty = false;

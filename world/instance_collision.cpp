@@ -145,8 +145,10 @@ bool CInstance::CollisionInstance(CInstance* other, bool usePrecise) {
     // skeleton sprites exist.
     Prepare(other);
     Prepare(this);
-    if (!(other->bbox_left < bbox_right + 1 && bbox_left < other->bbox_right + 1 && other->bbox_top < bbox_bottom + 1 &&
-          bbox_top < other->bbox_bottom + 1))
+    // One past each far edge, in 64 bits so that an edge at the top of the range does not wrap.
+    auto past = [](int32_t edge) { return int64_t(edge) + 1; };
+    if (!(other->bbox_left < past(bbox_right) && bbox_left < past(other->bbox_right) &&
+          other->bbox_top < past(bbox_bottom) && bbox_top < past(other->bbox_bottom)))
         return false;
     CSprite* mine = SpriteWithFrames(this);
     CSprite* theirs = SpriteWithFrames(other);

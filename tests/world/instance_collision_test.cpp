@@ -1,6 +1,8 @@
 // tests/world/instance_collision_test.cpp: instance bounding boxes, and the point, rectangle, ellipse, line and instance tests.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -80,6 +82,8 @@ TEST_F(InstanceCollision, BoundingBoxRoundsByMode) {
         {"rotated 90: the frame stands above the position", Rounding, 1, 100, 100, 1, 1, 90, {98, 88, 105, 103}},
         {"rotated 180", Rounding, 0, 100, 100, 1, 1, 180, {84, 84, 99, 99}},
         {"no sprite: the point, truncated", Rounding, -1, 10.7f, -3.7f, 1, 1, 0, {10, -3, 10, -3}},
+        // Out of range the conversion gives INT32_MIN, and the far edge wraps round to INT32_MAX.
+        {"an infinite position", Rounding, 0, INFINITY, 0, 1, 1, 0, {INT32_MIN, 0, INT32_MAX, 15}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
