@@ -104,8 +104,10 @@ void IO_ReadVirtualButtonsIni(const CIniFile* ini) {
     const int n = ini->ReadInt("IO_VIRTUAL_BUTTONS", "NUM_BUTTONS", 0);
     // "TEXTURE" names the buttons' picture; nothing draws it.
     for (int i = 0; i < n; ++i) {
+        // Once every slot is taken, the remaining sections would all be skipped: a huge count in the
+        // file must not keep start-up looping.
         const int32_t free = IO_FindFreeVirtualButton();
-        if (free < 0) continue;
+        if (free < 0) break;
         char section[32];
         std::snprintf(section, sizeof section, "IO_BUTTON_%d", i);
         IO_VirtualButton& b = IO_VirtualButtons.slots[free];
@@ -115,8 +117,9 @@ void IO_ReadVirtualButtonsIni(const CIniFile* ini) {
         b.h = ini->ReadInt(section, "H", 0);
         b.u = ini->ReadInt(section, "U", 0);
         b.v = ini->ReadInt(section, "V", 0);
-        b.right = b.x + b.w;
-        b.bottom = b.y + b.h;
+        // 32-bit sums, wrapping as the file's integers always have.
+        b.right = int32_t(uint32_t(b.x) + uint32_t(b.w));
+        b.bottom = int32_t(uint32_t(b.y) + uint32_t(b.h));
         b.key = KeyFromText(ini->ReadString(section, "KEY", nullptr));
         b.mouseButton = MouseButtonFromText(ini->ReadString(section, "BUTTON", nullptr));
         b.flags = kVirtualButtonInUse;

@@ -53,14 +53,14 @@ const WindowViewPort* UsablePort(int32_t index) {
 
 // The window point in view-port units, before the port's own offset.
 void ToPortUnits(const Frame& f, int32_t x, int32_t y, int32_t* u, int32_t* v) {
-    *u = Trunc(f.sw / (f.W - 2.0 * f.ax) / f.kx * double(x - f.ax));
-    *v = Trunc(f.sh / (f.H - 2.0 * f.ay) / f.ky * double(y - f.ay));
+    *u = Trunc(f.sw / (f.W - 2.0 * f.ax) / f.kx * (double(x) - f.ax));
+    *v = Trunc(f.sh / (f.H - 2.0 * f.ay) / f.ky * (double(y) - f.ay));
 }
 
 bool MapThrough(const Frame& f, const WindowViewPort& p, int32_t x, int32_t y, int32_t* roomX, int32_t* roomY) {
     int32_t u = 0, v = 0;
     ToPortUnits(f, x, y, &u, &v);
-    const double px = u - Trunc(p.portX), py = v - Trunc(p.portY);
+    const double px = double(u) - Trunc(p.portX), py = double(v) - Trunc(p.portY);
     if (LayerMode) {
         CCamera* camera = CameraManager.GetCamera(p.cameraId);
         if (!camera) {
@@ -187,8 +187,8 @@ void Window_PointToRoom(int32_t x, int32_t y, int32_t* roomX, int32_t* roomY) {
     const Frame f = CurrentFrame();
     const double scaleX = CurrentRoom ? CurrentRoom->width / (f.W - 2.0 * f.ax) : 1.0;
     const double scaleY = CurrentRoom ? CurrentRoom->height / (f.H - 2.0 * f.ay) : 1.0;
-    *roomX = Trunc(double(x - f.ax) * scaleX);
-    *roomY = Trunc(double(y - f.ay) * scaleY);
+    *roomX = Trunc((double(x) - f.ax) * scaleX);
+    *roomY = Trunc((double(y) - f.ay) * scaleY);
 }
 
 void Device_GetRoomPosition(int32_t* x, int32_t* y, int32_t device) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -69,6 +70,15 @@ TEST_F(VirtualButtons, OptionsFileSectionsTakeFreeSlots) {
     EXPECT_EQ(IO_FindFreeVirtualButton(), 7);
     IO_ResetVirtualButtons();
     EXPECT_EQ(IO_FindFreeVirtualButton(), 0);
+}
+
+TEST_F(VirtualButtons, HugeNumbersInTheOptionsFileWrapAndEndTheReading) {
+    CIniFile ini;
+    // Far more sections than slots: the reading stops once the slots are full.
+    ini.OpenFromString("[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=2147483647\n[IO_BUTTON_0]\nX=2147483647\nW=64\n");
+    IO_ReadVirtualButtonsIni(&ini);
+    EXPECT_EQ(IO_VirtualButtons.slots[0].right, INT32_MIN + 63);
+    EXPECT_EQ(IO_FindFreeVirtualButton(), -1);
 }
 
 TEST_F(VirtualButtons, APointerPressesHoldsAndReleasesEverySlot) {
