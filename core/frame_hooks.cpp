@@ -23,44 +23,14 @@ void Profiler_SetupFromCommandLine() {}
 void DebugOverlay_PushMarker(uint32_t, const char*) {}
 void DebugOverlay_PopMarker() {}
 
-// TODO: the input state, the keyboard, joystick and mouse passes, game pads and the window's focus
-// arrive with the input and window modules; until then no input reaches the game.
-void IO_CopyPointers() {}
-void IO_StartFrame() {}
-void IO_DrawVirtualButtons() {}
-void HandleKeyboard() {}
-void HandleJoystick() {}
-void HandleMouse() {}
+// TODO: game pads and the window's activation arrive with their modules.
 void Gamepad_AnnounceConnected() {}
 bool Platform_IsMainWindowActive() { return true; }
 bool DrawEventsEnabled = true;
 
-// TODO: the input state takes these calls; until then they are only recorded.
-InputHookLogData InputHookLog;
-namespace {
-void Record(InputHook hook, int32_t a, int32_t b = 0, int32_t c = 0) {
-    if (InputHookLog.count < kInputHookLogSize) InputHookLog.calls[InputHookLog.count++] = InputHookCall{hook, a, b, c};
-}
-}  // namespace
-void IO_OnKeyDown(int32_t key, int32_t modifiers, bool repeat) { Record(InputHook::KeyDown, key, modifiers, repeat); }
-void IO_OnKeyUp(int32_t key, int32_t modifiers) { Record(InputHook::KeyUp, key, modifiers); }
-void IO_OnChar(uint16_t character) { Record(InputHook::Char, character); }
-void IO_OnMouseDown(int32_t button, int32_t x, int32_t y) { Record(InputHook::MouseDown, button, x, y); }
-void IO_OnMouseUp(int32_t button, int32_t x, int32_t y) { Record(InputHook::MouseUp, button, x, y); }
-void IO_OnWheelUp(int32_t keys, int32_t x, int32_t y, bool* handled) {
-    Record(InputHook::WheelUp, keys, x, y);
-    *handled = true;
-}
-void IO_OnWheelDown(int32_t keys, int32_t x, int32_t y, bool* handled) {
-    Record(InputHook::WheelDown, keys, x, y);
-    *handled = true;
-}
-void IO_SetLiveMousePosition(int32_t x, int32_t y) { Record(InputHook::MouseMove, x, y); }
-
-// TODO: game pads, the legacy joystick probe and the pause event arrive with their modules.
+// TODO: game pads and the pause event arrive with their modules.
 void Gamepad_CreateDInputPool() {}
 void Gamepad_InitDirectInput() {}
-void Joystick_Probe() {}
 void Gamepad_ScanXInput() {}
 void Gamepad_EnumerateDevices() {}
 void Platform_RegisterPauseEvent() {}
@@ -78,10 +48,9 @@ void Debug_Tick() {}
 bool Debug_WaitRequested() { return false; }
 void HttpRequests_DeliverResults() {}
 
-// TODO: timelines, bounding boxes, paths, physics, collision events, particles, layers, the room
-// draw pass and saved games arrive with their Parts of the world, rooms and graphics.
+// TODO: timelines, paths, physics, collision events, particles, layers, the room draw pass and
+// saved games arrive with their Parts of the world, rooms and graphics.
 void Timeline_StepAll() {}
-void Instance_ComputeBoundingBox(CInstance*, bool) {}
 bool Instance_AdvancePath(CInstance*) { return false; }
 bool PhysicsWorld_Update(CRoom*, int32_t, bool) { return false; }
 void HandleCollision() {}
@@ -90,3 +59,13 @@ void Room_UpdateLayers(CRoom*) {}
 void DrawRoom() {}
 void Game_ApplyQueuedLoad() {}
 void Game_LoadQueued() {}
+
+// TODO: the port scale factors and the GUI transform arrive with the room draw pass, the overlay's
+// drawing state with the timing overlay; until then ports and GUI map one to one onto the window.
+void Views_GetPortScale(float* x, float* y) { *x = *y = 1.0f; }
+void Gui_GetSize(int32_t* width, int32_t* height) { *width = *height = -1; }
+void Gui_GetInverseMatrix(float out[16]) {
+    for (int i = 0; i < 16; ++i) out[i] = i % 5 == 0 ? 1.0f : 0.0f;
+}
+void DebugOverlay_BeginDraw() {}
+void DebugOverlay_EndDraw() {}

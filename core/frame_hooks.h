@@ -11,8 +11,9 @@ class CRoom;
 // ---- Profiler and timing overlay ----------------------------------------------------------------
 // Engine marker ids of the profiler (kind 6).
 constexpr int kProfileEngine = 6;
-constexpr int32_t kMarkHandleStep = 4, kMarkHandleInstanceMovement = 5, kMarkUpdateActiveLists = 7,
-                  kMarkHandleAlarm = 8, kMarkHandleOther = 10, kMarkSpriteDraw = 15, kMarkSpriteDrawSimple = 16,
+constexpr int32_t kMarkCollisionInstance = 1, kMarkComputeBoundingBox = 2, kMarkHandleStep = 4,
+                  kMarkHandleInstanceMovement = 5, kMarkUpdateActiveLists = 7, kMarkHandleAlarm = 8,
+                  kMarkHandleMouse = 9, kMarkHandleOther = 10, kMarkSpriteDraw = 15, kMarkSpriteDrawSimple = 16,
                   kMarkRoomSpeedSync = 20;
 
 // Opens an engine marker for one scope while the profiler is on, and closes what it opened.
@@ -40,52 +41,16 @@ void DebugOverlay_PushMarker(uint32_t colour, const char* name);
 void DebugOverlay_PopMarker();
 
 // ---- Input and window ---------------------------------------------------------------------------
-// The live pointer records into the frame's copies, before every frame.
-void IO_CopyPointers();
-void IO_StartFrame();
-void IO_DrawVirtualButtons();
-void HandleKeyboard();
-void HandleJoystick();
-void HandleMouse();
 void Gamepad_AnnounceConnected();
 // False while another application's window is active.
 bool Platform_IsMainWindowActive();
 // "draw_enable_drawevent"; initially true.
 extern bool DrawEventsEnabled;
 
-// What the window procedure hands the input state. Until the input state exists the calls are
-// recorded in InputHookLog (the first kInputHookLogSize of them), so the window's side can be checked.
-void IO_OnKeyDown(int32_t key, int32_t modifiers, bool repeat);
-void IO_OnKeyUp(int32_t key, int32_t modifiers);
-// One UTF-16 unit.
-void IO_OnChar(uint16_t character);
-// button 1 left, 2 right, 3 middle; client pixels.
-void IO_OnMouseDown(int32_t button, int32_t x, int32_t y);
-void IO_OnMouseUp(int32_t button, int32_t x, int32_t y);
-// keys: Shift 1, Alt 2, Ctrl 4, left 8, right 16, middle 32. Each sets *handled.
-void IO_OnWheelUp(int32_t keys, int32_t x, int32_t y, bool* handled);
-void IO_OnWheelDown(int32_t keys, int32_t x, int32_t y, bool* handled);
-// The live mouse position in client pixels.
-void IO_SetLiveMousePosition(int32_t x, int32_t y);
-
-enum class InputHook : uint8_t { KeyDown, KeyUp, Char, MouseDown, MouseUp, WheelUp, WheelDown, MouseMove };
-struct InputHookCall {
-    InputHook hook;
-    int32_t a, b, c;  // the call's arguments in order (a bool as 0 or 1)
-};
-constexpr int kInputHookLogSize = 64;
-struct InputHookLogData {
-    InputHookCall calls[kInputHookLogSize];
-    int count;
-};
-extern InputHookLogData InputHookLog;
-
 // ---- Game pads and platform services the window calls -------------------------------------------
 // The DirectInput game-pad slots, made with the main window.
 void Gamepad_CreateDInputPool();
 void Gamepad_InitDirectInput();
-// On the window's device-change message.
-void Joystick_Probe();
 void Gamepad_ScanXInput();
 void Gamepad_EnumerateDevices();
 // Another application took the activation from the main window.
@@ -110,7 +75,6 @@ void HttpRequests_DeliverResults();
 // ---- World and rooms ----------------------------------------------------------------------------
 // Every instance with a running timeline steps it (the timeline pass).
 void Timeline_StepAll();
-void Instance_ComputeBoundingBox(CInstance* instance, bool updateTree);
 // Moves the instance along its path; true when the path's end was reached this step.
 bool Instance_AdvancePath(CInstance* instance);
 // Steps the room's physics world; false when the room has none.
@@ -124,3 +88,14 @@ void DrawRoom();
 void Game_ApplyQueuedLoad();
 // Loads the file that "game_load" queued.
 void Game_LoadQueued();
+
+// ---- Room draw pass and timing overlay ----------------------------------------------------------
+// The two port scale factors the draw pass computes from the visible view ports; 1 until then.
+void Views_GetPortScale(float* x, float* y);
+// The GUI width and height settings; -1 is automatic.
+void Gui_GetSize(int32_t* width, int32_t* height);
+// The inverse GUI matrix (row-major, element 4 * row + column) that maps window pixels to GUI units.
+void Gui_GetInverseMatrix(float out[16]);
+// Window-space drawing through the vertex batch, as the timing overlay draws.
+void DebugOverlay_BeginDraw();
+void DebugOverlay_EndDraw();

@@ -14,6 +14,8 @@ struct ShellHooks {
     void (*showWindowAndReset)() = [] {};
     // Clears all keyboard and mouse state.
     void (*clearInput)() = [] {};
+    // Room end: deletes every virtual button.
+    void (*resetVirtualButtons)() = [] {};
     // Asks the main loop to end.
     void (*postQuit)() = [] {};
 };

@@ -168,7 +168,7 @@ bool BoxBeyondBounds(const ViewArea& a, const CInstance* i) {
 // An instance has a shape when its sprite or mask names a sprite; its box is brought up to date.
 bool HasShape(CInstance* instance) {
     if (!Sprite_Exists(instance->sprite_index) && !Sprite_Exists(instance->mask_index)) return false;
-    if (instance->bboxDirty) Instance_ComputeBoundingBox(instance, true);
+    if (instance->bboxDirty) instance->Compute_BoundingBox(true);
     return true;
 }
 

@@ -7,7 +7,6 @@
 
 #include "core/argument_fetch.h"
 #include "core/event_context.h"
-#include "core/frame_hooks.h"
 #include "core/game_header.h"
 #include "core/object_base.h"
 #include "core/rvalue.h"
@@ -231,7 +230,7 @@ void CCamera::Update() {
         // A script that destroyed this camera leaves nothing to rebuild.
         if (!RunScript(updateScript)) return;
     } else if (CInstance* followed = FindTarget(target)) {
-        if (followed->bboxDirty) Instance_ComputeBoundingBox(followed, true);
+        if (followed->bboxDirty) followed->Compute_BoundingBox(true);
         const float tx = std::floor(followed->x), ty = std::floor(followed->y);
         const float hw = viewWidth * 0.5f, hh = viewHeight * 0.5f;
         float newX = FollowAxis(viewX, viewWidth, borderX, tx);

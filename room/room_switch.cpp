@@ -181,7 +181,8 @@ void Room_End(bool gameEnding) {
         room->RemoveDestroyedInstances();
     }
     PendingRoom = pending;
-    // TODO: the particle systems' room end and the reset of the virtual buttons, once they exist.
+    // TODO: the particle systems' room end, once they exist.
+    Shell_Hooks.resetVirtualButtons();
 
     FreeCarry();
     for (CInstance* i = room->active.head; i; i = i->next) {

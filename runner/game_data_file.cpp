@@ -189,8 +189,8 @@ void ApplyOptionsFile(const std::string& path) {
         OptionsFile = new CIniFile(path.c_str(), true);
     }
     if (!OptionsFile) return;
-    // TODO: the shell's virtual buttons (IO_LoadVirtualButtons) once input exists; the file and
-    // sound modules' hooks here are empty.
+    // The shell's virtual buttons are read from this file by IO_Init, which comes later and makes
+    // their slots; the file and sound modules' hooks here are empty.
     Runner_ReadIniOptions(OptionsFile);
     Options_ApplyDefaultSection(OptionsFile);
 }
@@ -221,6 +221,7 @@ const char* GameData_FileName() { return FileName.c_str(); }
 const char* GameData_FirstFileName() { return FirstFileName.c_str(); }
 const char* GameData_WorkingDirectory() { return WorkingDirectory.c_str(); }
 const char* GameData_OptionsFilePath() { return OptionsPath.c_str(); }
+const CIniFile* GameData_OptionsFile() { return OptionsFile; }
 const char* GameData_DebugInfoFilePath() { return DebugInfoPath.c_str(); }
 
 bool RunnerLoadGame() {

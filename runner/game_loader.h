@@ -7,6 +7,7 @@
 
 #include "resources/game_data.h"
 
+class CIniFile;
 struct CompiledCodeDescriptor;
 
 // The compiled game fills the descriptor through this routine (its CompiledCode_InitDescriptor); the
@@ -24,6 +25,8 @@ const char* GameData_FirstFileName();
 const char* GameData_WorkingDirectory();
 // Where RunnerLoadGame looked for the options file and the debug-info file ("" when nowhere).
 const char* GameData_OptionsFilePath();
+// The options file RunnerLoadGame opened; null when there is none.
+const CIniFile* GameData_OptionsFile();
 const char* GameData_DebugInfoFilePath();
 
 // Finds the game data (embedded in the program, or a file), reads the options file and the

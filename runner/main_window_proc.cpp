@@ -9,6 +9,8 @@
 #include "host/window/window.h"
 #include "host/window/window_messages.h"
 #include "runner/command_line.h"
+#include "runner/input_passes.h"
+#include "runner/io_state.h"
 #include "runner/main_loop.h"
 #include "runner/main_window.h"
 #include "runner/shell_services.h"
@@ -198,7 +200,7 @@ intptr_t MainWindowProc(HostWindow* window, uint32_t message, uintptr_t wParam, 
         case kMsgKeyDown: ReportKey(window, true, wParam, lParam); return 0;
         case kMsgKeyUp:
         case kMsgSysKeyUp: ReportKey(window, false, wParam, lParam); return 0;
-        case kMsgChar: IO_OnChar(uint16_t(wParam)); return 0;
+        case kMsgChar: IO_OnChar(char16_t(wParam)); return 0;
         case kMsgSysCommand:
             if ((wParam & 0xFFF0) == kSysCommandKeyMenu && lParam == '\r' && RunnerSettings.altEnterFullscreen)
                 Window_SetFullscreen(!s.fullScreen);

@@ -14,6 +14,8 @@
 #include "platform/extension.h"
 #include "room/camera_manager.h"
 #include "runner/game_loader.h"
+#include "runner/io_state.h"
+#include "runner/io_virtual_buttons.h"
 #include "runner/main_window.h"
 #include "runner/shell_services.h"
 #include "runner/startup.h"
@@ -60,6 +62,7 @@ void Runner_InstallHooks() {
     Shell_Hooks.checkDisplayAdapter = Display_CheckAdapter;
     Shell_Hooks.showWindowAndReset = GR_D3D_ShowWindowAndReset;
     Shell_Hooks.clearInput = IO_Clear;
+    Shell_Hooks.resetVirtualButtons = IO_ResetVirtualButtons;
     Shell_Hooks.postQuit = Platform_PostQuit;
 
     Console_Hooks.toDebugger = ForwardToDebugger;

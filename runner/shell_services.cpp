@@ -1,4 +1,4 @@
-// runner/shell_services.cpp: the error dialog stand-in, its text, and input reset.
+// runner/shell_services.cpp: the error dialog stand-in and its text.
 #include "runner/shell_services.h"
 
 #include "graphics/gr_services.h"
@@ -43,6 +43,3 @@ std::string ErrorDialog_FormatText(const char* message) {
     }
     return text;
 }
-
-// TODO: clears the keyboard and mouse state once input state exists.
-void IO_Clear() {}

@@ -1,4 +1,4 @@
-// runner/shell_services.h: shell services that error reporting uses: the error dialog, input reset, quit.
+// runner/shell_services.h: shell services that error reporting uses: the error dialog and its text.
 #pragma once
 
 #include <string>
@@ -11,5 +11,3 @@
 bool ErrorDialog_Show(const char* text, bool mayContinue);
 // The dialog's text: a rule, then the message with CR LF line breaks and tabs as seven spaces.
 std::string ErrorDialog_FormatText(const char* message);
-// Clears all keyboard and mouse state.
-void IO_Clear();

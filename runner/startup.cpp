@@ -36,6 +36,7 @@
 #include "room/room_table.h"
 #include "runner/command_line.h"
 #include "runner/game_loader.h"
+#include "runner/io_state.h"
 #include "runner/main_loop.h"
 #include "runner/main_window.h"
 #include "runner/splash.h"
@@ -99,7 +100,7 @@ bool Runner_StartUp() {
         return false;
     }
     StartupConsole->Output("IO Init\n");
-    // TODO: IO_Init with the input state.
+    IO_Init();
     StartupConsole->Output("Process Messages\n");
     Platform_ProcessMessages();
     StartupConsole->Output("Splash!\n");
@@ -122,7 +123,8 @@ bool Runner_StartUp() {
 }
 
 void Runner_StopAfterLoop() {
-    // TODO: IO_End, Sound_Quit and the profiler's final dump, with their modules.
+    IO_End();
+    // TODO: Sound_Quit and the profiler's final dump, with their modules.
 }
 
 void Runner_Shutdown() {

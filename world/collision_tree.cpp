@@ -4,3 +4,5 @@
 void CollisionTree_MarkMoved(CInstance* /*instance*/) {}
 
 void CollisionTree_RemoveInstance(CInstance* /*instance*/) {}
+
+void CollisionTree_UpdateInstance(CInstance* /*instance*/, const SpriteRect& /*oldBox*/) {}

@@ -6,6 +6,8 @@
 #include "core/object_base.h"
 
 class CCode;
+class CSprite;
+struct RotatedRect;
 class CObject;
 class CPhysicsObject;
 class CSkeletonSprite;
@@ -32,6 +34,10 @@ struct InstanceLink {
 // Every instance copies this at construction; each per-frame pass reads it, adds one and skips
 // instances whose stamp is above what it read, so one made during a pass waits for the next.
 extern uint64_t Instance_StepStamp;
+
+// Boxes and precise-test positions are truncated while the collision tree is on and the compatible
+// box option is off; otherwise rounded to the nearest integer, ties to even.
+bool Instance_BoxTruncates();
 
 // `MouseOverState` bits: inside / outside at the last update, and which of the two changed then.
 constexpr uint32_t kMouseOverInside = 0x1;
@@ -90,6 +96,26 @@ public:
     int32_t GetAlarm(int32_t index) const;
     // Ignored outside 0..11.
     void SetAlarm(int32_t index, int32_t value);
+
+    // Bounding box (world/instance_bbox.cpp). The sprite of mask_index, else of sprite_index; null
+    // when that names no sprite.
+    CSprite* GetCollisionSprite() const;
+    // From the collision sprite, scales and angle; with updateTree the collision tree moves the
+    // instance's entry from the old box to the new one.
+    void Compute_BoundingBox(bool updateTree);
+    // The collision sprite's box turned by image_angle; corners rounded to whole numbers.
+    void GetRotatedCorners(RotatedRect* out) const;
+
+    // Collision tests (world/instance_collision.cpp), in room units. Each rejects by the box first;
+    // `usePrecise` asks for the masks where the sprite has them. A destroyed instance meets nothing.
+    bool CollisionPoint(float px, float py, bool usePrecise);
+    bool CollisionRectangle(float x1, float y1, float x2, float y2, bool usePrecise);
+    // The ellipse inscribed in the rectangle.
+    bool CollisionEllipse(float x1, float y1, float x2, float y2, bool usePrecise);
+    bool CollisionLine(float x1, float y1, float x2, float y2, bool usePrecise);
+    bool CollisionInstance(CInstance* other, bool usePrecise);
+    static bool RotatedBoxesOverlap(const CInstance* a, const CInstance* b);
+    static bool RotatedBoxSegmentOverlap(const CInstance* instance, float x1, float y1, float x2, float y2);
 
     bool bboxDirty = false;
     bool visible = false;

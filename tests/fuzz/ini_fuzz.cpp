@@ -1,10 +1,11 @@
-// tests/fuzz/ini_fuzz.cpp: the ini parser and the "DEFAULT" section of "options.ini" on arbitrary bytes.
+// tests/fuzz/ini_fuzz.cpp: the ini parser, the "DEFAULT" section and the virtual buttons of "options.ini" on arbitrary bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "library/ini_file.h"
 #include "resources/game_options.h"
+#include "runner/io_virtual_buttons.h"
 
 volatile size_t TextSink;
 
@@ -20,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     sum += size_t(ini.ReadInt("DEFAULT", "Debug", 0));
     Options_ApplyDefaultSection(&ini);
+    IO_InitVirtualButtons();
+    IO_ReadVirtualButtonsIni(&ini);
+    IO_FreeVirtualButtons();
     TextSink = sum;
     return 0;
 }

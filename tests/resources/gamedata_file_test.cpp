@@ -8,6 +8,8 @@
 
 #include "core/platform_paths.h"
 #include "library/save_area.h"
+#include "runner/io_state.h"
+#include "runner/io_virtual_buttons.h"
 #include "tests/resources/gamedata_fixture.h"
 
 namespace {
@@ -99,6 +101,23 @@ TEST_F(GameDataFile, ANamedFileIsReadWithTheOptionsAndDebugInfoBesideIt) {
     EXPECT_STREQ(GameData_FirstFileName(), path.c_str());
     EXPECT_EQ(GameData_WorkingDirectory(), folder.string() + "/");
     EXPECT_STREQ(GameData_OptionsFilePath(), (other / "options.ini").c_str());
+}
+
+// The options file is read before input starts; its buttons take their slots when IO_Init makes them.
+TEST_F(GameDataFile, TheOptionsFilesVirtualButtonsArriveWithTheInputState) {
+    const std::string path = (folder / "game.win").string();
+    WriteFile(path, FormWriter{}.Build(nullptr));
+    WriteFile(folder / "options.ini",
+              TextBytes("[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=1\n[IO_BUTTON_0]\nX=4\nW=10\nKEY=k\n"));
+    GameData_SetFileName(path.c_str());
+    RunnerLoadGame();
+    IO_Init();
+    ASSERT_NE(IO_VirtualButtons.slots, nullptr);
+    EXPECT_EQ(IO_VirtualButtons.slots[0].flags, kVirtualButtonInUse);
+    EXPECT_EQ(IO_VirtualButtons.slots[0].right, 14);
+    EXPECT_EQ(IO_VirtualButtons.slots[0].key, 'k');
+    EXPECT_EQ(IO_FindFreeVirtualButton(), 1);
+    IO_End();
 }
 
 TEST_F(GameDataFile, WithoutGameDataALaunchedGameEnds) {

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 #include <thread>
-#include <tuple>
+#include <string>
 #include <vector>
 
 #include "core/frame_hooks.h"
@@ -19,10 +19,9 @@
 #include "runner/command_line.h"
 #include "runner/main_loop.h"
 #include "runner/main_window.h"
+#include "tests/runner/input_reset.h"
 
 namespace {
-
-using Call = std::tuple<InputHook, int32_t, int32_t, int32_t>;
 
 // A 1366 x 768 screen whose decorated windows get a 23-pixel caption and an 8-pixel frame: 16
 // pixels more in width and 39 in height.
@@ -46,7 +45,7 @@ protected:
         GameHeader_Reset();
         const HostScreenInfo screen = SmallScreen();
         HostScreen_SetNull(&screen);
-        InputHookLog = InputHookLogData{};
+        InputTest_Reset();
         MainLoop = MainLoopState{};
         MainLoop.running = true;
         PendingRoom = kPendingNone;
@@ -75,13 +74,10 @@ protected:
     static void Post(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0) {
         HostWindow_PostMessage(Window_State.window, message, wParam, lParam);
     }
-    static std::vector<Call> Calls() {
-        std::vector<Call> calls;
-        for (int i = 0; i < InputHookLog.count; ++i) {
-            const InputHookCall& c = InputHookLog.calls[i];
-            calls.emplace_back(c.hook, c.a, c.b, c.c);
-        }
-        return calls;
+    // The live key tables of a key as "held pressed released", each 0 or 1.
+    static std::string Key(int k) {
+        const IO_LiveStateData& l = IO_LiveState;
+        return std::to_string(l.keyHeld[k]) + std::to_string(l.keyPressed[k]) + std::to_string(l.keyReleased[k]);
     }
 };
 
@@ -199,13 +195,14 @@ TEST_F(MainWindowTest, AltAndCtrlArriveAsTheGenericKeyThenTheirSide) {
     Post(kMsgKeyDown, kVkShift, intptr_t(1 | 0x36 << 16 | kKeyDataWasDown));
     Post(kMsgKeyUp, kVkControl, leftCtrl | intptr_t(kKeyDataWasDown | kKeyDataReleased));
     Platform_ProcessMessages();
-    // Modifiers: Shift 1, Alt 2, Ctrl 4, as the key state stands when each message is handled.
-    const std::vector<Call> want = {
-        {InputHook::KeyDown, 18, 2, 0},  {InputHook::KeyDown, 165, 2, 0}, {InputHook::KeyDown, 17, 6, 0},
-        {InputHook::KeyDown, 162, 6, 0}, {InputHook::KeyDown, 16, 7, 1},  {InputHook::KeyUp, 17, 3, 0},
-        {InputHook::KeyUp, 162, 3, 0},
-    };
-    EXPECT_EQ(Calls(), want);
+    // The right Alt, left Ctrl pressed and released, Shift held as a repeat (so not pressed).
+    EXPECT_EQ(Key(18), "110");
+    EXPECT_EQ(Key(165), "110");
+    EXPECT_EQ(Key(17), "011");
+    EXPECT_EQ(Key(162), "011");
+    EXPECT_EQ(Key(16), "100");
+    EXPECT_EQ(IO_LiveState.lastKey, 16);
+    EXPECT_EQ(IO_LiveState.currentKey, 16);
 }
 
 TEST_F(MainWindowTest, CharactersAndMovesReachTheInputState) {
@@ -213,7 +210,10 @@ TEST_F(MainWindowTest, CharactersAndMovesReachTheInputState) {
     Post(kMsgChar, 0xE9);
     Post(kMsgMouseMove, 0, intptr_t(uint16_t(-3) | 40 << 16));
     Platform_ProcessMessages();
-    EXPECT_EQ(Calls(), (std::vector<Call>{{InputHook::Char, 0xE9, 0, 0}, {InputHook::MouseMove, -3, 40, 0}}));
+    EXPECT_EQ(IO_LiveState.lastChar, u'\u00E9');
+    EXPECT_EQ(std::u16string(IO_LiveState.keyboardString), u"\u00E9");
+    EXPECT_EQ(IO_LiveState.mouseX, -3);
+    EXPECT_EQ(IO_LiveState.mouseY, 40);
 }
 
 TEST_F(MainWindowTest, TwoClicksLeaveTheCaptureReleased) {
@@ -229,11 +229,18 @@ TEST_F(MainWindowTest, TwoClicksLeaveTheCaptureReleased) {
     Platform_ProcessMessages();
     EXPECT_EQ(Window_State.captureCount, 0);
     EXPECT_FALSE(HostWindow_HasCapture(Window_State.window));
-    const std::vector<Call> want = {
-        {InputHook::MouseDown, 1, 10, 20}, {InputHook::MouseUp, 1, 10, 20}, {InputHook::MouseDown, 2, 11, 21},
-        {InputHook::MouseUp, 2, 11, 21},   {InputHook::MouseUp, 3, 0, 0},
-    };
-    EXPECT_EQ(Calls(), want);
+    // Every button went up again, the middle one without having gone down.
+    const IO_LiveStateData& l = IO_LiveState;
+    for (int b = 0; b < 3; ++b) {
+        EXPECT_EQ(l.mouseHeld[b], 0) << b;
+        EXPECT_EQ(l.mousePressed[b], 0) << b;
+        EXPECT_EQ(l.mouseReleased[b], 1) << b;
+    }
+    EXPECT_EQ(l.mouseLastButton, 2);
+    EXPECT_EQ(l.mouseButton, 0);
+    EXPECT_EQ(l.pointers[0].flags, 0u);
+    EXPECT_EQ(l.pointers[0].x, 10);
+    EXPECT_EQ(l.pointers[0].y, 20);
 }
 
 TEST_F(MainWindowTest, TheWheelReportsItsDirectionWithTheKeyWord) {
@@ -244,7 +251,8 @@ TEST_F(MainWindowTest, TheWheelReportsItsDirectionWithTheKeyWord) {
     EXPECT_EQ(MainWindowProc(window, kMsgMouseWheel, up, 5 | 6 << 16), 0);
     EXPECT_EQ(MainWindowProc(window, kMsgMouseWheel, down, 7 | 8 << 16), 0);
     EXPECT_EQ(MainWindowProc(window, kMsgMouseWheel, 0, 0), 1);  // no turn: not handled
-    EXPECT_EQ(Calls(), (std::vector<Call>{{InputHook::WheelUp, 1 | 8, 5, 6}, {InputHook::WheelDown, 4 | 32, 7, 8}}));
+    EXPECT_TRUE(IO_LiveState.wheelUp);
+    EXPECT_TRUE(IO_LiveState.wheelDown);
 }
 
 TEST_F(MainWindowTest, CloseEndsThePumpWithTheQuitFlagsAndLeavesLaterMessages) {
@@ -260,7 +268,7 @@ TEST_F(MainWindowTest, CloseEndsThePumpWithTheQuitFlagsAndLeavesLaterMessages) {
     Post(kMsgKeyDown, 'A', 1);
     Platform_ProcessMessages();
     EXPECT_FALSE(MainLoop.running);
-    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(Key('A'), "000");
     HostMessage left;
     ASSERT_TRUE(HostWindow_PeekMessage(Window_State.window, &left));
     EXPECT_EQ(left.message, uint32_t(kMsgKeyDown));
@@ -273,7 +281,7 @@ TEST_F(MainWindowTest, AltF4ClosesAGameStartedDirectly) {
     EXPECT_FALSE(MainLoop.running);
     EXPECT_TRUE(MainLoop.quitMessage);
     EXPECT_EQ(PendingRoom, kPendingNone);
-    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(Key(kVkF4), "000");
 }
 
 TEST_F(MainWindowTest, AltF4EndsALaunchedGameAndIsReportedAsAKey) {
@@ -283,7 +291,7 @@ TEST_F(MainWindowTest, AltF4EndsALaunchedGameAndIsReportedAsAKey) {
     Platform_ProcessMessages();
     EXPECT_TRUE(MainLoop.running);
     EXPECT_EQ(PendingRoom, kPendingEndGame);
-    EXPECT_EQ(Calls(), (std::vector<Call>{{InputHook::KeyDown, kVkF4, 0, 0}}));
+    EXPECT_EQ(Key(kVkF4), "110");
 }
 
 TEST_F(MainWindowTest, AltEnterSwitchesFullScreenWhileTheOptionIsOn) {

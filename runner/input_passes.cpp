@@ -1,0 +1,188 @@
+// runner/input_passes.cpp: the keyboard, joystick and mouse event passes, and the mouse enter and leave states of instances.
+#include "runner/input_passes.h"
+
+#include "core/frame_hooks.h"
+#include "graphics/gr_d3d_pending.h"
+#include "runner/command_line.h"
+#include "runner/io_state.h"
+#include "runner/window_mapping.h"
+#include "runner/window_ops.h"
+#include "world/event.h"
+#include "world/event_dispatch.h"
+#include "world/event_lists.h"
+#include "world/event_pass_visit.h"
+
+int32_t Input_MouseRoomX = 0, Input_MouseRoomY = 0;
+JoystickStateData JoystickState;
+
+namespace {
+
+// Key codes below 8 are "no key", "any key" and the mouse buttons: never dispatched from the tables.
+constexpr int32_t kFirstDispatchedKey = 8;
+constexpr int32_t kNoKey = 0, kAnyKey = 1;
+
+// Mouse event numbers by button b = 1..3.
+constexpr int32_t kMouseButtonBase = -1;        // b - 1: button held, under the mouse
+constexpr int32_t kMousePressedBase = 3;        // 3 + b
+constexpr int32_t kMouseReleasedBase = 6;       // 6 + b
+constexpr int32_t kMouseGlobalButtonBase = 49;  // 49 + b
+constexpr int32_t kMouseGlobalPressedBase = 52;
+constexpr int32_t kMouseGlobalReleasedBase = 55;
+
+// The joystick events of both joysticks: left, right, up, down, then buttons 1..8.
+struct EventRange {
+    int32_t first, last;
+};
+constexpr EventRange kJoystickEvents[] = {{16, 19}, {21, 28}, {31, 34}, {36, 43}};
+
+void Pass(int32_t type, int32_t number) {
+    EventPass_ForEach(type, number, EventPass_TakeStamp(),
+                      [type, number](CInstance* instance) { Event_Perform(instance, instance, type, number); });
+}
+
+bool UnderMouse(CInstance* instance) {
+    return instance->CollisionPoint(float(Input_MouseRoomX), float(Input_MouseRoomY), true);
+}
+
+// Mouse-over bits: 0 inside, 1 outside at the last update; 2 and 3 say which of them changed then.
+uint32_t NextMouseOverState(uint32_t old, bool inside) {
+    const uint32_t now = inside ? kMouseOverInside : kMouseOverOutside;
+    return now | ((now ^ (old & 3)) << 2);
+}
+constexpr uint32_t kEntered = kMouseOverInside | kMouseOverInside << 2;
+constexpr uint32_t kLeft = kMouseOverOutside | kMouseOverOutside << 2;
+
+void ButtonHeldPass() {
+    bool any = false;
+    for (int32_t b = 1; b <= kIoMouseButtonCount; ++b) {
+        if (!IO_MouseButtonDown(b, 0) && !IO_MouseButtonPressed(b, 0)) continue;
+        any = true;
+        Input_PerformMouseEventAt(kMouseButtonBase + b);
+        Input_PerformMouseEvent(kMouseGlobalButtonBase + b);
+    }
+    if (!any) Input_PerformMouseEventAt(kMouseNoButton);
+}
+
+void ButtonPressedPass() {
+    for (int32_t b = 1; b <= kIoMouseButtonCount; ++b) {
+        if (!IO_MouseButtonPressed(b, 0)) continue;
+        Input_PerformMouseEventAt(kMousePressedBase + b);
+        Input_PerformMouseEvent(kMouseGlobalPress);
+        Input_PerformMouseEvent(kMouseGlobalPressedBase + b);
+    }
+}
+
+void ButtonReleasedPass() {
+    for (int32_t b = 1; b <= kIoMouseButtonCount; ++b) {
+        if (!IO_MouseButtonReleased(b, 0)) continue;
+        Input_PerformMouseEventAt(kMouseReleasedBase + b);
+        Input_PerformMouseEvent(kMouseGlobalRelease);
+        Input_PerformMouseEvent(kMouseGlobalReleasedBase + b);
+    }
+}
+
+bool AnyJoystickEventUsed() {
+    int32_t total = 0;
+    for (const EventRange& range : kJoystickEvents) {
+        for (int32_t n = range.first; n <= range.last; ++n) {
+            if (const EventObjectList* list = EventObjectLists_Get(kEventMouse, n)) total += list->count;
+        }
+    }
+    return total > 0;
+}
+
+}  // namespace
+
+void Input_PerformKeyboardEvent(int32_t key) { Pass(kEventKeyboard, key); }
+void Input_PerformKeyPressEvent(int32_t key) { Pass(kEventKeyPress, key); }
+void Input_PerformKeyReleaseEvent(int32_t key) { Pass(kEventKeyRelease, key); }
+void Input_PerformMouseEvent(int32_t number) { Pass(kEventMouse, number); }
+
+void Input_PerformMouseEventAt(int32_t number) {
+    EventPass_ForEach(kEventMouse, number, EventPass_TakeStamp(), [number](CInstance* instance) {
+        if (UnderMouse(instance)) Event_Perform(instance, instance, kEventMouse, number);
+    });
+}
+
+void Input_UpdateMouseEnterLeave() {
+    // The stamp marks the instances updated here, so one in both lists is updated once.
+    const uint64_t s = EventPass_TakeStamp();
+    for (int32_t number : {kMouseEnter, kMouseLeave}) {
+        const EventObjectList* list = EventObjectLists_Get(kEventMouse, number);
+        if (!list) continue;
+        for (int32_t k = 0; k < list->count; ++k) {
+            const CObject* object = Object_FindByIndex(list->items[k]);
+            if (!object) continue;
+            for (ObjectInstanceNode* node = object->instances.head; node; node = node->next) {
+                CInstance* instance = node->instance;
+                if (instance->markedDestroyed || instance->deactivated || instance->creationStamp >= s) continue;
+                instance->creationStamp = s;
+                instance->MouseOverState = NextMouseOverState(instance->MouseOverState, UnderMouse(instance));
+            }
+        }
+    }
+    EventPass_ForEach(kEventMouse, kMouseEnter, EventPass_TakeStamp(), [](CInstance* instance) {
+        if ((instance->MouseOverState & kEntered) == kEntered) Event_Perform(instance, instance, kEventMouse, kMouseEnter);
+    });
+    EventPass_ForEach(kEventMouse, kMouseLeave, EventPass_TakeStamp(), [](CInstance* instance) {
+        if ((instance->MouseOverState & kLeft) == kLeft) Event_Perform(instance, instance, kEventMouse, kMouseLeave);
+    });
+}
+
+void HandleKeyboard() {
+    bool anyHeld = false, anyPressed = false, anyReleased = false;
+    for (int32_t k = kFirstDispatchedKey; k < kIoKeyCount; ++k) {
+        if (IO_KeyDown(k) || IO_KeyPressed(k)) {
+            Input_PerformKeyboardEvent(k);
+            anyHeld = true;
+            if (IO_KeyPressed(k)) {
+                Input_PerformKeyPressEvent(k);
+                anyPressed = true;
+            }
+        }
+        if (IO_KeyReleased(k)) {
+            Input_PerformKeyReleaseEvent(k);
+            anyReleased = true;
+        }
+    }
+    Input_PerformKeyboardEvent(anyHeld ? kAnyKey : kNoKey);
+    Input_PerformKeyPressEvent(anyPressed ? kAnyKey : kNoKey);
+    Input_PerformKeyReleaseEvent(anyReleased ? kAnyKey : kNoKey);
+}
+
+void HandleJoystick() {
+    JoystickStateData& j = JoystickState;
+    if (RunOptions.noDirectInput) return;
+    if (!j.eventsUsedKnown) {
+        j.eventsUsed = AnyJoystickEventUsed();
+        j.eventsUsedKnown = true;
+    }
+    if (!j.eventsUsed) return;
+    if (j.presentMask & kJoystickProbeDue) {
+        j.presentMask &= ~kJoystickProbeDue;
+        Joystick_Probe();
+    }
+    if (j.presentMask == 0) return;
+    // TODO: the two joysticks' axes and buttons become Mouse events 16..43 once the game-pad host
+    // layer can read them; until then none answers the probe and this is not reached.
+}
+
+void Joystick_Probe() {
+    if (!JoystickState.eventsUsed) return;
+    // TODO: ask the game-pad host layer whether joysticks 1 and 2 answer, once it exists.
+    JoystickState.presentMask &= ~uint32_t(3);
+}
+
+void HandleMouse() {
+    ProfileMark mark(kMarkHandleMouse);
+    if (!DisplaySettings.windowVisible) return;
+    // TODO: the gesture step runs here once touch gestures exist.
+    Device_GetRoomPosition(&Input_MouseRoomX, &Input_MouseRoomY, 0);
+    if (!LayerMode) ButtonHeldPass();
+    ButtonPressedPass();
+    if (LayerMode) ButtonHeldPass();
+    ButtonReleasedPass();
+    Input_UpdateMouseEnterLeave();
+    if (IO_WheelUp(0)) Input_PerformMouseEvent(kMouseWheelUp);
+    if (IO_WheelDown(0)) Input_PerformMouseEvent(kMouseWheelDown);
+}
