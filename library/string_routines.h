@@ -5,7 +5,7 @@
 
 struct RValue;
 
-// Every char* returned here is a new Function_Math text that the caller frees with
+// Every char* returned here is a new memory-manager text that the caller frees with
 // MemoryManager_Free. Null text arguments count as empty.
 
 // Replaces *text with old text + tail, freeing the old one (null counts as empty).
