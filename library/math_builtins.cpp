@@ -212,9 +212,7 @@ void F_RectangleInCircle(RValue* result, CInstance*, CInstance*, int argc, RValu
                    Floats(argc, args, f) ? Math_RectangleInCircle(f[0], f[1], f[2], f[3], f[4], f[5], f[6]) : 0);
 }
 
-// The family's order is binding. Rows without a routine belong to the strings module and are
-// skipped until it exists.
-// TODO: the string and conversion built-ins (real .. string_hash_to_newline) with the strings module.
+// The family's order is binding: a row's position is its id.
 constexpr BuiltinRow kMathFamily[] = {
     {"is_bool", F_IsBool, 1, 0, When::Always},
     {"is_real", F_IsReal, 1, 0, When::Always},
@@ -290,35 +288,35 @@ constexpr BuiltinRow kMathFamily[] = {
     {"choose", F_Choose, -1, 0, When::Always},
     {"clamp", Real3<Clamp>, 3, 1, When::Always},
     {"lerp", Real3<Lerp>, 3, 1, When::Always},
-    {"real", nullptr, 1, 0, When::Always},
-    {"bool", nullptr, 1, 0, When::Always},
-    {"string", nullptr, 1, 0, When::Always},
-    {"int64", nullptr, 1, 0, When::Always},
-    {"ptr", nullptr, 1, 0, When::Always},
-    {"string_format", nullptr, 3, 0, When::Always},
-    {"chr", nullptr, 1, 0, When::Always},
-    {"ansi_char", nullptr, 1, 0, When::Always},
-    {"ord", nullptr, 1, 0, When::Always},
-    {"string_length", nullptr, 1, 0, When::Always},
-    {"string_pos", nullptr, 2, 0, When::Always},
-    {"string_copy", nullptr, 3, 0, When::Always},
-    {"string_char_at", nullptr, 2, 0, When::Always},
-    {"string_ord_at", nullptr, 2, 0, When::Always},
-    {"string_byte_length", nullptr, 1, 0, When::Always},
-    {"string_byte_at", nullptr, 2, 0, When::Always},
-    {"string_set_byte_at", nullptr, 3, 0, When::Always},
-    {"string_delete", nullptr, 3, 0, When::Always},
-    {"string_insert", nullptr, 3, 0, When::Always},
-    {"string_lower", nullptr, 1, 0, When::Always},
-    {"string_upper", nullptr, 1, 0, When::Always},
-    {"string_repeat", nullptr, 2, 0, When::Always},
-    {"string_letters", nullptr, 1, 0, When::Always},
-    {"string_digits", nullptr, 1, 0, When::Always},
-    {"string_lettersdigits", nullptr, 1, 0, When::Always},
-    {"string_replace", nullptr, 3, 0, When::Always},
-    {"string_replace_all", nullptr, 3, 0, When::Always},
-    {"string_count", nullptr, 2, 0, When::Always},
-    {"string_hash_to_newline", nullptr, 1, 0, When::Always},
+    {"real", F_Real, 1, 0, When::Always},
+    {"bool", F_Bool, 1, 0, When::Always},
+    {"string", F_String, 1, 0, When::Always},
+    {"int64", F_Int64, 1, 0, When::Always},
+    {"ptr", F_Ptr, 1, 0, When::Always},
+    {"string_format", F_StringFormat, 3, 0, When::Always},
+    {"chr", F_Chr, 1, 0, When::Always},
+    {"ansi_char", F_AnsiChar, 1, 0, When::Always},
+    {"ord", F_Ord, 1, 0, When::Always},
+    {"string_length", F_StringLength, 1, 0, When::Always},
+    {"string_pos", F_StringPos, 2, 0, When::Always},
+    {"string_copy", F_StringCopy, 3, 0, When::Always},
+    {"string_char_at", F_StringCharAt, 2, 0, When::Always},
+    {"string_ord_at", F_StringOrdAt, 2, 0, When::Always},
+    {"string_byte_length", F_StringByteLength, 1, 0, When::Always},
+    {"string_byte_at", F_StringByteAt, 2, 0, When::Always},
+    {"string_set_byte_at", F_StringSetByteAt, 3, 0, When::Always},
+    {"string_delete", F_StringDelete, 3, 0, When::Always},
+    {"string_insert", F_StringInsert, 3, 0, When::Always},
+    {"string_lower", F_StringLower, 1, 0, When::Always},
+    {"string_upper", F_StringUpper, 1, 0, When::Always},
+    {"string_repeat", F_StringRepeat, 2, 0, When::Always},
+    {"string_letters", F_StringLetters, 1, 0, When::Always},
+    {"string_digits", F_StringDigits, 1, 0, When::Always},
+    {"string_lettersdigits", F_StringLettersDigits, 1, 0, When::Always},
+    {"string_replace", F_StringReplace, 3, 0, When::Always},
+    {"string_replace_all", F_StringReplaceAll, 3, 0, When::Always},
+    {"string_count", F_StringCount, 2, 0, When::Always},
+    {"string_hash_to_newline", F_StringHashToNewline, 1, 0, When::Always},
     {"point_distance", F_PointDistance, 4, 0, When::Always},
     {"point_direction", F_PointDirection, 4, 0, When::Always},
     {"lengthdir_x", F_LengthDirX, 2, 0, When::Always},
@@ -347,9 +345,7 @@ constexpr BuiltinRow kContainment[] = {
 }  // namespace
 
 void RegisterMathFunctions() {
-    for (const BuiltinRow& row : kMathFamily) {
-        if (row.routine) Builtin_RegisterTable(&row, 1);
-    }
+    Builtin_RegisterTable(kMathFamily);
 }
 
 void Math_RegisterContainmentFunctions() { Builtin_RegisterTable(kContainment); }

@@ -193,7 +193,6 @@ TEST_F(Math, FamilyOrderAndFlags) {
         EXPECT_EQ(Builtin_Record(id)->argumentCount, f.argc) << f.name;
         EXPECT_EQ(Builtin_Record(id)->flag, f.flag) << f.name;
     }
-    EXPECT_FALSE(Builtin_ResolveName("string_length", &id));
 }
 
 }  // namespace
