@@ -11,8 +11,8 @@
 #include "graphics/builtin_images.h"
 #include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"
+#include "library/utf8.h"
 #include "resources/chunk_view.h"
-#include "resources/font_utf8.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
 
@@ -82,11 +82,11 @@ CFontLR::CFontLR(int32_t spriteIndex, const char* characters, bool proportional,
     CSprite* s = Sprite_Get(spriteIndex);
     if (!s) return;
     sprite = spriteIndex;
-    int32_t n = FontUtf8_Length(characters);
+    int32_t n = UTF8_Length(characters);
     const char* cursor = characters;
     // Decoded into a temporary list first: the space test looks only at the characters kept.
     auto* decoded = static_cast<uint16_t*>(MemoryManager_Alloc(sizeof(uint16_t) * size_t(n + 1), kModule, __LINE__, true));
-    for (int32_t i = 0; i < n; ++i) decoded[i] = FontUtf8_DecodeChar(&cursor);
+    for (int32_t i = 0; i < n; ++i) decoded[i] = UTF8_DecodeChar(&cursor);
     n = std::min(n, s->frameCount);
     bool hasSpace = false;
     for (int32_t i = 0; i < n; ++i) hasSpace = hasSpace || decoded[i] == 32;

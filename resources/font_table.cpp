@@ -10,11 +10,11 @@
 
 #include "core/console.h"
 #include "core/memory_manager.h"
+#include "library/utf8.h"
 #include "resources/chunk_readers.h"
 #include "resources/chunk_view.h"
 #include "resources/font.h"
 #include "resources/font_freetype.h"
-#include "resources/font_utf8.h"
 #include "resources/game_data.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
@@ -75,7 +75,7 @@ char* SpriteCharacters(int32_t sprite, int32_t first) {
     const int32_t frames = s && s->frameCount > 0 ? s->frameCount : 0;
     auto* text = static_cast<char*>(MemoryManager_Alloc(size_t(frames) * 3 + 1, kModule, __LINE__, true));
     char* cursor = text;
-    for (int32_t f = 0; f < frames; ++f) FontUtf8_EncodeChar(&cursor, uint32_t(first + f));
+    for (int32_t f = 0; f < frames; ++f) UTF8_EncodeChar(&cursor, uint32_t(first + f));
     *cursor = 0;
     return text;
 }

@@ -1,8 +1,8 @@
 // resources/text_lines.cpp: a text into lines: "#" line breaks, carriage returns and line feeds, and word wrap.
 #include "core/memory_manager.h"
 #include "graphics/gr_d3d_pending.h"
+#include "library/utf8.h"
 #include "resources/font.h"
-#include "resources/font_utf8.h"
 #include "resources/text.h"
 
 namespace {
@@ -114,7 +114,7 @@ int32_t Text_ConvertHashNewlines(char* text) {
         }
         *out = 0;
     }
-    return FontUtf8_Length(text);
+    return UTF8_Length(text);
 }
 
 void GR_Text_SplitLines(char* text, int32_t wrap, TStringList* list) {
@@ -124,7 +124,7 @@ void GR_Text_SplitLines(char* text, int32_t wrap, TStringList* list) {
     const int32_t n = Text_ConvertHashNewlines(text);
     auto* buf = static_cast<uint16_t*>(MemoryManager_Alloc(sizeof(uint16_t) * size_t(n + 1), kModule, __LINE__, true));
     const char* cursor = text;
-    for (int32_t i = 0; i < n; ++i) buf[i] = FontUtf8_DecodeChar(&cursor);
+    for (int32_t i = 0; i < n; ++i) buf[i] = UTF8_DecodeChar(&cursor);
     buf[n] = 0;
     list->buffer = buf;
     if (wrap == kNoWrap) SplitUnwrapped(buf, n, list);
