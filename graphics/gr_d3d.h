@@ -134,6 +134,8 @@ bool Start_Frame();
 // False without a device, or when the present failed.
 bool End_Frame(bool present);
 bool GR_D3D_Present();
+// Frames presented so far; glyph-cache cells are stamped with it.
+extern int64_t PresentedFrameCount;
 // colour 0xAABBGGRR; flags 1 colour, 2 depth, 4 stencil. Only inside a frame.
 void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags);
 

@@ -174,9 +174,12 @@ bool End_Frame(bool present) {
     return presented;
 }
 
+int64_t PresentedFrameCount = 0;
+
 bool GR_D3D_Present() {
     if (!ActiveGpuDevice) return false;
     GR_D3D_ShowWindowFirstTime();
+    ++PresentedFrameCount;
     return ActiveGpuDevice->Present();
 }
 

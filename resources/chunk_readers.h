@@ -19,6 +19,7 @@ bool Language_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool Sprite_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool Background_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool Object_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+bool Font_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 
 // Readers whose modules do not exist yet (chunk_readers_pending.cpp): they accept the chunk and
 // read nothing.
@@ -29,7 +30,6 @@ bool AudioGroup_Load(const uint8_t* data, uint32_t size, const uint8_t* base);  
 bool Audio_WAVs(const uint8_t* data, uint32_t size, const uint8_t* base, int32_t audioGroup);  // AUDO
 bool Path_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool Shader_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
-bool Font_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool TimeLine_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool Room_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool EMBI_Load(const uint8_t* data, uint32_t size, const uint8_t* base);

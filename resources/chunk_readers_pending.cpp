@@ -12,8 +12,6 @@ bool Audio_WAVs(const uint8_t*, uint32_t, const uint8_t*, int32_t) { return true
 bool Path_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 // TODO: the shader table's SHDR reader (graphics).
 bool Shader_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-// TODO: the font table's FONT reader.
-bool Font_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 // TODO: the timeline table's TMLN reader.
 bool TimeLine_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 // TODO: the embedded images (graphics) and the particle shapes found among them.
@@ -27,13 +25,10 @@ bool VARI_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 // TODO: each table's reset, with its table.
 void Sound_ResetTable() {}
 void Path_ResetTable() {}
-void Font_ResetTable() {}
 void TimeLine_ResetTable() {}
 
 // TODO: the shell's display-mode change; without it the start-up goes on as if it had succeeded.
 bool Display_SetMode(int32_t, int32_t, int32_t, int32_t) { return true; }
-// TODO: the font table's textures.
-void Font_InitTextures() {}
 
 // TODO: the Prepare steps of the timeline and sound modules; none can fail in this game.
 bool TimeLine_Prepare() { return true; }

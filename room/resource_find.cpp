@@ -12,8 +12,6 @@ int Sound_Find(const char* /*name*/) { return -1; }
 int Audio_FindSound(const char* /*name*/) { return -1; }
 // TODO: the path manager replaces this.
 int Path_Find(const char* /*name*/) { return -1; }
-// TODO: the font manager replaces this.
-int Font_Find(const char* /*name*/) { return -1; }
 // TODO: the timeline manager replaces this.
 int TimeLine_Find(const char* /*name*/) { return -1; }
 // TODO: the shader table replaces this.

@@ -7,6 +7,7 @@
 #include "library/ini_builtins.h"
 #include "library/math_family.h"
 #include "resources/background_builtins.h"
+#include "resources/font_builtins.h"
 #include "room/room_commands.h"
 #include "runner/main_window.h"
 #include "runner/startup.h"
@@ -29,9 +30,13 @@ void RegisterGameFunctions() {
     Room_RegisterBuiltins();
     Math_RegisterContainmentFunctions();
 }
-// TODO: the sprite built-ins come before the backgrounds, the legacy sound, font, script, path,
-// timeline, object, room and asset built-ins after them, each with its module.
-void RegisterResourceFunctions() { Background_RegisterBuiltins(); }
+// TODO: the sprite built-ins come before the backgrounds, the legacy sound built-ins between them and
+// the fonts, the script, path, timeline, object, room and asset built-ins after them, each with its
+// module.
+void RegisterResourceFunctions() {
+    Background_RegisterBuiltins();
+    Font_RegisterBuiltins();
+}
 // TODO: the drawing, sprite, surface and text built-ins of the graphics family.
 void RegisterGraphicsFunctions() { Window_RegisterBuiltins(); }
 // TODO: the rest of the miscellaneous family (dates, external calls, game speed ...).

@@ -28,9 +28,11 @@
 #include "library/file_system.h"
 #include "library/ini_file.h"
 #include "resources/background_table.h"
+#include "resources/font_table.h"
 #include "resources/game_options.h"
 #include "resources/languages.h"
 #include "resources/sprite_table.h"
+#include "resources/text.h"
 #include "room/camera_manager.h"
 #include "room/room_switch.h"
 #include "room/room_table.h"
@@ -140,7 +142,9 @@ void Runner_Shutdown() {
     Instance_FreeAll();
     PersistentCarry_FreeAll();
     VertexFormat_ReleaseAll();
-    // TODO: particles, the timing overlay and fonts.
+    // TODO: particles and the timing overlay.
+    GR_Text_Shutdown();
+    Font_Free();
     Background_Free();
     Object_Free();
     Sprite_Free();

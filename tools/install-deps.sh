@@ -12,6 +12,8 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libcurl4-openssl-dev libstb-dev
   # Mesa llvmpipe: a real OpenGL context with no display for the rendering tests
   libgl1-mesa-dri
+  # the TrueType font the font tests and the packer rasterise
+  fonts-dejavu-core
 )
 
 missing=()

@@ -130,6 +130,35 @@ struct FormBackground {
     std::vector<uint32_t> tileIds;  // tile count x frames per tile; the count is its size / frames per tile
 };
 
+struct FormKerningPair {
+    uint16_t preceding = 0;  // the character before this one
+    int16_t amount = 0;      // pixels
+};
+
+// One glyph record: its box on the font's page image, the pen step and the kerning pairs.
+struct FormGlyph {
+    uint16_t code = 0;
+    int16_t x = 0, y = 0, width = 0, height = 0;
+    int16_t advance = 0, offset = 0;
+    std::vector<FormKerningPair> kerning;
+};
+
+// One FONT entry; `entry` names the page entry holding every glyph image (-1: none). Glyphs are
+// written in the order given.
+struct FormFont {
+    std::string name;
+    std::optional<std::string> faceName;  // none: offset 0
+    int32_t size = 12;                    // points
+    bool bold = false, italic = false;
+    uint16_t first = 32;
+    int32_t last = 127;
+    uint8_t charset = 0;     // 0: not given
+    int32_t antialias = -1;  // -1: not given
+    int32_t entry = -1;
+    float scaleX = 1.0f, scaleY = 1.0f;
+    std::vector<FormGlyph> glyphs;
+};
+
 struct FormScript {
     std::string name;
     uint32_t codeIndex = 0;
@@ -199,6 +228,7 @@ struct FormWriter {
     std::vector<FormPageEntry> pageEntries;     // TPAG
     std::vector<std::optional<FormSprite>> sprites;  // SPRT; an empty slot keeps its index
     std::vector<std::optional<FormBackground>> backgrounds;  // BGND; an empty slot keeps its index
+    std::vector<std::optional<FormFont>> fonts;       // FONT; an empty slot keeps its index
     std::vector<std::optional<FormScript>> scripts;  // an empty slot keeps its index
     std::vector<uint32_t> globalInitCodes;           // GLOB: code indices, run in this order
     std::vector<std::optional<FormObject>> objects;
@@ -209,6 +239,13 @@ struct FormWriter {
     // where each chunk landed, so a test can change one field afterwards.
     std::vector<uint8_t> Build(FormLayout* layout = nullptr) const;
 };
+
+// Rasterises characters first .. last of a TrueType file at `size` points (96 dots per inch,
+// antialiased) into a new texture page and page entry of `game`, and fills `font` with the glyph
+// table and kerning pairs (its name fields are left to the caller). Characters the face lacks get
+// no record. False, with `why` said and `game` unchanged, when the file cannot be read as a font.
+bool FormFont_Rasterise(FormWriter& game, const std::string& fontFile, int32_t size, uint16_t first, int32_t last,
+                        FormFont* font, std::string* why);
 
 // The debug-info file that travels beside the game data: line tables and source texts per code
 // index, and the texts the remote debugger sends.
