@@ -17,7 +17,7 @@ Bytes SmallPng(int w, int h) {
     return Fixture_Png({w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, rows, {}, {}});
 }
 
-// Texture pages, page entries (one naming no page), a script, an object and a sprite.
+// Texture pages, page entries (one naming no page), a script, an object, a sprite, a background and a font.
 FormWriter Populated(int32_t majorVersion) {
     FormWriter game;
     game.header.majorVersion = majorVersion;
@@ -40,6 +40,26 @@ FormWriter Populated(int32_t majorVersion) {
     sprite.height = 2;
     sprite.frames = {0};
     game.sprites.push_back(sprite);
+    FormBackground background;
+    background.name = "bg_a";
+    background.entry = 1;
+    if (majorVersion >= 2) {
+        background.tileSetVersion = 2;
+        background.tileWidth = background.tileHeight = 1;
+        background.tilesPerRow = 1;
+        background.framesPerTile = 1;
+        background.tileIds = {0, 0};
+    }
+    game.backgrounds.push_back(background);
+    FormFont font;
+    font.name = "fnt_a";
+    font.faceName = "Face";
+    font.first = 'A';
+    font.last = 'B';
+    font.entry = 0;
+    font.glyphs.push_back({'A', 0, 0, 1, 2, 1, 0, {{'B', -1}}});
+    font.glyphs.push_back({'B', 1, 0, 1, 2, 1, 0, {}});
+    game.fonts.push_back(font);
     game.options.constants.push_back({"kConst", "1"});
     game.languages.keys = {"hello"};
     game.languages.languages.push_back({"en", "GB", {"Hello"}});
