@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 #include "core/game_header.h"
 #include "core/memory_manager.h"
@@ -12,6 +11,7 @@
 #include "resources/chunk_view.h"
 #include "resources/game_data.h"
 #include "resources/image_download.h"
+#include "resources/named_list.h"
 
 BackgroundTableData BackgroundTable = {0, nullptr, nullptr};
 
@@ -23,21 +23,9 @@ constexpr const char* kUndefinedName = "<undefined>";
 // Option bits of a download record.
 constexpr uint32_t kOptionTransparent = 0x1, kOptionSmooth = 0x2, kOptionPreload = 0x4;
 
-char* CopyName(const char* text) {
-    const size_t n = std::strlen(text) + 1;
-    auto* copy = static_cast<char*>(MemoryManager_Alloc(n, kModule, __LINE__, false));
-    std::memcpy(copy, text, n);
-    return copy;
-}
+char* CopyName(const char* text) { return NamedList_CopyName(text, kModule); }
 
-void FreeSlots(CBackground** objects, char** names, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        if (objects) delete objects[i];
-        if (names) MemoryManager_Free(names[i]);
-    }
-    MemoryManager_Free(objects);
-    MemoryManager_Free(names);
-}
+void FreeSlots(CBackground** objects, char** names, int32_t count) { NamedList_FreeSlots(objects, names, count); }
 
 void ResizeArrays(int32_t count) {
     const size_t n = size_t(count > 0 ? count : 1);
@@ -72,12 +60,9 @@ void StartDownload(const char* url, int32_t index, bool transparent, bool smooth
 const char* ReadBackgrounds(const ChunkView& view, CBackground** objects, char** names, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         uint32_t entry = 0;
-        view.ReadU32(uint64_t(view.DataOffset()) + 4 + 4 * uint64_t(i), &entry);
+        const char* name = nullptr;
+        if (const char* why = NamedList_ReadEntry(view, uint32_t(i), &entry, &name)) return why;
         if (entry == 0) continue;
-        uint32_t nameOffset = 0;
-        if (!view.ReadU32(entry, &nameOffset)) return "entry outside the game data";
-        const char* name = nameOffset == 0 ? "" : view.TextAt(nameOffset);
-        if (!name) return "name outside the game data";
         auto* background = new CBackground();
         objects[i] = background;
         if (!background->LoadFromChunk(view, entry, GameVersion2Mode))
@@ -92,14 +77,7 @@ const char* ReadBackgrounds(const ChunkView& view, CBackground** objects, char**
 bool Background_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
     const ChunkView view = GameData_ChunkView(data, size);
     uint32_t count = 0;
-    const char* why = nullptr;
-    if (!view.data) {
-        why = "chunk outside the game data";
-    } else if (size < 4 || !view.ReadU32(view.DataOffset(), &count)) {
-        why = "no count";
-    } else if (count > (size - 4) / 4 || count > uint32_t(std::numeric_limits<int32_t>::max())) {
-        why = "count past the chunk";
-    }
+    const char* why = NamedList_ReadCount(view, size, &count);
     auto* objects = why || count == 0 ? nullptr
                                       : static_cast<CBackground**>(MemoryManager_Alloc(
                                             sizeof(CBackground*) * count, kModule, __LINE__, true));

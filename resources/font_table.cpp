@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 #include "core/console.h"
 #include "core/memory_manager.h"
@@ -16,6 +15,7 @@
 #include "resources/font.h"
 #include "resources/font_freetype.h"
 #include "resources/game_data.h"
+#include "resources/named_list.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
 
@@ -29,20 +29,10 @@ constexpr const char* kUndefinedName = "<undefined>";
 // Started by the first table reset and kept until Font_Free: a second start would leak the first.
 FT_Library FreeType = nullptr;
 
-char* CopyName(const char* text) {
-    const size_t n = std::strlen(text) + 1;
-    auto* copy = static_cast<char*>(MemoryManager_Alloc(n, kModule, __LINE__, false));
-    std::memcpy(copy, text, n);
-    return copy;
-}
+char* CopyName(const char* text) { return NamedList_CopyName(text, kModule); }
 
 void DeleteAll() {
-    for (int32_t i = 0; i < FontTable.count; ++i) {
-        delete FontTable.fonts[i];
-        MemoryManager_Free(FontTable.names[i]);
-    }
-    MemoryManager_Free(FontTable.fonts);
-    MemoryManager_Free(FontTable.names);
+    NamedList_FreeSlots(FontTable.fonts, FontTable.names, FontTable.count);
     FontTable.fonts = nullptr;
     FontTable.names = nullptr;
     FontTable.count = FontTable.capacity = 0;
@@ -83,12 +73,9 @@ char* SpriteCharacters(int32_t sprite, int32_t first) {
 const char* ReadFonts(const ChunkView& view, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t entry = 0;
-        view.ReadU32(uint64_t(view.DataOffset()) + 4 + 4 * uint64_t(i), &entry);
+        const char* name = nullptr;
+        if (const char* why = NamedList_ReadEntry(view, i, &entry, &name)) return why;
         if (entry == 0) continue;
-        uint32_t nameOffset = 0;
-        if (!view.ReadU32(entry, &nameOffset)) return "entry outside the game data";
-        const char* name = nameOffset == 0 ? "" : view.TextAt(nameOffset);
-        if (!name) return "name outside the game data";
         auto* font = new CFontLR();
         FontTable.fonts[i] = font;
         FontTable.names[i] = CopyName(name);
@@ -104,10 +91,7 @@ FT_LibraryRec_* Font_FreeTypeLibrary() { return FreeType; }
 bool Font_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
     const ChunkView view = GameData_ChunkView(data, size);
     uint32_t count = 0;
-    const char* why = nullptr;
-    if (!view.data) why = "chunk outside the game data";
-    else if (size < 4 || !view.ReadU32(view.DataOffset(), &count)) why = "no count";
-    else if (count > (size - 4) / 4 || count > uint32_t(std::numeric_limits<int32_t>::max())) why = "count past the chunk";
+    const char* why = NamedList_ReadCount(view, size, &count);
     DeleteAll();
     if (!why) {
         Reserve(int32_t(count));

@@ -1,12 +1,10 @@
 // resources/sprite_table.cpp: the sprite table: reading the SPRT chunk, look-ups, reset and shutdown.
 #include "resources/sprite_table.h"
 
-#include <cstring>
-#include <limits>
-
 #include "core/memory_manager.h"
 #include "resources/chunk_view.h"
 #include "resources/game_data.h"
+#include "resources/named_list.h"
 #include "resources/sprite.h"
 
 SpriteTableData SpriteTable = {0, nullptr, nullptr, {}};
@@ -16,12 +14,7 @@ namespace {
 constexpr const char* kModule = "Sprite_Main";
 constexpr const char* kUndefinedName = "<undefined>";
 
-char* CopyName(const char* text) {
-    const size_t n = std::strlen(text) + 1;
-    auto* copy = static_cast<char*>(MemoryManager_Alloc(n, kModule, __LINE__, false));
-    std::memcpy(copy, text, n);
-    return copy;
-}
+char* CopyName(const char* text) { return NamedList_CopyName(text, kModule); }
 
 template <typename T>
 T* AllocSlots(int32_t count) {
@@ -29,26 +22,16 @@ T* AllocSlots(int32_t count) {
                      : nullptr;
 }
 
-void FreeSlots(CSprite** objects, char** names, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        if (objects) delete objects[i];
-        if (names) MemoryManager_Free(names[i]);
-    }
-    MemoryManager_Free(objects);
-    MemoryManager_Free(names);
-}
+void FreeSlots(CSprite** objects, char** names, int32_t count) { NamedList_FreeSlots(objects, names, count); }
 
 // Every sprite of the chunk, read into new arrays, or null with the reason. A name offset of 0
 // gives an empty name, as the loader's framing allows.
 const char* ReadSprites(const ChunkView& view, CSprite** objects, char** names, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         uint32_t entry = 0;
-        view.ReadU32(uint64_t(view.DataOffset()) + 4 + 4 * uint64_t(i), &entry);
+        const char* name = nullptr;
+        if (const char* why = NamedList_ReadEntry(view, uint32_t(i), &entry, &name)) return why;
         if (entry == 0) continue;
-        uint32_t nameOffset = 0;
-        if (!view.ReadU32(entry, &nameOffset)) return "entry outside the game data";
-        const char* name = nameOffset == 0 ? "" : view.TextAt(nameOffset);
-        if (!name) return "name outside the game data";
         auto* sprite = new CSprite();
         objects[i] = sprite;
         const char* why = nullptr;
@@ -64,14 +47,7 @@ const char* ReadSprites(const ChunkView& view, CSprite** objects, char** names, 
 bool Sprite_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
     const ChunkView view = GameData_ChunkView(data, size);
     uint32_t count = 0;
-    const char* why = nullptr;
-    if (!view.data) {
-        why = "chunk outside the game data";
-    } else if (size < 4 || !view.ReadU32(view.DataOffset(), &count)) {
-        why = "no count";
-    } else if (count > (size - 4) / 4 || count > uint32_t(std::numeric_limits<int32_t>::max())) {
-        why = "count past the chunk";
-    }
+    const char* why = NamedList_ReadCount(view, size, &count);
     CSprite** objects = why ? nullptr : AllocSlots<CSprite*>(int32_t(count));
     char** names = why ? nullptr : AllocSlots<char*>(int32_t(count));
     if (!why) why = ReadSprites(view, objects, names, int32_t(count));
