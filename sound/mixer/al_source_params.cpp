@@ -66,6 +66,21 @@ float SecondsOffset(const ALsource_struct* s) {
     return float(s->bufferPosition) / float(s->currentBuffer->frequency);
 }
 
+// The source a query reads, or null with the error set: no such source, or nowhere to put the answer.
+ALsource_struct* SourceToRead(const AlcLock& lock, ALuint id, const void* out) {
+    if (!lock.context) return nullptr;
+    ALsource_struct* source = AlContext_FindSource(lock.context, id);
+    if (!source) {
+        AlContext_SetError(lock.context, AL_INVALID_NAME);
+        return nullptr;
+    }
+    if (!out) {
+        AlContext_SetError(lock.context, AL_INVALID_VALUE);
+        return nullptr;
+    }
+    return source;
+}
+
 }  // namespace
 
 void alSourcei(ALuint id, ALenum parameter, ALint value) {
@@ -165,16 +180,8 @@ void alSourcef(ALuint id, ALenum parameter, ALfloat value) {
 
 void alGetSourcef(ALuint id, ALenum parameter, ALfloat* out) {
     AlcLock lock;
-    if (!lock.context) return;
-    ALsource_struct* source = AlContext_FindSource(lock.context, id);
-    if (!source) {
-        AlContext_SetError(lock.context, AL_INVALID_NAME);
-        return;
-    }
-    if (!out) {
-        AlContext_SetError(lock.context, AL_INVALID_VALUE);
-        return;
-    }
+    ALsource_struct* source = SourceToRead(lock, id, out);
+    if (!source) return;
     if (const float* stored = StoredFloat(source, parameter)) {
         *out = *stored;
         return;
@@ -190,16 +197,8 @@ void alGetSourcef(ALuint id, ALenum parameter, ALfloat* out) {
 
 void alGetSourcei(ALuint id, ALenum parameter, ALint* out) {
     AlcLock lock;
-    if (!lock.context) return;
-    ALsource_struct* source = AlContext_FindSource(lock.context, id);
-    if (!source) {
-        AlContext_SetError(lock.context, AL_INVALID_NAME);
-        return;
-    }
-    if (!out) {
-        AlContext_SetError(lock.context, AL_INVALID_VALUE);
-        return;
-    }
+    ALsource_struct* source = SourceToRead(lock, id, out);
+    if (!source) return;
     switch (parameter) {
         case AL_SOURCE_RELATIVE: *out = source->relative; return;
         case AL_LOOPING: *out = source->looping; return;
