@@ -48,24 +48,16 @@ void Debug_Tick() {}
 bool Debug_WaitRequested() { return false; }
 void HttpRequests_DeliverResults() {}
 
-// TODO: timelines, paths, physics, collision events, particles, layers, the room draw pass and
-// saved games arrive with their Parts of the world, rooms and graphics.
+// TODO: timelines, paths, physics, collision events, particles, layers and saved games arrive with their Parts of the world, rooms and graphics.
 void Timeline_StepAll() {}
 bool Instance_AdvancePath(CInstance*) { return false; }
 bool PhysicsWorld_Update(CRoom*, int32_t, bool) { return false; }
 void HandleCollision() {}
 void ParticleSystem_UpdateAll() {}
 void Room_UpdateLayers(CRoom*) {}
-void DrawRoom() {}
 void Game_ApplyQueuedLoad() {}
 void Game_LoadQueued() {}
 
-// TODO: the port scale factors and the GUI transform arrive with the room draw pass, the overlay's
-// drawing state with the timing overlay; until then ports and GUI map one to one onto the window.
-void Views_GetPortScale(float* x, float* y) { *x = *y = 1.0f; }
-void Gui_GetSize(int32_t* width, int32_t* height) { *width = *height = -1; }
-void Gui_GetInverseMatrix(float out[16]) {
-    for (int i = 0; i < 16; ++i) out[i] = i % 5 == 0 ? 1.0f : 0.0f;
-}
+// TODO: the overlay's drawing state arrives with the timing overlay.
 void DebugOverlay_BeginDraw() {}
 void DebugOverlay_EndDraw() {}

@@ -84,18 +84,11 @@ void HandleCollision();
 void ParticleSystem_UpdateAll();
 // Layer mode only: layer offsets by their speeds and layer-element animation.
 void Room_UpdateLayers(CRoom* room);
-void DrawRoom();
 void Game_ApplyQueuedLoad();
 // Loads the file that "game_load" queued.
 void Game_LoadQueued();
 
-// ---- Room draw pass and timing overlay ----------------------------------------------------------
-// The two port scale factors the draw pass computes from the visible view ports; 1 until then.
-void Views_GetPortScale(float* x, float* y);
-// The GUI width and height settings; -1 is automatic.
-void Gui_GetSize(int32_t* width, int32_t* height);
-// The inverse GUI matrix (row-major, element 4 * row + column) that maps window pixels to GUI units.
-void Gui_GetInverseMatrix(float out[16]);
+// ---- Timing overlay ------------------------------------------------------------------------------
 // Window-space drawing through the vertex batch, as the timing overlay draws.
 void DebugOverlay_BeginDraw();
 void DebugOverlay_EndDraw();

@@ -15,6 +15,7 @@
 #include "graphics/gr_services.h"
 #include "graphics/render_state.h"
 #include "graphics/screen_info.h"
+#include "graphics/surface.h"
 #include "graphics/texture_slots.h"
 #include "graphics/window_state.h"
 #include "host/window/window.h"

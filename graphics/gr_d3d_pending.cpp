@@ -7,18 +7,12 @@
 #include "host/gpu/gpu_device.h"
 #include "host/system/system.h"
 
-// TODO: the surface table, user vertex buffers, shaders and 3D mode, with their modules.
-void Surface_ReleaseAll() {}
+// TODO: user vertex buffers and shaders, with their modules.
 void VertexBuffer_ReleaseAllFrozen() {}
 ShaderRecord* Shader_GetCurrent() { return nullptr; }
 void Shader_SetPendingRecord(ShaderRecord*) {}
 void Shader_SetBaseTextureStage(int) {}
 void Shader_SetBuiltinMatrices(const Matrix4x4*) {}
-bool Graphics3DMode = false;
-// TODO: the projection built-ins set and clear it, and surface targets save and restore it.
-bool GraphicsScriptOrtho = false;
-// TODO: the surface table looks the id up and reads its page; until surfaces exist no id names one.
-IBitmap* Surface_GrabRect(int32_t, int32_t, int32_t, int32_t, int32_t) { return nullptr; }
 // TODO: the room module sets it from the game data's major version.
 bool LayerMode = false;
 

@@ -50,3 +50,11 @@ struct WindowStateData {
     int viewPortCount = 0;  // entries in use
 };
 extern WindowStateData Window_State;
+
+// Where the application surface is shown in the back buffer.
+void Window_GetApplicationRect(int32_t* x, int32_t* y, int32_t* right, int32_t* bottom);
+// index 0..31; other indices are ignored.
+void Window_SetViewPort(int index, float portX, float portY, float portWidth, float portHeight, float worldX,
+                        float worldY, float worldWidth, float worldHeight, float angle, int32_t surfaceId,
+                        int32_t cameraId);
+void Window_ClearViewPort(int index);

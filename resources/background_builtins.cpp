@@ -13,6 +13,7 @@
 #include "graphics/gr_d3d_pending.h"
 #include "graphics/pixel_readback.h"
 #include "graphics/png_writer.h"
+#include "graphics/surface.h"
 #include "resources/background.h"
 #include "resources/background_table.h"
 

@@ -11,6 +11,7 @@
 #include "core/shared_array.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
+#include "room/views.h"
 
 namespace {
 
@@ -222,50 +223,21 @@ CAMERA_GETTER(F_CameraGetViewTarget, target, "camera_get_view_target")
 
 // ---- Views of the current room ------------------------------------------------------------------
 
-// TODO: these act on the room's view records directly until the built-in variables view_visible,
-// view_xport and the rest have their accessors; the port setters then also mark the views changed.
-
-// The view the first argument names; outside 0 .. 7 it is view 0. Null without a room or argument.
-RoomView* ViewArgument(int argc, RValue* args) {
-    if (argc < 1 || !CurrentRoom) return nullptr;
-    const int32_t index = Argument_GetInt32(args, 0);
-    return &CurrentRoom->views[index >= 0 && index < kRoomViewCount ? index : 0];
-}
-
-// The setters' value, rounded to the nearest integer with halves to even.
-double RoundedValue(RValue* args) { return std::nearbyint(Argument_GetReal(args, 1)); }
-
-template <auto Field>
-void GetViewField(RValue* result, int argc, RValue* args) {
-    if (const RoomView* view = ViewArgument(argc, args)) RValue_AssignReal(result, double(view->*Field));
-}
-
-template <auto Field>
-void SetViewField(int argc, RValue* args) {
-    RoomView* view = ViewArgument(argc, args);
-    if (!view || argc < 2) return;
-    const double rounded = RoundedValue(args);
-    if constexpr (std::is_same_v<decltype(view->*Field), bool&>) {
-        view->*Field = rounded > 0.5;
-    } else {
-        view->*Field = Real_TruncToInt32(rounded);
+// The first argument is the view's index; the accessors take an index outside 0 .. 7 as view 0.
+#define VIEW_ACCESSORS(getter, setter, variable)                                 \
+    void getter(RValue* r, CInstance* self, CInstance*, int argc, RValue* args) { \
+        if (argc >= 1) GV_##variable(self, Argument_GetInt32(args, 0), r);        \
+    }                                                                            \
+    void setter(RValue*, CInstance* self, CInstance*, int argc, RValue* args) {   \
+        if (argc >= 2) SV_##variable(self, Argument_GetInt32(args, 0), &args[1]); \
     }
-}
-
-#define VIEW_ACCESSORS(getter, setter, field)                                \
-    void getter(RValue* r, CInstance*, CInstance*, int argc, RValue* args) { \
-        GetViewField<&RoomView::field>(r, argc, args);                       \
-    }                                                                        \
-    void setter(RValue*, CInstance*, CInstance*, int argc, RValue* args) {   \
-        SetViewField<&RoomView::field>(argc, args);                          \
-    }
-VIEW_ACCESSORS(F_ViewGetCamera, F_ViewSetCamera, cameraId)
-VIEW_ACCESSORS(F_ViewGetVisible, F_ViewSetVisible, visible)
-VIEW_ACCESSORS(F_ViewGetXport, F_ViewSetXport, portX)
-VIEW_ACCESSORS(F_ViewGetYport, F_ViewSetYport, portY)
-VIEW_ACCESSORS(F_ViewGetWport, F_ViewSetWport, portWidth)
-VIEW_ACCESSORS(F_ViewGetHport, F_ViewSetHport, portHeight)
-VIEW_ACCESSORS(F_ViewGetSurfaceId, F_ViewSetSurfaceId, surfaceId)
+VIEW_ACCESSORS(F_ViewGetCamera, F_ViewSetCamera, ViewCamera)
+VIEW_ACCESSORS(F_ViewGetVisible, F_ViewSetVisible, ViewVisible)
+VIEW_ACCESSORS(F_ViewGetXport, F_ViewSetXport, ViewXport)
+VIEW_ACCESSORS(F_ViewGetYport, F_ViewSetYport, ViewYport)
+VIEW_ACCESSORS(F_ViewGetWport, F_ViewSetWport, ViewWport)
+VIEW_ACCESSORS(F_ViewGetHport, F_ViewSetHport, ViewHport)
+VIEW_ACCESSORS(F_ViewGetSurfaceId, F_ViewSetSurfaceId, ViewSurfaceId)
 #undef VIEW_ACCESSORS
 
 constexpr uint8_t kFlag = 1;

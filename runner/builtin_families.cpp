@@ -3,6 +3,7 @@
 
 #include "core/builtin_registry.h"
 #include "core/console.h"
+#include "graphics/projection.h"
 #include "graphics/vertex_format.h"
 #include "library/ini_builtins.h"
 #include "library/math_family.h"
@@ -39,6 +40,12 @@ void RegisterResourceFunctions() {
 }
 // TODO: the drawing, sprite, surface and text built-ins of the graphics family.
 void RegisterGraphicsFunctions() { Window_RegisterBuiltins(); }
+// TODO: the 3D drawing, model, light, flush and gpu state built-ins around these, with their modules.
+void Register3DFunctions() {
+    Projection_RegisterBuiltins();
+    Projection_RegisterMatrixBuiltins();
+    Projection_RegisterMatrixStackBuiltins();
+}
 // TODO: the rest of the miscellaneous family (dates, external calls, game speed ...).
 void RegisterMiscFunctions() {
     Variable_RegisterBuiltins();
@@ -51,7 +58,7 @@ void RegisterFileFunctions() { Ini_RegisterBuiltins(); }
 // built-ins after them, each with its module.
 void RegisterShaderFamily() { RegisterVertexFormatFunctions(); }
 
-// TODO (rows without a routine): the highscore file, action, interaction, 3D,
+// TODO (rows without a routine): the highscore file, action, interaction,
 // particle, data-structure, sound, physics, game-pad, buffer and vertex, network, platform,
 // other-platform and layer families, with their modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
@@ -63,7 +70,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"File..", RegisterFileFunctions},
     {"Resource..", RegisterResourceFunctions},
     {"Interaction..", nullptr},
-    {"3D..", nullptr},
+    {"3D..", Register3DFunctions},
     {"Particle..", nullptr},
     {"Misc..", RegisterMiscFunctions},
     {"DS..", nullptr},

@@ -9,6 +9,7 @@
 #include "core/runner_settings.h"
 #include "graphics/render_state.h"
 #include "room/room.h"
+#include "room/room_draw.h"
 #include "room/room_table.h"
 #include "runner/input_passes.h"
 #include "runner/instance_advance.h"

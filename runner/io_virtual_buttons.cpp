@@ -14,6 +14,7 @@
 #include "graphics/vertex_batch.h"
 #include "library/buffer.h"
 #include "library/ini_file.h"
+#include "room/views.h"
 #include "runner/io_state.h"
 #include "runner/game_loader.h"
 #include "runner/main_window.h"

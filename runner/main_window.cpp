@@ -170,44 +170,6 @@ int32_t Window_GetClientHeight() {
 int32_t Window_GetWidth() { return Window_State.windowWidth; }
 int32_t Window_GetHeight() { return Window_State.windowHeight; }
 
-void Window_GetApplicationRect(int32_t* x, int32_t* y, int32_t* right, int32_t* bottom) {
-    const float W = float(GraphicsDevice.backBufferWidth), H = float(GraphicsDevice.backBufferHeight);
-    *x = *y = 0;
-    *right = int32_t(W);
-    *bottom = int32_t(H);
-    // TODO: the application surface's own size once the surface module keeps it; until then the
-    // surface is taken to be the back buffer's size.
-    const float sw = W, sh = H;
-    if (!Window_State.keepAspect || !Window_State.surfaceInUse || sw <= 0 || sh <= 0) return;
-    const float ratio = sw / sh;
-    if (H > W / ratio) {
-        const float drawn = sh / sw * W;
-        *y = int32_t((H - drawn) / 2);
-        *bottom = int32_t(float(*y) + drawn);
-    } else {
-        const float drawn = H * ratio;
-        *x = int32_t((W - drawn) / 2);
-        *right = int32_t(float(*x) + drawn);
-    }
-}
-
-void Window_SetViewPort(int index, float portX, float portY, float portWidth, float portHeight, float worldX,
-                        float worldY, float worldWidth, float worldHeight, float angle, int32_t surfaceId,
-                        int32_t cameraId) {
-    if (index < 0 || index >= kWindowViewPortCount) return;
-    WindowViewPort& port = Window_State.viewPorts[index];
-    if (!port.used) ++Window_State.viewPortCount;
-    port = WindowViewPort{true, worldX, worldY, worldWidth, worldHeight, portX, portY, portWidth, portHeight,
-                          angle, surfaceId, cameraId};
-}
-
-void Window_ClearViewPort(int index) {
-    if (index < 0 || index >= kWindowViewPortCount) return;
-    WindowViewPort& port = Window_State.viewPorts[index];
-    if (port.used) --Window_State.viewPortCount;
-    port.used = false;
-}
-
 // ---- Display services ---------------------------------------------------------------------------
 
 const DisplayModeInfo* Display_FindMode(int width, int height) {

@@ -1,6 +1,6 @@
 // runner/main_window.h: the main window: its state (shared with the display code, the draw pass and
 // the window built-ins), creation, the window procedure, the message pump, message boxes, the quit
-// request, full screen and sizes, the view-port table and two display services of the graphics
+// request, full screen and sizes, and two display services of the graphics
 // start-up. Main thread only.
 #pragma once
 
@@ -47,13 +47,6 @@ int32_t Window_GetClientHeight();
 // The window size field.
 int32_t Window_GetWidth();
 int32_t Window_GetHeight();
-// Where the application surface is shown in the back buffer.
-void Window_GetApplicationRect(int32_t* x, int32_t* y, int32_t* right, int32_t* bottom);
-// index 0..31; other indices are ignored.
-void Window_SetViewPort(int index, float portX, float portY, float portWidth, float portHeight, float worldX,
-                        float worldY, float worldWidth, float worldHeight, float angle, int32_t surfaceId,
-                        int32_t cameraId);
-void Window_ClearViewPort(int index);
 
 // The display mode of the first adapter for a full-screen size; null when it lists none.
 const DisplayModeInfo* Display_FindMode(int width, int height);

@@ -8,11 +8,13 @@
 #include "graphics/camera_hooks.h"
 #include "graphics/gr_d3d_pending.h"
 #include "graphics/gr_services.h"
+#include "graphics/surface.h"
 #include "library/save_area.h"
 #include "resources/sprite_table.h"
 #include "net/debugger/debug_link.h"
 #include "platform/extension.h"
 #include "room/camera_manager.h"
+#include "room/views.h"
 #include "runner/game_loader.h"
 #include "runner/io_state.h"
 #include "runner/io_virtual_buttons.h"
@@ -68,6 +70,7 @@ void Runner_InstallHooks() {
     Console_Hooks.toDebugger = ForwardToDebugger;
     Builtin_Hooks.findExtensionFunction = Extension_FindFunction;
     Camera_Hooks.activeIsTilted = ActiveCameraIsTilted;
+    Surface_Hooks.guiSetupProjection = Gui_SetupProjection;
     Sprite_Hooks.markInstancesDirty = MarkSpriteInstancesDirty;
     SaveArea_Hooks.bundleFolder = [] { return std::string(Platform_GetGameDirectory()); };
     SaveArea_Hooks.gameFolder = [] { return std::string(GameData_WorkingDirectory()); };

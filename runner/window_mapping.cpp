@@ -7,9 +7,11 @@
 #include "core/value_convert.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/gr_d3d_pending.h"
+#include "graphics/surface.h"
 #include "room/camera.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
+#include "room/views.h"
 #include "runner/io_state.h"
 #include "runner/main_window.h"
 
@@ -36,10 +38,10 @@ Frame CurrentFrame() {
     Window_GetApplicationRect(&f.ax, &f.ay, &right, &bottom);
     f.W = GraphicsDevice.backBufferWidth;
     f.H = GraphicsDevice.backBufferHeight;
-    // TODO: the application surface's own size once surfaces keep it; until then it is the back
-    // buffer's, as the application rectangle takes it.
-    f.sw = f.W;
-    f.sh = f.H;
+    // Without the application surface the room is drawn straight to the back buffer.
+    const bool surface = Window_State.surfaceInUse && ApplicationSurface.width > 0 && ApplicationSurface.height > 0;
+    f.sw = surface ? ApplicationSurface.width : f.W;
+    f.sh = surface ? ApplicationSurface.height : f.H;
     Views_GetPortScale(&f.kx, &f.ky);
     return f;
 }

@@ -146,8 +146,15 @@ protected:
     void SetUp() override {
         InputPasses::SetUp();
         // The window's 320 x 240 shows the room's (100, 100)..(260, 220) at twice the size.
+        // The draw pass enters the view into the window's view-port table each frame.
         room.viewsEnabled = true;
-        room.views[0].visible = true;
+        RoomView& v = room.views[0];
+        v.visible = true;
+        v.x = v.y = 100;
+        v.width = 160;
+        v.height = 120;
+        v.portWidth = 320;
+        v.portHeight = 240;
         Window_SetViewPort(0, 0, 0, 320, 240, 100, 100, 160, 120, 0, -1, -1);
         std::vector<std::unique_ptr<CSprite>> sprites;
         sprites.push_back(WorldTest_Masked(kWorldTestRing));

@@ -1,0 +1,344 @@
+// room/room_draw.cpp: the room draw pass: application surface, views, draw events, the legacy content
+// in depth order, the copy of the surface to the window and the GUI pass.
+#include "room/room_draw.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/error_report.h"
+#include "core/frame_hooks.h"
+#include "graphics/draw_primitives.h"
+#include "graphics/gr_d3d.h"
+#include "graphics/projection.h"
+#include "graphics/render_state.h"
+#include "graphics/surface.h"
+#include "graphics/vertex_batch.h"
+#include "graphics/window_state.h"
+#include "resources/background.h"
+#include "resources/background_table.h"
+#include "resources/sprite.h"
+#include "resources/sprite_table.h"
+#include "room/room.h"
+#include "room/views.h"
+#include "world/event.h"
+#include "world/event_dispatch.h"
+#include "world/instance.h"
+#include "world/object_table.h"
+
+int32_t ViewCurrent = 0;
+CInstance* DrawnInstance = nullptr;
+
+namespace {
+
+constexpr int32_t kMarkDrawRoom = 12, kMarkDrawTheRoom = 13;
+constexpr float kBackgroundDepth = 12000.0f, kForegroundDepth = -12000.0f, kAfterForegroundDepth = -13000.0f;
+constexpr float kContentDepthLimit = 11000.0f;
+// Sent straight to the device, all off, while the surface is copied to the window.
+constexpr int kCopyStates[] = {kRsCullMode, kRsZTestEnable,     kRsLighting,    kRsFogEnable,
+                               kRsBlendEnable, kRsAlphaTestEnable, kRsStencilEnable};
+
+int WindowWidth() { return GraphicsDevice.backBufferWidth; }
+int WindowHeight() { return GraphicsDevice.backBufferHeight; }
+GrRect WholeWindow() { return {0, 0, WindowWidth(), WindowHeight()}; }
+
+bool Drawable(const CInstance* i) { return !i->markedDestroyed && !i->deactivated && i->visible; }
+
+void SetRegion(const GrRect& view) {
+    GraphicsView.region = view;
+    GR_InvalidateCullRect();
+}
+
+// Creates, resizes or frees the application surface for this frame; true when it is in use.
+bool PrepareApplicationSurface() {
+    ApplicationSurfaceData& a = ApplicationSurface;
+    const bool enabled = Window_State.surfaceEnabled;
+    if (enabled) {
+        if (!a.wasEnabled && a.requestedWidth > 0) {
+            a.width = a.requestedWidth;
+            a.height = a.requestedHeight;
+        }
+        if (a.id < 0 || !Surface_Exists(a.id)) {
+            if (a.width <= 0 || a.height <= 0) {
+                a.width = WindowWidth();
+                a.height = WindowHeight();
+            }
+            const int32_t width = a.width, height = a.height;
+            a.id = Surface_Create(width, height, -1);
+            if (a.id >= 0) {
+                a.width = width;
+                a.height = height;
+            } else {
+                a.id = kNoApplicationSurface;
+            }
+        }
+        if (a.resizePending) {
+            a.resizePending = false;
+            if (Surface_Resize(a.id, a.pendingWidth, a.pendingHeight)) {
+                a.width = a.pendingWidth;
+                a.height = a.pendingHeight;
+            }
+        }
+    } else {
+        a.width = WindowWidth();
+        a.height = WindowHeight();
+        if (a.id != kNoApplicationSurface && Surface_Exists(a.id)) Surface_Free(a.id, true);
+        a.id = kNoApplicationSurface;
+    }
+    a.wasEnabled = enabled;
+    Window_State.surfaceInUse = enabled && Surface_Exists(a.id);
+    return Window_State.surfaceInUse;
+}
+
+void DrawBackgrounds(const CRoom& room, const GrRect& view, bool foreground) {
+    for (const RoomBackground& b : room.backgrounds) {
+        if (!b.visible || b.foreground != foreground) continue;
+        if (CBackground* background = Background_Get(b.index))
+            background->DrawTiled(b.x, b.y, b.xScale, b.yScale, b.tileHorizontal, b.tileVertical, float(view.left),
+                                  float(view.top), float(view.right - view.left), float(view.bottom - view.top),
+                                  b.blend, b.alpha);
+    }
+}
+
+void DrawTile(const LiveTile& t, const GrRect& view) {
+    GR_SetDrawDepth(std::min(t.depth, kContentDepthLimit));
+    CBackground* background = Background_Get(t.background);
+    if (!background) return;
+    float left = t.x, right = t.x + float(t.width) * t.xScale;
+    float top = t.y, bottom = t.y + float(t.height) * t.yScale;
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    if (float(view.right) < left || float(view.bottom) < top || right < float(view.left) || bottom < float(view.top))
+        return;
+    background->DrawPart(float(t.left), float(t.top), float(t.width), float(t.height), t.x, t.y, t.xScale, t.yScale,
+                         t.blend, t.alpha);
+}
+
+// Every view of the room into the current target.
+void DrawViews(CRoom& room) {
+    if (room.clearWithWindowColour) GR_Draw_Clear(Window_State.colour);
+    for (int i = 0; i < kRoomViewCount; ++i) {
+        ViewCurrent = i;
+        const RoomView& v = room.views[i];
+        if (!v.visible) continue;
+        const PortScale kept = ViewPortScale;
+        const bool toSurface = v.surfaceId != -1 && Surface_Exists(v.surfaceId);
+        if (toSurface) {
+            GraphicsFlush();
+            Surface_SetTarget(0, v.surfaceId);
+            GR_D3D_SetViewport(0, 0, Surface_GetWidth(v.surfaceId), Surface_GetHeight(v.surfaceId));
+        } else {
+            const PortScale s = ViewPortScale;
+            GR_D3D_SetViewport(int(float(v.portX) * s.x), int(float(v.portY) * s.y), int(float(v.portWidth) * s.x),
+                               int(float(v.portHeight) * s.y));
+        }
+        GR_SetViewProjection(v.x, v.y, v.width, v.height, v.angle);
+        DrawTheRoom(GraphicsView.region);
+        if (toSurface) Surface_ResetTarget();
+        ViewPortScale = kept;
+    }
+    GraphicsFlush();
+}
+
+void DrawGui() {
+    GR_D3D_Set3DMode(false);
+    GR_SetDrawDepth(0);
+    GuiSettings.inGui = SurfaceGuiPass = true;
+    Gui_SetupProjection();
+    const GrRect area = GraphicsView.region;
+    for (int32_t number : {kDrawEventGuiBegin, kDrawEventGui, kDrawEventGuiEnd})
+        Room_PerformDrawEvent(area, kEventDraw, number);
+    GuiSettings.inGui = SurfaceGuiPass = false;
+}
+
+}  // namespace
+
+void DrawRoom() {
+    ProfileMark mark(kMarkDrawRoom);
+    CRoom* room = CurrentRoom;
+    if (!room) return;
+    const bool useSurface = PrepareApplicationSurface();
+    const int W = WindowWidth(), H = WindowHeight();
+
+    GR_D3D_SetViewport(0, 0, W, H);
+    GR_SetViewProjection(0, 0, float(W), float(H), 0);
+    ViewPortScale = PortScale{};
+
+    const bool clearFirst = room->clearDisplayBuffer && useSurface;
+    const bool needClear = clearFirst && !Room_PerformPreDrawEvent(WholeWindow(), kEventDraw, kDrawEventPre, clearFirst);
+
+    if (useSurface) Surface_SetTarget(0, ApplicationSurface.id);
+    Views_Update();
+    room->SortTilesByDepth();
+
+    if (room->viewsEnabled) {
+        DrawViews(*room);
+    } else {
+        ViewCurrent = 0;
+        GraphicsFlush();
+        if (useSurface) GR_D3D_SetViewport(0, 0, ApplicationSurface.width, ApplicationSurface.height);
+        else GR_D3D_SetViewport(0, 0, W, H);
+        GR_SetViewProjection(0, 0, float(room->width), float(room->height), 0);
+        DrawTheRoom(GraphicsView.region);
+    }
+    if (useSurface) Surface_ResetTarget();
+
+    // Post-Draw, in window pixels.
+    const bool kept3D = Graphics3DMode;
+    Graphics3DMode = false;
+    GR_D3D_SetViewport(0, 0, W, H);
+    GR_SetViewProjection(0, 0, float(W), float(H), 0);
+    const PortScale keptScale = ViewPortScale;
+    ViewPortScale = PortScale{};
+    if (needClear) GR_Draw_Clear(Window_State.colour);
+    Room_PerformDrawEvent(WholeWindow(), kEventDraw, kDrawEventPost);
+
+    ViewPortScale = keptScale;
+    if (Surface_StackDepth() != 0) {
+        Error_BuildReport(kUnbalancedSurfaceStack, 0);
+        Graphics3DMode = kept3D;
+        ViewCurrent = 0;
+        return;
+    }
+    if (LayerMode) GR_SetDrawDepth(0);
+    if (useSurface && ApplicationSurface.drawEnabled)
+        AppSurface_DrawToWindow(ApplicationSurface.id, 0, 0, float(W), float(H), Window_State.keepAspect, true);
+
+    Graphics3DMode = kept3D;
+    const bool keptPerspective = DrawState.perspective;
+    DrawGui();
+    // TODO: the cursor sprite is drawn here once "cursor_sprite" and the mouse's window position reach
+    // the room layer.
+    GR_D3D_Set3DMode(kept3D);
+    DrawState.perspective = keptPerspective;
+    ViewCurrent = 0;
+}
+
+void DrawTheRoom(const GrRect& view) {
+    ProfileMark mark(kMarkDrawTheRoom);
+    CRoom* room = CurrentRoom;
+    if (!room) return;
+    SetRegion(view);
+    uint32_t flags = Graphics3DMode || LayerMode ? 2 : 0;
+    uint32_t colour = 0;
+    if (room->showColour) {
+        flags |= 1;
+        colour = 0xFF000000u | (room->colour & 0xFFFFFFu);
+    }
+    if (flags != 0) GR_D3D_Clear(colour, 1.0f, 0, flags | 2 | 4);
+
+    Room_PerformDrawEvent(view, kEventDraw, kDrawEventBegin);
+    // TODO: rooms with layers draw them here once layered rooms are built.
+    GR_SetDrawDepth(kBackgroundDepth);
+    DrawBackgrounds(*room, view, false);
+    // Particle systems take their place in the merge once they exist.
+    if (room->tiles.count > 0 || !room->active.tail) Room_DrawDepthMerged(view);
+    else Room_DrawInstances();
+    GR_SetDrawDepth(kForegroundDepth);
+    DrawBackgrounds(*room, view, true);
+    GR_SetDrawDepth(kAfterForegroundDepth);
+    Room_PerformDrawEvent(view, kEventDraw, kDrawEventEnd);
+}
+
+void Room_PerformDrawEvent(const GrRect& view, int32_t type, int32_t number) {
+    Room_PerformPreDrawEvent(view, type, number, false);
+}
+
+bool Room_PerformPreDrawEvent(const GrRect& view, int32_t type, int32_t number, bool clearFirst) {
+    SetRegion(view);
+    if (!CurrentRoom) return false;
+    bool cleared = false;
+    for (CInstance* i = CurrentRoom->active.tail; i;) {
+        CInstance* previous = i->prev;
+        if (Drawable(i) && i->object && i->object->HasEvent(type, number)) {
+            if (clearFirst && !cleared) {
+                GR_Draw_Clear(Window_State.colour);
+                cleared = true;
+            }
+            Event_Perform(i, i, type, number);
+        }
+        i = previous;
+    }
+    return cleared;
+}
+
+void Room_DrawDepthMerged(const GrRect& view) {
+    CRoom* room = CurrentRoom;
+    if (!room) return;
+    const LiveTile* tiles = room->tiles.items;
+    const int32_t tileCount = room->tiles.count;
+    int32_t t = 0;
+    CInstance* instance = room->active.tail;
+    for (;;) {
+        while (instance && !Drawable(instance)) instance = instance->prev;
+        while (t < tileCount && !tiles[t].visible) ++t;
+        const bool haveTile = t < tileCount;
+        if (!instance && !haveTile) break;
+        // At equal depths the instance goes first, so the tile covers it.
+        if (instance && (!haveTile || tiles[t].depth <= instance->depth)) {
+            CInstance* previous = instance->prev;
+            GR_SetDrawDepth(std::min(instance->depth, kContentDepthLimit));
+            Room_DrawInstance(instance);
+            instance = previous;
+        } else {
+            DrawTile(tiles[t++], view);
+        }
+    }
+    GraphicsFlush();
+}
+
+void Room_DrawInstances() {
+    if (!CurrentRoom) return;
+    for (CInstance* i = CurrentRoom->active.tail; i;) {
+        CInstance* previous = i->prev;
+        if (Graphics3DMode) GR_SetDrawDepth(std::min(i->depth, kContentDepthLimit));
+        Room_DrawInstance(i);
+        i = previous;
+    }
+    GraphicsFlush();
+}
+
+void Room_DrawInstance(CInstance* instance) {
+    if (!Drawable(instance) || !instance->object) return;
+    if (instance->object->HasEvent(kEventDraw, kDrawEventDraw)) {
+        DrawnInstance = instance;
+        Event_Perform(instance, instance, kEventDraw, kDrawEventDraw);
+        DrawnInstance = nullptr;
+        return;
+    }
+    CSprite* sprite = Sprite_Get(instance->sprite_index);
+    if (!sprite) return;
+    DrawnInstance = instance;
+    const CInstance& i = *instance;
+    if (i.image_xscale == 1.0f && i.image_yscale == 1.0f && i.image_angle == 0.0f && i.image_blend == 0xFFFFFF &&
+        i.image_alpha == 1.0f)
+        sprite->DrawSimple(int32_t(std::floor(i.image_index)), i.x, i.y);
+    else
+        sprite->Draw(int32_t(i.image_index), i.x, i.y, i.image_xscale, i.image_yscale, i.image_angle, i.image_blend,
+                     i.image_alpha);
+    DrawnInstance = nullptr;
+}
+
+void AppSurface_DrawToWindow(int32_t surface, float x, float y, float width, float height, bool keepAspect,
+                             bool setStates) {
+    GraphicsFlush();
+    if (!Surface_Find(surface) || Surface_GetTexture(surface) < 0) return;
+    const float sw = float(Surface_GetWidth(surface)), sh = float(Surface_GetHeight(surface));
+    if (setStates) {
+        for (int id : kCopyStates) GR_D3D_ApplyRenderState(id, 0);
+    }
+    if (keepAspect && sw > 0 && sh > 0) {
+        const float r = sw / sh;
+        if (height > width / r) {
+            const float drawn = width * sh / sw;
+            y += (height - drawn) / 2;
+            height = drawn;
+        } else if (width / r > height) {
+            const float drawn = r * height;
+            x += (width - drawn) / 2;
+            width = drawn;
+        }
+    }
+    Surface_DrawStretched(surface, x, y, width, height, 0xFFFFFF, 1.0f);
+    GraphicsFlush();
+    if (setStates) RenderStateManager::ForceFlushAll();
+}

@@ -1,0 +1,120 @@
+// tests/room/room_render_test.cpp: the room draw pass on the OpenGL device (SDL's offscreen driver): the
+// room drawn into the application surface, a view's depth order, and the surface copied to the window
+// with its aspect kept.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "graphics/surface.h"
+#include "graphics/window_state.h"
+#include "room/room_draw.h"
+#include "room/views.h"
+#include "tests/graphics/golden_image.h"
+#include "tests/graphics/graphics_fixture.h"
+#include "tests/room/room_fixture.h"
+#include "tests/world/sprite_install.h"
+
+namespace {
+
+using namespace room_test;
+
+constexpr int kSize = 64;
+constexpr uint32_t kRed = 0x0000FF, kWindowBlue = 0xFFFF0000u;  // script colour; window colour 0xAABBGGRR
+
+class RoomRender : public RoomFixture {
+protected:
+    void SetUp() override {
+        RoomFixture::SetUp();
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        GraphicsTest_ResetState();
+        RunnerHeadless = false;  // a headless run would end at the room start
+        Surface_ResetAll();
+        GuiSettings = GuiSettingsData{};
+        GR_D3D_DeviceFactory = [](const GpuDeviceParams& params) {
+            std::string whyNot;
+            return GpuDevice_CreateOpenGL(params, &whyNot);
+        };
+        if (!GR_D3D_Init(nullptr, kSize, kSize, 0)) GTEST_SKIP() << "no OpenGL context can be made here";
+        started = true;
+        Window_State.colour = kWindowBlue;
+    }
+    void TearDown() override {
+        if (started) {
+            Surface_ReleaseAll();
+            GR_Shutdown();
+        }
+        GR_D3D_DeviceFactory = nullptr;
+        Surface_ResetAll();
+        Sprite_ResetTable();
+        Window_State = WindowStateData{};
+        RoomFixture::TearDown();
+    }
+    std::vector<uint32_t> DrawFrame() {
+        EXPECT_TRUE(Start_Frame());
+        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+        DrawRoom();
+        GraphicsFlush();
+        std::vector<uint32_t> pixels = GoldenImage_ReadBackBuffer(kSize);
+        EXPECT_TRUE(End_Frame(false));
+        return pixels;
+    }
+    bool started = false;
+};
+
+// A 2 x 2 sprite of one colour (0xAARRGGBB) with its origin at the top left.
+std::unique_ptr<CSprite> Solid(uint32_t argb) {
+    auto sprite = std::make_unique<CSprite>();
+    const uint32_t pixels[4] = {argb, argb, argb, argb};
+    sprite->LoadFromPixels(pixels, 2, 2, 1, false, false, false, 0, 0, true);
+    return sprite;
+}
+
+TEST_F(RoomRender, InstancesInDepthOrderThroughAViewThenTheSurfaceWithBarsInTheWindow) {
+    std::vector<std::unique_ptr<CSprite>> sprites;
+    sprites.push_back(Solid(0xFF00FF00u));  // green
+    sprites.push_back(Solid(0xFFFFFFFFu));  // white
+    WorldTest_InstallSprites(std::move(sprites));
+    FormObject back, front;
+    back.name = "back";
+    back.sprite = 0;
+    back.depth = 10;
+    front.name = "front";
+    front.sprite = 1;
+    front.depth = -10;
+    FormRoomInstance a = Placed(100001, 0, 8, 4), b = Placed(100002, 1, 12, 4);
+    a.xScale = a.yScale = b.xScale = b.yScale = 8;  // 16 x 16 each; the white one covers the right half
+    FormRoom r = Room("rm", {b, a});
+    r.width = 64;
+    r.height = 32;
+    r.colour = kRed;
+    r.viewsEnabled = true;
+    FormRoomView v;
+    v.visible = true;
+    v.width = 32;
+    v.height = 16;  // the room's top-left quarter at twice the size
+    v.portWidth = 64;
+    v.portHeight = 32;
+    r.views = {v};
+    Load(Game({back, front}, {r}, {0}));
+    Game_Restart();
+    ASSERT_NE(CurrentRoom, nullptr);
+    CurrentRoom->clearDisplayBuffer = true;
+    Window_State.keepAspect = true;
+    ApplicationSurface.width = 64;
+    ApplicationSurface.height = 32;
+
+    const std::vector<uint32_t> p = DrawFrame();
+    ASSERT_TRUE(Surface_Exists(ApplicationSurface.id));
+    EXPECT_EQ(Surface_StackDepth(), 0);
+    auto at = [&](int x, int y) { return p[size_t(y * kSize + x)]; };
+    // The 64 x 32 surface fills the window's width: bars of window colour above and below.
+    EXPECT_TRUE(PixelNear(at(32, 4), 0xFF0000FFu, 0));
+    EXPECT_TRUE(PixelNear(at(32, 60), 0xFF0000FFu, 0));
+    // In the view, room (8, 4)..(24, 20) doubles to window (16, 8)..(48, 40), 16 down in the window.
+    EXPECT_TRUE(PixelNear(at(4, 20), 0xFFFF0000u, 0));   // the room's colour
+    EXPECT_TRUE(PixelNear(at(20, 28), 0xFF00FF00u, 0));  // the green one's left part
+    EXPECT_TRUE(PixelNear(at(40, 28), 0xFFFFFFFFu, 0));  // the white one in front
+}
+
+}  // namespace
