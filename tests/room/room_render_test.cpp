@@ -6,9 +6,12 @@
 #include <memory>
 #include <vector>
 
+#include "graphics/draw_primitives.h"
 #include "graphics/surface.h"
 #include "graphics/window_state.h"
 #include "room/room_draw.h"
+#include "resources/background.h"
+#include "resources/background_table.h"
 #include "room/views.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/graphics/graphics_fixture.h"
@@ -48,6 +51,7 @@ protected:
         Surface_ResetAll();
         Sprite_ResetTable();
         Window_State = WindowStateData{};
+        Background_DeleteAll();
         RoomFixture::TearDown();
     }
     std::vector<uint32_t> DrawFrame() {
@@ -115,6 +119,69 @@ TEST_F(RoomRender, InstancesInDepthOrderThroughAViewThenTheSurfaceWithBarsInTheW
     EXPECT_TRUE(PixelNear(at(4, 20), 0xFFFF0000u, 0));   // the room's colour
     EXPECT_TRUE(PixelNear(at(20, 28), 0xFF00FF00u, 0));  // the green one's left part
     EXPECT_TRUE(PixelNear(at(40, 28), 0xFFFFFFFFu, 0));  // the white one in front
+}
+
+// A background made at run time: one colour, width x height.
+int32_t ColourBackground(int32_t size, uint32_t colour) {
+    const int32_t index = Background_AddEmpty();
+    Background_Get(index)->CreateColour(size, size, colour, true);
+    return index;
+}
+
+TEST_F(RoomRender, BackgroundTileAndInstancesInDepthOrderMatchTheExpectedImage) {
+    constexpr int32_t kDrawBar = 11;  // the Draw event of the third object
+    std::vector<std::unique_ptr<CSprite>> sprites;
+    sprites.push_back(Solid(0xFF00FF00u));  // green
+    sprites.push_back(Solid(0xFFFFFFFFu));  // white
+    WorldTest_InstallSprites(std::move(sprites));
+    const int32_t floor = ColourBackground(8, 0x00FFFF);  // yellow, tiled over the room
+    const int32_t tiles = ColourBackground(16, 0xFFFF00);  // cyan
+    Behaviour[kDrawBar] = [](CInstance* self, CInstance*) {
+        GR_Draw_RectangleColour(self->x, self->y, self->x + 3, self->y + 19, 0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000,
+                                false);  // blue
+    };
+    FormObject back, bar, front;
+    back.name = "back";
+    back.sprite = 0;
+    back.depth = 10;
+    bar.name = "bar";
+    bar.depth = 0;
+    bar.events = {{kEventDraw, 0, kDrawBar}};
+    front.name = "front";
+    front.sprite = 1;
+    front.depth = -10;
+    FormRoomInstance a = Placed(100001, 0, 4, 4), b = Placed(100002, 2, 16, 12), c = Placed(100003, 1, 14, 2);
+    a.xScale = a.yScale = 6;  // green 12 x 12 at (4, 4)
+    b.xScale = b.yScale = 5;  // white 10 x 10 at (16, 12), over everything
+    FormRoom r = Room("rm", {b, c, a});
+    r.width = r.height = 32;
+    r.colour = kRed;
+    FormRoomBackground floorRecord;
+    floorRecord.visible = true;
+    floorRecord.index = floor;
+    r.backgrounds = {floorRecord};
+    FormRoomTile tile;
+    tile.background = tiles;
+    tile.x = 8;
+    tile.y = 8;
+    tile.width = tile.height = 12;
+    tile.depth = 5;  // over the green one, under the bar and the white one
+    tile.id = 10000001;
+    r.tiles = {tile};
+    Load(Game({back, bar, front}, {r}, {0}));
+    Game_Restart();
+    ASSERT_NE(CurrentRoom, nullptr);
+
+    const std::vector<uint32_t> p = DrawFrame();
+    // The 32 x 32 room fills the 64 x 64 window at twice its size; edges of shapes may blend.
+    std::vector<bool> exact(p.size(), false);
+    auto at = [&](int x, int y) { return p[size_t(y * kSize + x)]; };
+    EXPECT_TRUE(PixelNear(at(2, 2), 0xFFFFFF00u, 0));     // the floor
+    EXPECT_TRUE(PixelNear(at(10, 10), 0xFF00FF00u, 0));   // green, behind the tile
+    EXPECT_TRUE(PixelNear(at(20, 20), 0xFF00FFFFu, 0));   // the tile over the green one
+    EXPECT_TRUE(PixelNear(at(30, 30), 0xFF0000FFu, 0));   // the bar over the tile
+    EXPECT_TRUE(PixelNear(at(40, 40), 0xFFFFFFFFu, 0));   // white in front of all
+    GoldenImage_Compare("room_background_tile_instances.png", kSize, p, exact);
 }
 
 }  // namespace
