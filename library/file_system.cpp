@@ -47,7 +47,7 @@ bool SearchMask(const char* mask, int32_t requested, std::vector<std::string>* l
     const std::string text = mask;
     const size_t separator = LastSeparator(text);
     std::string folder = separator == std::string::npos ? "." : text.substr(0, separator);
-    if (folder.empty()) folder = "/";
+    if (folder.empty()) folder.assign(1, '/');
     std::string pattern = separator == std::string::npos ? text : text.substr(separator + 1);
     // The desktop system's search lets "*.*" match names without a dot too.
     if (pattern == "*.*") pattern = "*";

@@ -166,7 +166,10 @@ void Runner_PrepareRelaunch() {
     ProcessStateData& p = ProcessState;
     if (p.launchRequested) {
         p.commandLine = QuotedGameArgument("-game", p.launchGame);
-        if (!p.launchReturnGame.empty()) p.commandLine += " " + QuotedGameArgument("-exit", p.launchReturnGame);
+        if (!p.launchReturnGame.empty()) {
+            p.commandLine += ' ';
+            p.commandLine += QuotedGameArgument("-exit", p.launchReturnGame);
+        }
         std::printf("%s\n", p.commandLine.c_str());
         LaunchedGameMode = true;
         p.relaunch = true;
