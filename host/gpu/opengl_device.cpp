@@ -136,6 +136,7 @@ bool COpenGLDevice::Start(const GpuDeviceParams& params, std::string* whyNot) {
         ownsWindow_ = true;
     }
     sdlWindow_ = HostWindow_GetSdlWindow(window_);
+    composited_ = OpenGl_WindowMayBeComposited(SDL_GetCurrentVideoDriver());
     context_ = SDL_GL_CreateContext(sdlWindow_);
     if (!context_) {
         *whyNot = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
@@ -257,6 +258,24 @@ bool COpenGLDevice::EndScene() {
     return true;
 }
 
+bool OpenGl_WindowMayBeComposited(const char* videoDriver) {
+    // Drivers whose windows reach no desktop; any other may be shown by a compositor.
+    constexpr const char* kUncomposited[] = {"offscreen", "dummy", "evdev", "KMSDRM"};
+    if (!videoDriver) return true;
+    for (const char* name : kUncomposited) {
+        if (std::strcmp(videoDriver, name) == 0) return false;
+    }
+    return true;
+}
+
+void COpenGLDevice::MakeWindowOpaque() {
+    BindDrawFramebuffer(0);
+    SetScissor(false, 0, 0, 0, 0);
+    SetColourMask(8);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
 bool COpenGLDevice::Present() {
     (void)glGetError();
     if (!backInWindow_) {
@@ -272,6 +291,7 @@ bool COpenGLDevice::Present() {
         glBlitFramebuffer(readRect.left, readRect.top, readRect.right, readRect.bottom, 0, height, width, 0,
                           GL_COLOR_BUFFER_BIT, filter);
     }
+    if (composited_) MakeWindowOpaque();
     SDL_GL_SwapWindow(sdlWindow_);
     bool ok = glGetError() == GL_NO_ERROR;
     ChooseBackBufferHome();  // the window may have been resized

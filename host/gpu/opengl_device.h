@@ -143,11 +143,17 @@ struct GlShadow {
     uint32_t enabledAttributes = 0;
 };
 
+// False for SDL video drivers whose windows no desktop composites (the offscreen driver among them).
+bool OpenGl_WindowMayBeComposited(const char* videoDriver);
+
 class COpenGLDevice final : public CGpuDevice {
 public:
     ~COpenGLDevice() override;
     // Creates the context, the back buffer and the fixed-function programs; false with the reason.
     bool Start(const GpuDeviceParams& params, std::string* whyNot);
+    // A compositing desktop shows the window through wherever blending left alpha below one: before
+    // the swap the window's alpha is set to one (its contents are undefined after a present anyway).
+    void MakeWindowOpaque();
 
     const char* Name() const override { return "opengl"; }
     const char* LastError() const override { return lastError_.c_str(); }
@@ -334,6 +340,7 @@ private:
     bool targetsDirty_ = true;
     bool windowFits_ = false;      // the window's framebuffer has the back buffer's format
     bool backInWindow_ = false;    // the back buffer is the window's framebuffer this frame
+    bool composited_ = true;       // a desktop may show the window: presents make it opaque
     bool drawingToWindow_ = false; // the bound targets are the window's
     GLenum drawBuffersSet_ = 0;  // how many draw buffers were last enabled, as a count
 

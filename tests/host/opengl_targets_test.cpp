@@ -1,6 +1,7 @@
 // tests/host/opengl_targets_test.cpp: clears, render targets, copies and read-back of the OpenGL device.
 #include <vector>
 
+#include "host/gpu/opengl_device.h"
 #include "tests/host/gl_fixture.h"
 
 namespace {
@@ -138,6 +139,19 @@ TEST_F(OpenGlTargets, BackBufferWithOtherTargetsAndAfterPresent) {
         EXPECT_EQ(Probe(5, 40), 0xFF00FF00u);
     }
     device->ReleaseTexture(texture);
+}
+
+// Blending can leave alpha below one in the back buffer; where a desktop may composite the window it
+// would show through, so presents there make the window opaque first.
+TEST_F(OpenGlTargets, WindowsADesktopMayShowAreMadeOpaque) {
+    for (const char* driver : {"x11", "wayland", "windows"}) EXPECT_TRUE(OpenGl_WindowMayBeComposited(driver)) << driver;
+    for (const char* driver : {"offscreen", "dummy"}) EXPECT_FALSE(OpenGl_WindowMayBeComposited(driver)) << driver;
+    ASSERT_TRUE(device->Clear(kGpuClearTarget, 0x40000000, 1.0f, 0));
+    Quad(-1, 0, 1, 1, 0.5f, 0x80102030);
+    ASSERT_EQ(Probe(5, 5) >> 24, 0x80u);
+    static_cast<COpenGLDevice*>(device.get())->MakeWindowOpaque();
+    EXPECT_EQ(Probe(5, 5), 0xFF102030u);
+    EXPECT_EQ(Probe(5, 40), 0xFF000000u);
 }
 
 TEST_F(OpenGlTargets, ResetResizesTheBackBuffer) {
