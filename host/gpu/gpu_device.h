@@ -194,7 +194,8 @@ public:
     virtual GpuPresentParams GetPresentParams() = 0;
     virtual bool BeginScene() = 0;
     virtual bool EndScene() = 0;
-    // Shows the back buffer in the window, scaled to its client area; the back buffer keeps its contents.
+    // Shows the back buffer in the window, scaled to its client area. The back buffer's contents are
+    // undefined afterwards, as with a discarding swap: a frame clears before it draws.
     virtual bool Present() = 0;
 
     // Textures. Pixels are rows top first in the format's own layout (A8R8G8B8 and X8R8G8B8 32-bit

@@ -34,6 +34,8 @@ GLenum StencilOp(uint32_t v) { return v < 9 ? kStencilOps[v] : GL_KEEP; }
 
 // A power of two, so the scale and its undoing are exact.
 constexpr int kGuardBand = 4;
+// Sub-pixel precision of the rasteriser's vertex positions.
+constexpr float kSubPixelSteps = 256.0f;
 
 void SetCapability(GLenum cap, bool on, bool* shadow) {
     if (*shadow == on) return;
@@ -54,6 +56,30 @@ void PinDriverModules() {
             return 0;
         },
         nullptr);
+}
+
+// Whether the bound window framebuffer holds what the back buffer and its depth-stencil hold:
+// 8-bit colour and alpha, 24-bit depth, 8-bit stencil, one sample.
+bool WindowFitsBackBuffer() {
+    struct Want {
+        GLenum attachment, parameter;
+        GLint bits;
+    };
+    constexpr Want kWants[] = {
+        {GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, 8},   {GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE, 8},
+        {GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, 8},  {GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, 8},
+        {GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, 24},    {GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, 8},
+    };
+    for (const Want& w : kWants) {
+        GLint bits = 0;
+        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, w.attachment, w.parameter, &bits);
+        if (bits != w.bits) return false;
+    }
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    bool fits = samples == 0;
+    while (glGetError() != GL_NO_ERROR) fits = false;
+    return fits;
 }
 
 void SetIdentity(float* m) {
@@ -110,6 +136,7 @@ bool COpenGLDevice::Start(const GpuDeviceParams& params, std::string* whyNot) {
         ownsWindow_ = true;
     }
     sdlWindow_ = HostWindow_GetSdlWindow(window_);
+    composited_ = OpenGl_WindowMayBeComposited(SDL_GetCurrentVideoDriver());
     context_ = SDL_GL_CreateContext(sdlWindow_);
     if (!context_) {
         *whyNot = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
@@ -167,6 +194,8 @@ bool COpenGLDevice::Start(const GpuDeviceParams& params, std::string* whyNot) {
         *whyNot = "cannot make the back buffer: " + lastError_;
         return false;
     }
+    windowFits_ = WindowFitsBackBuffer();
+    ChooseBackBufferHome();
     targets_[0] = backBuffer_;
     depth_ = autoDepth_;
     viewport_ = {0, 0, present_.width, present_.height, 0.0f, 1.0f};
@@ -208,6 +237,7 @@ uint32_t COpenGLDevice::Reset(const GpuPresentParams& params) {
         return Fail(kGpuErrOutOfVideoMemory, "cannot make the back buffer", kGpuErrOutOfVideoMemory);
     }
     SDL_GL_SetSwapInterval(present_.vsync ? 1 : 0);
+    ChooseBackBufferHome();
     targets_[0] = backBuffer_;
     for (int i = 1; i < 4; ++i) targets_[i] = {};
     depth_ = autoDepth_;
@@ -228,21 +258,44 @@ bool COpenGLDevice::EndScene() {
     return true;
 }
 
-bool COpenGLDevice::Present() {
-    (void)glGetError();
-    GlSurface* back = surfaces_.Get(backBuffer_.id);
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(sdlWindow_, &width, &height);
-    GpuRect readRect;
-    if (!back || !BindForRead(*back, {0, 0, back->desc.width, back->desc.height}, &readRect)) return false;
+bool OpenGl_WindowMayBeComposited(const char* videoDriver) {
+    // Drivers whose windows reach no desktop; any other may be shown by a compositor.
+    constexpr const char* kUncomposited[] = {"offscreen", "dummy", "evdev", "KMSDRM"};
+    if (!videoDriver) return true;
+    for (const char* name : kUncomposited) {
+        if (std::strcmp(videoDriver, name) == 0) return false;
+    }
+    return true;
+}
+
+void COpenGLDevice::MakeWindowOpaque() {
     BindDrawFramebuffer(0);
     SetScissor(false, 0, 0, 0, 0);
-    // Rows are stored top first and the window's are bottom first: the image flips here, once.
-    GLenum filter = (width == back->desc.width && height == back->desc.height) ? GL_NEAREST : GL_LINEAR;
-    glBlitFramebuffer(readRect.left, readRect.top, readRect.right, readRect.bottom, 0, height, width, 0,
-                      GL_COLOR_BUFFER_BIT, filter);
+    SetColourMask(8);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+bool COpenGLDevice::Present() {
+    (void)glGetError();
+    if (!backInWindow_) {
+        GlSurface* back = surfaces_.Get(backBuffer_.id);
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(sdlWindow_, &width, &height);
+        GpuRect readRect;
+        if (!back || !BindForRead(*back, {0, 0, back->desc.width, back->desc.height}, &readRect)) return false;
+        BindDrawFramebuffer(0);
+        SetScissor(false, 0, 0, 0, 0);
+        // Rows are stored top first and the window's are bottom first: the image flips here.
+        GLenum filter = (width == back->desc.width && height == back->desc.height) ? GL_NEAREST : GL_LINEAR;
+        glBlitFramebuffer(readRect.left, readRect.top, readRect.right, readRect.bottom, 0, height, width, 0,
+                          GL_COLOR_BUFFER_BIT, filter);
+    }
+    if (composited_) MakeWindowOpaque();
     SDL_GL_SwapWindow(sdlWindow_);
-    return glGetError() == GL_NO_ERROR || Fail(false, "present failed");
+    bool ok = glGetError() == GL_NO_ERROR;
+    ChooseBackBufferHome();  // the window may have been resized
+    return ok || Fail(false, "present failed");
 }
 
 // ---- Shadowed binds ----------------------------------------------------------------------------
@@ -274,6 +327,7 @@ void COpenGLDevice::BindReadFramebuffer(GLuint name) {
 void COpenGLDevice::SetScissor(bool on, int x, int y, int width, int height) {
     SetCapability(GL_SCISSOR_TEST, on, &gl_.scissor);
     if (!on) return;
+    if (drawingToWindow_) y = present_.height - y - height;
     GLint rect[4] = {x, y, width, height};
     if (std::memcmp(rect, gl_.scissorRect, sizeof rect) == 0) return;
     std::memcpy(gl_.scissorRect, rect, sizeof rect);
@@ -293,10 +347,17 @@ void COpenGLDevice::ApplyViewport() {
     v.y -= (factor[1] - 1) * d.height / 2;
     v.width *= factor[0];
     v.height *= factor[1];
-    const float scale[2] = {1.0f / float(factor[0]), 1.0f / float(factor[1])};
-    if (scale[0] != clipScale_[0] || scale[1] != clipScale_[1]) {
-        clipScale_[0] = scale[0];
-        clipScale_[1] = scale[1];
+    float scale[3] = {1.0f / float(factor[0]), 1.0f / float(factor[1]), 0.0f};
+    if (drawingToWindow_) {
+        // The window's rows run bottom first: y is not flipped there, so the negation is undone.
+        v.y = present_.height - v.y - v.height;
+        scale[1] = -scale[1];
+        // The rasteriser breaks ties on pixel edges and centres by GL's up; one sub-pixel step
+        // upwards breaks them as they break in the flipped targets, so both give the same pixels.
+        scale[2] = 2.0f / (kSubPixelSteps * float(v.height));
+    }
+    if (std::memcmp(scale, clipScale_, sizeof scale) != 0) {
+        std::memcpy(clipScale_, scale, sizeof scale);
         ++fixedGeneration_;
     }
     GpuViewport& s = gl_.viewport;
@@ -316,6 +377,12 @@ void COpenGLDevice::SetDepthMask(bool on) {
     if (gl_.depthMask == on) return;
     gl_.depthMask = on;
     glDepthMask(on ? GL_TRUE : GL_FALSE);
+}
+
+void COpenGLDevice::SetFrontFace(GLenum face) {
+    if (gl_.frontFace == face) return;
+    gl_.frontFace = face;
+    glFrontFace(face);
 }
 
 void COpenGLDevice::SetStencilWriteMask(GLuint mask) {

@@ -2,10 +2,14 @@
 // (device and states, textures, targets, programs, draws). Only host/gpu includes it.
 //
 // Conventions, fixed once for every file of the back end:
-// - Every render target is a framebuffer object, the back buffer too; presenting blits it to the window.
-// - Images are stored top row first: vertex stages negate clip y, so viewports, scissors, texture
-//   coordinates and read-back rows map directly, and the one flip happens at present. The flip
-//   mirrors winding, so Direct3D's clockwise front faces are GL_CW fronts (glFrontFace(GL_CW)).
+// - Render targets are framebuffer objects. The back buffer and its depth-stencil are the window's
+//   own framebuffer, so presenting only swaps; they move to framebuffer objects of their own (and
+//   presenting copies them out) while their size or samples differ from the window's, and for the
+//   rest of a frame that binds them with surfaces the window cannot be drawn with.
+// - Images in framebuffer objects are stored top row first: vertex stages negate clip y, so viewports,
+//   scissors, texture coordinates and read-back rows map directly. The flip mirrors winding, so
+//   Direct3D's clockwise front faces are GL_CW fronts there. The window's rows run bottom first, so
+//   drawing to it leaves y as it is (GL_CCW fronts) and mirrors viewport, scissor, copy and read rows.
 // - Direct3D clip z runs 0..w and GL's -w..w: vertex stages write z' = 2z - w.
 // - Matrices arrive row-major for row vectors and go to GLSL as they are, where they read as the
 //   transpose, so `M * v` in GLSL is v × M.
@@ -82,8 +86,8 @@ struct GlProgram {
     std::vector<GlAttribute> attributes;
     GLint alphaTestLocation = -1;  // alpha test added to sources that write the colour we name
     int alphaTestSent[2] = {-1, -1};
-    GLint clipScaleLocation = -1;  // the guard band's scale of clip x and y
-    float clipScaleSent[2] = {1.0f, 1.0f};
+    GLint clipScaleLocation = -1;  // clipScale_ of the device
+    float clipScaleSent[3] = {1.0f, 1.0f, 0.0f};
 };
 
 // The states that change a fixed-function program's code, normalised so that equal behaviour
@@ -126,6 +130,7 @@ struct GlShadow {
     GLenum depthFunc = GL_LESS;
     bool cull = false;
     GLenum cullFace = GL_BACK;
+    GLenum frontFace = GL_CW;
     bool stencil = false;
     GLenum stencilFunc = GL_ALWAYS, stencilFail = GL_KEEP, stencilZFail = GL_KEEP, stencilPass = GL_KEEP;
     GLint stencilRef = 0;
@@ -138,11 +143,17 @@ struct GlShadow {
     uint32_t enabledAttributes = 0;
 };
 
+// False for SDL video drivers whose windows no desktop composites (the offscreen driver among them).
+bool OpenGl_WindowMayBeComposited(const char* videoDriver);
+
 class COpenGLDevice final : public CGpuDevice {
 public:
     ~COpenGLDevice() override;
     // Creates the context, the back buffer and the fixed-function programs; false with the reason.
     bool Start(const GpuDeviceParams& params, std::string* whyNot);
+    // A compositing desktop shows the window through wherever blending left alpha below one: before
+    // the swap the window's alpha is set to one (its contents are undefined after a present anyway).
+    void MakeWindowOpaque();
 
     const char* Name() const override { return "opengl"; }
     const char* LastError() const override { return lastError_.c_str(); }
@@ -238,6 +249,7 @@ private:
     void SetColourMask(uint32_t mask);
     void SetDepthMask(bool on);
     void SetStencilWriteMask(GLuint mask);
+    void SetFrontFace(GLenum face);
 
     // opengl_device_textures.cpp
     void ApplyTextures(bool allStages);
@@ -246,12 +258,20 @@ private:
 
     // opengl_device_targets.cpp
     bool MakeBackBuffer();
+    // Puts the back buffer in the window when the window can hold it, as each frame starts.
+    void ChooseBackBufferHome();
+    // Copies the back buffer and its depth-stencil out of the window for the rest of the frame.
+    bool MoveBackBufferOffWindow();
+    // A back-buffer rectangle in the window's rows, bottom first; top and bottom swap places.
+    GpuRect WindowRows(const GpuRect& rect) const;
     void ForgetSurface(uint32_t id);
     // Attaches the bound targets to the drawing framebuffer; false when GL finds it incomplete.
     bool ApplyTargets(bool allDrawBuffers);
     void AttachSurface(GLenum framebuffer, GLenum attachment, const GlSurface* surface);
-    // Binds a surface as the read framebuffer's colour source, resolving multisampling first.
+    // Binds a surface as the read framebuffer's colour source, resolving multisampling first;
+    // readRect is in the window's rows when the surface is the back buffer there.
     bool BindForRead(const GlSurface& surface, const GpuRect& rect, GpuRect* readRect);
+    bool InWindow(const GlSurface& surface) { return backInWindow_ && &surface == surfaces_.Get(backBuffer_.id); }
 
     // opengl_device_fixed.cpp
     GlFixedKey FixedKey();
@@ -296,7 +316,9 @@ private:
     bool lightEnabled_[kGpuMaxLights] = {};
     GpuMaterial material_;
     GpuViewport viewport_;
-    float clipScale_[2] = {1.0f, 1.0f};  // the guard band's scale of clip x and y for the viewport in GL
+    // Vertex stages' last step for the viewport in GL: scales of clip x and y (the guard band's, and
+    // the sign of the flip), and a clip y offset per w (the window's tie nudge).
+    float clipScale_[3] = {1.0f, 1.0f, 0.0f};
     int maxViewport_[2] = {0, 0};
 
     CGpuHandleTable<GlTexture> textures_;
@@ -316,6 +338,10 @@ private:
     GLenum resolveFormat_ = 0;
     GLuint attached_[5] = {};  // surface ids attached to the drawing framebuffer: 4 colours, depth
     bool targetsDirty_ = true;
+    bool windowFits_ = false;      // the window's framebuffer has the back buffer's format
+    bool backInWindow_ = false;    // the back buffer is the window's framebuffer this frame
+    bool composited_ = true;       // a desktop may show the window: presents make it opaque
+    bool drawingToWindow_ = false; // the bound targets are the window's
     GLenum drawBuffersSet_ = 0;  // how many draw buffers were last enabled, as a count
 
     GLuint vertexArray_ = 0;

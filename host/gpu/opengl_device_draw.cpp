@@ -1,6 +1,7 @@
 // host/gpu/opengl_device_draw.cpp: vertex buffers, vertex layouts (the fixed ones and declarations),
 // and the draw calls that bring targets, states, program, textures and attributes together.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "host/gpu/opengl_device.h"
@@ -207,7 +208,7 @@ bool COpenGLDevice::PrepareDraw(const GlLayout& layout, uint32_t baseOffset, uin
     GlProgram* user = CurrentProgram();
     if (!ApplyTargets(user != nullptr)) return false;
     ApplyViewport();
-    const bool guarded = clipScale_[0] != 1.0f || clipScale_[1] != 1.0f;
+    const bool guarded = clipScale_[0] != 1.0f || std::abs(clipScale_[1]) != 1.0f;
     SetScissor(guarded, viewport_.x, viewport_.y, viewport_.width, viewport_.height);
     ApplyRenderStates();
     if (user) {
@@ -222,10 +223,9 @@ bool COpenGLDevice::PrepareDraw(const GlLayout& layout, uint32_t baseOffset, uin
                 user->alphaTestSent[1] = ref;
             }
         }
-        if (user->clipScaleSent[0] != clipScale_[0] || user->clipScaleSent[1] != clipScale_[1]) {
-            glUniform2f(user->clipScaleLocation, clipScale_[0], clipScale_[1]);
-            user->clipScaleSent[0] = clipScale_[0];
-            user->clipScaleSent[1] = clipScale_[1];
+        if (std::memcmp(user->clipScaleSent, clipScale_, sizeof clipScale_) != 0) {
+            glUniform3f(user->clipScaleLocation, clipScale_[0], clipScale_[1], clipScale_[2]);
+            std::memcpy(user->clipScaleSent, clipScale_, sizeof clipScale_);
         }
         ApplyTextures(true);
     } else {

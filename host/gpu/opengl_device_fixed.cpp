@@ -181,11 +181,12 @@ std::string Defines(const GlFixedKey& key) {
     return text;
 }
 
-// Scales what a row-major matrix for row vectors gives as x and y.
+// Applies the device's clip scale (x and y scales, y offset per w; see clipScale_) to what a
+// row-major matrix for row vectors gives; the stage negates y after it.
 void ScaleXY(float* m, const float* scale) {
     for (int r = 0; r < 4; ++r) {
         m[r * 4] *= scale[0];
-        m[r * 4 + 1] *= scale[1];
+        m[r * 4 + 1] = m[r * 4 + 1] * scale[1] - scale[2] * m[r * 4 + 3];
     }
 }
 

@@ -109,9 +109,10 @@ std::string PrepareSource(const char* source, bool vertex, bool* alphaTest) {
     text += "#define main gpu_UserMain\n#line 1\n" + body + "#undef main\n";
     *alphaTest = !colour.empty();
     if (vertex) {
-        text += "uniform vec2 gpu_ClipScale;  // the device's guard band\n"
+        text += "uniform vec3 gpu_ClipScale;  // the device's guard band, flip and tie nudge\n"
                 "void main() {\n    gpu_UserMain();\n"
-                "    gl_Position = vec4(gl_Position.x * gpu_ClipScale.x, -gl_Position.y * gpu_ClipScale.y,\n"
+                "    gl_Position = vec4(gl_Position.x * gpu_ClipScale.x,\n"
+                "                       -gl_Position.y * gpu_ClipScale.y + gpu_ClipScale.z * gl_Position.w,\n"
                 "                       2.0 * gl_Position.z - gl_Position.w, gl_Position.w);\n}\n";
     } else if (*alphaTest) {
         text += "uniform ivec2 gpu_AlphaTest;  // comparison 1..8 (0 none), reference 0..255\n"
@@ -248,7 +249,7 @@ GpuProgram COpenGLDevice::CreateProgram(const char* vertexSource, const char* fr
     }
     if (alphaTest) program.alphaTestLocation = glGetUniformLocation(name, "gpu_AlphaTest");
     program.clipScaleLocation = glGetUniformLocation(name, "gpu_ClipScale");
-    glUniform2f(program.clipScaleLocation, 1.0f, 1.0f);
+    glUniform3f(program.clipScaleLocation, 1.0f, 1.0f, 0.0f);
     GlProgram* current = CurrentProgram();
     UseProgram(current ? current->name : 0);
     return GpuProgram{programs_.Add(std::move(program))};

@@ -1,5 +1,7 @@
-// host/gpu/opengl_device_targets.cpp: surfaces and render targets over framebuffer objects: the back
-// buffer, standalone colour and depth surfaces, binding, clears, copies between surfaces, read-back.
+// host/gpu/opengl_device_targets.cpp: surfaces and render targets: the back buffer in the window or
+// off it, standalone colour and depth surfaces, binding, clears, copies between surfaces, read-back.
+#include <SDL2/SDL.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -65,6 +67,33 @@ bool COpenGLDevice::MakeBackBuffer() {
     std::fill(std::begin(attached_), std::end(attached_), 0u);
     targetsDirty_ = true;
     return true;
+}
+
+void COpenGLDevice::ChooseBackBufferHome() {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(sdlWindow_, &width, &height);
+    backInWindow_ = windowFits_ && present_.multisample <= 1 && width == present_.width && height == present_.height;
+}
+
+bool COpenGLDevice::MoveBackBufferOffWindow() {
+    backInWindow_ = false;
+    GlSurface* back = surfaces_.Get(backBuffer_.id);
+    GlSurface* depth = surfaces_.Get(autoDepth_.id);
+    int w = back->desc.width, h = back->desc.height;
+    (void)glGetError();
+    BindReadFramebuffer(0);
+    BindDrawFramebuffer(blitFramebuffer_);
+    AttachSurface(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, back);
+    AttachSurface(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, depth);
+    SetScissor(false, 0, 0, 0, 0);
+    glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
+                      GL_NEAREST);
+    AttachSurface(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, nullptr);
+    return glGetError() == GL_NO_ERROR || Fail(false, "cannot copy the back buffer out of the window");
+}
+
+GpuRect COpenGLDevice::WindowRows(const GpuRect& rect) const {
+    return {rect.left, present_.height - rect.top, rect.right, present_.height - rect.bottom};
 }
 
 GpuSurface COpenGLDevice::CreateRenderTarget(int width, int height, GpuFormat format, int multisample) {
@@ -156,6 +185,20 @@ void COpenGLDevice::AttachSurface(GLenum framebuffer, GLenum attachment, const G
 }
 
 bool COpenGLDevice::ApplyTargets(bool allDrawBuffers) {
+    if (backInWindow_) {
+        const bool windowOnly = targets_[0] == backBuffer_ && depth_ == autoDepth_ && !targets_[1] && !targets_[2] &&
+                                !targets_[3];
+        if (!windowOnly && (targets_[0] == backBuffer_ || depth_ == autoDepth_) && !MoveBackBufferOffWindow())
+            return false;
+        drawingToWindow_ = backInWindow_ && windowOnly;
+    } else {
+        drawingToWindow_ = false;
+    }
+    SetFrontFace(drawingToWindow_ ? GL_CCW : GL_CW);
+    if (drawingToWindow_) {
+        BindDrawFramebuffer(0);
+        return true;
+    }
     BindDrawFramebuffer(drawFramebuffer_);
     uint32_t wanted[5] = {targets_[0].id, targets_[1].id, targets_[2].id, targets_[3].id, depth_.id};
     if (targetsDirty_ || std::memcmp(wanted, attached_, sizeof wanted) != 0) {
@@ -195,6 +238,11 @@ bool COpenGLDevice::ApplyTargets(bool allDrawBuffers) {
 }
 
 bool COpenGLDevice::BindForRead(const GlSurface& surface, const GpuRect& rect, GpuRect* readRect) {
+    if (InWindow(surface)) {
+        BindReadFramebuffer(0);
+        *readRect = WindowRows(rect);
+        return true;
+    }
     BindReadFramebuffer(readFramebuffer_);
     AttachSurface(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, &surface);
     *readRect = rect;
@@ -231,8 +279,13 @@ bool COpenGLDevice::StretchRect(GpuSurface source, const GpuRect* sourceRect, Gp
     (void)glGetError();
     GpuRect readRect;
     if (!BindForRead(*s, sr, &readRect)) return Fail(false, "cannot read the source surface");
-    BindDrawFramebuffer(blitFramebuffer_);
-    AttachSurface(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, d);
+    if (InWindow(*d)) {
+        BindDrawFramebuffer(0);
+        dr = WindowRows(dr);
+    } else {
+        BindDrawFramebuffer(blitFramebuffer_);
+        AttachSurface(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, d);
+    }
     SetScissor(false, 0, 0, 0, 0);  // blits obey the scissor, copies do not
     GLenum glFilter = filter >= kGpuTexFilterLinear ? GL_LINEAR : GL_NEAREST;
     glBlitFramebuffer(readRect.left, readRect.top, readRect.right, readRect.bottom, dr.left, dr.top, dr.right, dr.bottom,
@@ -250,16 +303,19 @@ bool COpenGLDevice::ReadSurface(GpuSurface surface, int x, int y, int width, int
     GpuRect readRect;
     if (!BindForRead(*s, rect, &readRect)) return Fail(false, "cannot read the surface");
     uint8_t* bytes = static_cast<uint8_t*>(out);
-    // Rows are stored top first, so GL's row order is already the caller's.
+    // Rows stored top first are already in the caller's order; the window's come bottom first.
+    const bool bottomFirst = readRect.top > readRect.bottom;
     std::vector<uint8_t> packed;
-    bool direct = pitch % 4 == 0;
+    bool direct = pitch % 4 == 0 && !bottomFirst;
     if (!direct) packed.resize(size_t(width) * size_t(height) * 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, direct ? pitch / 4 : 0);
-    glReadPixels(readRect.left, readRect.top, width, height, GL_BGRA, GL_UNSIGNED_BYTE, direct ? out : packed.data());
+    glReadPixels(readRect.left, std::min(readRect.top, readRect.bottom), width, height, GL_BGRA, GL_UNSIGNED_BYTE,
+                 direct ? out : packed.data());
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     if (!direct)
         for (int row = 0; row < height; ++row)
-            std::memcpy(bytes + size_t(row) * pitch, packed.data() + size_t(row) * width * 4, size_t(width) * 4);
+            std::memcpy(bytes + size_t(row) * pitch, packed.data() + size_t(bottomFirst ? height - 1 - row : row) * width * 4,
+                        size_t(width) * 4);
     // Channels the format lacks read as 1, as they do when sampled.
     GlFormatKind kind = s->format->kind;
     if (kind == GlFormatKind::SingleChannel || kind == GlFormatKind::NoAlpha) {

@@ -39,13 +39,14 @@ bool Open(HostWindow* window, const HostWindowParams& params, std::string* whyNo
         *whyNot = SDL_GetError();
         return false;
     }
-    // Drawing goes to framebuffer objects; the window's own buffer only receives the presented image.
+    // The window's own buffer is the device's back buffer, so it carries the same channels and depth-stencil.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     Uint32 flags = SDL_WINDOW_OPENGL | (params.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
     if (params.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (params.borderless) flags |= SDL_WINDOW_BORDERLESS;

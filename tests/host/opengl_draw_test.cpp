@@ -1,5 +1,7 @@
 // tests/host/opengl_draw_test.cpp: rasterisation of the OpenGL device: winding and culling, depth,
 // blending, alpha test, fog, lighting, vertex buffers and declarations.
+#include <vector>
+
 #include "tests/host/gl_fixture.h"
 
 namespace {
@@ -15,23 +17,59 @@ TEST_F(OpenGlDraw, CullModesFollowScreenWinding) {
         bool clockwiseDrawn, counterClockwiseDrawn;
     };
     constexpr Case kCases[] = {{1, true, true}, {2, false, true}, {3, true, false}};
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.cullMode);
-        device->SetRenderState(GpuRenderState::CullMode, c.cullMode);
-        for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFF000000, 1.0f, 0));
-            ASSERT_TRUE(device->DrawPrimitiveUP(GpuPrimitive::TriangleList, 1, i == 0 ? kClockwise : kCounterClockwise,
-                                                sizeof(ColourVertex)));
-            bool drawn = Probe(4, 4) == 0xFFFFFFFFu;
-            EXPECT_EQ(drawn, i == 0 ? c.clockwiseDrawn : c.counterClockwiseDrawn) << (i == 0 ? "clockwise" : "counter-clockwise");
+    // The back buffer and render targets store rows in opposite orders, so both are checked.
+    GpuTexture texture = device->CreateTexture(kSize, kSize, 1, true, GpuFormat::A8R8G8B8);
+    ASSERT_TRUE(texture) << device->LastError();
+    for (GpuSurface target : {device->GetBackBuffer(), device->GetTextureSurface(texture, 0)}) {
+        ASSERT_TRUE(device->SetRenderTarget(0, target));
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(testing::Message() << "target " << target.id << ", cull mode " << c.cullMode);
+            device->SetRenderState(GpuRenderState::CullMode, c.cullMode);
+            for (int i = 0; i < 2; ++i) {
+                ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFF000000, 1.0f, 0));
+                ASSERT_TRUE(device->DrawPrimitiveUP(GpuPrimitive::TriangleList, 1,
+                                                    i == 0 ? kClockwise : kCounterClockwise, sizeof(ColourVertex)));
+                bool drawn = ProbeSurface(target, 4, 4) == 0xFFFFFFFFu;
+                EXPECT_EQ(drawn, i == 0 ? c.clockwiseDrawn : c.counterClockwiseDrawn)
+                    << (i == 0 ? "clockwise" : "counter-clockwise");
+            }
         }
+        // The triangle covers the top-left half: the bottom-right corner stays clear.
+        EXPECT_EQ(ProbeSurface(target, 60, 60), 0xFF000000u);
     }
-    // The triangle covers the top-left half: the bottom-right corner stays clear.
-    EXPECT_EQ(Probe(60, 60), 0xFF000000u);
+    ASSERT_TRUE(device->SetRenderTarget(0, device->GetBackBuffer()));
+    device->ReleaseTexture(texture);
 }
 }  // namespace
 
 namespace {
+// The back buffer and render targets store rows in opposite orders; geometry on the ties of the fill
+// and line rules (pixel edges and centres) must still give the same pixels in both.
+TEST_F(OpenGlDraw, TiesRasteriseAlikeOnTheBackBufferAndRenderTargets) {
+    GpuTexture texture = device->CreateTexture(kSize, kSize, 1, true, GpuFormat::A8R8G8B8);
+    ASSERT_TRUE(texture) << device->LastError();
+    auto clipY = [](float row) { return 1.0f - row / (kSize / 2); };
+    auto clipX = [](float column) { return column / (kSize / 2) - 1.0f; };
+    const ColourVertex lines[4] = {{-1, clipY(32), 0.5f, 0xFFFF0000}, {1, clipY(32), 0.5f, 0xFFFF0000},
+                                   {clipX(40), 1, 0.5f, 0xFFFF0000}, {clipX(40), -1, 0.5f, 0xFFFF0000}};
+    std::vector<uint32_t> images[2];
+    for (int i = 0; i < 2; ++i) {
+        GpuSurface target = i == 0 ? device->GetBackBuffer() : device->GetTextureSurface(texture, 0);
+        ASSERT_TRUE(device->SetRenderTarget(0, target));
+        ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFF000000, 1.0f, 0));
+        Quad(clipX(8.5f), clipY(20.5f), clipX(24.5f), clipY(10.5f), 0.5f, 0xFF00FF00);  // edges through centres
+        Quad(clipX(40), clipY(60), clipX(56), clipY(44), 0.5f, 0xFF0000FF);             // edges on pixel edges
+        ASSERT_TRUE(device->DrawPrimitiveUP(GpuPrimitive::LineList, 2, lines, sizeof(ColourVertex)));
+        images[i].resize(kSize * kSize);
+        ASSERT_TRUE(device->ReadSurface(target, 0, 0, kSize, kSize, images[i].data(), kSize * 4));
+    }
+    for (int p = 0; p < kSize * kSize; ++p)
+        ASSERT_EQ(images[0][size_t(p)], images[1][size_t(p)]) << "at (" << p % kSize << ", " << p / kSize << ")";
+    EXPECT_TRUE(images[0][31 * kSize + 4] == 0xFFFF0000u || images[0][32 * kSize + 4] == 0xFFFF0000u);
+    ASSERT_TRUE(device->SetRenderTarget(0, device->GetBackBuffer()));
+    device->ReleaseTexture(texture);
+}
+
 TEST_F(OpenGlDraw, DepthTestAndDepthWrites) {
     struct Case {
         uint32_t zEnable, zFunc, zWrite;

@@ -1,6 +1,7 @@
 // tests/host/opengl_targets_test.cpp: clears, render targets, copies and read-back of the OpenGL device.
 #include <vector>
 
+#include "host/gpu/opengl_device.h"
 #include "tests/host/gl_fixture.h"
 
 namespace {
@@ -97,11 +98,60 @@ TEST_F(OpenGlTargets, ReadBackGivesBgraRowsTopFirst) {
     EXPECT_FALSE(device->ReadSurface(device->GetAutoDepthStencil(), 0, 0, 1, 1, buffer, 20));
 }
 
-TEST_F(OpenGlTargets, BackBufferSurvivesPresent) {
-    ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFF00FF00, 1.0f, 0));
-    ASSERT_TRUE(device->EndScene());
-    ASSERT_TRUE(device->Present()) << device->LastError();
-    EXPECT_EQ(Probe(5, 5), 0xFF00FF00u);
+// The back buffer shares its depth with other targets and keeps its pixels while they are bound;
+// a present leaves its pixels undefined (a discarding swap), so only a fresh frame is checked after it.
+TEST_F(OpenGlTargets, BackBufferWithOtherTargetsAndAfterPresent) {
+    GpuTexture texture = device->CreateTexture(kSize, kSize, 1, true, GpuFormat::A8R8G8B8);
+    ASSERT_TRUE(texture) << device->LastError();
+    GpuSurface target = device->GetTextureSurface(texture, 0);
+    device->SetRenderState(GpuRenderState::ZEnable, 1);
+    device->SetRenderState(GpuRenderState::ZFunc, 4);
+    Quad(-1, 0, 1, 1, 0.3f, 0xFFFF0000);  // top half, depth 0.3
+
+    // A copy out of the back buffer keeps the top row on top.
+    ASSERT_TRUE(device->StretchRect(device->GetBackBuffer(), nullptr, target, nullptr, kGpuTexFilterPoint));
+    EXPECT_EQ(ProbeSurface(target, 5, 5), 0xFFFF0000u);
+    EXPECT_EQ(ProbeSurface(target, 5, 40), 0xFF000000u);
+
+    // The target drawn with the back buffer's depth-stencil sees the depth drawn above.
+    ASSERT_TRUE(device->SetRenderTarget(0, target));
+    ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFF0000FF, 1.0f, 0));
+    FullQuad(0.5f, 0xFF00FF00);
+    EXPECT_EQ(ProbeSurface(target, 5, 5), 0xFF0000FFu);
+    EXPECT_EQ(ProbeSurface(target, 5, 40), 0xFF00FF00u);
+
+    // Back on the back buffer: its pixels stayed, and the depth holds both draws.
+    ASSERT_TRUE(device->SetRenderTarget(0, device->GetBackBuffer()));
+    EXPECT_EQ(Probe(5, 5), 0xFFFF0000u);
+    FullQuad(0.4f, 0xFFFFFFFF);
+    EXPECT_EQ(Probe(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(Probe(5, 40), 0xFFFFFFFFu);
+
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        ASSERT_TRUE(device->EndScene());
+        ASSERT_TRUE(device->Present()) << device->LastError();
+        ASSERT_TRUE(device->BeginScene());
+        ASSERT_TRUE(device->Clear(kGpuClearTarget | kGpuClearZBuffer, 0xFF00FF00, 1.0f, 0));
+        Quad(-1, 0, 0, 1, 0.5f, 0xFFFF0000);  // top-left quarter
+        EXPECT_EQ(Probe(5, 5), 0xFFFF0000u);
+        EXPECT_EQ(Probe(40, 5), 0xFF00FF00u);
+        EXPECT_EQ(Probe(5, 40), 0xFF00FF00u);
+    }
+    device->ReleaseTexture(texture);
+}
+
+// Blending can leave alpha below one in the back buffer; where a desktop may composite the window it
+// would show through, so presents there make the window opaque first.
+TEST_F(OpenGlTargets, WindowsADesktopMayShowAreMadeOpaque) {
+    for (const char* driver : {"x11", "wayland", "windows"}) EXPECT_TRUE(OpenGl_WindowMayBeComposited(driver)) << driver;
+    for (const char* driver : {"offscreen", "dummy"}) EXPECT_FALSE(OpenGl_WindowMayBeComposited(driver)) << driver;
+    ASSERT_TRUE(device->Clear(kGpuClearTarget, 0x40000000, 1.0f, 0));
+    Quad(-1, 0, 1, 1, 0.5f, 0x80102030);
+    ASSERT_EQ(Probe(5, 5) >> 24, 0x80u);
+    static_cast<COpenGLDevice*>(device.get())->MakeWindowOpaque();
+    EXPECT_EQ(Probe(5, 5), 0xFF102030u);
+    EXPECT_EQ(Probe(5, 40), 0xFF000000u);
 }
 
 TEST_F(OpenGlTargets, ResetResizesTheBackBuffer) {
