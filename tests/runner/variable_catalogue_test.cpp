@@ -13,7 +13,10 @@
 #include "core/rvalue.h"
 #include "core/script.h"
 #include "core/variable_names.h"
+#include "graphics/surface.h"
+#include "runner/game_info_variables.h"
 #include "runner/variable_catalogue.h"
+#include "tests/runner/input_reset.h"
 #include "tests/world/sprite_install.h"
 #include "tests/world/world_fixture.h"
 #include "world/event.h"
@@ -440,6 +443,78 @@ TEST_F(CatalogueAccess, RoomColourCaptionAndSize) {
     EXPECT_EQ(GetText("room_caption"), "<no text>");
     Set("room_width", 1919.5);
     EXPECT_EQ(room.width, 1920);
+}
+
+// ---- Input ----------------------------------------------------------------------------------------
+
+TEST_F(CatalogueAccess, InputSettersKeepOnlyValuesTheInputStateTakes) {
+    InputTest_Reset();
+    struct Case { const char* name; double written; double reads; };
+    const Case cases[] = {
+        {"mouse_button", 2, 2},      {"mouse_button", 0, 2},      {"mouse_button", 4, 2},
+        {"mouse_lastbutton", 3, 3},  {"mouse_lastbutton", -1, 3}, {"keyboard_key", 65, 65},
+        {"keyboard_key", 300, 65},   {"keyboard_key", -1, 65},    {"keyboard_lastkey", 300, 300},
+        {"cursor_sprite", 2.5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.written));
+        Set(c.name, c.written);
+        EXPECT_EQ(Get(c.name), c.reads);
+    }
+
+    SetText("keyboard_lastchar", "abc");
+    EXPECT_EQ(GetText("keyboard_lastchar"), "a");
+    Set("keyboard_lastchar", 66);
+    EXPECT_EQ(GetText("keyboard_lastchar"), "a");
+
+    SetText("keyboard_string", std::string(2000, 'k').c_str());
+    EXPECT_EQ(GetText("keyboard_string"), std::string(1024, 'k'));
+    Set("keyboard_string", 1);
+    EXPECT_EQ(GetText("keyboard_string"), "");
+    InputTest_Reset();
+    RunnerGlobals = RunnerGlobalsData{};
+}
+
+// ---- Game identity, directories, display; physics without a body ----------------------------------
+
+TEST(GameInfoVariables, DirectoryTextsEndInASeparator) {
+    struct Case { const char* in; const char* out; };
+    for (Case c : {Case{"/games/pie", "/games/pie/"}, Case{"/games/pie/", "/games/pie/"},
+                   Case{"C:\\games\\", "C:\\games\\"}, Case{"", "/"}}) {
+        EXPECT_EQ(GameInfo_DirectoryText(c.in), c.out) << c.in;
+    }
+}
+
+TEST_F(CatalogueAccess, FixedAndProcessWideDisplayValues) {
+    EXPECT_EQ(Get("application_surface"), -17899859.0);
+    EXPECT_EQ(Get("webgl_enabled"), 1.0);
+    EXPECT_EQ(Get("os_type"), 0.0);
+    EXPECT_EQ(Get("os_browser"), -1.0);
+    EXPECT_EQ(GetText("game_guid"), "<no text>");
+    EXPECT_TRUE(Set("font_texture_page_size", 512.9));
+    EXPECT_EQ(Get("font_texture_page_size"), 512.0);
+    const double month = Get("current_month");
+    EXPECT_TRUE(month >= 1 && month <= 12);
+    RunnerGlobals = RunnerGlobalsData{};
+}
+
+TEST_F(CatalogueAccess, PhysicsVariablesWithoutBodyReadUndefinedAndRefuseWrites) {
+    LoadObjects({Def("crate")});
+    CInstance* i = Make(0);
+    for (const char* name : {"phy_mass", "phy_rotation", "phy_collision_x", "phy_collision_points"}) {
+        EXPECT_TRUE(std::isnan(Get(name, i))) << name;
+    }
+    // The room's missing world is named first, whatever the variable needs.
+    EXPECT_FALSE(Set("phy_position_x", 3, i));
+    EXPECT_EQ(TakeFatal(), "Can not set any physics properties as physics has not been in this room.");
+    EXPECT_FALSE(Set("phy_bullet", 1, i));
+    EXPECT_EQ(TakeFatal(), "Can not set the physics property for object \"crate\", as physics have not been enabled for this object.");
+
+    room.physicsWorld = true;
+    EXPECT_FALSE(Set("phy_position_x", 3, i));
+    EXPECT_EQ(TakeFatal(), "Can not set the physics property for object \"crate\", as physics have not been enabled for this object.");
+    EXPECT_EQ(Get("phy_collision_points", i), 0.0);
+    room.physicsWorld = false;
 }
 
 }  // namespace
