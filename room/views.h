@@ -69,3 +69,14 @@ bool SV_ViewYview(CInstance* instance, int32_t index, RValue* value);
 bool SV_ViewWview(CInstance* instance, int32_t index, RValue* value);
 bool SV_ViewHview(CInstance* instance, int32_t index, RValue* value);
 bool SV_ViewAngle(CInstance* instance, int32_t index, RValue* value);
+// Borders, speed limits and the followed object: stored only.
+bool GV_ViewHborder(CInstance* instance, int32_t index, RValue* out);
+bool GV_ViewVborder(CInstance* instance, int32_t index, RValue* out);
+bool GV_ViewHspeed(CInstance* instance, int32_t index, RValue* out);
+bool GV_ViewVspeed(CInstance* instance, int32_t index, RValue* out);
+bool GV_ViewObject(CInstance* instance, int32_t index, RValue* out);
+bool SV_ViewHborder(CInstance* instance, int32_t index, RValue* value);
+bool SV_ViewVborder(CInstance* instance, int32_t index, RValue* value);
+bool SV_ViewHspeed(CInstance* instance, int32_t index, RValue* value);
+bool SV_ViewVspeed(CInstance* instance, int32_t index, RValue* value);
+bool SV_ViewObject(CInstance* instance, int32_t index, RValue* value);

@@ -42,6 +42,7 @@
 #include "runner/main_loop.h"
 #include "runner/main_window.h"
 #include "runner/splash.h"
+#include "runner/variable_catalogue.h"
 #include "world/instance_array.h"
 #include "world/instance_id_map.h"
 #include "world/object_table.h"
@@ -70,8 +71,8 @@ bool Runner_Init() {
     RegisterBuiltinConstants();
     Window_InitState();
     Runner_InitGlobals();
-    // TODO: the built-in variable catalogue, the path table and the highscore table, with their
-    // modules.
+    BuiltinVariable_RegisterAll();
+    // TODO: the path table and the highscore table, with their modules.
     PendingLists_Reset();
     RegisterCameraFunctions();
     Platform_ProcessMessages();

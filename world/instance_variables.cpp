@@ -1,0 +1,264 @@
+// world/instance_variables.cpp: the accessors of the instance's own built-in variables.
+#include "world/instance_variables.h"
+
+#include "resources/sprite.h"
+#include "resources/sprite_table.h"
+#include "world/instance.h"
+#include "world/instance_array.h"
+
+namespace {
+
+// Callers may hand a non-instance object (a script object's scope) as null: reads then give
+// undefined and writes change nothing, instead of following a null instance.
+bool NoInstance(const CInstance* instance, RValue* out) {
+    if (instance) return false;
+    RValue_AssignUndefined(out);
+    return true;
+}
+
+template <float CInstance::*Field>
+bool GetFloat(CInstance* instance, RValue* out) {
+    if (NoInstance(instance, out)) return true;
+    return VarResult_Real(out, double(instance->*Field));
+}
+
+template <float CInstance::*Field>
+bool SetFloat(CInstance* instance, RValue* value) {
+    if (instance) instance->*Field = VarValue_Single(value);
+    return true;
+}
+
+template <int32_t CInstance::*Field>
+bool GetInt(CInstance* instance, RValue* out) {
+    if (NoInstance(instance, out)) return true;
+    return VarResult_Real(out, double(instance->*Field));
+}
+
+template <bool CInstance::*Field>
+bool GetFlag(CInstance* instance, RValue* out) {
+    if (NoInstance(instance, out)) return true;
+    return VarResult_Real(out, instance->*Field ? 1.0 : 0.0);
+}
+
+// solid, visible and persistent: any rounded value but 0 is true, so -1 counts.
+template <bool CInstance::*Field>
+bool SetFlagNonZero(CInstance* instance, RValue* value) {
+    if (instance) instance->*Field = VarValue_RoundSingle(value) != 0;
+    return true;
+}
+
+template <bool CInstance::*Field>
+bool SetFlagTruth(CInstance* instance, RValue* value) {
+    if (instance) instance->*Field = VarValue_Truth(value);
+    return true;
+}
+
+template <void (CInstance::*Setter)(float)>
+bool CallFloatSetter(CInstance* instance, RValue* value) {
+    if (instance) (instance->*Setter)(VarValue_Single(value));
+    return true;
+}
+
+template <int32_t CInstance::*Edge>
+bool GetBoxEdge(CInstance* instance, RValue* out) {
+    if (NoInstance(instance, out)) return true;
+    if (instance->bboxDirty) instance->Compute_BoundingBox(true);
+    return VarResult_Real(out, double(instance->*Edge));
+}
+
+// A sprite measure times a scale; 0 when the sprite index names no sprite.
+template <int32_t CSprite::*Measure, float CInstance::*Scale>
+bool GetSpriteMeasure(CInstance* instance, RValue* out) {
+    if (NoInstance(instance, out)) return true;
+    if (!Sprite_Exists(instance->sprite_index)) return VarResult_Real(out, 0.0);
+    const CSprite* sprite = Sprite_Get(instance->sprite_index);
+    return VarResult_Real(out, double(sprite->*Measure) * double(instance->*Scale));
+}
+
+// Exchanges bits 0-7 with bits 16-23 of a colour.
+uint32_t SwapRedBlue(uint32_t c) { return (c & 0xFF00FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu); }
+
+}  // namespace
+
+#define FLOAT_FIELD(Name, field) \
+    BUILTIN_VARIABLE_GETTER(Name) { return GetFloat<&CInstance::field>(instance, out); } \
+    BUILTIN_VARIABLE_SETTER(Name) { return SetFloat<&CInstance::field>(instance, value); }
+#define FLOAT_THROUGH(Name, field, setter) \
+    BUILTIN_VARIABLE_GETTER(Name) { return GetFloat<&CInstance::field>(instance, out); } \
+    BUILTIN_VARIABLE_SETTER(Name) { return CallFloatSetter<&CInstance::setter>(instance, value); }
+
+FLOAT_FIELD(XPrevious, xprevious)
+FLOAT_FIELD(YPrevious, yprevious)
+FLOAT_FIELD(XStart, xstart)
+FLOAT_FIELD(YStart, ystart)
+FLOAT_THROUGH(HSpeed, hspeed, SetHSpeed)
+FLOAT_THROUGH(VSpeed, vspeed, SetVSpeed)
+FLOAT_THROUGH(Direction, direction, SetDirection)
+FLOAT_THROUGH(Speed, speed, SetSpeed)
+FLOAT_FIELD(Friction, friction)
+FLOAT_FIELD(Gravity, gravity)
+FLOAT_FIELD(GravityDirection, gravity_direction)
+FLOAT_FIELD(ImageIndex, image_index)
+FLOAT_THROUGH(ImageXScale, image_xscale, SetImageXScale)
+FLOAT_THROUGH(ImageYScale, image_yscale, SetImageYScale)
+FLOAT_THROUGH(ImageAngle, image_angle, SetImageAngle)
+FLOAT_FIELD(ImageAlpha, image_alpha)
+FLOAT_FIELD(ImageSpeed, image_speed)
+FLOAT_THROUGH(PathPosition, path_position, SetPathPosition)
+FLOAT_THROUGH(PathPositionPrevious, path_positionprevious, SetPathPositionPrevious)
+FLOAT_THROUGH(PathSpeed, path_speed, SetPathSpeed)
+FLOAT_FIELD(PathScale, path_scale)
+FLOAT_FIELD(PathOrientation, path_orientation)
+FLOAT_FIELD(TimelinePosition, timeline_position)
+FLOAT_FIELD(TimelineSpeed, timeline_speed)
+#undef FLOAT_FIELD
+#undef FLOAT_THROUGH
+
+BUILTIN_VARIABLE_GETTER(X) { return GetFloat<&CInstance::x>(instance, out); }
+BUILTIN_VARIABLE_SETTER(X) {
+   
+    if (instance) instance->SetPosition(VarValue_Single(value), instance->y);
+    return true;
+}
+BUILTIN_VARIABLE_GETTER(Y) { return GetFloat<&CInstance::y>(instance, out); }
+BUILTIN_VARIABLE_SETTER(Y) {
+   
+    if (instance) instance->SetPosition(instance->x, VarValue_Single(value));
+    return true;
+}
+
+BUILTIN_VARIABLE_GETTER(ObjectIndex) { return GetInt<&CInstance::object_index>(instance, out); }
+BUILTIN_VARIABLE_GETTER(Id) { return GetInt<&CInstance::id>(instance, out); }
+
+BUILTIN_VARIABLE_GETTER(Alarm) {
+    if (NoInstance(instance, out)) return true;
+    return VarResult_Real(out, double(instance->GetAlarm(VarIndex_Slot(index, kInstanceAlarmCount))));
+}
+BUILTIN_VARIABLE_SETTER(Alarm) {
+    if (instance) instance->SetAlarm(VarIndex_Slot(index, kInstanceAlarmCount), VarValue_RoundSingle(value));
+    return true;
+}
+
+#define FLAG(Name, field, setter)                                                                    \
+    BUILTIN_VARIABLE_GETTER(Name) { return GetFlag<&CInstance::field>(instance, out); } \
+    BUILTIN_VARIABLE_SETTER(Name) { return setter<&CInstance::field>(instance, value); }
+FLAG(Solid, solid, SetFlagNonZero)
+FLAG(Visible, visible, SetFlagNonZero)
+FLAG(Persistent, persistent, SetFlagNonZero)
+FLAG(TimelineRunning, timeline_running, SetFlagTruth)
+FLAG(TimelineLoop, timeline_loop, SetFlagTruth)
+#undef FLAG
+
+BUILTIN_VARIABLE_GETTER(Depth) { return GetFloat<&CInstance::depth>(instance, out); }
+BUILTIN_VARIABLE_SETTER(Depth) {
+   
+    if (!instance) return true;
+    const float depth = VarValue_Single(value);
+    if (depth == instance->depth) return true;
+    instance->depth = depth;
+    // TODO: an instance on a room layer moves to the layer of its new depth once rooms build layers.
+    Instance_ResortList.AddUnique(instance);
+    return true;
+}
+
+BUILTIN_VARIABLE_GETTER(BBoxLeft) { return GetBoxEdge<&CInstance::bbox_left>(instance, out); }
+BUILTIN_VARIABLE_GETTER(BBoxRight) { return GetBoxEdge<&CInstance::bbox_right>(instance, out); }
+BUILTIN_VARIABLE_GETTER(BBoxTop) { return GetBoxEdge<&CInstance::bbox_top>(instance, out); }
+BUILTIN_VARIABLE_GETTER(BBoxBottom) { return GetBoxEdge<&CInstance::bbox_bottom>(instance, out); }
+
+BUILTIN_VARIABLE_GETTER(SpriteIndex) { return GetInt<&CInstance::sprite_index>(instance, out); }
+BUILTIN_VARIABLE_SETTER(SpriteIndex) {
+   
+    if (instance) instance->SetSpriteIndex(RValue_ToInt32(value));
+    return true;
+}
+
+BUILTIN_VARIABLE_GETTER(ImageSingle) {
+   
+    if (NoInstance(instance, out)) return true;
+    return VarResult_Real(out, instance->image_speed != 0.0f ? -1.0 : double(instance->image_index));
+}
+BUILTIN_VARIABLE_SETTER(ImageSingle) {
+   
+    if (!instance) return true;
+    const double d = RValue_ToReal(value);
+    if (d < 0.0) {
+        instance->image_speed = 1.0f;
+    } else {
+        instance->image_index = float(d);
+        instance->image_speed = 0.0f;
+    }
+    return true;
+}
+
+BUILTIN_VARIABLE_GETTER(ImageNumber) {
+   
+    if (NoInstance(instance, out)) return true;
+    return VarResult_Real(out, double(instance->GetImageNumber()));
+}
+BUILTIN_VARIABLE_GETTER(SpriteWidth) {
+   
+    return GetSpriteMeasure<&CSprite::width, &CInstance::image_xscale>(instance, out);
+}
+BUILTIN_VARIABLE_GETTER(SpriteHeight) {
+   
+    return GetSpriteMeasure<&CSprite::height, &CInstance::image_yscale>(instance, out);
+}
+BUILTIN_VARIABLE_GETTER(SpriteXOffset) {
+   
+    return GetSpriteMeasure<&CSprite::xOrigin, &CInstance::image_xscale>(instance, out);
+}
+BUILTIN_VARIABLE_GETTER(SpriteYOffset) {
+   
+    return GetSpriteMeasure<&CSprite::yOrigin, &CInstance::image_yscale>(instance, out);
+}
+
+// The field keeps the script's order (red in the low byte), which the drawing code reads as is;
+// the exchange to and from the stored order of red in bits 16-23 cancels out.
+BUILTIN_VARIABLE_GETTER(ImageBlend) {
+   
+    if (NoInstance(instance, out)) return true;
+    return VarResult_Real(out, double(SwapRedBlue(SwapRedBlue(instance->image_blend))));
+}
+BUILTIN_VARIABLE_SETTER(ImageBlend) {
+   
+    if (instance) instance->image_blend = uint32_t(uint64_t(Real_TruncToInt64(RValue_ToReal(value))));
+    return true;
+}
+
+BUILTIN_VARIABLE_GETTER(MaskIndex) { return GetInt<&CInstance::mask_index>(instance, out); }
+BUILTIN_VARIABLE_SETTER(MaskIndex) {
+   
+    if (instance) instance->SetMaskIndex(VarValue_RoundSingle(value));
+    return true;
+}
+
+BUILTIN_VARIABLE_GETTER(PathIndex) { return GetInt<&CInstance::path_index>(instance, out); }
+BUILTIN_VARIABLE_GETTER(PathEndAction) { return GetInt<&CInstance::path_endaction>(instance, out); }
+BUILTIN_VARIABLE_SETTER(PathEndAction) {
+   
+    if (instance) instance->path_endaction = VarValue_RoundSingle(value);
+    return true;
+}
+BUILTIN_VARIABLE_GETTER(TimelineIndex) { return GetInt<&CInstance::timeline_index>(instance, out); }
+BUILTIN_VARIABLE_SETTER(TimelineIndex) {
+   
+    if (instance) instance->timeline_index = VarValue_RoundSingle(value);
+    return true;
+}
+
+BUILTIN_VARIABLE_GETTER(Layer) {
+   
+    if (NoInstance(instance, out)) return true;
+    return VarResult_Real(out, instance->onLayer ? double(instance->layer) : -1.0);
+}
+// Rooms build no layers yet, so no id names a layer of the current room: the instance leaves its
+// layer and stays on none.
+// TODO: join the current room's layer of that id once rooms build layers.
+BUILTIN_VARIABLE_SETTER(Layer) {
+   
+    if (!instance) return true;
+    instance->onLayer = false;
+    instance->layer = RValue_ToInt32(value);
+    return true;
+}
