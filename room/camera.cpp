@@ -42,23 +42,6 @@ void LookAt(Matrix4x4* out, float cx, float cy, float eyeZ, float angle) {
     Matrix_BuildLookAt(out, &eye, &target, &up);
 }
 
-bool Usable(const CInstance* instance) { return instance && !instance->markedDestroyed && !instance->deactivated; }
-
-// The instance a target names: an instance id, or the first usable instance of an object and its
-// descendants. The object walk ends at an entry without an instance.
-CInstance* FindTarget(int32_t target) {
-    if (target < 0) return nullptr;
-    if (target >= kInstanceIdBase) {
-        CInstance* instance = Instance_FindById(target);
-        return Usable(instance) ? instance : nullptr;
-    }
-    const CObject* object = Object_FindByIndex(target);
-    if (!object) return nullptr;
-    for (const ObjectInstanceNode* node = object->allInstances.head; node && node->instance; node = node->next) {
-        if (Usable(node->instance)) return node->instance;
-    }
-    return nullptr;
-}
 
 // One axis of following: the new corner for target position t with the view at `corner`.
 float FollowAxis(float corner, float size, float border, float t) {
@@ -125,7 +108,23 @@ struct RecordReader {
     }
 };
 
+bool Usable(const CInstance* instance) { return instance && !instance->markedDestroyed && !instance->deactivated; }
+
 }  // namespace
+
+CInstance* Camera_FindTarget(int32_t target) {
+    if (target < 0) return nullptr;
+    if (target >= kInstanceIdBase) {
+        CInstance* instance = Instance_FindById(target);
+        return Usable(instance) ? instance : nullptr;
+    }
+    const CObject* object = Object_FindByIndex(target);
+    if (!object) return nullptr;
+    for (const ObjectInstanceNode* node = object->allInstances.head; node && node->instance; node = node->next) {
+        if (Usable(node->instance)) return node->instance;
+    }
+    return nullptr;
+}
 
 CCamera::CCamera() = default;
 
@@ -229,7 +228,7 @@ void CCamera::Update() {
     if (updateScript != -1) {
         // A script that destroyed this camera leaves nothing to rebuild.
         if (!RunScript(updateScript)) return;
-    } else if (CInstance* followed = FindTarget(target)) {
+    } else if (CInstance* followed = Camera_FindTarget(target)) {
         if (followed->bboxDirty) followed->Compute_BoundingBox(true);
         const float tx = std::floor(followed->x), ty = std::floor(followed->y);
         const float hw = viewWidth * 0.5f, hh = viewHeight * 0.5f;

@@ -14,6 +14,12 @@ constexpr int32_t kCameraRecordBytes = 448;
 // A plain record owned by the camera manager. The matrices and their products are kept together:
 // change them only through SetProjMat and SetViewMat. The rectangle, angle, speeds, borders, target
 // and scripts are free fields; storing the rectangle or the angle does not rebuild the matrices.
+class CInstance;
+// The instance a camera or view follows: an instance id, or the first usable (not destroyed, not
+// deactivated) instance of an object and its descendants; null for none. The object walk ends at an
+// entry without an instance.
+CInstance* Camera_FindTarget(int32_t target);
+
 class CCamera {
 public:
     CCamera();

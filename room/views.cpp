@@ -7,32 +7,13 @@
 
 #include "graphics/surface.h"
 #include "graphics/window_state.h"
+#include "room/camera.h"
 #include "room/room.h"
 #include "world/instance.h"
-#include "world/instance_id_map.h"
-#include "world/object_table.h"
 
 PortScale ViewPortScale;
 
 namespace {
-
-constexpr int32_t kInstanceIdBase = 100000;
-
-bool Usable(const CInstance* i) { return i && !i->markedDestroyed && !i->deactivated; }
-
-// An instance id, or the first usable instance of an object (its own or a descendant's).
-CInstance* FollowedInstance(int32_t target) {
-    if (target < 0) return nullptr;
-    if (target >= kInstanceIdBase) {
-        CInstance* instance = Instance_FindById(target);
-        return Usable(instance) ? instance : nullptr;
-    }
-    const CObject* object = Object_FindByIndex(target);
-    if (!object) return nullptr;
-    for (const ObjectInstanceNode* node = object->allInstances.head; node && node->instance; node = node->next)
-        if (Usable(node->instance)) return node->instance;
-    return nullptr;
-}
 
 // One axis: the new corner for target position t, kept inside the room, moved at most `speed`.
 float FollowAxis(float corner, float size, float border, float t, int32_t roomSize, int32_t speed) {
@@ -52,7 +33,7 @@ float FollowAxis(float corner, float size, float border, float t, int32_t roomSi
 }
 
 void Follow(RoomView& v, const CRoom& room) {
-    CInstance* target = FollowedInstance(v.followObject);
+    CInstance* target = Camera_FindTarget(v.followObject);
     if (!target) return;
     if (target->bboxDirty) target->Compute_BoundingBox(true);
     const float ix = std::floor(target->x), iy = std::floor(target->y);
