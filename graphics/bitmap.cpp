@@ -64,6 +64,14 @@ void BitmapBlock_WriteHeader(uint8_t* block, int32_t width, int32_t height, int3
 
 IBitmap* TBitmap::Create() { return new TBitmap(); }
 
+IBitmap* TBitmap::Create(int32_t format, int32_t width, int32_t height) {
+    IBitmap* bitmap = Create();
+    bitmap->SetFormat(format);
+    bitmap->SetWidth(width);
+    bitmap->SetHeight(height);
+    return bitmap;
+}
+
 TBitmap::~TBitmap() { FreePixels(); }
 
 void TBitmap::SetWidth(int32_t w) {

@@ -55,6 +55,8 @@ class TBitmap final : public IBitmap {
 public:
     // A new empty bitmap (format 7, 0 x 0, no block); the caller owns it.
     static IBitmap* Create();
+    // A new bitmap of that format and size; the caller owns it.
+    static IBitmap* Create(int32_t format, int32_t width, int32_t height);
 
     ~TBitmap() override;
     TBitmap(const TBitmap&) = delete;

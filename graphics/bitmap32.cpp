@@ -221,10 +221,7 @@ Bitmap32Bounds* CBitmap32::GetOpaqueBounds() const {
 
 IBitmap* CBitmap32::ToTBitmap() const {
     if (!valid) return nullptr;
-    IBitmap* out = TBitmap::Create();
-    out->SetFormat(kBitmapFormat32Bit);
-    out->SetWidth(width);
-    out->SetHeight(height);
+    IBitmap* out = TBitmap::Create(kBitmapFormat32Bit, width, height);
     int32_t pitch = 0;
     uint8_t* base = out->Lock(0, nullptr, &pitch);
     for (int32_t y = 0; y < height; ++y) {

@@ -84,10 +84,7 @@ uint32_t Colour_Lerp(uint32_t c1, uint32_t c2, double t) {
 CBitmap32::CBitmap32(int32_t w, int32_t h, uint32_t colour1, uint32_t colour2, int32_t kind) {
     const int32_t pictureWidth = std::max(w, 1), pictureHeight = std::max(h, 1);
     if (int64_t(pictureWidth) * pictureHeight > INT32_MAX / 4) return;
-    IBitmap* canvas = TBitmap::Create();
-    canvas->SetFormat(kBitmapFormat24Bit);
-    canvas->SetWidth(pictureWidth);
-    canvas->SetHeight(pictureHeight);
+    IBitmap* canvas = TBitmap::Create(kBitmapFormat24Bit, pictureWidth, pictureHeight);
     int32_t pitch = 0;
     uint8_t* base = canvas->Lock(0, nullptr, &pitch);
     FillGradient(Canvas{base, pitch}, w, h, colour1, colour2, kind);

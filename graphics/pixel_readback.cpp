@@ -153,10 +153,7 @@ IBitmap* GR_GrabScreen(int32_t x, int32_t y, int32_t width, int32_t height) {
     width = ClipSpan(x, width, viewWidth);
     height = ClipSpan(y, height, viewHeight);
     if (width < 1 || height < 1) return nullptr;
-    IBitmap* bitmap = TBitmap::Create();
-    bitmap->SetFormat(kBitmapFormat32Bit);
-    bitmap->SetWidth(width);
-    bitmap->SetHeight(height);
+    IBitmap* bitmap = TBitmap::Create(kBitmapFormat32Bit, width, height);
     int32_t pitch = 0;
     uint8_t* rows = bitmap->Lock(0, nullptr, &pitch);
     int32_t readWidth = width, readHeight = height;

@@ -301,10 +301,7 @@ IBitmap* Surface_GrabRect(int32_t id, int32_t x, int32_t y, int32_t width, int32
     // The read leaves what lies off the page zero.
     uint8_t* block = GR_Texture_ReadPixels(page, x, y, width, height);
     if (!block) return nullptr;
-    IBitmap* bitmap = TBitmap::Create();
-    bitmap->SetFormat(kBitmapFormat32Bit);
-    bitmap->SetWidth(width);
-    bitmap->SetHeight(height);
+    IBitmap* bitmap = TBitmap::Create(kBitmapFormat32Bit, width, height);
     int32_t pitch = 0;
     uint8_t* rows = bitmap->Lock(0, nullptr, &pitch);
     for (int32_t row = 0; row < height; ++row)

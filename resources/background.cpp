@@ -153,10 +153,7 @@ bool CBackground::BitmapFromTexture() {
     // (or a width of 0) gives no factor, and 1 keeps the picture as stored.
     const int32_t k = std::max(e.width > 0 ? int32_t(double(e.cropWidth) / double(e.width)) : 0, 1);
     const int32_t w = e.imageWidth / k, h = e.imageHeight / k;
-    IBitmap* copy = TBitmap::Create();
-    copy->SetFormat(kBitmapFormat32Bit);
-    copy->SetWidth(w);
-    copy->SetHeight(h);
+    IBitmap* copy = TBitmap::Create(kBitmapFormat32Bit, w, h);
     int32_t pitch = 0;
     uint8_t* rows = copy->Lock(0, nullptr, &pitch);
     const int32_t left = e.xOffset / k, top = e.yOffset / k;
@@ -196,10 +193,7 @@ void CBackground::CreateFromTBitmap(IBitmap* source, bool transparent_, bool smo
         DebugConsole->Output("Error creating background: image width or height exceeds maximum texture size of %d\n", m);
         width = std::min(width, m);
         height = std::min(height, m);
-        replacement = TBitmap::Create();
-        replacement->SetFormat(kBitmapFormat32Bit);
-        replacement->SetWidth(width);
-        replacement->SetHeight(height);
+        replacement = TBitmap::Create(kBitmapFormat32Bit, width, height);
         int32_t pitch = 0;
         uint8_t* rows = replacement->Lock(0, nullptr, &pitch);
         for (int32_t y = 0; y < height; ++y) {

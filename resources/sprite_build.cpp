@@ -290,10 +290,7 @@ bool CSprite::BitmapsFromTextures() {
         // (or a width of 0) gives no factor, and 1 keeps the picture as stored.
         const int32_t k = std::max(e->width > 0 ? int32_t(double(e->cropWidth) / double(e->width)) : 0, 1);
         const int32_t w = e->imageWidth / k, h = e->imageHeight / k;
-        IBitmap* picture = TBitmap::Create();
-        picture->SetFormat(kBitmapFormat32Bit);
-        picture->SetWidth(w);
-        picture->SetHeight(h);
+        IBitmap* picture = TBitmap::Create(kBitmapFormat32Bit, w, h);
         int32_t pitch = 0;
         uint8_t* rows = picture->Lock(0, nullptr, &pitch);
         const int32_t left = e->xOffset / k, top = e->yOffset / k;
