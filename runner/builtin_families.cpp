@@ -9,7 +9,7 @@
 #include "library/math_family.h"
 #include "resources/background_builtins.h"
 #include "resources/font_builtins.h"
-#include "room/room_commands.h"
+#include "room/game_functions.h"
 #include "runner/main_window.h"
 #include "runner/startup.h"
 #include "world/event_dispatch.h"
@@ -25,12 +25,6 @@ struct BuiltinFamily {
     void (*registerFamily)();
 };
 
-// TODO: the rest of the game family (instances, motion, collisions, paths, saved games); the
-// containment tests keep their place among the instance built-ins once those exist.
-void RegisterGameFunctions() {
-    Room_RegisterBuiltins();
-    Math_RegisterContainmentFunctions();
-}
 // TODO: the sprite built-ins come before the backgrounds, the legacy sound built-ins between them and
 // the fonts, the script, path, timeline, object, room and asset built-ins after them, each with its
 // module.
