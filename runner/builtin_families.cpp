@@ -12,7 +12,7 @@
 #include "room/game_functions.h"
 #include "runner/main_window.h"
 #include "runner/startup.h"
-#include "world/event_dispatch.h"
+#include "world/misc_functions.h"
 #include "world/variable_access.h"
 
 namespace {
@@ -39,11 +39,6 @@ void Register3DFunctions() {
     Projection_RegisterBuiltins();
     Projection_RegisterMatrixBuiltins();
     Projection_RegisterMatrixStackBuiltins();
-}
-// TODO: the rest of the miscellaneous family (dates, external calls, game speed ...).
-void RegisterMiscFunctions() {
-    Variable_RegisterBuiltins();
-    Event_RegisterBuiltins();
 }
 // TODO: the rest of the file module: the binary, text and older file built-ins and the file-system,
 // file-name and process built-ins come before the ini built-ins, HTTP, JSON, zip and CSV after them.
