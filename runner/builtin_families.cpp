@@ -9,6 +9,7 @@
 #include "library/math_family.h"
 #include "resources/background_builtins.h"
 #include "resources/font_builtins.h"
+#include "room/action_builtins.h"
 #include "room/game_functions.h"
 #include "runner/main_window.h"
 #include "runner/startup.h"
@@ -47,7 +48,7 @@ void RegisterFileFunctions() { Ini_RegisterBuiltins(); }
 // built-ins after them, each with its module.
 void RegisterShaderFamily() { RegisterVertexFormatFunctions(); }
 
-// TODO (rows without a routine): the highscore file, action, interaction,
+// TODO (rows without a routine): the highscore file, interaction,
 // particle, data-structure, sound, physics, game-pad, buffer and vertex, network, platform,
 // other-platform and layer families, with their modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
@@ -55,7 +56,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"Game..", RegisterGameFunctions},
     {"Math..", RegisterMathFunctions},
     {"Graphic..", RegisterGraphicsFunctions},
-    {"Action..", nullptr},
+    {"Action..", RegisterActionFunctions},
     {"File..", RegisterFileFunctions},
     {"Resource..", RegisterResourceFunctions},
     {"Interaction..", nullptr},
