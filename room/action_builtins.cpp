@@ -65,8 +65,8 @@ ACTION(ActionSound_Pending) { UNUSED_ACTION_ARGS; }
 ACTION(ActionVideo_Pending) { UNUSED_ACTION_ARGS; }
 // TODO: opening a web page, with the shell's open verb.
 ACTION(ActionWebPage_Pending) { UNUSED_ACTION_ARGS; }
-// TODO: the drawing actions, score and health drawing, the highscore table, snapshots and the
-// sleep with redraw, with the drawing built-ins they call.
+// TODO: sprites, backgrounds, text, fonts, score and lives drawing, the highscore table, snapshots
+// and the sleep with redraw, with the sprite, text and highscore drawing they call.
 ACTION(ActionDrawing_Pending) { UNUSED_ACTION_ARGS; }
 // TODO: mouse tests, script calls, resource replacement, the cursor and full screen, with the
 // input, script and window modules.
@@ -484,7 +484,7 @@ constexpr BuiltinRow kActionFunctions[] = {
     {"action_draw_score", ActionDrawing_Pending, 3, 0, When::Always},
     {"action_draw_life", ActionDrawing_Pending, 3, 0, When::Always},
     {"action_draw_life_images", ActionDrawing_Pending, 3, 0, When::Always},
-    {"action_draw_health", ActionDrawing_Pending, 6, 0, When::Always},
+    {"action_draw_health", F_ActionDrawHealth, 6, 0, When::Always},
     {"action_set_caption", F_ActionSetCaption, 6, 0, When::Always},
     {"action_highscore_show", ActionDrawing_Pending, 11, 0, When::Always},
     {"action_highscore_clear", ActionDrawing_Pending, 0, 0, When::Always},
@@ -508,16 +508,16 @@ constexpr BuiltinRow kActionFunctions[] = {
     {"action_draw_background", ActionDrawing_Pending, 4, 0, When::Always},
     {"action_draw_text", ActionDrawing_Pending, 3, 0, When::Always},
     {"action_draw_text_transformed", ActionDrawing_Pending, 6, 0, When::Always},
-    {"action_draw_rectangle", ActionDrawing_Pending, 5, 0, When::Always},
-    {"action_draw_gradient_hor", ActionDrawing_Pending, 6, 0, When::Always},
-    {"action_draw_gradient_vert", ActionDrawing_Pending, 6, 0, When::Always},
-    {"action_draw_ellipse", ActionDrawing_Pending, 5, 0, When::Always},
-    {"action_draw_ellipse_gradient", ActionDrawing_Pending, 6, 0, When::Always},
-    {"action_draw_line", ActionDrawing_Pending, 4, 0, When::Always},
-    {"action_draw_arrow", ActionDrawing_Pending, 5, 0, When::Always},
+    {"action_draw_rectangle", F_ActionDrawRectangle, 5, 0, When::Always},
+    {"action_draw_gradient_hor", F_ActionDrawGradientHor, 6, 0, When::Always},
+    {"action_draw_gradient_vert", F_ActionDrawGradientVert, 6, 0, When::Always},
+    {"action_draw_ellipse", F_ActionDrawEllipse, 5, 0, When::Always},
+    {"action_draw_ellipse_gradient", F_ActionDrawEllipseGradient, 6, 0, When::Always},
+    {"action_draw_line", F_ActionDrawLine, 4, 0, When::Always},
+    {"action_draw_arrow", F_ActionDrawArrow, 5, 0, When::Always},
     {"action_draw_variable", ActionDrawing_Pending, 3, 0, When::Always},
-    {"action_color", ActionDrawing_Pending, 1, 0, When::Always},
-    {"action_colour", ActionDrawing_Pending, 1, 0, When::Always},
+    {"action_color", F_ActionColour, 1, 0, When::Always},
+    {"action_colour", F_ActionColour, 1, 0, When::Always},
     {"action_font", ActionDrawing_Pending, 2, 0, When::Always},
     {"action_set_relative", F_ActionSetRelative, 1, 0, When::Always},
     {"action_inherited", F_ActionInherited, 0, 0, When::Always},
