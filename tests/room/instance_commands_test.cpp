@@ -131,6 +131,47 @@ TEST_F(InstanceCommands, ChangeRunsTheOldEndAndTheNewStart) {
     EXPECT_EQ(b->object_index, 0);
 }
 
+TEST_F(InstanceCommands, CopyTakesANewIdAndTheStateAndRunsCreateOnlyWhenAsked) {
+    StartRoom();
+    CInstance* self = Instance_Create(0, 3, 4);
+    self->speed = 6;
+    for (bool events : {false, true}) {
+        SCOPED_TRACE(events);
+        Log.clear();
+        RValue arg, result;
+        RValue_SetReal(&arg, events ? 1 : 0);
+        RValue_SetUndefined(&result);
+        F_InstanceCopy(&result, self, self, 1, &arg);
+        CInstance* copy = Instance_FindById(int32_t(result.real));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy, self);
+        EXPECT_FLOAT_EQ(copy->x, 3);
+        EXPECT_FLOAT_EQ(copy->speed, 6);
+        EXPECT_EQ(copy->created, events);
+        EXPECT_EQ(Log.size(), events ? 2u : 0u);
+    }
+    EXPECT_EQ(Instance_Number(0), 3);
+}
+
+TEST_F(InstanceCommands, CreateOnAMissingLayerIsFatalByNameAndOnlyNoisyById) {
+    StartRoom();
+    RValue args[4], result;
+    RValue_SetReal(&args[0], 0);
+    RValue_SetReal(&args[1], 0);
+    RValue_SetReal(&args[2], 5);
+    RValue_SetReal(&args[3], 0);
+    RValue_SetUndefined(&result);
+    F_InstanceCreateLayer(&result, nullptr, nullptr, 4, args);
+    EXPECT_EQ(result.real, -4);
+    EXPECT_EQ(TakeFatal(), "");
+    RValue_InitString(&args[2], "Foreground");
+    F_InstanceCreateLayer(&result, nullptr, nullptr, 4, args);
+    EXPECT_EQ(result.real, -4);
+    EXPECT_EQ(TakeFatal(), "instance_create_layer :: specified layer \"Foreground\" does not exist");
+    RValue_FreeIfNeeded(&args[2]);
+    EXPECT_EQ(Instance_Number(-3), 0);
+}
+
 TEST_F(InstanceCommands, DeactivationByObjectAllAndRegionAndActivationBack) {
     StartRoom();
     CInstance* self = Boxed(2, 0, 0, 10, 10);
