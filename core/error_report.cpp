@@ -122,7 +122,7 @@ void Error_BuildReport(const char* message, int fatal) {
                       prefix, actionNumber, EventContext.number, Error_Hooks.timeLineName(EventContext.objectIndex), message);
     } else {
         std::snprintf(headingText, kHeadingBytes, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix,
-                      actionNumber, Error_Hooks.eventName(EventContext.type, EventContext.number),
+                      actionNumber, Error_Hooks.eventName(EventContext.type, EventContext.number).c_str(),
                       Error_Hooks.objectName(EventContext.objectIndex), message);
     }
     const char* heading = headingText;

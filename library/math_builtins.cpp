@@ -183,6 +183,9 @@ void F_DotProduct3d(RValue* result, CInstance*, CInstance*, int argc, RValue* ar
                                Argument_GetReal(args, 2) * Argument_GetReal(args, 5));
 }
 
+}  // namespace
+
+// The containment tests are rows of the game family.
 void F_PointInRectangle(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
     float f[6];
     RValue_SetReal(result, Floats(argc, args, f) ? Math_PointInRectangle(f[0], f[1], f[2], f[3], f[4], f[5]) : 0);
@@ -211,6 +214,8 @@ void F_RectangleInCircle(RValue* result, CInstance*, CInstance*, int argc, RValu
     RValue_SetReal(result,
                    Floats(argc, args, f) ? Math_RectangleInCircle(f[0], f[1], f[2], f[3], f[4], f[5], f[6]) : 0);
 }
+
+namespace {
 
 // The family's order is binding: a row's position is its id.
 constexpr BuiltinRow kMathFamily[] = {
@@ -333,14 +338,6 @@ constexpr BuiltinRow kMathFamily[] = {
     {"angle_difference", F_AngleDifference, 2, 0, When::Always},
 };
 
-constexpr BuiltinRow kContainment[] = {
-    {"point_in_rectangle", F_PointInRectangle, 6, 1, When::Always},
-    {"point_in_triangle", F_PointInTriangle, 8, 1, When::Always},
-    {"point_in_circle", F_PointInCircle, 5, 1, When::Always},
-    {"rectangle_in_rectangle", F_RectangleInRectangle, 8, 1, When::Always},
-    {"rectangle_in_triangle", F_RectangleInTriangle, 10, 1, When::Always},
-    {"rectangle_in_circle", F_RectangleInCircle, 7, 1, When::Always},
-};
 
 }  // namespace
 
@@ -348,4 +345,3 @@ void RegisterMathFunctions() {
     Builtin_RegisterTable(kMathFamily);
 }
 
-void Math_RegisterContainmentFunctions() { Builtin_RegisterTable(kContainment); }

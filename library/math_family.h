@@ -7,7 +7,13 @@
 // The whole family in its fixed order (types and arrays, random numbers, math, strings, vectors).
 void RegisterMathFunctions();
 // The containment tests, which the instance family registers among its own built-ins.
-void Math_RegisterContainmentFunctions();
+// The containment tests, registered by the game family.
+void F_PointInRectangle(RValue*, CInstance*, CInstance*, int, RValue*);
+void F_PointInTriangle(RValue*, CInstance*, CInstance*, int, RValue*);
+void F_PointInCircle(RValue*, CInstance*, CInstance*, int, RValue*);
+void F_RectangleInRectangle(RValue*, CInstance*, CInstance*, int, RValue*);
+void F_RectangleInTriangle(RValue*, CInstance*, CInstance*, int, RValue*);
+void F_RectangleInCircle(RValue*, CInstance*, CInstance*, int, RValue*);
 
 // library/type_array_builtins.cpp
 void F_IsBool(RValue*, CInstance*, CInstance*, int, RValue*);

@@ -4,10 +4,9 @@
 #include "core/clock.h"
 #include "core/pending_room.h"
 #include "core/rvalue.h"
+#include "room/game_functions.h"
 #include "room/room_commands.h"
 #include "room/room_table.h"
-
-namespace {
 
 // Built-ins marked "no result" leave the caller's result as it was. The count a call passes is not
 // checked against the registered one: too few arguments do nothing.
@@ -51,20 +50,3 @@ void F_Sleep(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
     Platform_Sleep(Argument_GetInt32(args, 0));
 }
 
-constexpr BuiltinRow kRoomBuiltins[] = {
-    {"room_goto", F_RoomGoto, 1, 0, When::Always},
-    {"room_goto_previous", F_RoomGotoPrevious, 0, 0, When::Always},
-    {"room_goto_next", F_RoomGotoNext, 0, 0, When::Always},
-    {"room_restart", F_RoomRestart, 0, 0, When::Always},
-    {"room_previous", F_RoomPrevious, 1, 0, When::Always},
-    {"room_next", F_RoomNext, 1, 0, When::Always},
-    {"game_end", F_GameEnd, 0, 0, When::Always},
-    {"game_restart", F_GameRestart, 0, 0, When::Always},
-    {"transition_define", F_TransitionDefine, 2, 0, When::Always},
-    {"transition_exists", F_TransitionExists, 1, 0, When::Always},
-    {"sleep", F_Sleep, 1, 0, When::Always},
-};
-
-}  // namespace
-
-void Room_RegisterBuiltins() { Builtin_RegisterTable(kRoomBuiltins); }

@@ -22,4 +22,3 @@ bool Screen_Save(const char* fileName);
 
 // "room_goto", "room_goto_previous", "room_goto_next", "room_restart", "room_previous", "room_next",
 // "game_end", "game_restart", "transition_define", "transition_exists", "sleep".
-void Room_RegisterBuiltins();

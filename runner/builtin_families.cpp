@@ -9,10 +9,11 @@
 #include "library/math_family.h"
 #include "resources/background_builtins.h"
 #include "resources/font_builtins.h"
-#include "room/room_commands.h"
+#include "room/action_builtins.h"
+#include "room/game_functions.h"
 #include "runner/main_window.h"
 #include "runner/startup.h"
-#include "world/event_dispatch.h"
+#include "world/misc_functions.h"
 #include "world/variable_access.h"
 
 namespace {
@@ -25,12 +26,6 @@ struct BuiltinFamily {
     void (*registerFamily)();
 };
 
-// TODO: the rest of the game family (instances, motion, collisions, paths, saved games); the
-// containment tests keep their place among the instance built-ins once those exist.
-void RegisterGameFunctions() {
-    Room_RegisterBuiltins();
-    Math_RegisterContainmentFunctions();
-}
 // TODO: the sprite built-ins come before the backgrounds, the legacy sound built-ins between them and
 // the fonts, the script, path, timeline, object, room and asset built-ins after them, each with its
 // module.
@@ -46,11 +41,6 @@ void Register3DFunctions() {
     Projection_RegisterMatrixBuiltins();
     Projection_RegisterMatrixStackBuiltins();
 }
-// TODO: the rest of the miscellaneous family (dates, external calls, game speed ...).
-void RegisterMiscFunctions() {
-    Variable_RegisterBuiltins();
-    Event_RegisterBuiltins();
-}
 // TODO: the rest of the file module: the binary, text and older file built-ins and the file-system,
 // file-name and process built-ins come before the ini built-ins, HTTP, JSON, zip and CSV after them.
 void RegisterFileFunctions() { Ini_RegisterBuiltins(); }
@@ -58,7 +48,7 @@ void RegisterFileFunctions() { Ini_RegisterBuiltins(); }
 // built-ins after them, each with its module.
 void RegisterShaderFamily() { RegisterVertexFormatFunctions(); }
 
-// TODO (rows without a routine): the highscore file, action, interaction,
+// TODO (rows without a routine): the highscore file, interaction,
 // particle, data-structure, sound, physics, game-pad, buffer and vertex, network, platform,
 // other-platform and layer families, with their modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
@@ -66,7 +56,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"Game..", RegisterGameFunctions},
     {"Math..", RegisterMathFunctions},
     {"Graphic..", RegisterGraphicsFunctions},
-    {"Action..", nullptr},
+    {"Action..", RegisterActionFunctions},
     {"File..", RegisterFileFunctions},
     {"Resource..", RegisterResourceFunctions},
     {"Interaction..", nullptr},

@@ -84,8 +84,6 @@ void Event_Inherited(CInstance* self, CInstance* other) {
 
 // ---- Built-ins ---------------------------------------------------------------------------------------
 
-namespace {
-
 // The count a call passes is not checked against the registered one: too few arguments do nothing.
 void F_EventPerform(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {
     RValue_SetReal(result, 0);
@@ -109,14 +107,3 @@ void F_EventInherited(RValue* result, CInstance* self, CInstance* other, int /*a
     RValue_SetReal(result, 0);
     Event_Inherited(self, other);
 }
-
-constexpr BuiltinRow kEventBuiltins[] = {
-    {"event_perform", F_EventPerform, 2, 0, When::Always},
-    {"event_user", F_EventUser, 1, 0, When::Always},
-    {"event_perform_object", F_EventPerformObject, 3, 0, When::Always},
-    {"event_inherited", F_EventInherited, 0, 0, When::Always},
-};
-
-}  // namespace
-
-void Event_RegisterBuiltins() { Builtin_RegisterTable(kEventBuiltins); }

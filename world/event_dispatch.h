@@ -1,6 +1,8 @@
 // world/event_dispatch.h: running an event on an instance: the handler search up the parent chain, the nesting limit, the room-change gate.
 #pragma once
 
+struct RValue;
+
 #include <cstdint>
 
 class CEvent;
@@ -32,4 +34,8 @@ void Event_PerformAll(int32_t type, int32_t number);
 void Event_Inherited(CInstance* self, CInstance* other);
 
 // "event_perform", "event_user", "event_perform_object", "event_inherited".
-void Event_RegisterBuiltins();
+// The event built-ins, rows of the miscellaneous family.
+void F_EventPerform(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_EventUser(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_EventPerformObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_EventInherited(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -2,6 +2,7 @@
 #include "world/event_names.h"
 
 #include <cstdio>
+#include <cstdarg>
 
 #include "world/object_names.h"
 
@@ -43,6 +44,20 @@ constexpr NumberName kAsyncNames[] = {
     {73, "Audio Recording"}, {74, "Audio Playback"}, {75, "System Event"},
 };
 
+// Sized to the text: object names have no length limit.
+std::string Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(length > 0 ? size_t(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
+
 template <size_t N>
 const char* Lookup(const NumberName (&table)[N], int number) {
     for (const NumberName& row : table) {
@@ -69,72 +84,55 @@ constexpr NumberedRange kOtherRanges[] = {
 };
 
 template <size_t N>
-const char* LookupRange(const NumberedRange (&ranges)[N], int number, char* buffer, size_t size) {
+bool LookupRange(const NumberedRange (&ranges)[N], int number, std::string* out) {
     for (const NumberedRange& r : ranges) {
         if (number >= r.first && number <= r.last) {
-            std::snprintf(buffer, size, r.format, number - r.base);
-            return buffer;
+            *out = Format(r.format, number - r.base);
+            return true;
         }
     }
-    return nullptr;
+    return false;
 }
-
-char KeyBuffer[64];
-char EventBuffer[512];
-char MouseBuffer[64];
-char OtherBuffer[64];
 
 }  // namespace
 
-const char* Key_GetName(int key) {
-    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) {
-        std::snprintf(KeyBuffer, sizeof KeyBuffer, "%c-key", key);
-        return KeyBuffer;
-    }
-    if (key >= 96 && key <= 105) {
-        std::snprintf(KeyBuffer, sizeof KeyBuffer, "Keypad-%d", key - 96);
-        return KeyBuffer;
-    }
-    if (key >= 112 && key <= 123) {
-        std::snprintf(KeyBuffer, sizeof KeyBuffer, "F%d", key - 111);
-        return KeyBuffer;
-    }
+std::string Key_GetName(int key) {
+    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return Format("%c-key", key);
+    if (key >= 96 && key <= 105) return Format("Keypad-%d", key - 96);
+    if (key >= 112 && key <= 123) return Format("F%d", key - 111);
     return Lookup(kKeyNames, key);
 }
 
-const char* MouseEvent_GetName(int number) {
-    if (const char* ranged = LookupRange(kMouseRanges, number, MouseBuffer, sizeof MouseBuffer)) return ranged;
+std::string MouseEvent_GetName(int number) {
+    std::string ranged;
+    if (LookupRange(kMouseRanges, number, &ranged)) return ranged;
     return Lookup(kMouseNames, number);
 }
 
-const char* OtherEvent_GetName(int number) {
-    if (const char* ranged = LookupRange(kOtherRanges, number, OtherBuffer, sizeof OtherBuffer)) return ranged;
+std::string OtherEvent_GetName(int number) {
+    std::string ranged;
+    if (LookupRange(kOtherRanges, number, &ranged)) return ranged;
     return Lookup(kOtherNames, number);
 }
 
-const char* AsyncEvent_GetName(int number) { return Lookup(kAsyncNames, number); }
+std::string AsyncEvent_GetName(int number) { return Lookup(kAsyncNames, number); }
 
-const char* Event_GetName(int type, int number) {
-    char* out = EventBuffer;
-    const size_t size = sizeof EventBuffer;
+std::string Event_GetName(int type, int number) {
     switch (type) {
         case 0: return "Create Event";
         case 1: return "Destroy Event";
-        case 2: std::snprintf(out, size, "Alarm Event for alarm %d", number); return out;
-        case 3: std::snprintf(out, size, " Step Event%d", number); return out;
-        case 4: std::snprintf(out, size, " Step Event%s", Object_GetName(number)); return out;
-        case 5: std::snprintf(out, size, "%s%s%s", "Keyboard Event for ", Key_GetName(number), " Key"); return out;
-        case 6: std::snprintf(out, size, "%s%s", "Mouse Event for ", MouseEvent_GetName(number)); return out;
+        case 2: return Format("Alarm Event for alarm %d", number);
+        case 3: return Format(" Step Event%d", number);
+        // A Step heading here would send the reader to the wrong event.
+        case 4: return Format("Collision Event with %s", Object_GetName(number));
+        case 5: return "Keyboard Event for " + Key_GetName(number) + " Key";
+        case 6: return "Mouse Event for " + MouseEvent_GetName(number);
         case 7:
-            if (number < 60) {
-                std::snprintf(out, size, "%s%s", "Other Event: ", OtherEvent_GetName(number));
-            } else {
-                std::snprintf(out, size, "Async Event: %s", AsyncEvent_GetName(number));
-            }
-            return out;
+            if (number < 60) return "Other Event: " + OtherEvent_GetName(number);
+            return "Async Event: " + AsyncEvent_GetName(number);
         case 8: return "Draw Event";
-        case 9: std::snprintf(out, size, "%s%s%s", "Key Press Event for ", Key_GetName(number), " Key"); return out;
-        case 10: std::snprintf(out, size, "%s%s%s", "Key Release Event for ", Key_GetName(number), " Key"); return out;
+        case 9: return "Key Press Event for " + Key_GetName(number) + " Key";
+        case 10: return "Key Release Event for " + Key_GetName(number) + " Key";
         case 14: return "PreCreate Event";
         default: return "<Unknown Event>";
     }

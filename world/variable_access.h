@@ -56,4 +56,11 @@ extern bool DateTimezoneUtc;
 std::tm Date_Now();
 
 // Registers the seven "variable_" built-ins (the miscellaneous family calls it).
-void Variable_RegisterBuiltins();
+// The variable built-ins, rows of the miscellaneous family.
+void F_VariableGlobalExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_VariableGlobalGet(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_VariableGlobalSet(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_VariableInstanceExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_VariableInstanceGet(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_VariableInstanceSet(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_VariableInstanceGetNames(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -43,6 +43,8 @@ bool HoldsValue(VxObjectBase* object, int32_t id) {
     return holds;
 }
 
+}  // namespace
+
 void F_VariableGlobalGet(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
     if (argc < 1) return;
     const char* name = Argument_GetString(args, 0);
@@ -145,17 +147,3 @@ void F_VariableInstanceGetNames(RValue* result, CInstance*, CInstance*, int argc
     RValue_SetValueArray(result, int(names.size()), names.data());
     result->flags = 0;
 }
-
-constexpr BuiltinRow kVariableBuiltins[] = {
-    {"variable_global_get", F_VariableGlobalGet, 1, 0, When::Always},
-    {"variable_global_set", F_VariableGlobalSet, 2, 0, When::Always},
-    {"variable_global_exists", F_VariableGlobalExists, 1, 0, When::Always},
-    {"variable_instance_get", F_VariableInstanceGet, 2, 0, When::Always},
-    {"variable_instance_set", F_VariableInstanceSet, 3, 0, When::Always},
-    {"variable_instance_exists", F_VariableInstanceExists, 2, 0, When::Always},
-    {"variable_instance_get_names", F_VariableInstanceGetNames, 1, 0, When::Always},
-};
-
-}  // namespace
-
-void Variable_RegisterBuiltins() { Builtin_RegisterTable(kVariableBuiltins); }

@@ -21,7 +21,13 @@ protected:
         FatalCapture::SetUp();
         Builtin_FreeAll();
         RegisterMathFunctions();
-        Math_RegisterContainmentFunctions();
+        // The containment tests are rows of the game family; by name is all these tests need.
+        Builtin_Register("point_in_rectangle", F_PointInRectangle, 6, 1);
+        Builtin_Register("point_in_triangle", F_PointInTriangle, 8, 1);
+        Builtin_Register("point_in_circle", F_PointInCircle, 5, 1);
+        Builtin_Register("rectangle_in_rectangle", F_RectangleInRectangle, 8, 1);
+        Builtin_Register("rectangle_in_triangle", F_RectangleInTriangle, 10, 1);
+        Builtin_Register("rectangle_in_circle", F_RectangleInCircle, 7, 1);
     }
     void TearDown() override {
         Builtin_FreeAll();

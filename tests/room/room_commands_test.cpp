@@ -10,6 +10,7 @@
 #include "core/platform_paths.h"
 #include "host/system/system.h"
 #include "room/archive_unzip.h"
+#include "room/game_functions.h"
 #include "tests/room/room_fixture.h"
 
 namespace room_test {
@@ -88,7 +89,7 @@ void FakeSleep(int64_t microseconds) { SleptMicroseconds += microseconds; }
 
 TEST_F(RoomCommands, BuiltinsAnswerFromTheOrderAndSetTheCodes) {
     Builtin_FreeAll();
-    Room_RegisterBuiltins();
+    RegisterGameFunctions();
     struct Case {
         const char* name;
         double argument;

@@ -40,12 +40,15 @@ TEST(BuiltinFamilies, RegisterInTheirFixedOrderAndLabelEachFamily) {
     Console_EnableStartupOutput(false);
     Console_SetLogFile(TConsole::kDebugLog, nullptr);
 
-    // Ids follow the families: game, then graphics (window), then miscellaneous.
-    const int game = IdOf("room_goto"), graphic = IdOf("window_set_caption"), misc = IdOf("variable_global_get");
+    // Ids follow the families: game, then graphics (window), then miscellaneous, whose event
+    // built-ins come before its variable built-ins.
+    const int game = IdOf("room_goto"), graphic = IdOf("window_set_caption"), misc = IdOf("event_inherited");
     ASSERT_GE(game, 0);
     EXPECT_LT(game, graphic);
     EXPECT_LT(graphic, misc);
-    EXPECT_LT(misc, IdOf("event_perform"));
+    EXPECT_EQ(IdOf("event_perform"), misc + 1);
+    EXPECT_EQ(IdOf("game_get_speed"), misc + 95);
+    EXPECT_EQ(IdOf("variable_global_get"), IdOf("variable_global_exists") + 1);
 
     const std::string text = ReadAll(log);
     const char* labels[] = {"HighScore..", "Game..",       "Math..",      "Graphic..", "Action..",

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "world/misc_functions.h"
+
 #include <string>
 #include <vector>
 
@@ -228,7 +230,7 @@ TEST_F(EventDispatch, EventListsHoldInheritedHandlersAndPairsAreStoredOnce) {
 
 TEST_F(EventDispatch, BuiltinsPerformUserAndInheritedEvents) {
     Builtin_FreeAll();
-    Event_RegisterBuiltins();
+    RegisterMiscFunctions();
     LoadObjects({Def("parent", -1, {{kEventOther, 13, 0}, {kEventStep, 2, 1}}), Def("child", 0, {{kEventOther, 13, 2}})});
     CInstance* child = Make(1);
     auto call = [child](const char* name, std::vector<double> numbers) {

@@ -27,10 +27,13 @@ TEST(EventNames, Events) {
         {12, 0, "<Unknown Event>"},
         {14, 0, "PreCreate Event"},
         {-5, 0, "<Unknown Event>"},
+        {4, 9999, "Collision Event with <undefined>"},
+        {7, 58, "Other Event: Animation Update"},
+        {6, 61, "Mouse Event for Mouse Wheel Down"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_STREQ(Event_GetName(c.type, c.number), c.name);
+        EXPECT_EQ(Event_GetName(c.type, c.number), c.name);
     }
 }
 
@@ -43,7 +46,7 @@ TEST(EventNames, Keys) {
                           {100, "Keypad-4"}, {106, "Keypad *"},  {120, "F9"},   {124, "<unknown>"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        EXPECT_STREQ(Key_GetName(c.key), c.name);
+        EXPECT_EQ(Key_GetName(c.key), c.name);
     }
 }
 

@@ -1,6 +1,8 @@
 // tests/world/variable_builtins_test.cpp: the "variable_" built-ins called by id as compiled code calls them.
 #include <gtest/gtest.h>
 
+#include "world/misc_functions.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -59,7 +61,7 @@ protected:
         for (int i = 0; i < 7; ++i) Object_Add();
         Runner_SetCurrentRoom(&room);
         Builtin_FreeAll();
-        Variable_RegisterBuiltins();
+        RegisterMiscFunctions();
         Variable_InitNameTables(2, 2);
         Variable_DefineName("hp", kVariableScopeInstance, 0);
         Variable_DefineName("lives", kVariableScopeGlobal, 0);

@@ -1,0 +1,557 @@
+// room/action_builtins.cpp: the drag-and-drop action built-ins and their family table in its binding order.
+#include <cmath>
+#include <iterator>
+
+#include "core/argument_fetch.h"
+#include "core/builtin_registry.h"
+#include "core/event_context.h"
+#include "core/runner_globals.h"
+#include "core/rvalue.h"
+#include "library/math_routines.h"
+#include "library/random.h"
+#include "library/value_compare.h"
+#include "room/action_builtins.h"
+#include "room/action_commands.h"
+#include "room/game_functions.h"
+#include "room/instance_commands.h"
+#include "room/room_commands.h"
+#include "room/room_switch.h"
+#include "room/room_table.h"
+#include "world/event.h"
+#include "world/event_dispatch.h"
+#include "world/instance.h"
+#include "world/object_table.h"
+
+// Actions leave the result as the caller set it unless they answer a question. A call with fewer
+// arguments than registered does nothing.
+
+namespace {
+
+#define ACTION(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+#define UNUSED_ACTION_ARGS (void)result, (void)self, (void)other, (void)argc, (void)args
+
+float Relative(float current, float value) { return ActionRelativeFlag ? current + value : value; }
+float Float(RValue* args, int i) { return Argument_GetFloat(args, i); }
+int32_t Int(RValue* args, int i) { return Argument_GetInt32(args, i); }
+void Answer(RValue* result, bool yes) { RValue_SetReal(result, yes ? 1 : 0); }
+
+// Operation 1 asks "less than", 2 "greater than", any other "equal".
+bool Compare(double value, double against, int32_t operation) {
+    if (operation == 1) return value < against;
+    if (operation == 2) return value > against;
+    return value == against;
+}
+
+// The obsolete names.
+ACTION(Action_Nop) { UNUSED_ACTION_ARGS; }
+
+// Rows whose routines arrive with their own modules keep their ids meanwhile; until then a call
+// does nothing and leaves the result as it was.
+// TODO: motion towards points, random moves, snapping, wrapping, contact, bouncing and paths.
+ACTION(ActionMotion_Pending) { UNUSED_ACTION_ARGS; }
+// TODO: the linear and potential steps, with motion planning.
+ACTION(ActionMotionPlanning_Pending) { UNUSED_ACTION_ARGS; }
+// TODO: the free, empty and meeting tests, with the collision queries.
+ACTION(ActionCollisionQuery_Pending) { UNUSED_ACTION_ARGS; }
+// TODO: saving and loading the game, with saved games.
+ACTION(ActionSavedGame_Pending) { UNUSED_ACTION_ARGS; }
+// TODO: the action particle system, its 16 type and 16 emitter slots, with particles.
+ACTION(ActionParticle_Pending) { UNUSED_ACTION_ARGS; }
+// TODO: the message and question dialogs and the input reset after them, with dialogs.
+ACTION(ActionDialog_Pending) { UNUSED_ACTION_ARGS; }
+// TODO: stopping, testing and replacing sounds and the CD calls, with sound.
+ACTION(ActionSound_Pending) { UNUSED_ACTION_ARGS; }
+// TODO: the video action, with video.
+ACTION(ActionVideo_Pending) { UNUSED_ACTION_ARGS; }
+// TODO: opening a web page, with the shell's open verb.
+ACTION(ActionWebPage_Pending) { UNUSED_ACTION_ARGS; }
+// TODO: sprites, backgrounds, text, fonts, score and lives drawing, the highscore table, snapshots
+// and the sleep with redraw, with the sprite, text and highscore drawing they call.
+ACTION(ActionDrawing_Pending) { UNUSED_ACTION_ARGS; }
+// TODO: mouse tests, script calls, resource replacement, the cursor and full screen, with the
+// input, script and window modules.
+ACTION(ActionShell_Pending) { UNUSED_ACTION_ARGS; }
+
+// ---- Motion -----------------------------------------------------------------------------------------
+
+ACTION(F_ActionMove) {
+    (void)result, (void)other;
+    if (argc < 2) return;
+    Action_Move(self, Argument_GetString(args, 0), Float(args, 1));
+}
+
+ACTION(F_ActionSetMotion) {
+    (void)result, (void)other;
+    if (argc < 2 || !self) return;
+    if (ActionRelativeFlag) {
+        self->AddMotion(Float(args, 0), Float(args, 1));
+    } else {
+        self->SetDirection(Float(args, 0));
+        self->SetSpeed(Float(args, 1));
+    }
+}
+
+ACTION(F_ActionSetHSpeed) {
+    (void)result, (void)other;
+    if (argc < 1 || !self) return;
+    self->SetHSpeed(Relative(self->hspeed, Float(args, 0)));
+}
+
+ACTION(F_ActionSetVSpeed) {
+    (void)result, (void)other;
+    if (argc < 1 || !self) return;
+    self->SetVSpeed(Relative(self->vspeed, Float(args, 0)));
+}
+
+ACTION(F_ActionSetGravity) {
+    (void)result, (void)other;
+    if (argc < 2 || !self) return;
+    self->gravity_direction = Relative(self->gravity_direction, Float(args, 0));
+    self->gravity = Relative(self->gravity, Float(args, 1));
+}
+
+ACTION(F_ActionSetFriction) {
+    (void)result, (void)other;
+    if (argc < 1 || !self) return;
+    self->friction = Relative(self->friction, Float(args, 0));
+}
+
+ACTION(F_ActionMoveTo) {
+    (void)result, (void)other;
+    if (argc < 2 || !self) return;
+    self->SetPosition(Relative(self->x, Float(args, 0)), Relative(self->y, Float(args, 1)));
+}
+
+ACTION(F_ActionMoveStart) {
+    UNUSED_ACTION_ARGS;
+    if (self) self->SetPosition(self->xstart, self->ystart);
+}
+
+ACTION(F_ActionReverseXDir) {
+    UNUSED_ACTION_ARGS;
+    if (self) self->SetHSpeed(-self->hspeed);
+}
+
+ACTION(F_ActionReverseYDir) {
+    UNUSED_ACTION_ARGS;
+    if (self) self->SetVSpeed(-self->vspeed);
+}
+
+// ---- Instances and sprites --------------------------------------------------------------------------
+
+ACTION(F_ActionCreateObject) {
+    (void)result, (void)other;
+    if (argc < 3) return;
+    Action_CreateObject(self, Int(args, 0), Float(args, 1), Float(args, 2));
+}
+
+ACTION(F_ActionCreateObjectMotion) {
+    (void)result, (void)other;
+    if (argc < 5) return;
+    Action_CreateObjectMotion(self, Int(args, 0), Float(args, 1), Float(args, 2), Float(args, 3), Float(args, 4));
+}
+
+ACTION(F_ActionCreateObjectRandom) {
+    (void)result, (void)other;
+    if (argc < 6) return;
+    const int32_t objects[4] = {Int(args, 0), Int(args, 1), Int(args, 2), Int(args, 3)};
+    bool any = false;
+    for (int32_t object : objects) any = any || Object_Exists(object);
+    if (!any) return;
+    int32_t pick;
+    do {
+        pick = objects[Random_Int(4)];
+    } while (!Object_Exists(pick));
+    Action_CreateObject(self, pick, Float(args, 4), Float(args, 5));
+}
+
+ACTION(F_ActionChangeObject) {
+    (void)result, (void)other;
+    if (argc < 2 || !self) return;
+    Instance_Change(self, Int(args, 0), Argument_GetBool(args, 1));
+}
+
+ACTION(F_ActionKillObject) {
+    UNUSED_ACTION_ARGS;
+    Action_KillObject(self);
+}
+
+ACTION(F_ActionKillPosition) {
+    (void)result, (void)other;
+    if (argc < 2) return;
+    float x = Float(args, 0), y = Float(args, 1);
+    if (ActionRelativeFlag && self) x += self->x, y += self->y;
+    Position_Destroy(x, y);
+}
+
+ACTION(F_ActionSetSprite) {
+    (void)result, (void)other;
+    if (argc < 2 || !self) return;
+    Instance_SetSprite(self, Int(args, 0));
+    const float scale = Float(args, 1);
+    if (scale > 0) self->image_xscale = self->image_yscale = scale;
+}
+
+ACTION(F_ActionSpriteSet) {
+    (void)result, (void)other;
+    if (argc < 3 || !self) return;
+    Instance_SetSprite(self, Int(args, 0));
+    const float subimage = Float(args, 1);
+    if (subimage >= 0) self->image_index = subimage;
+    self->image_speed = Float(args, 2);
+}
+
+ACTION(F_ActionSpriteTransform) {
+    (void)result, (void)other;
+    if (argc < 4 || !self) return;
+    self->image_xscale = Float(args, 0);
+    self->image_yscale = Float(args, 1);
+    self->image_angle = Float(args, 2);
+    const int32_t mirror = Int(args, 3);
+    if (mirror == 1 || mirror == 3) self->image_xscale = -self->image_xscale;
+    if (mirror == 2 || mirror == 3) self->image_yscale = -self->image_yscale;
+}
+
+ACTION(F_ActionSpriteColour) {
+    (void)result, (void)other;
+    if (argc < 2 || !self) return;
+    self->image_blend = uint32_t(Int(args, 0));
+    self->image_alpha = Float(args, 1);
+}
+
+// ---- Sound, rooms, timing, game -------------------------------------------------------------------
+
+ACTION(F_ActionSound) {
+    (void)result, (void)self, (void)other;
+    if (argc < 2) return;
+    Action_Sound(Int(args, 0), Argument_GetBool(args, 1));
+}
+
+ACTION(F_ActionAnotherRoom) {
+    (void)result, (void)self, (void)other;
+    if (argc < 1) return;
+    Room_Goto(Int(args, 0));
+}
+ACTION(F_ActionCurrentRoom) { UNUSED_ACTION_ARGS; Room_Restart(); }
+ACTION(F_ActionPreviousRoom) { UNUSED_ACTION_ARGS; Room_GotoPrevious(); }
+ACTION(F_ActionNextRoom) { UNUSED_ACTION_ARGS; Action_NextRoom(); }
+ACTION(F_ActionIfPreviousRoom) { UNUSED_ACTION_ARGS; Answer(result, CurrentRoomIndex != Room_First()); }
+ACTION(F_ActionIfNextRoom) { UNUSED_ACTION_ARGS; Answer(result, CurrentRoomIndex != Room_Last()); }
+
+ACTION(F_ActionSetAlarm) {
+    (void)result, (void)other;
+    if (argc < 2) return;
+    Action_SetAlarm(self, Int(args, 0), Int(args, 1));
+}
+
+ACTION(F_ActionSetTimeline) {
+    (void)result, (void)other;
+    if (argc < 2 || !self) return;
+    self->timeline_index = Int(args, 0);
+    self->timeline_position = Float(args, 1);
+    self->timeline_running = true;
+}
+
+ACTION(F_ActionSetTimelinePosition) {
+    (void)result, (void)other;
+    if (argc < 1 || !self) return;
+    self->timeline_position = Relative(self->timeline_position, Float(args, 0));
+}
+
+ACTION(F_ActionSetTimelineSpeed) {
+    (void)result, (void)other;
+    if (argc < 1 || !self) return;
+    self->timeline_speed = Relative(self->timeline_speed, Float(args, 0));
+}
+
+ACTION(F_ActionTimelineSet) {
+    (void)result, (void)other;
+    if (argc < 4 || !self) return;
+    self->timeline_index = Int(args, 0);
+    self->timeline_position = Float(args, 1);
+    self->timeline_running = Int(args, 2) == 0;
+    self->timeline_loop = Int(args, 3) == 1;
+}
+
+ACTION(F_ActionTimelineStart) { UNUSED_ACTION_ARGS; if (self) self->timeline_running = true; }
+ACTION(F_ActionTimelinePause) { UNUSED_ACTION_ARGS; if (self) self->timeline_running = false; }
+ACTION(F_ActionTimelineStop) {
+    UNUSED_ACTION_ARGS;
+    if (!self) return;
+    self->timeline_position = 0;
+    self->timeline_running = false;
+}
+
+ACTION(F_ActionEndGame) { UNUSED_ACTION_ARGS; Action_EndGame(); }
+
+// ---- Questions ----------------------------------------------------------------------------------------
+
+ACTION(F_ActionIfNumber) {
+    (void)self, (void)other;
+    if (argc < 3) return;
+    const int32_t count = Instance_Number(Int(args, 0));
+    const double number = Argument_GetReal(args, 1);
+    const int32_t operation = Int(args, 2);
+    // The operation reads "number is greater / less than the count".
+    Answer(result, operation == 1 ? number > count : operation == 2 ? number < count : number == count);
+}
+
+ACTION(F_ActionIfDice) {
+    (void)self, (void)other;
+    if (argc < 1) return;
+    const double sides = Argument_GetReal(args, 0);
+    if (sides <= 1) {
+        Answer(result, true);
+        return;
+    }
+    // Below 0.0005 sides above one the range would be empty: such a die always comes up.
+    const int32_t range = int32_t(std::lround(sides * 1000));
+    Answer(result, range <= 0 || Random_Int(range) < 1001);
+}
+
+ACTION(F_ActionIfAligned) {
+    (void)other;
+    if (argc < 2 || !self) return;
+    const double hsnap = Argument_GetReal(args, 0), vsnap = Argument_GetReal(args, 1);
+    const auto off = [](double v, double snap) { return std::fabs(v - std::round(v / snap) * snap) >= 0.001; };
+    Answer(result, !((hsnap > 0 && off(self->x, hsnap)) || (vsnap > 0 && off(self->y, vsnap))));
+}
+
+ACTION(F_ActionIf) {
+    (void)self, (void)other;
+    if (argc < 1) return;
+    RValue_FreeIfNeeded(result);
+    result->CopyFrom(args[0]);
+}
+
+ACTION(F_ActionIfVariable) {
+    (void)self, (void)other;
+    if (argc < 3) return;
+    const int c = RValue_Compare(&args[0], &args[1], MathEpsilon);
+    const int32_t operation = Int(args, 2);
+    bool yes;
+    switch (operation) {
+        case 1: yes = c < 0; break;
+        case 2: yes = c > 0; break;
+        case 3: yes = c <= 0; break;
+        case 4: yes = c >= 0; break;
+        default: yes = c == 0; break;
+    }
+    Answer(result, yes);
+}
+
+ACTION(F_ActionIfScore) {
+    (void)self, (void)other;
+    if (argc < 2) return;
+    Answer(result, Compare(RunnerGlobals.score, Argument_GetReal(args, 0), Int(args, 1)));
+}
+ACTION(F_ActionIfLife) {
+    (void)self, (void)other;
+    if (argc < 2) return;
+    Answer(result, Compare(RunnerGlobals.lives, Argument_GetReal(args, 0), Int(args, 1)));
+}
+ACTION(F_ActionIfHealth) {
+    (void)self, (void)other;
+    if (argc < 2) return;
+    Answer(result, Compare(RunnerGlobals.health, Argument_GetReal(args, 0), Int(args, 1)));
+}
+
+// ---- Score, lives, health, captions -------------------------------------------------------------------
+
+ACTION(F_ActionSetScore) {
+    (void)result, (void)self, (void)other;
+    if (argc < 1) return;
+    const double value = Argument_GetInt32(args, 0);
+    RunnerGlobals.score = ActionRelativeFlag ? RunnerGlobals.score + value : value;
+}
+ACTION(F_ActionSetLife) {
+    (void)result, (void)self, (void)other;
+    if (argc < 1) return;
+    Action_SetLives(Argument_GetInt32(args, 0));
+}
+ACTION(F_ActionSetHealth) {
+    (void)result, (void)self, (void)other;
+    if (argc < 1) return;
+    Action_SetHealth(Argument_GetReal(args, 0));
+}
+
+ACTION(F_ActionSetCaption) {
+    (void)result, (void)self, (void)other;
+    if (argc < 6) return;
+    const auto text = [args](int i) {
+        const char* t = Argument_GetString(args, i);
+        return std::string(t ? t : "");
+    };
+    RunnerGlobals.showScore = Argument_GetBool(args, 0);
+    RunnerGlobals.captionScore = text(1);
+    RunnerGlobals.showLives = Argument_GetBool(args, 2);
+    RunnerGlobals.captionLives = text(3);
+    RunnerGlobals.showHealth = Argument_GetBool(args, 4);
+    RunnerGlobals.captionHealth = text(5);
+    RunnerGlobals.captionShown = true;
+}
+
+// ---- Other ----------------------------------------------------------------------------------------------
+
+ACTION(F_ActionSetRelative) {
+    (void)result, (void)self, (void)other;
+    if (argc < 1) return;
+    ActionRelativeFlag = Argument_GetBool(args, 0) ? 1 : 0;
+}
+
+ACTION(F_ActionInherited) {
+    (void)result, (void)argc, (void)args;
+    const CObject* object = Object_FindByIndex(EventContext.objectIndex);
+    if (!object || !Object_Exists(object->parentIndex)) return;
+    Event_PerformFromObject(self, other, object->parentIndex, EventContext.type, EventContext.number);
+}
+
+// The positions fix the ids; no order is given beyond the families of actions, so they follow
+// motion, instances, sound and rooms, questions, score, particles, drawing and the rest, and the
+// obsolete names come last.
+constexpr BuiltinRow kActionFunctions[] = {
+    {"action_move", F_ActionMove, 2, 0, When::Always},
+    {"action_set_motion", F_ActionSetMotion, 2, 0, When::Always},
+    {"action_set_hspeed", F_ActionSetHSpeed, 1, 0, When::Always},
+    {"action_set_vspeed", F_ActionSetVSpeed, 1, 0, When::Always},
+    {"action_set_gravity", F_ActionSetGravity, 2, 0, When::Always},
+    {"action_set_friction", F_ActionSetFriction, 1, 0, When::Always},
+    {"action_move_point", ActionMotion_Pending, 3, 0, When::Always},
+    {"action_move_to", F_ActionMoveTo, 2, 0, When::Always},
+    {"action_move_start", F_ActionMoveStart, 0, 0, When::Always},
+    {"action_move_random", ActionMotion_Pending, 2, 0, When::Always},
+    {"action_snap", ActionMotion_Pending, 2, 0, When::Always},
+    {"action_wrap", ActionMotion_Pending, 1, 0, When::Always},
+    {"action_reverse_xdir", F_ActionReverseXDir, 0, 0, When::Always},
+    {"action_reverse_ydir", F_ActionReverseYDir, 0, 0, When::Always},
+    {"action_move_contact", ActionMotion_Pending, 3, 0, When::Always},
+    {"action_bounce", ActionMotion_Pending, 2, 0, When::Always},
+    {"action_path", ActionMotion_Pending, 4, 0, When::Always},
+    {"action_path_end", ActionMotion_Pending, 0, 0, When::Always},
+    {"action_path_position", ActionMotion_Pending, 1, 0, When::Always},
+    {"action_path_speed", ActionMotion_Pending, 1, 0, When::Always},
+    {"action_linear_step", ActionMotionPlanning_Pending, 4, 0, When::Always},
+    {"action_potential_step", ActionMotionPlanning_Pending, 4, 0, When::Always},
+    {"action_create_object", F_ActionCreateObject, 3, 0, When::Always},
+    {"action_create_object_motion", F_ActionCreateObjectMotion, 5, 0, When::Always},
+    {"action_create_object_random", F_ActionCreateObjectRandom, 6, 0, When::Always},
+    {"action_change_object", F_ActionChangeObject, 2, 0, When::Always},
+    {"action_kill_object", F_ActionKillObject, 0, 0, When::Always},
+    {"action_kill_position", F_ActionKillPosition, 2, 0, When::Always},
+    {"action_set_sprite", F_ActionSetSprite, 2, 0, When::Always},
+    {"action_sprite_set", F_ActionSpriteSet, 3, 0, When::Always},
+    {"action_sprite_transform", F_ActionSpriteTransform, 4, 0, When::Always},
+    {"action_sprite_color", F_ActionSpriteColour, 2, 0, When::Always},
+    {"action_sprite_colour", F_ActionSpriteColour, 2, 0, When::Always},
+    {"action_sound", F_ActionSound, 2, 0, When::Always},
+    {"action_end_sound", ActionSound_Pending, 1, 0, When::Always},
+    {"action_if_sound", ActionSound_Pending, 1, 0, When::Always},
+    {"action_another_room", F_ActionAnotherRoom, 1, 0, When::Always},
+    {"action_current_room", F_ActionCurrentRoom, 0, 0, When::Always},
+    {"action_previous_room", F_ActionPreviousRoom, 0, 0, When::Always},
+    {"action_next_room", F_ActionNextRoom, 0, 0, When::Always},
+    {"action_if_previous_room", F_ActionIfPreviousRoom, 0, 0, When::Always},
+    {"action_if_next_room", F_ActionIfNextRoom, 0, 0, When::Always},
+    {"action_set_alarm", F_ActionSetAlarm, 2, 0, When::Always},
+    {"action_sleep", ActionDrawing_Pending, 2, 0, When::Always},
+    {"action_set_timeline", F_ActionSetTimeline, 2, 0, When::Always},
+    {"action_set_timeline_position", F_ActionSetTimelinePosition, 1, 0, When::Always},
+    {"action_set_timeline_speed", F_ActionSetTimelineSpeed, 1, 0, When::Always},
+    {"action_timeline_set", F_ActionTimelineSet, 4, 0, When::Always},
+    {"action_timeline_start", F_ActionTimelineStart, 0, 0, When::Always},
+    {"action_timeline_pause", F_ActionTimelinePause, 0, 0, When::Always},
+    {"action_timeline_stop", F_ActionTimelineStop, 0, 0, When::Always},
+    {"action_end_game", F_ActionEndGame, 0, 0, When::Always},
+    {"action_restart_game", F_GameRestart, 0, 0, When::Always},
+    {"action_save_game", ActionSavedGame_Pending, 1, 0, When::Always},
+    {"action_load_game", ActionSavedGame_Pending, 1, 0, When::Always},
+    {"action_if_empty", ActionCollisionQuery_Pending, 3, 0, When::Always},
+    {"action_if_collision", ActionCollisionQuery_Pending, 3, 0, When::Always},
+    {"action_if_object", ActionCollisionQuery_Pending, 3, 0, When::Always},
+    {"action_if_number", F_ActionIfNumber, 3, 0, When::Always},
+    {"action_if_dice", F_ActionIfDice, 1, 0, When::Always},
+    {"action_if_question", ActionDialog_Pending, 1, 0, When::Always},
+    {"action_if_mouse", ActionShell_Pending, 1, 0, When::Always},
+    {"action_if_aligned", F_ActionIfAligned, 2, 0, When::Always},
+    {"action_if", F_ActionIf, 1, 0, When::Always},
+    {"action_if_variable", F_ActionIfVariable, 3, 0, When::Always},
+    {"action_if_score", F_ActionIfScore, 2, 0, When::Always},
+    {"action_if_life", F_ActionIfLife, 2, 0, When::Always},
+    {"action_if_health", F_ActionIfHealth, 2, 0, When::Always},
+    {"action_set_score", F_ActionSetScore, 1, 0, When::Always},
+    {"action_set_life", F_ActionSetLife, 1, 0, When::Always},
+    {"action_set_health", F_ActionSetHealth, 1, 0, When::Always},
+    {"action_draw_score", ActionDrawing_Pending, 3, 0, When::Always},
+    {"action_draw_life", ActionDrawing_Pending, 3, 0, When::Always},
+    {"action_draw_life_images", ActionDrawing_Pending, 3, 0, When::Always},
+    {"action_draw_health", F_ActionDrawHealth, 6, 0, When::Always},
+    {"action_set_caption", F_ActionSetCaption, 6, 0, When::Always},
+    {"action_highscore_show", ActionDrawing_Pending, 11, 0, When::Always},
+    {"action_highscore_clear", ActionDrawing_Pending, 0, 0, When::Always},
+    {"action_partsyst_create", ActionParticle_Pending, 1, 0, When::Always},
+    {"action_partsyst_destroy", ActionParticle_Pending, 0, 0, When::Always},
+    {"action_partsyst_clear", ActionParticle_Pending, 0, 0, When::Always},
+    {"action_parttype_create_old", ActionParticle_Pending, 6, 0, When::Always},
+    {"action_parttype_create", ActionParticle_Pending, 6, 0, When::Always},
+    {"action_parttype_color", ActionParticle_Pending, 6, 0, When::Always},
+    {"action_parttype_colour", ActionParticle_Pending, 6, 0, When::Always},
+    {"action_parttype_life", ActionParticle_Pending, 3, 0, When::Always},
+    {"action_parttype_speed", ActionParticle_Pending, 6, 0, When::Always},
+    {"action_parttype_gravity", ActionParticle_Pending, 3, 0, When::Always},
+    {"action_parttype_secondary", ActionParticle_Pending, 5, 0, When::Always},
+    {"action_partemit_create", ActionParticle_Pending, 6, 0, When::Always},
+    {"action_partemit_destroy", ActionParticle_Pending, 1, 0, When::Always},
+    {"action_partemit_burst", ActionParticle_Pending, 3, 0, When::Always},
+    {"action_partemit_stream", ActionParticle_Pending, 3, 0, When::Always},
+    {"action_effect", ActionParticle_Pending, 6, 0, When::Always},
+    {"action_draw_sprite", ActionDrawing_Pending, 4, 0, When::Always},
+    {"action_draw_background", ActionDrawing_Pending, 4, 0, When::Always},
+    {"action_draw_text", ActionDrawing_Pending, 3, 0, When::Always},
+    {"action_draw_text_transformed", ActionDrawing_Pending, 6, 0, When::Always},
+    {"action_draw_rectangle", F_ActionDrawRectangle, 5, 0, When::Always},
+    {"action_draw_gradient_hor", F_ActionDrawGradientHor, 6, 0, When::Always},
+    {"action_draw_gradient_vert", F_ActionDrawGradientVert, 6, 0, When::Always},
+    {"action_draw_ellipse", F_ActionDrawEllipse, 5, 0, When::Always},
+    {"action_draw_ellipse_gradient", F_ActionDrawEllipseGradient, 6, 0, When::Always},
+    {"action_draw_line", F_ActionDrawLine, 4, 0, When::Always},
+    {"action_draw_arrow", F_ActionDrawArrow, 5, 0, When::Always},
+    {"action_draw_variable", ActionDrawing_Pending, 3, 0, When::Always},
+    {"action_color", F_ActionColour, 1, 0, When::Always},
+    {"action_colour", F_ActionColour, 1, 0, When::Always},
+    {"action_font", ActionDrawing_Pending, 2, 0, When::Always},
+    {"action_set_relative", F_ActionSetRelative, 1, 0, When::Always},
+    {"action_inherited", F_ActionInherited, 0, 0, When::Always},
+    {"action_execute_script", ActionShell_Pending, 6, 0, When::Always},
+    {"action_message", ActionDialog_Pending, 1, 0, When::Always},
+    {"action_show_info", ActionDialog_Pending, 0, 0, When::Always},
+    {"action_show_video", ActionVideo_Pending, 3, 0, When::Always},
+    {"action_replace_sprite", ActionShell_Pending, 3, 0, When::Always},
+    {"action_replace_sound", ActionSound_Pending, 2, 0, When::Always},
+    {"action_replace_background", ActionShell_Pending, 2, 0, When::Always},
+    {"action_cd_play", ActionSound_Pending, 2, 0, When::Always},
+    {"action_cd_stop", ActionSound_Pending, 0, 0, When::Always},
+    {"action_cd_pause", ActionSound_Pending, 0, 0, When::Always},
+    {"action_cd_resume", ActionSound_Pending, 0, 0, When::Always},
+    {"action_cd_present", ActionSound_Pending, 0, 0, When::Always},
+    {"action_cd_playing", ActionSound_Pending, 0, 0, When::Always},
+    {"action_set_cursor", ActionShell_Pending, 2, 0, When::Always},
+    {"action_webpage", ActionWebPage_Pending, 1, 0, When::Always},
+    {"action_snapshot", ActionDrawing_Pending, 1, 0, When::Always},
+    {"action_fullscreen", ActionShell_Pending, 1, 0, When::Always},
+    {"action_path_old", Action_Nop, 3, 0, When::Always},
+    {"action_draw_font", Action_Nop, 1, 0, When::Always},
+    {"action_draw_font_old", Action_Nop, 6, 0, When::Always},
+    {"action_fill_color", Action_Nop, 1, 0, When::Always},
+    {"action_fill_colour", Action_Nop, 1, 0, When::Always},
+    {"action_line_color", Action_Nop, 1, 0, When::Always},
+    {"action_line_colour", Action_Nop, 1, 0, When::Always},
+    {"action_highscore", Action_Nop, 0, 0, When::Always},};
+static_assert(std::size(kActionFunctions) == 136, "the action family holds 136 names");
+
+#undef UNUSED_ACTION_ARGS
+#undef ACTION
+
+}  // namespace
+
+// TODO: the action particle system and slots start at -1 here once particles exist.
+void RegisterActionFunctions() { Builtin_RegisterTable(kActionFunctions); }

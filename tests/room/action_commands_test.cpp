@@ -1,0 +1,162 @@
+// tests/room/action_commands_test.cpp: the action workers the compiled game calls: moves, relative alarms, lives and health crossing zero, creation and kills.
+#include <string>
+
+#include "core/runner_globals.h"
+#include "room/action_builtins.h"
+#include "room/action_commands.h"
+#include "room/instance_commands.h"
+#include "tests/room/room_fixture.h"
+
+namespace {
+
+using namespace room_test;
+using Strings = std::vector<std::string>;
+
+constexpr int32_t kDestroy = 11;
+constexpr int32_t kNoMoreLives = 12;
+constexpr int32_t kNoMoreHealth = 13;
+
+class ActionCommands : public RoomFixture {
+protected:
+    void SetUp() override {
+        RoomFixture::SetUp();
+        FormObject a = LoggingObject("obj_a");
+        a.events.push_back({kEventDestroy, 0, kDestroy});
+        a.events.push_back({kEventOther, 6, kNoMoreLives});
+        a.events.push_back({kEventOther, 9, kNoMoreHealth});
+        Load(Game({a}, {Room("rm_a")}, {0}));
+        LogAs(kDestroy, "destroy");
+        LogAs(kNoMoreLives, "nolives");
+        LogAs(kNoMoreHealth, "nohealth");
+        Game_Restart();
+        Log.clear();
+        savedGlobals_ = RunnerGlobals;
+    }
+    void TearDown() override {
+        ActionRelativeFlag = 0;
+        RunnerGlobals = savedGlobals_;
+        RoomFixture::TearDown();
+    }
+
+private:
+    RunnerGlobalsData savedGlobals_;
+};
+
+TEST_F(ActionCommands, MoveTakesTheDirectionOfItsOnlyPositionAndTheCentreStops) {
+    CInstance* self = Instance_FindById(Instance_CreateAt(0, 0, 0));
+    const float kDirections[9] = {225, 270, 315, 180, 0, 0, 135, 90, 45};
+    for (int position = 0; position < 9; ++position) {
+        SCOPED_TRACE(position);
+        std::string text(9, '0');
+        text[position] = '1';
+        self->SetDirection(10);
+        Action_Move(self, text.c_str(), 3);
+        EXPECT_FLOAT_EQ(self->direction, kDirections[position]);
+        EXPECT_FLOAT_EQ(self->speed, position == 4 ? 0 : 3);
+    }
+    // Relative: the speed is added before the draw.
+    ActionRelativeFlag = 1;
+    Action_Move(self, "100000000", 2);
+    EXPECT_FLOAT_EQ(self->speed, 5);
+    ActionRelativeFlag = 0;
+    // Nothing to choose: not even the speed changes; a malformed text is reported.
+    Action_Move(self, "000000000", 9);
+    EXPECT_FLOAT_EQ(self->speed, 5);
+    Action_Move(self, "0001", 9);
+    EXPECT_EQ(TakeFatal(), "Wrong argument to action_move().");
+    EXPECT_FLOAT_EQ(self->speed, 5);
+}
+
+TEST_F(ActionCommands, RelativeAlarmsAddOnlyToRunningOnes) {
+    CInstance* self = Instance_FindById(Instance_CreateAt(0, 0, 0));
+    struct Case {
+        bool relative;
+        int32_t holding, steps, expected;
+    };
+    const Case kCases[] = {{true, -1, 10, 10}, {true, 5, 10, 15}, {true, 0, 4, 4}, {false, 5, 10, 10}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.holding);
+        self->SetAlarm(3, c.holding);
+        ActionRelativeFlag = c.relative ? 1 : 0;
+        Action_SetAlarm(self, c.steps, 3);
+        EXPECT_EQ(self->GetAlarm(3), c.expected);
+    }
+}
+
+TEST_F(ActionCommands, LivesAndHealthRunTheirEventOnlyWhenCrossingZero) {
+    Instance_CreateAt(0, 0, 0);
+    Log.clear();
+    RunnerGlobals.lives = 1;
+    Action_SetLives(0);
+    Action_SetLives(-1);  // already at zero
+    ActionRelativeFlag = 1;
+    Action_SetLives(3);   // 2: no event
+    Action_SetLives(-2);  // 0 again
+    EXPECT_EQ(RunnerGlobals.lives, 0);
+    RunnerGlobals.health = 10;
+    Action_SetHealth(-10);
+    EXPECT_EQ(Log, (Strings{"nolives:100001", "nolives:100001", "nohealth:100001"}));
+}
+
+TEST_F(ActionCommands, CreationIsRelativeAndKillsRunTheirEventsOnce) {
+    CInstance* self = Instance_FindById(Instance_CreateAt(10, 20, 0));
+    Log.clear();
+    ActionRelativeFlag = 1;
+    float seen = -1;
+    Behaviour[kPreCreate] = [&seen](CInstance* i, CInstance*) { seen = i->speed; };
+    Action_CreateObjectMotion(self, 0, 1, 2, 4, 90);
+    EXPECT_FLOAT_EQ(seen, 4);  // the motion is set before Pre-Create
+    CInstance* made = Instance_FindById(100002);
+    ASSERT_NE(made, nullptr);
+    EXPECT_FLOAT_EQ(made->x, 11);
+    EXPECT_FLOAT_EQ(made->y, 22);
+    EXPECT_TRUE(made->created);
+
+    Log.clear();
+    Action_KillObject(made);
+    Action_KillObject(made);
+    EXPECT_EQ(Log, (Strings{"destroy:100002", "cleanup:100002"}));
+    Action_CreateObject(self, 7, 0, 0);
+    EXPECT_EQ(TakeFatal(), "Creating instance for non-existing object: 7");
+}
+
+TEST_F(ActionCommands, EndGameRequestsTheEnd) {
+    Action_EndGame();
+    EXPECT_EQ(PendingRoom, kPendingEndGame);
+}
+
+TEST_F(ActionCommands, FamilyRegistersItsNamesAndAnswersDiceAndAlignment) {
+    Builtin_FreeAll();
+    RegisterActionFunctions();
+    EXPECT_EQ(Builtin_Count(), 136);
+    int id = -1;
+    ASSERT_TRUE(Builtin_ResolveName("action_move", &id));
+    EXPECT_EQ(id, 0);
+    ASSERT_TRUE(Builtin_ResolveName("action_highscore", &id));
+    EXPECT_EQ(id, 135);
+
+    CInstance* self = Instance_FindById(Instance_CreateAt(0, 0, 0));
+    struct Case {
+        const char* name;
+        double x, a, b, answer;
+    };
+    const Case kCases[] = {
+        {"action_if_dice", 0, 1, 0, 1},          {"action_if_dice", 0, 0.5, 0, 1},
+        {"action_if_aligned", 64.0005, 32, 0, 1}, {"action_if_aligned", 64.002, 32, 0, 0},
+        {"action_if_aligned", 64.002, 0, 0, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.x);
+        ASSERT_TRUE(Builtin_ResolveName(c.name, &id));
+        self->x = float(c.x);
+        RValue args[2], result;
+        RValue_SetReal(&args[0], c.a);
+        RValue_SetReal(&args[1], c.b);
+        RValue_SetUndefined(&result);
+        Builtin_Record(id)->routine(&result, self, self, 2, args);
+        EXPECT_EQ(result.real, c.answer);
+    }
+    Builtin_FreeAll();
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// world/misc_functions.cpp: the miscellaneous family's table: events, external calls, debug output, alarms, variables, clipboard, dates and game speed in their binding order.
+#include <iterator>
+
+#include "core/builtin_registry.h"
+#include "world/event_dispatch.h"
+#include "world/misc_functions.h"
+#include "world/variable_access.h"
+
+namespace {
+
+// Rows whose routines arrive with their own modules keep their ids meanwhile; until then a call
+// does nothing and leaves the result as it was.
+// TODO: the external calls, with extensions.
+void External_Pending(RValue*, CInstance*, CInstance*, int, RValue*) {}
+// TODO: the window handle and device, program priority, application title and clipboard, with the shell.
+void WindowShell_Pending(RValue*, CInstance*, CInstance*, int, RValue*) {}
+// TODO: the script call stack as an array, with the machine's call-stack records.
+void Callstack_Pending(RValue*, CInstance*, CInstance*, int, RValue*) {}
+// TODO: the date built-ins, with the date module.
+void Date_Pending(RValue*, CInstance*, CInstance*, int, RValue*) {}
+
+// The family is known as 97 names, but its list holds these 96.
+constexpr BuiltinRow kMiscFunctions[] = {
+    {"event_inherited", F_EventInherited, 0, 0, When::Always},
+    {"event_perform", F_EventPerform, 2, 0, When::Always},
+    {"event_user", F_EventUser, 1, 0, When::Always},
+    {"event_perform_object", F_EventPerformObject, 3, 0, When::Always},
+    {"external_define", External_Pending, -1, 1, When::Always},
+    {"external_call", External_Pending, -1, 1, When::Always},
+    {"external_free", External_Pending, 1, 1, When::Always},
+    {"external_define0", External_Pending, 3, 1, When::Always},
+    {"external_call0", External_Pending, 1, 1, When::Always},
+    {"external_define1", External_Pending, 4, 1, When::Always},
+    {"external_call1", External_Pending, 2, 1, When::Always},
+    {"external_define2", External_Pending, 5, 1, When::Always},
+    {"external_call2", External_Pending, 3, 1, When::Always},
+    {"external_define3", External_Pending, 6, 1, When::Always},
+    {"external_call3", External_Pending, 4, 1, When::Always},
+    {"external_define4", External_Pending, 7, 1, When::Always},
+    {"external_call4", External_Pending, 5, 1, When::Always},
+    {"external_define5", External_Pending, 3, 1, When::Always},
+    {"external_call5", External_Pending, 6, 1, When::Always},
+    {"external_define6", External_Pending, 3, 1, When::Always},
+    {"external_call6", External_Pending, 7, 1, When::Always},
+    {"external_define7", External_Pending, 3, 1, When::Always},
+    {"external_call7", External_Pending, 8, 1, When::Always},
+    {"external_define8", External_Pending, 3, 1, When::Always},
+    {"external_call8", External_Pending, 9, 1, When::Always},
+    {"window_handle", WindowShell_Pending, 0, 0, When::Always},
+    {"window_device", WindowShell_Pending, 0, 0, When::Always},
+    {"show_debug_message", F_ShowDebugMessage, 1, 0, When::Always},
+    {"show_debug_overlay", F_ShowDebugOverlay, 1, 0, When::Always},
+    {"debug_event", F_DebugEvent, 1, 0, When::Always},
+    {"debug_get_callstack", Callstack_Pending, 0, 0, When::Always},
+    {"set_program_priority", WindowShell_Pending, 1, 0, When::Always},
+    {"set_application_title", WindowShell_Pending, 1, 0, When::Always},
+    {"alarm_set", F_AlarmSet, 2, 0, When::Always},
+    {"alarm_get", F_AlarmGet, 1, 0, When::Always},
+    {"variable_global_exists", F_VariableGlobalExists, 1, 0, When::Always},
+    {"variable_global_get", F_VariableGlobalGet, 1, 0, When::Always},
+    {"variable_global_set", F_VariableGlobalSet, 2, 0, When::Always},
+    {"variable_instance_exists", F_VariableInstanceExists, 2, 0, When::Always},
+    {"variable_instance_get", F_VariableInstanceGet, 2, 0, When::Always},
+    {"variable_instance_set", F_VariableInstanceSet, 3, 0, When::Always},
+    {"variable_instance_get_names", F_VariableInstanceGetNames, 1, 0, When::Always},
+    {"clipboard_has_text", WindowShell_Pending, 0, 0, When::Always},
+    {"clipboard_set_text", WindowShell_Pending, 1, 0, When::Always},
+    {"clipboard_get_text", WindowShell_Pending, 0, 0, When::Always},
+    {"date_current_datetime", Date_Pending, 0, 0, When::Always},
+    {"date_current_date", Date_Pending, 0, 0, When::Always},
+    {"date_current_time", Date_Pending, 0, 0, When::Always},
+    {"date_create_datetime", Date_Pending, 6, 0, When::Always},
+    {"date_create_date", Date_Pending, 3, 0, When::Always},
+    {"date_create_time", Date_Pending, 3, 0, When::Always},
+    {"date_valid_datetime", Date_Pending, 6, 0, When::Always},
+    {"date_valid_date", Date_Pending, 3, 0, When::Always},
+    {"date_valid_time", Date_Pending, 3, 0, When::Always},
+    {"date_inc_year", Date_Pending, 2, 0, When::Always},
+    {"date_inc_month", Date_Pending, 2, 0, When::Always},
+    {"date_inc_week", Date_Pending, 2, 0, When::Always},
+    {"date_inc_day", Date_Pending, 2, 0, When::Always},
+    {"date_inc_hour", Date_Pending, 2, 0, When::Always},
+    {"date_inc_minute", Date_Pending, 2, 0, When::Always},
+    {"date_inc_second", Date_Pending, 2, 0, When::Always},
+    {"date_get_year", Date_Pending, 1, 0, When::Always},
+    {"date_get_month", Date_Pending, 1, 0, When::Always},
+    {"date_get_week", Date_Pending, 1, 0, When::Always},
+    {"date_get_day", Date_Pending, 1, 0, When::Always},
+    {"date_get_hour", Date_Pending, 1, 0, When::Always},
+    {"date_get_minute", Date_Pending, 1, 0, When::Always},
+    {"date_get_second", Date_Pending, 1, 0, When::Always},
+    {"date_get_weekday", Date_Pending, 1, 0, When::Always},
+    {"date_get_day_of_year", Date_Pending, 1, 0, When::Always},
+    {"date_get_hour_of_year", Date_Pending, 1, 0, When::Always},
+    {"date_get_minute_of_year", Date_Pending, 1, 0, When::Always},
+    {"date_get_second_of_year", Date_Pending, 1, 0, When::Always},
+    {"date_year_span", Date_Pending, 2, 0, When::Always},
+    {"date_month_span", Date_Pending, 2, 0, When::Always},
+    {"date_week_span", Date_Pending, 2, 0, When::Always},
+    {"date_day_span", Date_Pending, 2, 0, When::Always},
+    {"date_hour_span", Date_Pending, 2, 0, When::Always},
+    {"date_minute_span", Date_Pending, 2, 0, When::Always},
+    {"date_second_span", Date_Pending, 2, 0, When::Always},
+    {"date_compare_datetime", Date_Pending, 2, 0, When::Always},
+    {"date_compare_date", Date_Pending, 2, 0, When::Always},
+    {"date_compare_time", Date_Pending, 2, 0, When::Always},
+    {"date_date_of", Date_Pending, 1, 0, When::Always},
+    {"date_time_of", Date_Pending, 1, 0, When::Always},
+    {"date_datetime_string", Date_Pending, 1, 0, When::Always},
+    {"date_date_string", Date_Pending, 1, 0, When::Always},
+    {"date_time_string", Date_Pending, 1, 0, When::Always},
+    {"date_days_in_month", Date_Pending, 1, 0, When::Always},
+    {"date_days_in_year", Date_Pending, 1, 0, When::Always},
+    {"date_leap_year", Date_Pending, 1, 0, When::Always},
+    {"date_is_today", Date_Pending, 1, 0, When::Always},
+    {"date_set_timezone", Date_Pending, 1, 0, When::Always},
+    {"date_get_timezone", Date_Pending, 0, 0, When::Always},
+    {"game_set_speed", F_GameSetSpeed, 2, 1, When::Always},
+    {"game_get_speed", F_GameGetSpeed, 2, 1, When::Always},
+};
+static_assert(std::size(kMiscFunctions) == 96, "the miscellaneous family's list holds 96 names");
+
+}  // namespace
+
+// TODO: the external rows are left out while the runner's external-call lock-out is on, once the
+// switches that set it exist.
+void RegisterMiscFunctions() { Builtin_RegisterTable(kMiscFunctions); }
