@@ -18,4 +18,9 @@ DRAW_ACTION(F_ActionDrawLine);
 DRAW_ACTION(F_ActionDrawArrow);
 DRAW_ACTION(F_ActionColour);
 DRAW_ACTION(F_ActionDrawHealth);
+DRAW_ACTION(F_ActionDrawSprite);
+DRAW_ACTION(F_ActionDrawText);
+DRAW_ACTION(F_ActionDrawTextTransformed);
+DRAW_ACTION(F_ActionDrawVariable);
+DRAW_ACTION(F_ActionFont);
 #undef DRAW_ACTION

@@ -1,10 +1,18 @@
-// room/action_draw_builtins.cpp: the drawing actions: shapes, gradients, the draw colour and the health bar, at positions relative to self.
+// room/action_draw_builtins.cpp: the drawing actions: shapes, gradients, the draw colour, the health bar,
+// sprites, text and the font, at positions relative to self.
 #include <cstdint>
 
 #include "core/argument_fetch.h"
+#include "core/error_report.h"
+#include "core/memory_manager.h"
 #include "core/runner_globals.h"
 #include "core/rvalue.h"
+#include "core/value_text.h"
 #include "graphics/draw_primitives.h"
+#include "library/string_routines.h"
+#include "resources/sprite.h"
+#include "resources/sprite_table.h"
+#include "resources/text.h"
 #include "room/action_builtins.h"
 #include "world/event.h"
 #include "world/instance.h"
@@ -27,6 +35,27 @@ Corners ReadCorners(CInstance* self, RValue* args) {
 }
 
 uint32_t Colour(RValue* args, int i) { return uint32_t(Argument_GetInt32(args, i)); }
+
+// One position that moves with self while the relative flag is set.
+void ReadPoint(CInstance* self, RValue* args, int i, float* x, float* y) {
+    *x = Argument_GetFloat(args, i);
+    *y = Argument_GetFloat(args, i + 1);
+    if (ActionRelativeFlag && self) *x += self->x, *y += self->y;
+}
+
+// An action's text: integral reals without decimals, other reals with two, strings as they are, and
+// "#" as a line break. A new memory-manager block.
+char* ActionText(const RValue* value) {
+    char *start = nullptr, *end = nullptr;
+    size_t capacity = 0;
+    RValue_FormatText(&end, &start, &capacity, value);
+    if (!start) {
+        start = static_cast<char*>(MemoryManager_Alloc(1, "Action_Main", __LINE__, true));
+        *start = '\0';
+    }
+    Text_ConvertHashNewlines(start);
+    return start;
+}
 
 // The health bar's fixed palettes, red in the low byte.
 constexpr uint32_t kBackColours[17] = {0x000000, 0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x000080,
@@ -103,4 +132,53 @@ void F_ActionDrawHealth(RValue*, CInstance* self, CInstance*, int argc, RValue* 
     }
     GR_Draw_Healthbar(c.x1, c.y1, c.x2, c.y2, float(RunnerGlobals.health), backColour, ramp[0], ramp[1], ramp[2], 0,
                       back != 0, true);
+}
+
+void F_ActionDrawSprite(RValue*, CInstance* self, CInstance*, int argc, RValue* args) {
+    if (argc < 4) return;
+    CSprite* sprite = Sprite_Get(Argument_GetInt32(args, 0));
+    if (!sprite) {
+        Error_BuildReport("Trying to draw a non-existing sprite.", 0);
+        return;
+    }
+    float x = 0, y = 0;
+    ReadPoint(self, args, 1, &x, &y);
+    const int32_t subimage = Argument_GetInt32(args, 3);
+    const int32_t frame = subimage >= 0 || !self ? subimage : int32_t(self->image_index);
+    sprite->Draw(frame, x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
+}
+
+void F_ActionDrawText(RValue*, CInstance* self, CInstance*, int argc, RValue* args) {
+    if (argc < 3) return;
+    float x = 0, y = 0;
+    ReadPoint(self, args, 1, &x, &y);
+    char* text = ActionText(&args[0]);
+    GR_Text_Draw(x, y, text, -1, -1);
+    MemoryManager_Free(text);
+}
+
+void F_ActionDrawTextTransformed(RValue*, CInstance* self, CInstance*, int argc, RValue* args) {
+    if (argc < 6) return;
+    float x = 0, y = 0;
+    ReadPoint(self, args, 1, &x, &y);
+    char* text = ActionText(&args[0]);
+    GR_Text_DrawTransformed(x, y, text, -1, -1, Argument_GetFloat(args, 3), Argument_GetFloat(args, 4),
+                            Argument_GetFloat(args, 5));
+    MemoryManager_Free(text);
+}
+
+void F_ActionDrawVariable(RValue*, CInstance* self, CInstance*, int argc, RValue* args) {
+    if (argc < 3) return;
+    float x = 0, y = 0;
+    ReadPoint(self, args, 1, &x, &y);
+    char* text = RValue_ToNewString(&args[0]);
+    if (!text) return;
+    GR_Text_Draw(x, y, text, -1, -1);
+    MemoryManager_Free(text);
+}
+
+void F_ActionFont(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 2) return;
+    GR_Text_SetFont(Argument_GetInt32(args, 0));
+    GR_Text_SetHAlign(Argument_GetInt32(args, 1));
 }

@@ -4,6 +4,7 @@
 #include "core/runner_globals.h"
 #include "room/action_builtins.h"
 #include "room/action_commands.h"
+#include "resources/text.h"
 #include "room/instance_commands.h"
 #include "tests/room/room_fixture.h"
 
@@ -118,6 +119,22 @@ TEST_F(ActionCommands, CreationIsRelativeAndKillsRunTheirEventsOnce) {
     EXPECT_EQ(Log, (Strings{"destroy:100002", "cleanup:100002"}));
     Action_CreateObject(self, 7, 0, 0);
     EXPECT_EQ(TakeFatal(), "Creating instance for non-existing object: 7");
+}
+
+TEST_F(ActionCommands, FontActionSetsFontAndAlignmentAndAMissingSpriteIsReported) {
+    RValue args[4];
+    RValue_SetReal(&args[0], -1);  // the default font
+    RValue_SetReal(&args[1], 2);
+    F_ActionFont(nullptr, nullptr, nullptr, 2, args);
+    EXPECT_EQ(TextState.font, -1);
+    EXPECT_EQ(TextState.halign, 2);
+    TextState = TextStateData{};
+
+    CInstance* self = Instance_FindById(Instance_CreateAt(0, 0, 0));
+    RValue_SetReal(&args[0], 99);  // no such sprite
+    for (int i = 1; i < 4; ++i) RValue_SetReal(&args[i], 0);
+    F_ActionDrawSprite(nullptr, self, self, 4, args);
+    EXPECT_EQ(TakeFatal(), "Trying to draw a non-existing sprite.");
 }
 
 TEST_F(ActionCommands, EndGameRequestsTheEnd) {
