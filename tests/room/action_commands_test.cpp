@@ -128,7 +128,7 @@ TEST_F(ActionCommands, FontActionSetsFontAndAlignmentAndAMissingSpriteIsReported
     F_ActionFont(nullptr, nullptr, nullptr, 2, args);
     EXPECT_EQ(TextState.font, -1);
     EXPECT_EQ(TextState.halign, 2);
-    TextState = TextStateData{};
+    GR_Text_Shutdown();  // frees the default font the setter made
 
     CInstance* self = Instance_FindById(Instance_CreateAt(0, 0, 0));
     RValue_SetReal(&args[0], 99);  // no such sprite
