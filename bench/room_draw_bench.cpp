@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/frame_cost.h"
 #include "bench/gl_bench_start.h"
 #include "core/runner_settings.h"
 #include "graphics/gr_d3d.h"
@@ -115,12 +116,6 @@ bool StartLevel() {
     return started;
 }
 
-int64_t ClockMicroseconds(clockid_t clock) {
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
 void Frame() {
     Start_Frame();
     DrawRoom();
@@ -134,21 +129,7 @@ void BM_RoomDrawFrame(benchmark::State& state) {
         return;
     }
     Frame();  // the first frame makes the application surface, programs and buffers
-    int64_t mainCpu = 0, processCpu = 0, wall = 0;
-    for (auto _ : state) {
-        const int64_t m0 = ClockMicroseconds(CLOCK_THREAD_CPUTIME_ID), p0 = ClockMicroseconds(CLOCK_PROCESS_CPUTIME_ID);
-        const int64_t w0 = ClockMicroseconds(CLOCK_MONOTONIC);
-        Frame();
-        const int64_t w1 = ClockMicroseconds(CLOCK_MONOTONIC);
-        mainCpu += ClockMicroseconds(CLOCK_THREAD_CPUTIME_ID) - m0;
-        processCpu += ClockMicroseconds(CLOCK_PROCESS_CPUTIME_ID) - p0;
-        wall += w1 - w0;
-        state.SetIterationTime(double(w1 - w0) / 1e6);
-    }
-    const auto perFrame = benchmark::Counter::kAvgIterations;
-    state.counters["main_cpu_us"] = benchmark::Counter(double(mainCpu), perFrame);
-    state.counters["process_cpu_us"] = benchmark::Counter(double(processCpu), perFrame);
-    state.counters["wall_us"] = benchmark::Counter(double(wall), perFrame);
+    Bench_MeasureFrames(state, Frame);
     state.counters["instances"] = CurrentRoom ? double(CurrentRoom->active.count) : 0;
 }
 BENCHMARK(BM_RoomDrawFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame_cost.h"
 #include "bench/gl_bench_start.h"
 #include "core/clock.h"
 #include "core/frame_timer.h"
@@ -70,12 +71,6 @@ bool StartGraphics() {
     return started;
 }
 
-int64_t ClockMicroseconds(clockid_t clock) {
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
 void Frame(int64_t n) {
     Start_Frame();
     GR_D3D_Clear(0xFF000000u, 1.0f, 0, 1);
@@ -93,21 +88,7 @@ void BM_SpriteFrame(benchmark::State& state) {
     }
     const int64_t n = state.range(0);
     Frame(n);  // first use makes programs and buffers
-    int64_t mainCpu = 0, processCpu = 0, wall = 0;
-    for (auto _ : state) {
-        const int64_t m0 = ClockMicroseconds(CLOCK_THREAD_CPUTIME_ID), p0 = ClockMicroseconds(CLOCK_PROCESS_CPUTIME_ID);
-        const int64_t w0 = ClockMicroseconds(CLOCK_MONOTONIC);
-        Frame(n);
-        const int64_t w1 = ClockMicroseconds(CLOCK_MONOTONIC);
-        mainCpu += ClockMicroseconds(CLOCK_THREAD_CPUTIME_ID) - m0;
-        processCpu += ClockMicroseconds(CLOCK_PROCESS_CPUTIME_ID) - p0;
-        wall += w1 - w0;
-        state.SetIterationTime(double(w1 - w0) / 1e6);
-    }
-    const auto perFrame = benchmark::Counter::kAvgIterations;
-    state.counters["main_cpu_us"] = benchmark::Counter(double(mainCpu), perFrame);
-    state.counters["process_cpu_us"] = benchmark::Counter(double(processCpu), perFrame);
-    state.counters["wall_us"] = benchmark::Counter(double(wall), perFrame);
+    Bench_MeasureFrames(state, [&] { Frame(n); });
 }
 
 void BM_IdleFrame(benchmark::State& state) {
@@ -116,7 +97,7 @@ void BM_IdleFrame(benchmark::State& state) {
         return;
     }
     MicrosecondClock_Init();
-    const int64_t p0 = ClockMicroseconds(CLOCK_PROCESS_CPUTIME_ID), w0 = MicrosecondClock();
+    const int64_t p0 = Bench_ClockMicroseconds(CLOCK_PROCESS_CPUTIME_ID), w0 = MicrosecondClock();
     for (auto _ : state) {
         const int64_t start = MicrosecondClock();
         Start_Frame();
@@ -124,7 +105,7 @@ void BM_IdleFrame(benchmark::State& state) {
         End_Frame(true);
         FrameWait(FrameTimer_FrameWait(60, MicrosecondClock() - start));
     }
-    const int64_t cpu = ClockMicroseconds(CLOCK_PROCESS_CPUTIME_ID) - p0, wall = MicrosecondClock() - w0;
+    const int64_t cpu = Bench_ClockMicroseconds(CLOCK_PROCESS_CPUTIME_ID) - p0, wall = MicrosecondClock() - w0;
     state.counters["cpu_percent"] = 100.0 * double(cpu) / double(wall);
 }
 
