@@ -13,6 +13,7 @@
 #include "resources/background.h"
 #include "resources/background_builtins.h"
 #include "resources/background_table.h"
+#include "tests/core/builtin_call.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/resources/gamedata_fixture.h"
 
@@ -156,25 +157,16 @@ TEST_F(BackgroundPictures, ACopyOfAGameDataBackgroundReadsItsPictureBack) {
 TEST_F(BackgroundPictures, BuiltinsAddOneSlotAndReportMissingBackgrounds) {
     Builtin_FreeAll();
     Background_RegisterBuiltins();
-    auto call = [](const char* name, std::vector<RValue> args) {
-        int id = -1;
-        EXPECT_TRUE(Builtin_ResolveName(name, &id)) << name;
-        std::vector<RValue*> argv;
-        for (RValue& a : args) argv.push_back(&a);
-        RValue result;
-        RValue_SetUndefined(&result);
-        Builtin_CallByIndex(nullptr, nullptr, &result, int(args.size()), id, argv.data());
-        return result;
-    };
+    using builtin_test::Call;
     auto real = [](double d) { RValue v; RValue_SetReal(&v, d); return v; };
     const int32_t before = Background_Count();
-    const RValue made = call("background_create_gradient", {real(4), real(2), real(0), real(0xFFFFFF), real(1)});
+    const RValue made = Call("background_create_gradient", {real(4), real(2), real(0), real(0xFFFFFF), real(1)});
     EXPECT_EQ(Background_Count(), before + 1);
     EXPECT_EQ(made.real, before);
-    EXPECT_EQ(call("background_get_width", {real(before)}).real, 4);
-    EXPECT_EQ(call("background_get_width", {real(99)}).real, -1);
-    EXPECT_EQ(call("background_duplicate", {real(99)}).real, -1);
-    EXPECT_EQ(call("background_add", {real(0), real(0), real(0)}).real, -1) << "no such file";
+    EXPECT_EQ(Call("background_get_width", {real(before)}).real, 4);
+    EXPECT_EQ(Call("background_get_width", {real(99)}).real, -1);
+    EXPECT_EQ(Call("background_duplicate", {real(99)}).real, -1);
+    EXPECT_EQ(Call("background_add", {real(0), real(0), real(0)}).real, -1) << "no such file";
     Builtin_FreeAll();
 }
 
