@@ -90,16 +90,16 @@ void CSprite::FreeMasks() {
 
 void CSprite::UnpackMasks() {
     if (masksReady || storedMaskCount == 0 || !storedMasks) return;
-    // A frame without pixels has no mask to unpack; its rows take no bytes, so any height would do.
-    if (width <= 0 || height <= 0) return;
     separateMasks = storedMaskCount == frameCount;
     AllocMasks(storedMaskCount);
-    // The loader checked that stored-mask-count masks of this size lie inside the game data.
+    // The loader checked that stored-mask-count masks of this size lie inside the game data, and
+    // refused masks on frames without pixels or too large for a 32-bit byte count.
     const int32_t rowBytes = (width + 7) / 8;
     const uint8_t* row = storedMasks;
-    for (int32_t m = 0; m < storedMaskCount; ++m) {
+    // maskCount is what could be allocated; a mask without memory ends the unpacking (nothing solid).
+    for (int32_t m = 0; m < maskCount; ++m) {
         uint8_t* out = masks[m].bytes;
-        if (!out) break;  // a frame too large for a mask: nothing solid
+        if (!out) break;
         for (int32_t y = 0; y < height; ++y, row += rowBytes) {
             for (int32_t x = 0; x < width; ++x) *out++ = uint8_t((row[x >> 3] >> (7 - (x & 7))) & 1);
         }
