@@ -1,7 +1,9 @@
 // tests/room/action_commands_test.cpp: the action workers the compiled game calls: moves, relative alarms, lives and health crossing zero, creation and kills.
 #include <string>
 
+#include "core/code.h"
 #include "core/runner_globals.h"
+#include "core/script.h"
 #include "core/shell_hooks.h"
 #include "resources/background_table.h"
 #include "room/action_builtins.h"
@@ -209,6 +211,55 @@ TEST_F(ActionCommands, ShellActionsGoThroughTheShellHooks) {
         EXPECT_EQ(result.real, c.answer) << c.button << " held " << c.held;
     }
     Shell_Hooks = saved;
+}
+
+// Sums its arguments; a sum of 13 leaves an error text pending, as a failed run does.
+RValue* ScrSumOrFail(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+    double sum = 0;
+    for (int i = 0; i < argc; ++i) sum += args[i]->real;
+    RValue_AssignReal(result, sum);
+    if (sum == 13) Code_SetPendingErrorText("scr_sum failed");
+    return result;
+}
+
+TEST_F(ActionCommands, ExecuteScriptGivesTheResultAndReportsOnlyItsOwnError) {
+    const CompiledEntry entries[] = {{"quill_Script_scr_sum", nullptr, ScrSumOrFail}};
+    CompiledCodeDescriptor scripts{};
+    scripts.entryCount = 1;
+    scripts.entryTable = entries;
+    const CompiledCodeDescriptor* saved = ActiveCompiledCode;
+    ActiveCompiledCode = &scripts;
+    FormWriter writer;
+    writer.scripts = {FormScript{"scr_sum", 0}};
+    FormLayout layout;
+    const std::vector<uint8_t> bytes = writer.Build(&layout);
+    const FormChunkSpan* scpt = FormLayout_Find(layout, "SCPT");
+    ASSERT_NE(scpt, nullptr);
+    ASSERT_TRUE(Script_ReadChunk(bytes.data() + scpt->dataOffset, scpt->size, bytes.data()));
+    ASSERT_TRUE(Script_Prepare());
+
+    struct Case {
+        double last;
+        const char* pendingBefore;
+        double result;
+        std::string report;
+    };
+    const Case kCases[] = {{5, nullptr, 9, ""}, {5, "an earlier failure", 9, ""}, {9, nullptr, 13, "scr_sum failed"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.last);
+        Code_SetPendingErrorText(c.pendingBefore);
+        RValue args[6], result;
+        const double values[6] = {0, 1, 1, 1, 1, c.last};
+        for (int i = 0; i < 6; ++i) RValue_SetReal(&args[i], values[i]);
+        RValue_SetUndefined(&result);
+        F_ActionExecuteScript(&result, nullptr, nullptr, 6, args);
+        EXPECT_EQ(result.real, c.result);
+        EXPECT_EQ(args[5].real, c.last);  // the caller's arguments stay
+        EXPECT_EQ(TakeFatal(), c.report);
+        EXPECT_STREQ(Code_PendingErrorText(), "");
+    }
+    Script_Shutdown();
+    ActiveCompiledCode = saved;
 }
 
 TEST_F(ActionCommands, EndGameRequestsTheEnd) {
