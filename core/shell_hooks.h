@@ -3,6 +3,8 @@
 // does nothing observable, as in a run with no window.
 #pragma once
 
+#include <cstdint>
+
 struct ShellHooks {
     // A modal box with the window's caption; returns the button pressed (1: OK).
     int (*showMessageBox)(const char* text) = [](const char*) { return 1; };
@@ -18,5 +20,13 @@ struct ShellHooks {
     void (*resetVirtualButtons)() = [] {};
     // Asks the main loop to end.
     void (*postQuit)() = [] {};
+    // Mouse button 1..3 of input device 0..9 in this frame's input.
+    bool (*mouseButtonDown)(int32_t button, int32_t device) = [](int32_t, int32_t) { return false; };
+    bool (*mouseButtonReleased)(int32_t button, int32_t device) = [](int32_t, int32_t) { return false; };
+    // A window cursor constant (0 default, -1 none ...), shown when the show-cursor option is on.
+    void (*setCursor)(int32_t constant) = [](int32_t) {};
+    // Takes effect at the next frame.
+    void (*setFullscreen)(bool on) = [](bool) {};
+    bool (*getFullscreen)() = [] { return false; };
 };
 extern ShellHooks Shell_Hooks;

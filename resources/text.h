@@ -47,8 +47,8 @@ void GR_Text_SetVAlignDirect(int32_t align);
 // The font in use for the next operation: the current font when it exists, else the default font.
 CFontLR* GR_Text_ChooseFont();
 
-// "#" becomes a carriage return and "\#" a "#", in place, outside layer mode; the text's length in
-// characters afterwards.
+// "#" becomes a carriage return and "\#" (not at the text's start) a "#", in place, outside layer
+// mode; the text's length in characters afterwards.
 int32_t Text_ConvertHashNewlines(char* text);
 
 // Every routine below rewrites the text it is given: pass a private copy. wrap < 0: no wrapping;

@@ -105,7 +105,8 @@ int32_t Text_ConvertHashNewlines(char* text) {
     if (!LayerMode) {
         char* out = text;
         for (const char* in = text; *in; ++in) {
-            if (in[0] == '\\' && in[1] == '#') {
+            // A backslash that opens the text escapes nothing.
+            if (in != text && in[0] == '\\' && in[1] == '#') {
                 *out++ = '#';
                 ++in;
             } else {

@@ -57,20 +57,12 @@ ACTION(ActionCollisionQuery_Pending) { UNUSED_ACTION_ARGS; }
 ACTION(ActionSavedGame_Pending) { UNUSED_ACTION_ARGS; }
 // TODO: the action particle system, its 16 type and 16 emitter slots, with particles.
 ACTION(ActionParticle_Pending) { UNUSED_ACTION_ARGS; }
-// TODO: the message and question dialogs and the input reset after them, with dialogs.
+// TODO: the question dialog and the input reset after it, with dialogs.
 ACTION(ActionDialog_Pending) { UNUSED_ACTION_ARGS; }
 // TODO: stopping, testing and replacing sounds and the CD calls, with sound.
 ACTION(ActionSound_Pending) { UNUSED_ACTION_ARGS; }
-// TODO: the video action, with video.
-ACTION(ActionVideo_Pending) { UNUSED_ACTION_ARGS; }
-// TODO: opening a web page, with the shell's open verb.
-ACTION(ActionWebPage_Pending) { UNUSED_ACTION_ARGS; }
-// TODO: sprites, backgrounds, text, fonts, score and lives drawing, the highscore table, snapshots
-// and the sleep with redraw, with the sprite, text and highscore drawing they call.
-ACTION(ActionDrawing_Pending) { UNUSED_ACTION_ARGS; }
-// TODO: mouse tests, script calls, resource replacement, the cursor and full screen, with the
-// input, script and window modules.
-ACTION(ActionShell_Pending) { UNUSED_ACTION_ARGS; }
+// TODO: showing and clearing the highscore table, with the highscore list.
+ACTION(ActionHighscore_Pending) { UNUSED_ACTION_ARGS; }
 
 // ---- Motion -----------------------------------------------------------------------------------------
 
@@ -453,7 +445,7 @@ constexpr BuiltinRow kActionFunctions[] = {
     {"action_if_previous_room", F_ActionIfPreviousRoom, 0, 0, When::Always},
     {"action_if_next_room", F_ActionIfNextRoom, 0, 0, When::Always},
     {"action_set_alarm", F_ActionSetAlarm, 2, 0, When::Always},
-    {"action_sleep", ActionDrawing_Pending, 2, 0, When::Always},
+    {"action_sleep", F_ActionSleep, 2, 0, When::Always},
     {"action_set_timeline", F_ActionSetTimeline, 2, 0, When::Always},
     {"action_set_timeline_position", F_ActionSetTimelinePosition, 1, 0, When::Always},
     {"action_set_timeline_speed", F_ActionSetTimelineSpeed, 1, 0, When::Always},
@@ -471,7 +463,7 @@ constexpr BuiltinRow kActionFunctions[] = {
     {"action_if_number", F_ActionIfNumber, 3, 0, When::Always},
     {"action_if_dice", F_ActionIfDice, 1, 0, When::Always},
     {"action_if_question", ActionDialog_Pending, 1, 0, When::Always},
-    {"action_if_mouse", ActionShell_Pending, 1, 0, When::Always},
+    {"action_if_mouse", F_ActionIfMouse, 1, 0, When::Always},
     {"action_if_aligned", F_ActionIfAligned, 2, 0, When::Always},
     {"action_if", F_ActionIf, 1, 0, When::Always},
     {"action_if_variable", F_ActionIfVariable, 3, 0, When::Always},
@@ -481,13 +473,13 @@ constexpr BuiltinRow kActionFunctions[] = {
     {"action_set_score", F_ActionSetScore, 1, 0, When::Always},
     {"action_set_life", F_ActionSetLife, 1, 0, When::Always},
     {"action_set_health", F_ActionSetHealth, 1, 0, When::Always},
-    {"action_draw_score", ActionDrawing_Pending, 3, 0, When::Always},
-    {"action_draw_life", ActionDrawing_Pending, 3, 0, When::Always},
-    {"action_draw_life_images", ActionDrawing_Pending, 3, 0, When::Always},
+    {"action_draw_score", F_ActionDrawScore, 3, 0, When::Always},
+    {"action_draw_life", F_ActionDrawLife, 3, 0, When::Always},
+    {"action_draw_life_images", F_ActionDrawLifeImages, 3, 0, When::Always},
     {"action_draw_health", F_ActionDrawHealth, 6, 0, When::Always},
     {"action_set_caption", F_ActionSetCaption, 6, 0, When::Always},
-    {"action_highscore_show", ActionDrawing_Pending, 11, 0, When::Always},
-    {"action_highscore_clear", ActionDrawing_Pending, 0, 0, When::Always},
+    {"action_highscore_show", ActionHighscore_Pending, 11, 0, When::Always},
+    {"action_highscore_clear", ActionHighscore_Pending, 0, 0, When::Always},
     {"action_partsyst_create", ActionParticle_Pending, 1, 0, When::Always},
     {"action_partsyst_destroy", ActionParticle_Pending, 0, 0, When::Always},
     {"action_partsyst_clear", ActionParticle_Pending, 0, 0, When::Always},
@@ -505,7 +497,7 @@ constexpr BuiltinRow kActionFunctions[] = {
     {"action_partemit_stream", ActionParticle_Pending, 3, 0, When::Always},
     {"action_effect", ActionParticle_Pending, 6, 0, When::Always},
     {"action_draw_sprite", F_ActionDrawSprite, 4, 0, When::Always},
-    {"action_draw_background", ActionDrawing_Pending, 4, 0, When::Always},
+    {"action_draw_background", F_ActionDrawBackground, 4, 0, When::Always},
     {"action_draw_text", F_ActionDrawText, 3, 0, When::Always},
     {"action_draw_text_transformed", F_ActionDrawTextTransformed, 6, 0, When::Always},
     {"action_draw_rectangle", F_ActionDrawRectangle, 5, 0, When::Always},
@@ -521,23 +513,23 @@ constexpr BuiltinRow kActionFunctions[] = {
     {"action_font", F_ActionFont, 2, 0, When::Always},
     {"action_set_relative", F_ActionSetRelative, 1, 0, When::Always},
     {"action_inherited", F_ActionInherited, 0, 0, When::Always},
-    {"action_execute_script", ActionShell_Pending, 6, 0, When::Always},
-    {"action_message", ActionDialog_Pending, 1, 0, When::Always},
-    {"action_show_info", ActionDialog_Pending, 0, 0, When::Always},
-    {"action_show_video", ActionVideo_Pending, 3, 0, When::Always},
-    {"action_replace_sprite", ActionShell_Pending, 3, 0, When::Always},
+    {"action_execute_script", F_ActionExecuteScript, 6, 0, When::Always},
+    {"action_message", F_ActionMessage, 1, 0, When::Always},
+    {"action_show_info", F_ActionShowInfo, 0, 0, When::Always},
+    {"action_show_video", F_ActionShowVideo, 3, 0, When::Always},
+    {"action_replace_sprite", F_ActionReplaceSprite, 3, 0, When::Always},
     {"action_replace_sound", ActionSound_Pending, 2, 0, When::Always},
-    {"action_replace_background", ActionShell_Pending, 2, 0, When::Always},
+    {"action_replace_background", F_ActionReplaceBackground, 2, 0, When::Always},
     {"action_cd_play", ActionSound_Pending, 2, 0, When::Always},
     {"action_cd_stop", ActionSound_Pending, 0, 0, When::Always},
     {"action_cd_pause", ActionSound_Pending, 0, 0, When::Always},
     {"action_cd_resume", ActionSound_Pending, 0, 0, When::Always},
     {"action_cd_present", ActionSound_Pending, 0, 0, When::Always},
     {"action_cd_playing", ActionSound_Pending, 0, 0, When::Always},
-    {"action_set_cursor", ActionShell_Pending, 2, 0, When::Always},
-    {"action_webpage", ActionWebPage_Pending, 1, 0, When::Always},
-    {"action_snapshot", ActionDrawing_Pending, 1, 0, When::Always},
-    {"action_fullscreen", ActionShell_Pending, 1, 0, When::Always},
+    {"action_set_cursor", F_ActionSetCursor, 2, 0, When::Always},
+    {"action_webpage", F_ActionWebpage, 1, 0, When::Always},
+    {"action_snapshot", F_ActionSnapshot, 1, 0, When::Always},
+    {"action_fullscreen", F_ActionFullscreen, 1, 0, When::Always},
     {"action_path_old", Action_Nop, 3, 0, When::Always},
     {"action_draw_font", Action_Nop, 1, 0, When::Always},
     {"action_draw_font_old", Action_Nop, 6, 0, When::Always},

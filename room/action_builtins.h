@@ -4,23 +4,60 @@
 // Registers the family from its table; the order is binding (a row's position is its id).
 void RegisterActionFunctions();
 
+#include <cstdint>
+#include <string>
+
 struct RValue;
 class CInstance;
 
+// The text an action shows: integral reals without decimals, other reals with two, strings as they
+// are, and each "#" not after a backslash a line break.
+std::string Action_FormatText(const RValue* value);
+// The same before the line breaks: the text drawing makes them itself, and a second pass would turn
+// an escaped "#" into a break as well.
+std::string Action_DrawnText(const RValue* value);
+// A caption followed by the number as decimal text, for the score and lives; as Action_DrawnText.
+std::string Action_CaptionText(const RValue* caption, double number);
+
+// The health bar's colours (red in the low byte) for the back and bar colour arguments; values
+// outside the tables are black.
+struct HealthBarColours {
+    uint32_t back, low, middle, high;
+};
+HealthBarColours Action_HealthBarColours(int32_t back, int32_t bar);
+
 // room/action_draw_builtins.cpp
-#define DRAW_ACTION(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
-DRAW_ACTION(F_ActionDrawRectangle);
-DRAW_ACTION(F_ActionDrawGradientHor);
-DRAW_ACTION(F_ActionDrawGradientVert);
-DRAW_ACTION(F_ActionDrawEllipse);
-DRAW_ACTION(F_ActionDrawEllipseGradient);
-DRAW_ACTION(F_ActionDrawLine);
-DRAW_ACTION(F_ActionDrawArrow);
-DRAW_ACTION(F_ActionColour);
-DRAW_ACTION(F_ActionDrawHealth);
-DRAW_ACTION(F_ActionDrawSprite);
-DRAW_ACTION(F_ActionDrawText);
-DRAW_ACTION(F_ActionDrawTextTransformed);
-DRAW_ACTION(F_ActionDrawVariable);
-DRAW_ACTION(F_ActionFont);
-#undef DRAW_ACTION
+#define ACTION_ROUTINE(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+ACTION_ROUTINE(F_ActionDrawRectangle);
+ACTION_ROUTINE(F_ActionDrawGradientHor);
+ACTION_ROUTINE(F_ActionDrawGradientVert);
+ACTION_ROUTINE(F_ActionDrawEllipse);
+ACTION_ROUTINE(F_ActionDrawEllipseGradient);
+ACTION_ROUTINE(F_ActionDrawLine);
+ACTION_ROUTINE(F_ActionDrawArrow);
+ACTION_ROUTINE(F_ActionColour);
+ACTION_ROUTINE(F_ActionDrawHealth);
+ACTION_ROUTINE(F_ActionDrawSprite);
+ACTION_ROUTINE(F_ActionDrawText);
+ACTION_ROUTINE(F_ActionDrawTextTransformed);
+ACTION_ROUTINE(F_ActionDrawVariable);
+ACTION_ROUTINE(F_ActionFont);
+ACTION_ROUTINE(F_ActionDrawBackground);
+ACTION_ROUTINE(F_ActionDrawScore);
+ACTION_ROUTINE(F_ActionDrawLife);
+ACTION_ROUTINE(F_ActionDrawLifeImages);
+ACTION_ROUTINE(F_ActionSleep);
+ACTION_ROUTINE(F_ActionSnapshot);
+
+// room/action_shell_builtins.cpp
+ACTION_ROUTINE(F_ActionIfMouse);
+ACTION_ROUTINE(F_ActionExecuteScript);
+ACTION_ROUTINE(F_ActionMessage);
+ACTION_ROUTINE(F_ActionShowInfo);
+ACTION_ROUTINE(F_ActionShowVideo);
+ACTION_ROUTINE(F_ActionReplaceSprite);
+ACTION_ROUTINE(F_ActionReplaceBackground);
+ACTION_ROUTINE(F_ActionSetCursor);
+ACTION_ROUTINE(F_ActionWebpage);
+ACTION_ROUTINE(F_ActionFullscreen);
+#undef ACTION_ROUTINE

@@ -1,19 +1,31 @@
 // room/action_draw_builtins.cpp: the drawing actions: shapes, gradients, the draw colour, the health bar,
-// sprites, text and the font, at positions relative to self.
+// sprites, backgrounds, text, score and lives, the font, snapshots and the sleep with redraw, at
+// positions relative to self.
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "core/argument_fetch.h"
 #include "core/error_report.h"
+#include "core/frame_timer.h"
 #include "core/memory_manager.h"
 #include "core/runner_globals.h"
 #include "core/rvalue.h"
 #include "core/value_text.h"
 #include "graphics/draw_primitives.h"
+#include "graphics/gr_d3d.h"
 #include "library/string_routines.h"
+#include "resources/background.h"
+#include "resources/background_table.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
 #include "resources/text.h"
 #include "room/action_builtins.h"
+#include "room/room.h"
+#include "room/room_commands.h"
+#include "room/room_draw.h"
 #include "world/event.h"
 #include "world/instance.h"
 
@@ -43,20 +55,6 @@ void ReadPoint(CInstance* self, RValue* args, int i, float* x, float* y) {
     if (ActionRelativeFlag && self) *x += self->x, *y += self->y;
 }
 
-// An action's text: integral reals without decimals, other reals with two, strings as they are, and
-// "#" as a line break. A new memory-manager block.
-char* ActionText(const RValue* value) {
-    char *start = nullptr, *end = nullptr;
-    size_t capacity = 0;
-    RValue_FormatText(&end, &start, &capacity, value);
-    if (!start) {
-        start = static_cast<char*>(MemoryManager_Alloc(1, "Action_Main", __LINE__, true));
-        *start = '\0';
-    }
-    Text_ConvertHashNewlines(start);
-    return start;
-}
-
 // The health bar's fixed palettes, red in the low byte.
 constexpr uint32_t kBackColours[17] = {0x000000, 0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x000080,
                                        0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0x0000FF,
@@ -68,6 +66,30 @@ constexpr uint32_t kBarColours[18] = {0,        0,        0x000000, 0x808080, 0x
 constexpr uint32_t kBarRamps[2][3] = {{0x0000FF, 0x00FFFF, 0x00FF00}, {0x000000, 0x808080, 0xFFFFFF}};
 
 }  // namespace
+
+std::string Action_DrawnText(const RValue* value) {
+    char *start = nullptr, *end = nullptr;
+    size_t capacity = 0;
+    RValue_FormatText(&end, &start, &capacity, value);
+    if (!start) return std::string();
+    std::string text(start);
+    MemoryManager_Free(start);
+    return text;
+}
+
+std::string Action_FormatText(const RValue* value) {
+    std::string text = Action_DrawnText(value);
+    Text_ConvertHashNewlines(text.data());
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+std::string Action_CaptionText(const RValue* caption, double number) {
+    // Room for the digits of the largest double; adding 0.0 turns -0 into 0.
+    char digits[320];
+    std::snprintf(digits, sizeof digits, "%.0f", number + 0.0);
+    return Action_DrawnText(caption) + digits;
+}
 
 void F_ActionDrawRectangle(RValue*, CInstance* self, CInstance*, int argc, RValue* args) {
     if (argc < 5) return;
@@ -118,20 +140,24 @@ void F_ActionColour(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
     GR_Draw_SetColour(Colour(args, 0));
 }
 
+HealthBarColours Action_HealthBarColours(int32_t back, int32_t bar) {
+    HealthBarColours c{};
+    c.back = back >= 0 && back < 17 ? kBackColours[back] : 0;
+    if (bar == 0 || bar == 1) {
+        c.low = kBarRamps[bar][0], c.middle = kBarRamps[bar][1], c.high = kBarRamps[bar][2];
+    } else {
+        c.low = c.middle = c.high = bar >= 2 && bar < 18 ? kBarColours[bar] : 0;
+    }
+    return c;
+}
+
 void F_ActionDrawHealth(RValue*, CInstance* self, CInstance*, int argc, RValue* args) {
     if (argc < 6) return;
     const Corners c = ReadCorners(self, args);
-    const int32_t back = Argument_GetInt32(args, 4), bar = Argument_GetInt32(args, 5);
-    const uint32_t backColour = back >= 0 && back < 17 ? kBackColours[back] : 0;
-    uint32_t ramp[3];
-    if (bar == 0 || bar == 1) {
-        for (int i = 0; i < 3; ++i) ramp[i] = kBarRamps[bar][i];
-    } else {
-        const uint32_t one = bar >= 2 && bar < 18 ? kBarColours[bar] : 0;
-        ramp[0] = ramp[1] = ramp[2] = one;
-    }
-    GR_Draw_Healthbar(c.x1, c.y1, c.x2, c.y2, float(RunnerGlobals.health), backColour, ramp[0], ramp[1], ramp[2], 0,
-                      back != 0, true);
+    const int32_t back = Argument_GetInt32(args, 4);
+    const HealthBarColours colours = Action_HealthBarColours(back, Argument_GetInt32(args, 5));
+    GR_Draw_Healthbar(c.x1, c.y1, c.x2, c.y2, float(RunnerGlobals.health), colours.back, colours.low, colours.middle,
+                      colours.high, 0, back != 0, true);
 }
 
 void F_ActionDrawSprite(RValue*, CInstance* self, CInstance*, int argc, RValue* args) {
@@ -152,19 +178,17 @@ void F_ActionDrawText(RValue*, CInstance* self, CInstance*, int argc, RValue* ar
     if (argc < 3) return;
     float x = 0, y = 0;
     ReadPoint(self, args, 1, &x, &y);
-    char* text = ActionText(&args[0]);
-    GR_Text_Draw(x, y, text, -1, -1);
-    MemoryManager_Free(text);
+    std::string text = Action_DrawnText(&args[0]);
+    GR_Text_Draw(x, y, text.data(), -1, -1);
 }
 
 void F_ActionDrawTextTransformed(RValue*, CInstance* self, CInstance*, int argc, RValue* args) {
     if (argc < 6) return;
     float x = 0, y = 0;
     ReadPoint(self, args, 1, &x, &y);
-    char* text = ActionText(&args[0]);
-    GR_Text_DrawTransformed(x, y, text, -1, -1, Argument_GetFloat(args, 3), Argument_GetFloat(args, 4),
+    std::string text = Action_DrawnText(&args[0]);
+    GR_Text_DrawTransformed(x, y, text.data(), -1, -1, Argument_GetFloat(args, 3), Argument_GetFloat(args, 4),
                             Argument_GetFloat(args, 5));
-    MemoryManager_Free(text);
 }
 
 void F_ActionDrawVariable(RValue*, CInstance* self, CInstance*, int argc, RValue* args) {
@@ -181,4 +205,64 @@ void F_ActionFont(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
     if (argc < 2) return;
     GR_Text_SetFont(Argument_GetInt32(args, 0));
     GR_Text_SetHAlign(Argument_GetInt32(args, 1));
+}
+
+void F_ActionDrawBackground(RValue*, CInstance* self, CInstance*, int argc, RValue* args) {
+    if (argc < 4) return;
+    CBackground* background = Background_Get(Argument_GetInt32(args, 0));
+    if (!background) {
+        Error_BuildReport("Trying to draw a non-existing background.", 0);
+        return;
+    }
+    float x = 0, y = 0;
+    ReadPoint(self, args, 1, &x, &y);
+    const bool tiled = Argument_GetReal(args, 3) > 0;
+    const float width = CurrentRoom ? float(CurrentRoom->width) : 0, height = CurrentRoom ? float(CurrentRoom->height) : 0;
+    background->DrawTiled(x, y, 1, 1, tiled, tiled, 0, 0, width, height, 0xFFFFFF, 1);
+}
+
+namespace {
+
+void DrawCaption(CInstance* self, RValue* args, double number) {
+    float x = 0, y = 0;
+    ReadPoint(self, args, 0, &x, &y);
+    std::string text = Action_CaptionText(&args[2], number);
+    GR_Text_Draw(x, y, text.data(), -1, -1);
+}
+
+}  // namespace
+
+void F_ActionDrawScore(RValue*, CInstance* self, CInstance*, int argc, RValue* args) {
+    if (argc < 3) return;
+    DrawCaption(self, args, RunnerGlobals.score);
+}
+
+void F_ActionDrawLife(RValue*, CInstance* self, CInstance*, int argc, RValue* args) {
+    if (argc < 3) return;
+    DrawCaption(self, args, RunnerGlobals.lives);
+}
+
+void F_ActionDrawLifeImages(RValue*, CInstance* self, CInstance*, int argc, RValue* args) {
+    if (argc < 3) return;
+    CSprite* sprite = Sprite_Get(Argument_GetInt32(args, 2));
+    if (!sprite) return;
+    float x = 0, y = 0;
+    ReadPoint(self, args, 0, &x, &y);
+    const double lives = RunnerGlobals.lives;
+    for (int32_t i = 0; i < lives; ++i) sprite->Draw(0, x + float(i * sprite->width), y, 1, 1, 0, 0xFFFFFF, 1);
+}
+
+void F_ActionSleep(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 2) return;
+    if (Argument_GetBool(args, 1)) {
+        DrawRoom();
+        End_Frame(true);
+        Start_Frame();
+    }
+    FrameWait(std::llround(Argument_GetReal(args, 0) * 1000));
+}
+
+void F_ActionSnapshot(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 1) return;
+    Screen_Save(Argument_GetString(args, 0));
 }

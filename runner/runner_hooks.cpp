@@ -21,6 +21,7 @@
 #include "runner/main_window.h"
 #include "runner/shell_services.h"
 #include "runner/startup.h"
+#include "runner/window_ops.h"
 #include "world/collision_tree.h"
 #include "world/event_names.h"
 #include "world/instance.h"
@@ -66,6 +67,11 @@ void Runner_InstallHooks() {
     Shell_Hooks.clearInput = IO_Clear;
     Shell_Hooks.resetVirtualButtons = IO_ResetVirtualButtons;
     Shell_Hooks.postQuit = Platform_PostQuit;
+    Shell_Hooks.mouseButtonDown = IO_MouseButtonDown;
+    Shell_Hooks.mouseButtonReleased = IO_MouseButtonReleased;
+    Shell_Hooks.setCursor = Window_SetCursor;
+    Shell_Hooks.setFullscreen = Window_SetFullscreen;
+    Shell_Hooks.getFullscreen = Window_GetFullscreen;
 
     Console_Hooks.toDebugger = ForwardToDebugger;
     Builtin_Hooks.findExtensionFunction = Extension_FindFunction;

@@ -1,7 +1,11 @@
 // tests/room/action_commands_test.cpp: the action workers the compiled game calls: moves, relative alarms, lives and health crossing zero, creation and kills.
 #include <string>
 
+#include "core/code.h"
 #include "core/runner_globals.h"
+#include "core/script.h"
+#include "core/shell_hooks.h"
+#include "resources/background_table.h"
 #include "room/action_builtins.h"
 #include "room/action_commands.h"
 #include "resources/text.h"
@@ -135,6 +139,127 @@ TEST_F(ActionCommands, FontActionSetsFontAndAlignmentAndAMissingSpriteIsReported
     for (int i = 1; i < 4; ++i) RValue_SetReal(&args[i], 0);
     F_ActionDrawSprite(nullptr, self, self, 4, args);
     EXPECT_EQ(TakeFatal(), "Trying to draw a non-existing sprite.");
+}
+
+TEST_F(ActionCommands, MissingResourcesAndFilesAreReported) {
+    using Routine = void (*)(RValue*, CInstance*, CInstance*, int, RValue*);
+    struct Case {
+        Routine routine;
+        int argc;
+        double resource;
+        const char* file;
+        std::string message;
+    };
+    const Case kCases[] = {
+        {F_ActionDrawBackground, 4, 99, nullptr, "Trying to draw a non-existing background."},
+        {F_ActionReplaceSprite, 3, 99, "x.png", "Trying to replace non-existing resource."},
+        {F_ActionReplaceBackground, 2, 99, "x.png", "Trying to replace non-existing resource."},
+        {F_ActionReplaceBackground, 2, 0, "no_such_file.png", "File does not exist."},
+    };
+    ASSERT_EQ(Background_AddEmpty(), 0);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.message);
+        RValue args[4];
+        for (RValue& arg : args) RValue_SetReal(&arg, 0);
+        RValue_SetReal(&args[0], c.resource);
+        if (c.file) RValue_InitString(&args[1], c.file);
+        c.routine(nullptr, nullptr, nullptr, c.argc, args);
+        EXPECT_EQ(TakeFatal(), c.message);
+        RValue_FreeIfNeeded(&args[1]);
+    }
+    Background_DeleteAll();
+}
+
+TEST_F(ActionCommands, ShellActionsGoThroughTheShellHooks) {
+    const ShellHooks saved = Shell_Hooks;
+    static std::string shown;
+    static int clears;
+    static bool fullscreen;
+    static bool leftHeld;
+    shown.clear();
+    clears = 0;
+    fullscreen = false;
+    leftHeld = false;
+    Shell_Hooks.showMessageBox = [](const char* text) { shown = text; return 1; };
+    Shell_Hooks.clearInput = [] { ++clears; };
+    Shell_Hooks.setFullscreen = [](bool on) { fullscreen = on; };
+    Shell_Hooks.getFullscreen = [] { return fullscreen; };
+    Shell_Hooks.mouseButtonDown = [](int32_t button, int32_t device) { return leftHeld && button == 1 && device == 0; };
+
+    RValue arg;
+    RValue_InitString(&arg, "Hello#world \\#1");
+    F_ActionMessage(nullptr, nullptr, nullptr, 1, &arg);
+    RValue_FreeIfNeeded(&arg);
+    EXPECT_EQ(shown, "Hello\rworld #1");
+    EXPECT_EQ(clears, 1);
+
+    // 1 windowed, 2 full screen, anything else toggles.
+    const struct { double mode; bool after; } kModes[] = {{2, true}, {0, false}, {7, true}, {1, false}};
+    for (const auto& c : kModes) {
+        RValue_SetReal(&arg, c.mode);
+        F_ActionFullscreen(nullptr, nullptr, nullptr, 1, &arg);
+        EXPECT_EQ(fullscreen, c.after) << c.mode;
+    }
+
+    // Button 1 held answers 1 and makes "no button" 0; an idle mouse the other way round.
+    const struct { bool held; double button, answer; } kMouse[] = {{true, 1, 1}, {true, 0, 0}, {false, 1, 0}, {false, 0, 1}, {true, 2, 0}};
+    for (const auto& c : kMouse) {
+        leftHeld = c.held;
+        RValue result;
+        RValue_SetReal(&arg, c.button);
+        F_ActionIfMouse(&result, nullptr, nullptr, 1, &arg);
+        EXPECT_EQ(result.real, c.answer) << c.button << " held " << c.held;
+    }
+    Shell_Hooks = saved;
+}
+
+// Sums its arguments; a sum of 13 leaves an error text pending, as a failed run does.
+RValue* ScrSumOrFail(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+    double sum = 0;
+    for (int i = 0; i < argc; ++i) sum += args[i]->real;
+    RValue_AssignReal(result, sum);
+    if (sum == 13) Code_SetPendingErrorText("scr_sum failed");
+    return result;
+}
+
+TEST_F(ActionCommands, ExecuteScriptGivesTheResultAndReportsOnlyItsOwnError) {
+    const CompiledEntry entries[] = {{"quill_Script_scr_sum", nullptr, ScrSumOrFail}};
+    CompiledCodeDescriptor scripts{};
+    scripts.entryCount = 1;
+    scripts.entryTable = entries;
+    const CompiledCodeDescriptor* saved = ActiveCompiledCode;
+    ActiveCompiledCode = &scripts;
+    FormWriter writer;
+    writer.scripts = {FormScript{"scr_sum", 0}};
+    FormLayout layout;
+    const std::vector<uint8_t> bytes = writer.Build(&layout);
+    const FormChunkSpan* scpt = FormLayout_Find(layout, "SCPT");
+    ASSERT_NE(scpt, nullptr);
+    ASSERT_TRUE(Script_ReadChunk(bytes.data() + scpt->dataOffset, scpt->size, bytes.data()));
+    ASSERT_TRUE(Script_Prepare());
+
+    struct Case {
+        double last;
+        const char* pendingBefore;
+        double result;
+        std::string report;
+    };
+    const Case kCases[] = {{5, nullptr, 9, ""}, {5, "an earlier failure", 9, ""}, {9, nullptr, 13, "scr_sum failed"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.last);
+        Code_SetPendingErrorText(c.pendingBefore);
+        RValue args[6], result;
+        const double values[6] = {0, 1, 1, 1, 1, c.last};
+        for (int i = 0; i < 6; ++i) RValue_SetReal(&args[i], values[i]);
+        RValue_SetUndefined(&result);
+        F_ActionExecuteScript(&result, nullptr, nullptr, 6, args);
+        EXPECT_EQ(result.real, c.result);
+        EXPECT_EQ(args[5].real, c.last);  // the caller's arguments stay
+        EXPECT_EQ(TakeFatal(), c.report);
+        EXPECT_STREQ(Code_PendingErrorText(), "");
+    }
+    Script_Shutdown();
+    ActiveCompiledCode = saved;
 }
 
 TEST_F(ActionCommands, EndGameRequestsTheEnd) {
