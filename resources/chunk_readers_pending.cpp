@@ -8,8 +8,6 @@ bool Wave_Init(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Audio_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool AudioGroup_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Audio_WAVs(const uint8_t*, uint32_t, const uint8_t*, int32_t) { return true; }
-// TODO: the path table's PATH reader.
-bool Path_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 // TODO: the shader table's SHDR reader (graphics).
 bool Shader_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 // TODO: the timeline table's TMLN reader.
@@ -24,7 +22,6 @@ bool VARI_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 
 // TODO: each table's reset, with its table.
 void Sound_ResetTable() {}
-void Path_ResetTable() {}
 void TimeLine_ResetTable() {}
 
 // TODO: the shell's display-mode change; without it the start-up goes on as if it had succeeded.

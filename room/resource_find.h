@@ -3,6 +3,7 @@
 
 #include "resources/background_table.h"
 #include "resources/font_table.h"
+#include "resources/path_table.h"
 #include "resources/sprite_table.h"
 #include "room/room_table.h"
 #include "world/object_table.h"
@@ -11,7 +12,6 @@
 // Each moves to its manager's own header once that manager exists.
 int Sound_Find(const char* name);        // legacy sounds
 int Audio_FindSound(const char* name);   // sound assets of the audio engine
-int Path_Find(const char* name);
 int TimeLine_Find(const char* name);
 int Shader_Find(const char* name);
 

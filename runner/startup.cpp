@@ -31,6 +31,7 @@
 #include "resources/font_table.h"
 #include "resources/game_options.h"
 #include "resources/languages.h"
+#include "resources/path_table.h"
 #include "resources/sprite_table.h"
 #include "resources/text.h"
 #include "room/camera_manager.h"
@@ -72,7 +73,8 @@ bool Runner_Init() {
     Window_InitState();
     Runner_InitGlobals();
     BuiltinVariable_RegisterAll();
-    // TODO: the path table and the highscore table, with their modules.
+    Path_InitTable();
+    // TODO: the highscore table, with its module.
     PendingLists_Reset();
     RegisterCameraFunctions();
     Platform_ProcessMessages();

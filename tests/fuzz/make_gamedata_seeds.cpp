@@ -67,6 +67,23 @@ FormWriter Populated(int32_t majorVersion) {
     return game;
 }
 
+// Paths of both kinds, an empty slot and a path without points.
+FormWriter WithPaths() {
+    FormWriter game;
+    FormPath straight;
+    straight.name = "pth_a";
+    straight.closed = true;
+    straight.points = {{0, 0, 100}, {8, 0, 50}, {8, 8, 25}};
+    FormPath smooth = straight;
+    smooth.name = "pth_b";
+    smooth.kind = 1;
+    smooth.precision = 3;
+    FormPath bare;
+    bare.name = "pth_c";
+    game.paths = {straight, std::nullopt, smooth, bare};
+    return game;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +104,7 @@ int main(int argc, char** argv) {
         {"populated.win", Populated(1).Build()},
         {"populated_v2.win", Populated(2).Build()},
         {"older_header.win", older.Build()},
+        {"paths.win", WithPaths().Build()},
     };
     const std::filesystem::path folder = std::filesystem::path(argv[1]) / "gamedata";
     std::filesystem::create_directories(folder);

@@ -17,6 +17,7 @@ void Chunk_WriteOBJT(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteROOM(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteSPRT(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteBGND(const FormWriter& game, CFormBuffer& out);
+void Chunk_WritePATH(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteFONT(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteTPAG(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteSTRG(const FormWriter& game, CFormBuffer& out);

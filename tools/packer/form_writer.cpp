@@ -14,7 +14,7 @@ struct ChunkRow {
 constexpr ChunkRow kChunkOrder[] = {
     {nullptr, Chunk_WriteGEN8},         {"OPTN", Chunk_WriteOPTN},          {"LANG", Chunk_WriteLANG},
     {"EXTN", Chunk_WriteEmptyList},     {"SOND", Chunk_WriteEmptyList},     {"AGRP", Chunk_WriteEmptyList},
-    {"SPRT", Chunk_WriteSPRT},          {"BGND", Chunk_WriteBGND},          {"PATH", Chunk_WriteEmptyList},
+    {"SPRT", Chunk_WriteSPRT},          {"BGND", Chunk_WriteBGND},          {"PATH", Chunk_WritePATH},
     {"SCPT", Chunk_WriteSCPT},          {"GLOB", Chunk_WriteGLOB},          {"SHDR", Chunk_WriteEmptyList},
     {"FONT", Chunk_WriteFONT},          {"TMLN", Chunk_WriteEmptyList},     {"OBJT", Chunk_WriteOBJT},
     {"ROOM", Chunk_WriteROOM},          {"DAFL", nullptr},                  {"TPAG", Chunk_WriteTPAG},

@@ -130,6 +130,20 @@ struct FormBackground {
     std::vector<uint32_t> tileIds;  // tile count x frames per tile; the count is its size / frames per tile
 };
 
+struct FormPathPoint {
+    float x = 0, y = 0;
+    float speed = 100;  // percent
+};
+
+// One PATH entry. Kind and precision are written as given, so tests can store what a setter would refuse.
+struct FormPath {
+    std::string name;
+    int32_t kind = 0;  // 0 straight, 1 smooth
+    bool closed = false;
+    int32_t precision = 4;
+    std::vector<FormPathPoint> points;
+};
+
 struct FormKerningPair {
     uint16_t preceding = 0;  // the character before this one
     int16_t amount = 0;      // pixels
@@ -229,6 +243,7 @@ struct FormWriter {
     std::vector<std::optional<FormSprite>> sprites;  // SPRT; an empty slot keeps its index
     std::vector<std::optional<FormBackground>> backgrounds;  // BGND; an empty slot keeps its index
     std::vector<std::optional<FormFont>> fonts;       // FONT; an empty slot keeps its index
+    std::vector<std::optional<FormPath>> paths;       // PATH; an empty slot keeps its index
     std::vector<std::optional<FormScript>> scripts;  // an empty slot keeps its index
     std::vector<uint32_t> globalInitCodes;           // GLOB: code indices, run in this order
     std::vector<std::optional<FormObject>> objects;
