@@ -1,4 +1,4 @@
-// world/event_dispatch.cpp: finding and running event handlers under the nesting limit and the room-change gate, and the event built-ins.
+// world/event_dispatch.cpp: finding and running event handlers under the nesting limit and the room-change gate, running timeline moments, and the event built-ins.
 #include "world/event_dispatch.h"
 
 #include "core/argument_fetch.h"
