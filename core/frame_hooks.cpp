@@ -48,8 +48,7 @@ void Debug_Tick() {}
 bool Debug_WaitRequested() { return false; }
 void HttpRequests_DeliverResults() {}
 
-// TODO: timelines, paths, physics, collision events, particles, layers and saved games arrive with their Parts of the world, rooms and graphics.
-void Timeline_StepAll() {}
+// TODO: paths, physics, collision events, particles, layers and saved games arrive with their Parts of the world, rooms and graphics.
 bool Instance_AdvancePath(CInstance*) { return false; }
 bool PhysicsWorld_Update(CRoom*, int32_t, bool) { return false; }
 void HandleCollision() {}

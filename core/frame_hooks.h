@@ -73,8 +73,6 @@ bool Debug_WaitRequested();
 void HttpRequests_DeliverResults();
 
 // ---- World and rooms ----------------------------------------------------------------------------
-// Every instance with a running timeline steps it (the timeline pass).
-void Timeline_StepAll();
 // Moves the instance along its path; true when the path's end was reached this step.
 bool Instance_AdvancePath(CInstance* instance);
 // Steps the room's physics world; false when the room has none.

@@ -21,6 +21,7 @@ bool Background_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool Object_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool Font_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool Path_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+bool TimeLine_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 
 // Readers whose modules do not exist yet (chunk_readers_pending.cpp): they accept the chunk and
 // read nothing.
@@ -30,7 +31,6 @@ bool Audio_Load(const uint8_t* data, uint32_t size, const uint8_t* base);       
 bool AudioGroup_Load(const uint8_t* data, uint32_t size, const uint8_t* base);  // AGRP
 bool Audio_WAVs(const uint8_t* data, uint32_t size, const uint8_t* base, int32_t audioGroup);  // AUDO
 bool Shader_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
-bool TimeLine_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool Room_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool EMBI_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 void Particle_FindEmbeddedShapes();

@@ -10,8 +10,6 @@ bool AudioGroup_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Audio_WAVs(const uint8_t*, uint32_t, const uint8_t*, int32_t) { return true; }
 // TODO: the shader table's SHDR reader (graphics).
 bool Shader_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-// TODO: the timeline table's TMLN reader.
-bool TimeLine_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 // TODO: the embedded images (graphics) and the particle shapes found among them.
 bool EMBI_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 void Particle_FindEmbeddedShapes() {}
@@ -22,16 +20,11 @@ bool VARI_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 
 // TODO: each table's reset, with its table.
 void Sound_ResetTable() {}
-void TimeLine_ResetTable() {}
 
 // TODO: the shell's display-mode change; without it the start-up goes on as if it had succeeded.
 bool Display_SetMode(int32_t, int32_t, int32_t, int32_t) { return true; }
 
-// TODO: the Prepare steps of the timeline and sound modules; none can fail in this game.
-bool TimeLine_Prepare() { return true; }
+// TODO: the Prepare steps of the sound modules; none can fail in this game.
 void Sound_InitHardware() {}
 bool Sound_Prepare() { return true; }
 void Audio_Prepare() {}
-
-// TODO: the timeline table's release.
-void TimeLine_Free() {}

@@ -10,8 +10,6 @@
 int Sound_Find(const char* /*name*/) { return -1; }
 // TODO: the audio engine's sound-asset table replaces this.
 int Audio_FindSound(const char* /*name*/) { return -1; }
-// TODO: the timeline manager replaces this.
-int TimeLine_Find(const char* /*name*/) { return -1; }
 // TODO: the shader table replaces this.
 int Shader_Find(const char* /*name*/) { return -1; }
 

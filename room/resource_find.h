@@ -7,12 +7,12 @@
 #include "resources/sprite_table.h"
 #include "room/room_table.h"
 #include "world/object_table.h"
+#include "world/timeline_table.h"
 
 // Each gives the index of the resource of exactly that name (byte for byte), or -1 when none.
 // Each moves to its manager's own header once that manager exists.
 int Sound_Find(const char* name);        // legacy sounds
 int Audio_FindSound(const char* name);   // sound assets of the audio engine
-int TimeLine_Find(const char* name);
 int Shader_Find(const char* name);
 
 struct RValue;

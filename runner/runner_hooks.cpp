@@ -27,6 +27,7 @@
 #include "world/instance.h"
 #include "world/object_names.h"
 #include "world/room_instances.h"
+#include "world/timeline_table.h"
 
 namespace {
 

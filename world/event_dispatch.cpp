@@ -1,4 +1,4 @@
-// world/event_dispatch.cpp: finding and running event handlers under the nesting limit and the room-change gate, and the event built-ins.
+// world/event_dispatch.cpp: finding and running event handlers under the nesting limit and the room-change gate, running timeline moments, and the event built-ins.
 #include "world/event_dispatch.h"
 
 #include "core/argument_fetch.h"
@@ -7,10 +7,13 @@
 #include "core/event_context.h"
 #include "core/pending_room.h"
 #include "core/rvalue.h"
+#include "core/script.h"
 #include "world/event.h"
 #include "world/instance.h"
 #include "world/object_table.h"
 #include "world/room_instances.h"
+#include "world/timeline.h"
+#include "world/timeline_table.h"
 
 int32_t PerformEventDepth = 0;
 
@@ -74,6 +77,29 @@ void Event_PerformAll(int32_t type, int32_t number) {
         if (instance->markedDestroyed || instance->deactivated) continue;
         Event_PerformFromObject(instance, instance, instance->object_index, type, number);
     }
+}
+
+void Timeline_RunMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {
+    if (PendingRoom != kPendingNone) return;
+    const CTimeLine* t = TimeLine_Get(timeline);
+    const TimeLineEntry entry = t ? t->GetEntry(moment) : 0;
+    if (entry == 0) return;
+    const EventContextData saved = EventContext;
+    EventContext.objectIndex = timeline;
+    EventContext.type = kEventTypeTimeline;
+    EventContext.number = t->GetStep(moment);
+    // Nothing of the timeline is read once the moment has run: its code may have changed or deleted it.
+    if (TimeLineEntry_IsScript(entry)) {
+        RValue scratch;
+        RValue_SetUndefined(&scratch);
+        Script_Run(TimeLineEntry_Script(entry), self, other, 0, &scratch, nullptr);
+        RValue_FreeIfNeeded(&scratch);
+    } else {
+        TimeLineEntry_Event(entry)->Execute(self, other);
+    }
+    EventContext.objectIndex = saved.objectIndex;
+    EventContext.type = saved.type;
+    EventContext.number = saved.number;
 }
 
 void Event_Inherited(CInstance* self, CInstance* other) {

@@ -29,6 +29,11 @@ void Event_Perform(CInstance* self, CInstance* other, int32_t type, int32_t numb
 // Every live active instance of the current room, each as self and other; nothing while a room
 // change is pending or without a room.
 void Event_PerformAll(int32_t type, int32_t number);
+// Runs moment `moment` of the timeline with the event context naming (timeline, 100000, the
+// moment's step), restored after: a script reference through Script_Run with no arguments, an
+// event through CEvent::Execute. Nothing while a room change is pending or when the timeline or
+// the moment's entry is missing. The nesting limit does not apply.
+void Timeline_RunMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
 // "event_inherited" for compiled events: the running event again, from the parent of the object
 // it was found on; nothing when that object or its parent does not exist.
 void Event_Inherited(CInstance* self, CInstance* other);

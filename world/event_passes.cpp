@@ -6,6 +6,9 @@
 #include "world/event.h"
 #include "world/event_dispatch.h"
 #include "world/event_pass_visit.h"
+#include "world/room_instances.h"
+#include "world/timeline.h"
+#include "world/timeline_table.h"
 
 namespace {
 
@@ -36,9 +39,50 @@ void Step_Perform(int32_t kind) {
                       [kind](CInstance* instance) { Event_Perform(instance, instance, kEventStep, kind); });
 }
 
+namespace {
+
+// Moves one instance's timeline by its speed and runs the moments passed over. Moments run from
+// the captured index: one may change the instance's timeline, or the timeline itself.
+void StepTimeline(CInstance* instance) {
+    const int32_t index = instance->timeline_index;
+    const CTimeLine* timeline = TimeLine_Get(index);
+    if (!timeline || timeline->GetCount() == 0) return;
+    const float p = instance->timeline_position;
+    const float s = instance->timeline_speed;
+    const float next = p + s;
+    if (s >= 0) {
+        // Speed 0 still catches up with a position that a script moved forward.
+        const int32_t from = timeline->FirstAtOrAfter(s == 0 ? instance->timelinePrevious : p);
+        const int32_t to = timeline->FirstAtOrAfter(next);
+        for (int32_t i = from; i < to; ++i) Timeline_RunMoment(instance, instance, index, i);
+    } else {
+        // Backwards the window is (P + S, P], the mirror of [P, P + S) forwards.
+        const int32_t from = timeline->LastAtOrBefore(p);
+        const int32_t to = timeline->LastAtOrBefore(next);
+        for (int32_t i = from; i > to; --i) Timeline_RunMoment(instance, instance, index, i);
+    }
+    if (instance->timeline_position == p) instance->timeline_position = next;
+    instance->timelinePrevious = p;
+    if (!instance->timeline_loop) return;
+    timeline = TimeLine_Get(index);
+    if (!timeline || timeline->GetCount() == 0) return;
+    const float last = float(timeline->GetStep(timeline->GetCount() - 1));
+    if (s >= 0 && instance->timeline_position > last) instance->timeline_position = 0;
+    if (s < 0 && instance->timeline_position < 0) instance->timeline_position = last;
+}
+
+}  // namespace
+
 void Timelines_Perform() {
-    // TODO: the timeline pass proper (positions, speeds, moments, looping) arrives with timelines.
-    Timeline_StepAll();
+    const uint64_t stamp = EventPass_TakeStamp();
+    if (!CurrentRoomInstances) return;
+    // Timelines are not events of objects: the pass walks the room, not the per-event lists.
+    for (CInstance *instance = CurrentRoomInstances->active.head, *next; instance; instance = next) {
+        next = instance->next;
+        if (instance->markedDestroyed || instance->deactivated || instance->creationStamp > stamp) continue;
+        if (!instance->timeline_running || instance->timeline_index < 0) continue;
+        StepTimeline(instance);
+    }
 }
 
 void Async_Perform() {

@@ -1,4 +1,4 @@
-// world/object_names.cpp: object and timeline names, as error reports ask for them.
+// world/object_names.cpp: object names, as error reports ask for them.
 #include "world/object_names.h"
 
 #include "world/object_table.h"
@@ -9,6 +9,3 @@ const char* Object_GetName(int index) {
     // A definition whose name was empty in the game data has none.
     return object->name ? object->name : "";
 }
-
-// TODO: look the name up once the timeline table is read from the game data.
-const char* TimeLine_GetName(int /*index*/) { return "<undefined>"; }

@@ -1,6 +1,5 @@
-// world/object_names.h: names of object definitions and timelines, as error reports ask for them.
+// world/object_names.h: names of object definitions, as error reports ask for them.
 #pragma once
 
-// "<undefined>" when no such object or timeline exists.
+// "<undefined>" when no such object exists.
 const char* Object_GetName(int index);
-const char* TimeLine_GetName(int index);

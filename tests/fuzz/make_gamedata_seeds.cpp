@@ -17,7 +17,8 @@ Bytes SmallPng(int w, int h) {
     return Fixture_Png({w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, rows, {}, {}});
 }
 
-// Texture pages, page entries (one naming no page), a script, an object, a sprite, a background and a font.
+// Texture pages, page entries (one naming no page), a script, a timeline, an object, a sprite, a background
+// and a font.
 FormWriter Populated(int32_t majorVersion) {
     FormWriter game;
     game.header.majorVersion = majorVersion;
@@ -30,6 +31,8 @@ FormWriter Populated(int32_t majorVersion) {
     game.scripts.push_back(FormScript{"scr_a", 0});
     game.scripts.push_back(std::nullopt);
     game.globalInitCodes = {1};
+    game.timelines.push_back(FormTimeline{"tl_a", {{0, 1}, {3, 1}}});
+    game.timelines.push_back(std::nullopt);
     FormObject object;
     object.name = "obj_a";
     object.events.push_back({0, 0, 1});

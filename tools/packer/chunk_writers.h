@@ -13,6 +13,7 @@ void Chunk_WriteOPTN(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteLANG(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteSCPT(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteGLOB(const FormWriter& game, CFormBuffer& out);
+void Chunk_WriteTMLN(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteOBJT(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteROOM(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteSPRT(const FormWriter& game, CFormBuffer& out);

@@ -16,7 +16,7 @@ constexpr ChunkRow kChunkOrder[] = {
     {"EXTN", Chunk_WriteEmptyList},     {"SOND", Chunk_WriteEmptyList},     {"AGRP", Chunk_WriteEmptyList},
     {"SPRT", Chunk_WriteSPRT},          {"BGND", Chunk_WriteBGND},          {"PATH", Chunk_WritePATH},
     {"SCPT", Chunk_WriteSCPT},          {"GLOB", Chunk_WriteGLOB},          {"SHDR", Chunk_WriteEmptyList},
-    {"FONT", Chunk_WriteFONT},          {"TMLN", Chunk_WriteEmptyList},     {"OBJT", Chunk_WriteOBJT},
+    {"FONT", Chunk_WriteFONT},          {"TMLN", Chunk_WriteTMLN},          {"OBJT", Chunk_WriteOBJT},
     {"ROOM", Chunk_WriteROOM},          {"DAFL", nullptr},                  {"TPAG", Chunk_WriteTPAG},
     {"STRG", Chunk_WriteSTRG},          {"TXTR", Chunk_WriteTXTR},          {"AUDO", Chunk_WriteEmptyList},
 };

@@ -185,6 +185,17 @@ struct FormEvent {
     uint32_t codeIndex = 0;
 };
 
+// One moment: an event entry with a single action, like an object's handler.
+struct FormMoment {
+    int32_t step = 0;  // moments are written in the order given; the reader wants them by step
+    uint32_t codeIndex = 0;
+};
+
+struct FormTimeline {
+    std::string name;
+    std::vector<FormMoment> moments;
+};
+
 struct FormPhysicsPoint {
     float x = 0, y = 0;
 };
@@ -246,6 +257,7 @@ struct FormWriter {
     std::vector<std::optional<FormPath>> paths;       // PATH; an empty slot keeps its index
     std::vector<std::optional<FormScript>> scripts;  // an empty slot keeps its index
     std::vector<uint32_t> globalInitCodes;           // GLOB: code indices, run in this order
+    std::vector<std::optional<FormTimeline>> timelines;  // TMLN; an empty slot keeps its index
     std::vector<std::optional<FormObject>> objects;
     std::vector<std::optional<FormRoom>> rooms;      // ROOM; an empty slot keeps its index
     std::vector<std::string> stringTable;  // STRG entries, indexed by the bytecode
