@@ -12,6 +12,7 @@
 #include "room/action_builtins.h"
 #include "room/game_functions.h"
 #include "runner/main_window.h"
+#include "runner/window_builtins.h"
 #include "runner/startup.h"
 #include "world/misc_functions.h"
 #include "world/variable_access.h"
