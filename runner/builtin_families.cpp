@@ -11,7 +11,9 @@
 #include "resources/font_builtins.h"
 #include "room/action_builtins.h"
 #include "room/game_functions.h"
+#include "runner/interaction_builtins.h"
 #include "runner/main_window.h"
+#include "runner/window_builtins.h"
 #include "runner/startup.h"
 #include "world/misc_functions.h"
 #include "world/variable_access.h"
@@ -48,9 +50,9 @@ void RegisterFileFunctions() { Ini_RegisterBuiltins(); }
 // built-ins after them, each with its module.
 void RegisterShaderFamily() { RegisterVertexFormatFunctions(); }
 
-// TODO (rows without a routine): the highscore file, interaction,
-// particle, data-structure, sound, physics, game-pad, buffer and vertex, network, platform,
-// other-platform and layer families, with their modules.
+// TODO (rows without a routine): the highscore file, particle, data-structure, sound, physics,
+// game-pad, buffer and vertex, network, platform, other-platform and layer families, with their
+// modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"HighScore..", nullptr},
     {"Game..", RegisterGameFunctions},
@@ -59,7 +61,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"Action..", RegisterActionFunctions},
     {"File..", RegisterFileFunctions},
     {"Resource..", RegisterResourceFunctions},
-    {"Interaction..", nullptr},
+    {"Interaction..", RegisterInteractionFunctions},
     {"3D..", Register3DFunctions},
     {"Particle..", nullptr},
     {"Misc..", RegisterMiscFunctions},
