@@ -11,7 +11,7 @@
 #include "resources/font_builtins.h"
 #include "room/action_builtins.h"
 #include "room/game_functions.h"
-#include "runner/main_window.h"
+#include "runner/graphics_functions.h"
 #include "runner/startup.h"
 #include "world/misc_functions.h"
 #include "world/variable_access.h"
@@ -33,8 +33,6 @@ void RegisterResourceFunctions() {
     Background_RegisterBuiltins();
     Font_RegisterBuiltins();
 }
-// TODO: the drawing, sprite, surface and text built-ins of the graphics family.
-void RegisterGraphicsFunctions() { Window_RegisterBuiltins(); }
 // TODO: the 3D drawing, model, light, flush and gpu state built-ins around these, with their modules.
 void Register3DFunctions() {
     Projection_RegisterBuiltins();
