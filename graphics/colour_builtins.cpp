@@ -10,7 +10,7 @@ namespace {
 
 uint32_t ColourArgument(RValue* args, int index) { return uint32_t(Argument_GetInt32(args, index)); }
 
-// Scripts see the low byte of each argument only in make_colour_hsv.
+// make_colour_hsv passes on only the low byte of each argument.
 uint8_t LowByte(RValue* args, int index) { return uint8_t(Argument_GetInt32(args, index) & 0xFF); }
 
 // Setters answer real 0.

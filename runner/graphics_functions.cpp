@@ -12,7 +12,8 @@
 namespace {
 
 // A row's position is its built-in id within the family: the order, counts and flags are binding.
-// Each colour/color pair, and all four make_colo(u)r(_rgb) names, share one routine.
+// Each colour/color pair, the four make_colo(u)r(_rgb) names and skeleton_animation_get with its _ext
+// share one routine.
 constexpr BuiltinRow kGraphicsBuiltins[] = {
     // Display
     {"display_get_width", F_DisplayGetWidth, 0, 0, When::Always},
