@@ -11,9 +11,8 @@
 #include "resources/font_builtins.h"
 #include "room/action_builtins.h"
 #include "room/game_functions.h"
+#include "runner/graphics_functions.h"
 #include "runner/interaction_builtins.h"
-#include "runner/main_window.h"
-#include "runner/window_builtins.h"
 #include "runner/startup.h"
 #include "world/misc_functions.h"
 #include "world/variable_access.h"
@@ -35,8 +34,6 @@ void RegisterResourceFunctions() {
     Background_RegisterBuiltins();
     Font_RegisterBuiltins();
 }
-// TODO: the drawing, sprite, surface and text built-ins of the graphics family.
-void RegisterGraphicsFunctions() { Window_RegisterBuiltins(); }
 // TODO: the 3D drawing, model, light, flush and gpu state built-ins around these, with their modules.
 void Register3DFunctions() {
     Projection_RegisterBuiltins();
