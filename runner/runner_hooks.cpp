@@ -14,6 +14,7 @@
 #include "net/debugger/debug_link.h"
 #include "platform/extension.h"
 #include "room/camera_manager.h"
+#include "room/room.h"
 #include "room/views.h"
 #include "runner/game_loader.h"
 #include "runner/io_state.h"
@@ -32,6 +33,11 @@ namespace {
 
 void ForwardToDebugger(const char* text) {
     if (Debug_IsConnected()) Debug_SendConsoleText(text);
+}
+
+void CurrentRoomSize(int32_t* width, int32_t* height) {
+    *width = CurrentRoom ? CurrentRoom->width : 0;
+    *height = CurrentRoom ? CurrentRoom->height : 0;
 }
 
 bool ActiveCameraIsTilted() {
@@ -77,6 +83,7 @@ void Runner_InstallHooks() {
     Builtin_Hooks.findExtensionFunction = Extension_FindFunction;
     Camera_Hooks.activeIsTilted = ActiveCameraIsTilted;
     Surface_Hooks.guiSetupProjection = Gui_SetupProjection;
+    Surface_Hooks.roomSize = CurrentRoomSize;
     Sprite_Hooks.markInstancesDirty = MarkSpriteInstancesDirty;
     SaveArea_Hooks.bundleFolder = [] { return std::string(Platform_GetGameDirectory()); };
     SaveArea_Hooks.gameFolder = [] { return std::string(GameData_WorkingDirectory()); };
