@@ -311,4 +311,27 @@ TEST_F(SurfaceBuiltinsGl, SavesPixelsAndCopiesRectangles) {
     EXPECT_EQ(png, expected) << "what lies off the surface is transparent black";
 }
 
+TEST_F(SurfaceBuiltinsGl, TiledDrawsCoverTheCurrentRoom) {
+    if (IsSkipped()) return;
+    Surface_Hooks.roomSize = [](int32_t* width, int32_t* height) {
+        *width = 12;
+        *height = 6;
+    };
+    ASSERT_TRUE(Start_Frame());
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+    const int32_t green = Filled(4, 4, 0x00FF00, 1.0f);
+    Call(F_DrawSurfaceTiled, {Real(green), Real(1), Real(1)});
+    GraphicsFlush();
+    std::vector<uint32_t> pixels(size_t(kSize) * kSize);
+    ASSERT_TRUE(ActiveGpuDevice->ReadSurface(ActiveGpuDevice->GetBackBuffer(), 0, 0, kSize, kSize, pixels.data(),
+                                             kSize * 4));
+    ASSERT_TRUE(End_Frame(false));
+    Surface_Hooks = SurfaceHooks{};
+    auto at = [&](int x, int y) { return pixels[size_t(y * kSize + x)] & 0xFFFFFFu; };
+    // Tiles start at the offset and repeat to both sides until the room is covered.
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 12; ++x) EXPECT_EQ(at(x, y), 0x00FF00u) << x << ", " << y;
+    EXPECT_EQ(at(20, 20), 0u) << "nothing beyond the room's last tile";
+}
+
 }  // namespace
