@@ -27,6 +27,8 @@ constexpr int32_t kMaxSurfaceSide = 8192;
 
 int32_t Int(const RValue* args, int index) { return Argument_GetInt32(args, index); }
 float Float(const RValue* args, int index) { return Argument_GetFloat(args, index); }
+// The rectangle of a part is whole texels: fetched as an int, handed on as a float.
+float PartInt(const RValue* args, int index) { return float(Argument_GetInt32(args, index)); }
 uint32_t Colour(const RValue* args, int index) { return uint32_t(Argument_GetInt32(args, index)); }
 
 void SetBool(RValue* result, bool value) { RValue_AssignReal(result, value ? 1.0 : 0.0); }
@@ -183,20 +185,20 @@ void F_DrawSurfaceStretchedExt(RValue*, CInstance*, CInstance*, int, RValue* arg
 }
 
 void F_DrawSurfacePart(RValue*, CInstance*, CInstance*, int, RValue* args) {
-    Surface_DrawPart(Int(args, 0), Float(args, 1), Float(args, 2), Float(args, 3), Float(args, 4), Float(args, 5),
-                     Float(args, 6), 1, 1, 0xFFFFFF, GR_Draw_GetAlpha());
+    Surface_DrawPart(Int(args, 0), PartInt(args, 1), PartInt(args, 2), PartInt(args, 3), PartInt(args, 4),
+                     Float(args, 5), Float(args, 6), 1, 1, 0xFFFFFF, GR_Draw_GetAlpha());
 }
 
 void F_DrawSurfacePartExt(RValue*, CInstance*, CInstance*, int, RValue* args) {
-    Surface_DrawPart(Int(args, 0), Float(args, 1), Float(args, 2), Float(args, 3), Float(args, 4), Float(args, 5),
-                     Float(args, 6), Float(args, 7), Float(args, 8), Colour(args, 9), Float(args, 10));
+    Surface_DrawPart(Int(args, 0), PartInt(args, 1), PartInt(args, 2), PartInt(args, 3), PartInt(args, 4),
+                     Float(args, 5), Float(args, 6), Float(args, 7), Float(args, 8), Colour(args, 9), Float(args, 10));
 }
 
 void F_DrawSurfaceGeneral(RValue*, CInstance*, CInstance*, int, RValue* args) {
     if (!SurfaceArgument(args, 0)) return;
-    Surface_DrawGeneral(Int(args, 0), Float(args, 1), Float(args, 2), Float(args, 3), Float(args, 4), Float(args, 5),
-                        Float(args, 6), Float(args, 7), Float(args, 8), Float(args, 9), Colour(args, 10),
-                        Colour(args, 11), Colour(args, 12), Colour(args, 13), Float(args, 14));
+    Surface_DrawGeneral(Int(args, 0), PartInt(args, 1), PartInt(args, 2), PartInt(args, 3), PartInt(args, 4),
+                        Float(args, 5), Float(args, 6), Float(args, 7), Float(args, 8), Float(args, 9),
+                        Colour(args, 10), Colour(args, 11), Colour(args, 12), Colour(args, 13), Float(args, 14));
 }
 
 void F_DrawSurfaceTiled(RValue*, CInstance*, CInstance*, int, RValue* args) {

@@ -311,6 +311,50 @@ TEST_F(SurfaceBuiltinsGl, SavesPixelsAndCopiesRectangles) {
     EXPECT_EQ(png, expected) << "what lies off the surface is transparent black";
 }
 
+TEST_F(SurfaceBuiltinsGl, DrawsReadTheirRectanglesScalesAndColours) {
+    if (IsSkipped()) return;
+    GR_SetInterpolation(false);
+    ASSERT_TRUE(Start_Frame());
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+    // Red on the left half, green on the right.
+    const int32_t s = Filled(4, 4, 0x0000FF, 1.0f), green = Filled(2, 4, 0x00FF00, 1.0f);
+    Call(F_SurfaceCopy, {Real(s), Real(2), Real(0), Real(green)});
+    const double white = 0xFFFFFF;
+    Call(F_DrawSurface, {Real(s), Real(0), Real(0)});
+    Call(F_DrawSurfaceExt, {Real(s), Real(8), Real(0), Real(2), Real(1), Real(0), Real(white), Real(1)});
+    Call(F_DrawSurfaceStretched, {Real(s), Real(20), Real(0), Real(8), Real(2)});
+    Call(F_DrawSurfaceStretchedExt, {Real(s), Real(32), Real(0), Real(8), Real(2), Real(0x0000FF), Real(1)});
+    // Part rectangles are whole texels: 1.9 reads as column 1.
+    Call(F_DrawSurfacePart, {Real(s), Real(1.9), Real(0), Real(2), Real(4), Real(0), Real(10)});
+    Call(F_DrawSurfacePartExt, {Real(s), Real(2), Real(0), Real(2), Real(4), Real(8), Real(10), Real(2), Real(1),
+                                Real(white), Real(1)});
+    Call(F_DrawSurfaceGeneral, {Real(s), Real(0), Real(0), Real(4), Real(4), Real(20), Real(10), Real(1), Real(1),
+                                Real(0), Real(white), Real(white), Real(white), Real(white), Real(1)});
+    GraphicsFlush();
+    std::vector<uint32_t> pixels(size_t(kSize) * kSize);
+    ASSERT_TRUE(ActiveGpuDevice->ReadSurface(ActiveGpuDevice->GetBackBuffer(), 0, 0, kSize, kSize, pixels.data(),
+                                             kSize * 4));
+    ASSERT_TRUE(End_Frame(false));
+    constexpr uint32_t kR = 0xFF0000, kG = 0x00FF00, kNone = 0;  // 0xRRGGBB as read back
+    struct Probe {
+        int x, y;
+        uint32_t rgb;
+    };
+    const Probe kProbes[] = {
+        {1, 1, kR},  {2, 1, kG},  {4, 1, kNone},               // draw_surface
+        {11, 0, kR}, {12, 0, kG}, {15, 0, kG},  {16, 0, kNone}, // twice as wide
+        {23, 1, kR}, {24, 1, kG}, {20, 2, kNone},               // stretched to 8 x 2
+        {35, 1, kR}, {36, 1, kNone},                             // blended red: the green half goes dark
+        {0, 10, kR}, {1, 10, kG}, {2, 10, kNone},               // part from column 1
+        {8, 13, kG}, {11, 13, kG}, {12, 13, kNone},             // part of the green half, twice as wide
+        {21, 11, kR}, {22, 11, kG},                              // general
+    };
+    for (const Probe& p : kProbes) {
+        SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+        EXPECT_EQ(pixels[size_t(p.y * kSize + p.x)] & 0xFFFFFFu, p.rgb);
+    }
+}
+
 TEST_F(SurfaceBuiltinsGl, TiledDrawsCoverTheCurrentRoom) {
     if (IsSkipped()) return;
     Surface_Hooks.roomSize = [](int32_t* width, int32_t* height) {
