@@ -83,10 +83,9 @@ TEST_F(TextBuiltins, MeasureACopyOfTheTextInTheCurrentFont) {
 }
 
 TEST_F(TextBuiltins, SettersTakeFontAndAlignments) {
-    RValue none = Call(F_DrawSetFont, {Real(4321)});
+    Call(F_DrawSetFont, {Real(4321)});
     EXPECT_EQ(TextState.font, -1) << "a font that does not exist is the default font";
     EXPECT_NE(TextState.defaultFont, nullptr);
-    RValue_FreeIfNeeded(&none);
     Call(F_DrawSetHalign, {Real(2)});
     Call(F_DrawSetValign, {Real(1)});
     EXPECT_EQ(TextState.halign, 2);
