@@ -15,6 +15,7 @@
 #include "net/debugger/debug_link.h"
 #include "platform/extension.h"
 #include "room/camera_manager.h"
+#include "room/room.h"
 #include "room/room_draw.h"
 #include "room/views.h"
 #include "runner/game_loader.h"
@@ -36,6 +37,11 @@ namespace {
 
 void ForwardToDebugger(const char* text) {
     if (Debug_IsConnected()) Debug_SendConsoleText(text);
+}
+
+void CurrentRoomSize(int32_t* width, int32_t* height) {
+    *width = CurrentRoom ? CurrentRoom->width : 0;
+    *height = CurrentRoom ? CurrentRoom->height : 0;
 }
 
 bool ActiveCameraIsTilted() {
@@ -86,6 +92,7 @@ void Runner_InstallHooks() {
         Window_RoomToWindow(ViewCurrent, x, y, windowX, windowY);
     };
     Surface_Hooks.guiSetupProjection = Gui_SetupProjection;
+    Surface_Hooks.roomSize = CurrentRoomSize;
     Sprite_Hooks.markInstancesDirty = MarkSpriteInstancesDirty;
     SaveArea_Hooks.bundleFolder = [] { return std::string(Platform_GetGameDirectory()); };
     SaveArea_Hooks.gameFolder = [] { return std::string(GameData_WorkingDirectory()); };
