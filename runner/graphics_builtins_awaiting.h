@@ -8,71 +8,6 @@ class CInstance;
 
 // TODO: each routine moves to its module's header as that module lands, and this file goes.
 #define GRAPHICS_BUILTINS_AWAITING(X) \
-    X(F_DisplayGetWidth) \
-    X(F_DisplayGetHeight) \
-    X(F_DisplayGetColordepth) \
-    X(F_DisplayGetFrequency) \
-    X(F_DisplayGetOrientation) \
-    X(F_DisplaySetSize) \
-    X(F_DisplaySetColordepth) \
-    X(F_DisplaySetFrequency) \
-    X(F_DisplaySetAll) \
-    X(F_DisplayTestAll) \
-    X(F_DisplayReset) \
-    X(F_DisplayMouseGetX) \
-    X(F_DisplayMouseGetY) \
-    X(F_DisplayMouseSet) \
-    X(F_DrawEnableDrawevent) \
-    X(F_DisplayGetWindowsVertexBufferMethod) \
-    X(F_DisplayGetWindowsAlternateSync) \
-    X(F_DisplaySetWindowsVertexBufferMethod) \
-    X(F_DisplaySetWindowsAlternateSync) \
-    X(F_DisplaySetUiVisibility) \
-    X(F_DisplaySetTimingMethod) \
-    X(F_DisplayGetTimingMethod) \
-    X(F_DisplaySetSleepMargin) \
-    X(F_DisplayGetSleepMargin) \
-    X(F_WindowSetVisible) \
-    X(F_WindowGetVisible) \
-    X(F_WindowSetFullscreen) \
-    X(F_WindowGetFullscreen) \
-    X(F_WindowSetShowborder) \
-    X(F_WindowGetShowborder) \
-    X(F_WindowSetShowicons) \
-    X(F_WindowGetShowicons) \
-    X(F_WindowSetStayontop) \
-    X(F_WindowGetStayontop) \
-    X(F_WindowSetSizeable) \
-    X(F_WindowGetSizeable) \
-    X(F_WindowSetCaption) \
-    X(F_WindowGetCaption) \
-    X(F_WindowSetCursor) \
-    X(F_WindowGetCursor) \
-    X(F_WindowSetColour) \
-    X(F_WindowGetColour) \
-    X(F_WindowSetMinWidth) \
-    X(F_WindowSetMaxWidth) \
-    X(F_WindowSetMinHeight) \
-    X(F_WindowSetMaxHeight) \
-    X(F_WindowSetPosition) \
-    X(F_WindowSetSize) \
-    X(F_WindowSetRectangle) \
-    X(F_WindowCenter) \
-    X(F_WindowDefault) \
-    X(F_WindowGetX) \
-    X(F_WindowGetY) \
-    X(F_WindowGetWidth) \
-    X(F_WindowGetHeight) \
-    X(F_WindowGetVisibleRects) \
-    X(F_WindowMouseGetX) \
-    X(F_WindowMouseGetY) \
-    X(F_WindowMouseSet) \
-    X(F_WindowViewMouseGetX) \
-    X(F_WindowViewMouseGetY) \
-    X(F_WindowViewMouseSet) \
-    X(F_WindowViewsMouseGetX) \
-    X(F_WindowViewsMouseGetY) \
-    X(F_WindowViewsMouseSet) \
     X(F_SpriteGetUvs) \
     X(F_BackgroundGetUvs) \
     X(F_FontGetUvs) \
@@ -91,21 +26,6 @@ class CInstance;
     X(F_TextureSetPriority) \
     X(F_TextureGlobalScale) \
     X(F_TextureGetUvs) \
-    X(F_DrawSetFont) \
-    X(F_DrawSetHalign) \
-    X(F_DrawSetValign) \
-    X(F_StringWidth) \
-    X(F_StringHeight) \
-    X(F_StringWidthExt) \
-    X(F_StringHeightExt) \
-    X(F_DrawText) \
-    X(F_DrawTextExt) \
-    X(F_DrawTextTransformed) \
-    X(F_DrawTextExtTransformed) \
-    X(F_DrawTextColour) \
-    X(F_DrawTextTransformedColour) \
-    X(F_DrawTextExtColour) \
-    X(F_DrawTextExtTransformedColour) \
     X(F_CollisionShape) \
     X(F_DrawSelf) \
     X(F_DrawSprite) \
@@ -165,35 +85,6 @@ class CInstance;
     X(F_TileLayerFind) \
     X(F_TileLayerDeleteAt) \
     X(F_TileLayerDepth) \
-    X(F_SurfaceCreate) \
-    X(F_SurfaceCreateExt) \
-    X(F_SurfaceCreateSpecial) \
-    X(F_SurfaceResize) \
-    X(F_SurfaceFree) \
-    X(F_SurfaceExists) \
-    X(F_SurfaceGetWidth) \
-    X(F_SurfaceGetHeight) \
-    X(F_SurfaceGetTexture) \
-    X(F_SurfaceSetTarget) \
-    X(F_SurfaceSetTargetExt) \
-    X(F_SurfaceResetTarget) \
-    X(F_SurfaceDepthDisable) \
-    X(F_SurfaceGetDepthDisable) \
-    X(F_DrawSurface) \
-    X(F_DrawSurfaceExt) \
-    X(F_DrawSurfaceStretched) \
-    X(F_DrawSurfaceStretchedExt) \
-    X(F_DrawSurfacePart) \
-    X(F_DrawSurfacePartExt) \
-    X(F_DrawSurfaceGeneral) \
-    X(F_DrawSurfaceTiled) \
-    X(F_DrawSurfaceTiledExt) \
-    X(F_SurfaceSave) \
-    X(F_SurfaceSavePart) \
-    X(F_SurfaceGetpixel) \
-    X(F_SurfaceGetpixelExt) \
-    X(F_SurfaceCopy) \
-    X(F_SurfaceCopyPart) \
     X(F_SkeletonAnimationSet) \
     X(F_SkeletonAnimationGet) \
     X(F_SkeletonAnimationMix) \
@@ -223,9 +114,6 @@ class CInstance;
     X(F_SkeletonGetMinmax) \
     X(F_SkeletonGetNumBounds) \
     X(F_SkeletonGetBounds) \
-    X(F_DrawEnableSwfAa) \
-    X(F_DrawSetSwfAaLevel) \
-    X(F_DrawGetSwfAaLevel)
 
 #define GRAPHICS_BUILTIN_AWAITING_DECLARE(routine) \
     void routine(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

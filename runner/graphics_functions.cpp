@@ -6,8 +6,11 @@
 
 #include "core/builtin_registry.h"
 #include "graphics/draw_builtins.h"
+#include "graphics/surface_builtins.h"
 #include "resources/path_builtins.h"
+#include "resources/text_builtins.h"
 #include "runner/graphics_builtins_awaiting.h"
+#include "runner/window_builtins.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/argument_fetch.h"
-#include "core/builtin_registry.h"
 #include "core/frame_hooks.h"
 #include "core/runner_settings.h"
 #include "core/rvalue.h"
@@ -155,15 +154,9 @@ void F_WindowSetColour(RValue*, CInstance*, CInstance*, int argc, RValue* args) 
     if (argc < 1) return;
     Window_SetColour(Argument_GetUInt32(args, 0));
 }
-void F_WindowSetColor(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    F_WindowSetColour(result, self, other, argc, args);
-}
 
 void F_WindowGetColour(RValue* result, CInstance*, CInstance*, int, RValue*) {
     RValue_SetReal(result, Window_GetColour());
-}
-void F_WindowGetColor(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    F_WindowGetColour(result, self, other, argc, args);
 }
 
 void F_WindowSetPosition(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
@@ -365,85 +358,3 @@ void F_WindowViewsMouseGetY(RValue* result, CInstance*, CInstance*, int, RValue*
 }
 
 void F_WindowViewsMouseSet(RValue*, CInstance*, CInstance*, int, RValue*) {}
-
-namespace {
-
-constexpr BuiltinRow kWindowBuiltins[] = {
-    {"display_get_width", F_DisplayGetWidth, 0, 0, When::Always},
-    {"display_get_height", F_DisplayGetHeight, 0, 0, When::Always},
-    {"display_get_colordepth", F_DisplayGetColordepth, 0, 0, When::Always},
-    {"display_get_frequency", F_DisplayGetFrequency, 0, 0, When::Always},
-    {"display_get_orientation", F_DisplayGetOrientation, 0, 0, When::Always},
-    {"display_reset", F_DisplayReset, 2, 0, When::Always},
-    {"draw_enable_drawevent", F_DrawEnableDrawevent, 1, 0, When::Always},
-    {"display_get_windows_alternate_sync", F_DisplayGetWindowsAlternateSync, 0, 0, When::Always},
-    {"display_set_windows_alternate_sync", F_DisplaySetWindowsAlternateSync, 1, 0, When::Always},
-    {"display_set_timing_method", F_DisplaySetTimingMethod, 1, 0, When::Always},
-    {"display_get_timing_method", F_DisplayGetTimingMethod, 0, 0, When::Always},
-    {"display_set_sleep_margin", F_DisplaySetSleepMargin, 1, 0, When::Always},
-    {"display_get_sleep_margin", F_DisplayGetSleepMargin, 0, 0, When::Always},
-    {"display_set_ui_visibility", F_DisplaySetUiVisibility, 1, 0, When::Always},
-    {"window_set_visible", F_WindowSetVisible, 1, 0, When::Always},
-    {"window_get_visible", F_WindowGetVisible, 0, 0, When::Always},
-    {"window_set_fullscreen", F_WindowSetFullscreen, 1, 0, When::Always},
-    {"window_get_fullscreen", F_WindowGetFullscreen, 0, 0, When::Always},
-    {"window_set_showborder", F_WindowSetShowborder, 1, 0, When::Always},
-    {"window_get_showborder", F_WindowGetShowborder, 0, 0, When::Always},
-    {"window_set_showicons", F_WindowSetShowicons, 1, 0, When::Always},
-    {"window_get_showicons", F_WindowGetShowicons, 0, 0, When::Always},
-    {"window_set_stayontop", F_WindowSetStayontop, 1, 0, When::Always},
-    {"window_get_stayontop", F_WindowGetStayontop, 0, 0, When::Always},
-    {"window_set_sizeable", F_WindowSetSizeable, 1, 0, When::Always},
-    {"window_get_sizeable", F_WindowGetSizeable, 0, 0, When::Always},
-    {"window_set_caption", F_WindowSetCaption, 1, 0, When::Always},
-    {"window_get_caption", F_WindowGetCaption, 0, 0, When::Always},
-    {"window_set_min_width", F_WindowSetMinWidth, 1, 0, When::Always},
-    {"window_set_max_width", F_WindowSetMaxWidth, 1, 0, When::Always},
-    {"window_set_min_height", F_WindowSetMinHeight, 1, 0, When::Always},
-    {"window_set_max_height", F_WindowSetMaxHeight, 1, 0, When::Always},
-    {"window_set_cursor", F_WindowSetCursor, 1, 0, When::Always},
-    {"window_get_cursor", F_WindowGetCursor, 0, 0, When::Always},
-    {"window_set_color", F_WindowSetColor, 1, 0, When::Always},
-    {"window_set_colour", F_WindowSetColour, 1, 0, When::Always},
-    {"window_get_color", F_WindowGetColor, 0, 0, When::Always},
-    {"window_get_colour", F_WindowGetColour, 0, 0, When::Always},
-    {"window_set_position", F_WindowSetPosition, 2, 0, When::Always},
-    {"window_set_size", F_WindowSetSize, 2, 0, When::Always},
-    {"window_set_rectangle", F_WindowSetRectangle, 4, 0, When::Always},
-    {"window_center", F_WindowCenter, 0, 0, When::Always},
-    {"window_default", F_WindowDefault, 0, 0, When::Always},
-    {"window_get_x", F_WindowGetX, 0, 0, When::Always},
-    {"window_get_y", F_WindowGetY, 0, 0, When::Always},
-    {"window_get_width", F_WindowGetWidth, 0, 0, When::Always},
-    {"window_get_height", F_WindowGetHeight, 0, 0, When::Always},
-    {"window_handle", F_WindowHandle, 0, 0, When::Always},
-    {"window_device", F_WindowDevice, 0, 0, When::Always},
-    {"display_set_size", F_DisplaySetSize, 2, 0, When::Always},
-    {"display_set_colordepth", F_DisplaySetColordepth, 1, 0, When::Always},
-    {"display_set_frequency", F_DisplaySetFrequency, 1, 0, When::Always},
-    {"display_set_all", F_DisplaySetAll, 4, 0, When::Always},
-    {"display_test_all", F_DisplayTestAll, 4, 0, When::Always},
-    {"display_mouse_get_x", F_DisplayMouseGetX, 0, 0, When::Always},
-    {"display_mouse_get_y", F_DisplayMouseGetY, 0, 0, When::Always},
-    {"display_mouse_set", F_DisplayMouseSet, 2, 0, When::Always},
-    {"display_get_windows_vertex_buffer_method", F_DisplayGetWindowsVertexBufferMethod, 0, 0, When::Always},
-    {"display_set_windows_vertex_buffer_method", F_DisplaySetWindowsVertexBufferMethod, 1, 0, When::Always},
-    {"draw_enable_swf_aa", F_DrawEnableSwfAa, 1, 0, When::Always},
-    {"draw_set_swf_aa_level", F_DrawSetSwfAaLevel, 1, 0, When::Always},
-    {"draw_get_swf_aa_level", F_DrawGetSwfAaLevel, 0, 0, When::Always},
-    {"window_get_visible_rects", F_WindowGetVisibleRects, 4, 0, When::Always},
-    {"window_mouse_get_x", F_WindowMouseGetX, 0, 0, When::Always},
-    {"window_mouse_get_y", F_WindowMouseGetY, 0, 0, When::Always},
-    {"window_mouse_set", F_WindowMouseSet, 2, 0, When::Always},
-    {"window_view_mouse_get_x", F_WindowViewMouseGetX, 1, 0, When::Always},
-    {"window_view_mouse_get_y", F_WindowViewMouseGetY, 1, 0, When::Always},
-    {"window_view_mouse_set", F_WindowViewMouseSet, 3, 0, When::Always},
-    {"window_views_mouse_get_x", F_WindowViewsMouseGetX, 0, 0, When::Always},
-    {"window_views_mouse_get_y", F_WindowViewsMouseGetY, 0, 0, When::Always},
-    {"window_views_mouse_set", F_WindowViewsMouseSet, 2, 0, When::Always},
-};
-
-
-}  // namespace
-
-void Window_RegisterBuiltins() { Builtin_RegisterTable(kWindowBuiltins); }

@@ -5,9 +5,6 @@
 
 #include "world/window_shell_builtins.h"
 
-// The window and display built-ins registered so far (graphics family).
-void Window_RegisterBuiltins();
-
 #define WINDOW_BUILTIN(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 WINDOW_BUILTIN(F_DisplayGetWidth);
 WINDOW_BUILTIN(F_DisplayGetHeight);
@@ -56,9 +53,7 @@ WINDOW_BUILTIN(F_WindowSetMinHeight);
 WINDOW_BUILTIN(F_WindowSetMaxHeight);
 WINDOW_BUILTIN(F_WindowSetCursor);
 WINDOW_BUILTIN(F_WindowGetCursor);
-WINDOW_BUILTIN(F_WindowSetColor);
 WINDOW_BUILTIN(F_WindowSetColour);
-WINDOW_BUILTIN(F_WindowGetColor);
 WINDOW_BUILTIN(F_WindowGetColour);
 WINDOW_BUILTIN(F_WindowSetPosition);
 WINDOW_BUILTIN(F_WindowSetSize);

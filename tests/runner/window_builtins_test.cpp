@@ -28,6 +28,7 @@
 #include "room/room.h"
 #include "room/views.h"
 #include "runner/io_state.h"
+#include "runner/graphics_functions.h"
 #include "runner/main_window.h"
 #include "runner/window_builtins.h"
 #include "runner/window_ops.h"
@@ -65,7 +66,7 @@ protected:
         ASSERT_NE(Window_State.window, nullptr);
         Platform_ProcessMessages();
         Builtin_FreeAll();
-        Window_RegisterBuiltins();
+        RegisterGraphicsFunctions();
         RegisterMiscFunctions();
     }
     void TearDown() override {
@@ -387,7 +388,7 @@ TEST(WindowBuiltinsSdl, AGameScalesItsWindowToTheDisplay) {
     ASSERT_STREQ(HostWindow_DriverName(Window_State.window), "sdl");
     Platform_ProcessMessages();
     Builtin_FreeAll();
-    Window_RegisterBuiltins();
+    RegisterGraphicsFunctions();
 
     const double displayWidth = CallReal("display_get_width"), displayHeight = CallReal("display_get_height");
     SDL_DisplayMode mode;
