@@ -1,5 +1,6 @@
 // tests/room/resource_builtins_test.cpp: the resource family: its registration order under each kind of game
-// data, the sprite built-ins' refusals, object parents set at run time and script_execute's argument cap.
+// data, the sprite built-ins' refusals, object parents set at run time, room tiles and backgrounds, and
+// script_execute's argument cap.
 #include "room/resource_builtins.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,11 @@
 #include "core/rvalue.h"
 #include "core/script.h"
 #include "core/shared_array.h"
+#include "resources/background_table.h"
 #include "resources/sprite.h"
 #include "resources/sprite_builtins.h"
 #include "resources/sprite_table.h"
+#include "room/room_table.h"
 #include "tests/core/builtin_call.h"
 #include "tools/packer/formwriter.h"
 #include "world/object_table.h"
@@ -318,6 +321,58 @@ TEST_F(ObjectBuiltins, NegativeParentAlsoDropsTheInheritance) {
     EXPECT_EQ(child->parent, nullptr) << "it no longer inherits from the old parent";
     EXPECT_EQ(CallReal("object_is_ancestor", {Real(1), Real(0)}), 0);
     EXPECT_EQ(LastError(), "");
+}
+
+// ---- Rooms --------------------------------------------------------------------------------------
+
+class RoomBuiltins : public ResourceBuiltins {
+protected:
+    void SetUp() override {
+        ResourceBuiltins::SetUp();
+        Room_Init();
+        room = Room_Add();
+        Background_ResetTable();
+        background = Background_AddEmpty();
+    }
+    void TearDown() override {
+        Room_Free();
+        Background_DeleteAll();
+        ResourceBuiltins::TearDown();
+    }
+    int32_t room = -1, background = -1;
+};
+
+TEST_F(RoomBuiltins, TileAlphaIsClampedAndNumbersOutOfRangeAreRefused) {
+    struct Case {
+        double alpha;
+        uint32_t blend;
+    };
+    for (const Case c : {Case{2.5, 0xFFFFFFFFu}, Case{-1, 0x00FFFFFFu}, Case{0.5, 0x7FFFFFFFu}}) {
+        SCOPED_TRACE(c.alpha);
+        const double id = CallReal("room_tile_add_ext", {Real(room), Real(background), Real(0), Real(0), Real(8),
+                                                         Real(8), Real(1), Real(2), Real(10), Real(1), Real(1),
+                                                         Real(c.alpha)});
+        const CRoom* r = Room_Get(room);
+        ASSERT_GT(r->sourceTiles.length, 0);
+        const RoomTile& tile = r->sourceTiles.Get(r->sourceTiles.length - 1);
+        EXPECT_EQ(tile.id, int32_t(id));
+        EXPECT_EQ(tile.colour, c.blend);
+    }
+    EXPECT_EQ(CallReal("room_tile_add", {Real(room), Real(99), Real(0), Real(0), Real(8), Real(8), Real(0), Real(0),
+                                         Real(0)}),
+              -1);
+    EXPECT_EQ(LastError(), "Background does not exist.");
+
+    for (const double number : {8.0, -1.0, 7.0}) {
+        SCOPED_TRACE(number);
+        Call("room_set_background", {Real(room), Real(number), Real(1), Real(0), Real(background), Real(3), Real(4),
+                                     Real(0), Real(0), Real(0), Real(0), Real(0.5)});
+    }
+    const CRoom* r = Room_Get(room);
+    for (int i = 0; i < 7; ++i) EXPECT_FALSE(r->backgrounds[i].visible) << i;
+    EXPECT_TRUE(r->backgrounds[7].visible);
+    EXPECT_EQ(r->backgrounds[7].x, 3.0f);
+    EXPECT_EQ(r->backgrounds[7].alpha, 0.5f);
 }
 
 // ---- Scripts ------------------------------------------------------------------------------------
