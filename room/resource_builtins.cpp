@@ -10,10 +10,10 @@
 #include "resources/texture_prefetch_builtins.h"
 #include "room/asset_builtins.h"
 #include "room/legacy_sound_builtins_pending.h"
-#include "room/resource_builtins_awaiting.h"
 #include "room/room_definition_builtins.h"
 #include "world/object_builtins.h"
 #include "world/script_builtins.h"
+#include "world/timeline_builtins.h"
 
 namespace {
 
