@@ -53,8 +53,9 @@ bool Builtin_ClaimFamilies();
 
 // ---- Registration tables ------------------------------------------------------------------------
 
-// Which game-data format a row applies to (the format number is 800, or 700 for older data).
-enum class When : uint8_t { Always, OlderFormat, NewerFormat };
+// Which game data a row applies to: by format number (800, or 700 for older data) or by
+// version-2 mode (header major version 2 or more).
+enum class When : uint8_t { Always, OlderFormat, NewerFormat, Version2, NotVersion2 };
 
 struct BuiltinRow {
     const char* name;
@@ -64,7 +65,7 @@ struct BuiltinRow {
     When when;
 };
 
-// Registers the rows that apply to the current format, in order.
+// Registers the rows that apply to the current game data, in order.
 void Builtin_RegisterTable(const BuiltinRow* rows, size_t count);
 template <size_t N>
 void Builtin_RegisterTable(const BuiltinRow (&rows)[N]) {

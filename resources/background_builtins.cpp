@@ -1,8 +1,7 @@
-// resources/background_builtins.cpp: the background_* built-ins and their place in the resource family.
+// resources/background_builtins.cpp: the background_* built-ins.
 #include "resources/background_builtins.h"
 
 #include "core/argument_fetch.h"
-#include "core/builtin_registry.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/game_header.h"
@@ -28,6 +27,22 @@ bool Flag(RValue* args, int i) { return Argument_GetReal(args, i) > 0; }
 bool PreloadAt(int argc, RValue* args, int i) { return argc > i ? Argument_GetBool(args, i) : true; }
 
 CBackground* BackgroundArgument(RValue* args) { return Background_Get(Argument_GetInt32(args, 0)); }
+
+// The grabbed picture fills a slot made first, so the index is the result even when nothing was grabbed.
+void FillFromGrab(RValue* result, IBitmap* picture, bool transparent, bool smooth, bool preload, bool keepAlpha,
+                  int32_t index) {
+    RValue_AssignReal(result, index);
+    if (!picture) return;
+    Background_Get(index)->CreateFromTBitmap(picture, transparent, smooth, preload, keepAlpha);
+    delete picture;
+}
+
+void Unsupported(RValue* result) {
+    RValue_AssignReal(result, -1.0);
+    DebugConsole->Output("unsupported function");
+}
+
+}  // namespace
 
 void F_BackgroundExists(RValue* result, CInstance*, CInstance*, int, RValue* args) {
     RValue_AssignReal(result, Background_Exists(Argument_GetInt32(args, 0)) ? 1.0 : 0.0);
@@ -66,15 +81,6 @@ void F_BackgroundSetAlphaFromBackground(RValue*, CInstance*, CInstance*, int, RV
     CBackground* b = BackgroundArgument(args);
     const CBackground* source = Background_Get(Argument_GetInt32(args, 1));
     if (b && source) b->SetAlphaFrom(*source);
-}
-
-// The grabbed picture fills a slot made first, so the index is the result even when nothing was grabbed.
-void FillFromGrab(RValue* result, IBitmap* picture, bool transparent, bool smooth, bool preload, bool keepAlpha,
-                  int32_t index) {
-    RValue_AssignReal(result, index);
-    if (!picture) return;
-    Background_Get(index)->CreateFromTBitmap(picture, transparent, smooth, preload, keepAlpha);
-    delete picture;
 }
 
 void F_BackgroundCreateFromScreen(RValue* result, CInstance*, CInstance*, int, RValue* args) {
@@ -120,10 +126,9 @@ void F_BackgroundAddAlpha(RValue* result, CInstance*, CInstance*, int, RValue* a
     RValue_AssignReal(result, Background_AddAlpha(Argument_GetString(args, 0), Argument_GetBool(args, 1)));
 }
 
-void F_Unsupported(RValue* result, CInstance*, CInstance*, int, RValue*) {
-    RValue_AssignReal(result, -1.0);
-    DebugConsole->Output("unsupported function");
-}
+void F_BackgroundAddBackground(RValue* result, CInstance*, CInstance*, int, RValue*) { Unsupported(result); }
+
+void F_BackgroundReplaceBackground(RValue* result, CInstance*, CInstance*, int, RValue*) { Unsupported(result); }
 
 void F_BackgroundReplace(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
     RValue_AssignReal(result, 0.0);
@@ -191,46 +196,3 @@ void F_BackgroundSave(RValue*, CInstance*, CInstance*, int, RValue* args) {
     picture->Unlock(pixels);
     delete picture;
 }
-
-constexpr uint8_t kReads = 0, kChanges = 1;
-
-// The background rows of the resource family, in its order; a row's position is its id.
-// TODO: "background_prefetch", "background_prefetch_multi", "background_flush" and
-// "background_flush_multi" close this list; they come with the sprite built-ins, which share them.
-constexpr BuiltinRow kBackgroundBuiltins[] = {
-    {"background_name", F_BackgroundGetName, 1, kReads, When::Always},
-    {"background_exists", F_BackgroundExists, 1, kReads, When::Always},
-    {"background_get_name", F_BackgroundGetName, 1, kReads, When::Always},
-    {"background_get_width", F_BackgroundGetWidth, 1, kReads, When::Always},
-    {"background_get_height", F_BackgroundGetHeight, 1, kReads, When::Always},
-    {"background_get_transparent", F_BackgroundGetTransparent, 1, kReads, When::Always},
-    {"background_get_smooth", F_BackgroundGetSmooth, 1, kReads, When::Always},
-    {"background_get_preload", F_BackgroundGetPreload, 1, kReads, When::Always},
-    {"background_set_alpha_from_background", F_BackgroundSetAlphaFromBackground, 2, kChanges, When::Always},
-    {"background_create_color", F_BackgroundCreateColour, 3, kChanges, When::NewerFormat},
-    {"background_create_color", F_BackgroundCreateColour, 4, kChanges, When::OlderFormat},
-    {"background_create_colour", F_BackgroundCreateColour, 3, kChanges, When::NewerFormat},
-    {"background_create_colour", F_BackgroundCreateColour, 4, kChanges, When::OlderFormat},
-    {"background_replace", F_BackgroundReplace, 4, kChanges, When::NewerFormat},
-    {"background_replace", F_BackgroundReplace, 5, kChanges, When::OlderFormat},
-    {"background_create_from_screen", F_BackgroundCreateFromScreen, 6, kChanges, When::NewerFormat},
-    {"background_create_from_screen", F_BackgroundCreateFromScreen, 7, kChanges, When::OlderFormat},
-    {"background_create_from_surface", F_BackgroundCreateFromSurface, 7, kChanges, When::NewerFormat},
-    {"background_create_from_surface", F_BackgroundCreateFromSurface, 8, kChanges, When::OlderFormat},
-    {"background_create_gradient", F_BackgroundCreateGradient, 5, kChanges, When::NewerFormat},
-    {"background_create_gradient", F_BackgroundCreateGradient, 6, kChanges, When::OlderFormat},
-    {"background_add", F_BackgroundAdd, 3, kChanges, When::NewerFormat},
-    {"background_add", F_BackgroundAdd, 4, kChanges, When::OlderFormat},
-    {"background_add_background", F_Unsupported, 1, kChanges, When::NewerFormat},
-    {"background_add_alpha", F_BackgroundAddAlpha, 2, kChanges, When::OlderFormat},
-    {"background_replace_background", F_Unsupported, 2, kChanges, When::NewerFormat},
-    {"background_replace_alpha", F_BackgroundReplaceAlpha, 3, kChanges, When::OlderFormat},
-    {"background_delete", F_BackgroundDelete, 1, kChanges, When::Always},
-    {"background_duplicate", F_BackgroundDuplicate, 1, kChanges, When::Always},
-    {"background_assign", F_BackgroundAssign, 2, kChanges, When::Always},
-    {"background_save", F_BackgroundSave, 2, kChanges, When::Always},
-};
-
-}  // namespace
-
-void Background_RegisterBuiltins() { Builtin_RegisterTable(kBackgroundBuiltins); }

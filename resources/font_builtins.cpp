@@ -1,8 +1,7 @@
-// resources/font_builtins.cpp: the font_* built-ins and their place in the resource family.
+// resources/font_builtins.cpp: the font_* built-ins.
 #include "resources/font_builtins.h"
 
 #include "core/argument_fetch.h"
-#include "core/builtin_registry.h"
 #include "core/error_report.h"
 #include "core/rvalue.h"
 #include "resources/font.h"
@@ -12,6 +11,8 @@
 namespace {
 
 const CFontLR* FontArgument(RValue* args) { return Font_Get(Argument_GetInt32(args, 0)); }
+
+}  // namespace
 
 void F_FontExists(RValue* result, CInstance*, CInstance*, int, RValue* args) {
     RValue_AssignReal(result, Font_Exists(Argument_GetInt32(args, 0)) ? 1.0 : 0.0);
@@ -89,6 +90,8 @@ void F_FontAddSpriteExt(RValue* result, CInstance*, CInstance*, int, RValue* arg
 
 // The font's absence is reported and the replacement still tried: an empty slot inside the table
 // is filled.
+namespace {
+
 bool CheckReplace(RValue* result, int32_t font, int32_t sprite) {
     RValue_AssignReal(result, 0.0);
     if (!Font_Exists(font)) Error_BuildReport("Trying to replace non-existing font.", 0);
@@ -98,6 +101,8 @@ bool CheckReplace(RValue* result, int32_t font, int32_t sprite) {
     }
     return true;
 }
+
+}  // namespace
 
 void F_FontReplaceSprite(RValue* result, CInstance*, CInstance*, int, RValue* args) {
     const int32_t font = Argument_GetInt32(args, 0), sprite = Argument_GetInt32(args, 1);
@@ -132,32 +137,3 @@ void F_FontSetDynamicTextureSize(RValue*, CInstance*, CInstance*, int, RValue* a
 void F_FontGetDynamicTextureSize(RValue* result, CInstance*, CInstance*, int, RValue*) {
     RValue_AssignReal(result, FontTable.dynamicTextureSize);
 }
-
-constexpr uint8_t kReads = 0, kChanges = 1;
-
-// The font rows of the resource family, in its order; a row's position is its id.
-constexpr BuiltinRow kFontBuiltins[] = {
-    {"font_name", F_FontGetName, 1, kReads, When::Always},
-    {"font_exists", F_FontExists, 1, kReads, When::Always},
-    {"font_get_name", F_FontGetName, 1, kReads, When::Always},
-    {"font_get_fontname", F_FontGetFontName, 1, kReads, When::Always},
-    {"font_get_size", F_FontGetSize, 1, kReads, When::Always},
-    {"font_get_bold", F_FontGetBold, 1, kReads, When::Always},
-    {"font_get_italic", F_FontGetItalic, 1, kReads, When::Always},
-    {"font_get_first", F_FontGetFirst, 1, kReads, When::Always},
-    {"font_get_last", F_FontGetLast, 1, kReads, When::Always},
-    {"font_add_enable_aa", F_FontAddEnableAA, 1, kChanges, When::Always},
-    {"font_add_get_enable_aa", F_FontAddGetEnableAA, 0, kChanges, When::Always},
-    {"font_add", F_FontAdd, 6, kChanges, When::Always},
-    {"font_add_sprite", F_FontAddSprite, 4, kChanges, When::Always},
-    {"font_add_sprite_ext", F_FontAddSpriteExt, 4, kChanges, When::Always},
-    {"font_replace_sprite", F_FontReplaceSprite, 5, kChanges, When::Always},
-    {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5, kChanges, When::Always},
-    {"font_delete", F_FontDelete, 1, kChanges, When::Always},
-    {"font_set_dynamic_texture_size", F_FontSetDynamicTextureSize, 1, kChanges, When::Always},
-    {"font_get_dynamic_texture_size", F_FontGetDynamicTextureSize, 0, kChanges, When::Always},
-};
-
-}  // namespace
-
-void Font_RegisterBuiltins() { Builtin_RegisterTable(kFontBuiltins); }

@@ -7,10 +7,9 @@
 #include "graphics/vertex_format.h"
 #include "library/ini_builtins.h"
 #include "library/math_family.h"
-#include "resources/background_builtins.h"
-#include "resources/font_builtins.h"
 #include "room/action_builtins.h"
 #include "room/game_functions.h"
+#include "room/resource_builtins.h"
 #include "runner/graphics_functions.h"
 #include "runner/interaction_builtins.h"
 #include "runner/startup.h"
@@ -27,13 +26,6 @@ struct BuiltinFamily {
     void (*registerFamily)();
 };
 
-// TODO: the sprite built-ins come before the backgrounds, the legacy sound built-ins between them and
-// the fonts, the script, path, timeline, object, room and asset built-ins after them, each with its
-// module.
-void RegisterResourceFunctions() {
-    Background_RegisterBuiltins();
-    Font_RegisterBuiltins();
-}
 // TODO: the 3D drawing, model, light, flush and gpu state built-ins around these, with their modules.
 void Register3DFunctions() {
     Projection_RegisterBuiltins();

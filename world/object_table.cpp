@@ -347,6 +347,11 @@ bool CObject::IsDescendantOf(int32_t objectIndex) const {
     return false;
 }
 
+void CObject::SetParent(int32_t objectIndex) {
+    parentIndex = objectIndex;
+    if (objectIndex >= 0 && objectIndex < 1000000) parent = Object_FindByIndex(objectIndex);
+}
+
 void CObject::AddInstance(CInstance* instance) {
     instances.Append(instance);
     int32_t steps = ChainLimit();

@@ -76,6 +76,9 @@ public:
     bool HasEvent(int32_t type, int32_t number) const;
     // The index is the parent's, the grandparent's, ...; the definition itself does not count.
     bool IsDescendantOf(int32_t objectIndex) const;
+    // Stores the index; for 0 <= index < 1,000,000 the pointer becomes that definition (null when
+    // none), otherwise the pointer keeps its value.
+    void SetParent(int32_t objectIndex);
 
     // The instance goes on `instances`, then on `allInstances` of this definition and each ancestor.
     void AddInstance(CInstance* instance);

@@ -11,8 +11,8 @@
 #include "graphics/bitmap32.h"
 #include "graphics/texture_page_entry.h"
 #include "resources/background.h"
-#include "resources/background_builtins.h"
 #include "resources/background_table.h"
+#include "room/resource_builtins.h"
 #include "tests/core/builtin_call.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/resources/gamedata_fixture.h"
@@ -156,7 +156,7 @@ TEST_F(BackgroundPictures, ACopyOfAGameDataBackgroundReadsItsPictureBack) {
 
 TEST_F(BackgroundPictures, BuiltinsAddOneSlotAndReportMissingBackgrounds) {
     Builtin_FreeAll();
-    Background_RegisterBuiltins();
+    RegisterResourceFunctions();
     using builtin_test::Call;
     auto real = [](double d) { RValue v; RValue_SetReal(&v, d); return v; };
     const int32_t before = Background_Count();
