@@ -2,6 +2,8 @@
 // and the texture scale divisor, as scripts see them.
 #include "graphics/texture_builtins.h"
 
+#include <unordered_set>
+
 #include "core/argument_fetch.h"
 #include "core/error_report.h"
 #include "core/rvalue.h"
@@ -17,6 +19,9 @@ namespace {
 constexpr char kBadGlobalScale[] =
     "texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)";
 
+// Scripts can pass any number as a handle; only entries handed to them are read through one.
+std::unordered_set<const TexturePageEntry*> HandedOutEntries;
+
 // The page's reciprocal sizes of the entry's slot; 1 when the slot has none.
 void PageInverse(const TexturePageEntry* entry, double* inverseWidth, double* inverseHeight) {
     *inverseWidth = *inverseHeight = 1.0;
@@ -31,12 +36,12 @@ void PageInverse(const TexturePageEntry* entry, double* inverseWidth, double* in
 bool Texture_HandleIsSlot(intptr_t handle) { return handle == -1 || handle <= intptr_t(TextureSlots.length); }
 
 void Texture_HandleUVs(intptr_t handle, double out[8]) {
-    if (Texture_HandleIsSlot(handle)) {
+    const TexturePageEntry* e = reinterpret_cast<const TexturePageEntry*>(handle);
+    if (Texture_HandleIsSlot(handle) || !HandedOutEntries.count(e)) {
         const double whole[8] = {0, 0, 1, 1, 0, 0, 1, 1};
         for (int i = 0; i < 8; ++i) out[i] = whole[i];
         return;
     }
-    const TexturePageEntry* e = reinterpret_cast<const TexturePageEntry*>(handle);
     double iw = 1.0, ih = 1.0;
     PageInverse(e, &iw, &ih);
     out[0] = e->x * iw;
@@ -50,11 +55,14 @@ void Texture_HandleUVs(intptr_t handle, double out[8]) {
 }
 
 void Texture_SetHandleResult(RValue* result, intptr_t handle) {
+    if (!Texture_HandleIsSlot(handle)) HandedOutEntries.insert(reinterpret_cast<const TexturePageEntry*>(handle));
     RValue_FreeIfNeeded(result);
     result->ptr = reinterpret_cast<void*>(handle);
     result->flags = 0;
     result->kind = kKindPtr;
 }
+
+void Texture_ForgetEntryHandle(const TexturePageEntry* entry) { HandedOutEntries.erase(entry); }
 
 void F_TextureGetUvs(RValue* result, CInstance*, CInstance*, int, RValue* args) {
     double uvs[8];

@@ -257,10 +257,19 @@ TEST_F(SpriteBuiltins, TextureCoordinatesOfAnEntryAndOfASlotId) {
     RValue handle = Pointer(&entry);
     RValue uvs;
     RValue_SetUndefined(&uvs);
-    F_TextureGetUvs(&uvs, nullptr, nullptr, 1, &handle);
-    EXPECT_EQ(Reals(&uvs), (std::vector<double>{8.0 / 64, 4.0 / 32, 24.0 / 64, 12.0 / 32, 1, 2, 0.25, 0.5}));
-
     const std::vector<double> whole = {0, 0, 1, 1, 0, 0, 1, 1};
+    // Not handed out yet: a number like any other, never read through.
+    F_TextureGetUvs(&uvs, nullptr, nullptr, 1, &handle);
+    EXPECT_EQ(Reals(&uvs), whole);
+    RValue given;
+    RValue_SetUndefined(&given);
+    Texture_SetHandleResult(&given, reinterpret_cast<intptr_t>(&entry));
+    F_TextureGetUvs(&uvs, nullptr, nullptr, 1, &given);
+    EXPECT_EQ(Reals(&uvs), (std::vector<double>{8.0 / 64, 4.0 / 32, 24.0 / 64, 12.0 / 32, 1, 2, 0.25, 0.5}));
+    Texture_ForgetEntryHandle(&entry);
+    F_TextureGetUvs(&uvs, nullptr, nullptr, 1, &given);
+    EXPECT_EQ(Reals(&uvs), whole);
+
     for (double id : {double(slot), -1.0}) {
         SCOPED_TRACE(id);
         RValue r = Call(F_TextureGetUvs, {id});
