@@ -1,4 +1,4 @@
-// tests/room/sprite_builtins_golden_test.cpp: sprites drawn through the draw_sprite built-ins and
+// tests/room/sprite_draw_builtins_golden_test.cpp: sprites drawn through the draw_sprite built-ins and
 // draw_self on the OpenGL device (SDL's offscreen driver), compared with a committed 64 x 64 image.
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 namespace {
 
-using SpriteBuiltinsGolden = GlGraphicsTest;
+using SpriteDrawBuiltinsGolden = GlGraphicsTest;
 
 void Call(BuiltinRoutine routine, std::vector<double> numbers, CInstance* self = nullptr) {
     std::vector<RValue> args(numbers.size());
@@ -28,7 +28,7 @@ void Call(BuiltinRoutine routine, std::vector<double> numbers, CInstance* self =
     routine(&result, self, self, int(args.size()), args.data());
 }
 
-TEST_F(SpriteBuiltinsGolden, SpriteBuiltinsAndDrawSelf) {
+TEST_F(SpriteDrawBuiltinsGolden, SpriteBuiltinsAndDrawSelf) {
     GR_SetInterpolation(false);
     DrawColour = DrawColourData{};
     GraphicsView.region = {0, 0, kSize, kSize};

@@ -1,4 +1,4 @@
-// tests/room/sprite_builtins_test.cpp: the sprite, background and texture built-ins: which frame they
+// tests/room/sprite_draw_builtins_test.cpp: the sprite, background and texture built-ins: which frame they
 // draw, what they refuse and with which message, and the texture coordinates they hand out.
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ std::vector<double> Reals(RValue* array) {
 
 constexpr int32_t kMissing = 9;
 
-class SpriteBuiltins : public GraphicsTest {
+class SpriteDrawBuiltins : public GraphicsTest {
 protected:
     void SetUp() override {
         GraphicsTest::SetUp();
@@ -116,7 +116,7 @@ protected:
     int32_t background = -1;
 };
 
-TEST_F(SpriteBuiltins, NegativeSubimageIsTheCallersFrameExceptForDrawSpritePos) {
+TEST_F(SpriteDrawBuiltins, NegativeSubimageIsTheCallersFrameExceptForDrawSpritePos) {
     CInstance self(0, 0, 100001, -1);
     self.image_index = 2.7f;
     const double s = SpriteIndex();
@@ -135,7 +135,7 @@ TEST_F(SpriteBuiltins, NegativeSubimageIsTheCallersFrameExceptForDrawSpritePos) 
     EXPECT_EQ(intptr_t(texture.ptr), sprite->textures[2]);
 }
 
-TEST_F(SpriteBuiltins, DrawSelfDrawsTheInstancesFrameAndClearsTheDrawnInstance) {
+TEST_F(SpriteDrawBuiltins, DrawSelfDrawsTheInstancesFrameAndClearsTheDrawnInstance) {
     CInstance self(50, 50, 100001, -1);
     self.sprite_index = SpriteIndex();
     self.image_index = 5.9f;  // wraps to frame 1
@@ -149,7 +149,7 @@ TEST_F(SpriteBuiltins, DrawSelfDrawsTheInstancesFrameAndClearsTheDrawnInstance) 
     EXPECT_EQ(VertexBatch.storeCount, before);
 }
 
-TEST_F(SpriteBuiltins, RefusalsReportDrawNothingAndLeaveTheResult) {
+TEST_F(SpriteDrawBuiltins, RefusalsReportDrawNothingAndLeaveTheResult) {
     const double s = SpriteIndex(), m = kMissing;
     const std::string noSprite = "Trying to draw non-existing sprite.";
     const std::string noBackground = "Trying to draw non-existing background.";
@@ -209,7 +209,7 @@ TEST_F(SpriteBuiltins, RefusalsReportDrawNothingAndLeaveTheResult) {
     sprite->kind = kSpriteKindBitmap;
 }
 
-TEST_F(SpriteBuiltins, TextureGlobalScaleTakesOnlyPositivePowersOfTwo) {
+TEST_F(SpriteDrawBuiltins, TextureGlobalScaleTakesOnlyPositivePowersOfTwo) {
     for (double n : {3.0, 0.0, -2.0}) {
         SCOPED_TRACE(n);
         Call(F_TextureGlobalScale, {n});
@@ -224,7 +224,7 @@ TEST_F(SpriteBuiltins, TextureGlobalScaleTakesOnlyPositivePowersOfTwo) {
     Call(F_TextureGlobalScale, {1});
 }
 
-TEST_F(SpriteBuiltins, InLayerModeABackgroundIndexDrawsFrameZeroOfThatSprite) {
+TEST_F(SpriteDrawBuiltins, InLayerModeABackgroundIndexDrawsFrameZeroOfThatSprite) {
     GameVersion2Mode = true;
     Call(F_DrawBackground, {double(SpriteIndex()), 50, 50});
     EXPECT_EQ(DrawnFrame(), 0);
@@ -237,7 +237,7 @@ TEST_F(SpriteBuiltins, InLayerModeABackgroundIndexDrawsFrameZeroOfThatSprite) {
     EXPECT_EQ(VertexBatch.page, GR_Texture_GetPage(Background_Get(background)->textureSlot));
 }
 
-TEST_F(SpriteBuiltins, TextureCoordinatesOfAnEntryAndOfASlotId) {
+TEST_F(SpriteDrawBuiltins, TextureCoordinatesOfAnEntryAndOfASlotId) {
     const int32_t slot = GR_Texture_Create(64, 32, false, false, 0);
     ASSERT_GE(slot, 0);
     // A page rectangle narrower than the crop tells the two widths apart.
