@@ -7,10 +7,16 @@
 #include "core/builtin_registry.h"
 #include "graphics/draw_builtins.h"
 #include "graphics/surface_builtins.h"
+#include "graphics/texture_builtins.h"
+#include "graphics/vector_antialias.h"
 #include "resources/path_builtins.h"
+#include "resources/resource_texture_builtins.h"
 #include "resources/text_builtins.h"
-#include "runner/graphics_builtins_awaiting.h"
+#include "room/background_draw_builtins.h"
+#include "room/sprite_draw_builtins.h"
+#include "room/tile_builtins.h"
 #include "runner/window_builtins.h"
+#include "world/skeleton_builtins.h"
 
 namespace {
 

@@ -281,21 +281,6 @@ void F_DisplaySetWindowsVertexBufferMethod(RValue*, CInstance*, CInstance*, int 
     DisplaySettings.noVertexBuffers = method == 2;
 }
 
-void F_DrawEnableSwfAa(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc < 1) return;
-    DisplaySettings.swfAntialias = Argument_GetBool(args, 0);
-}
-
-void F_DrawSetSwfAaLevel(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
-    if (argc < 1) return;
-    const double level = Argument_GetReal(args, 0);
-    DisplaySettings.swfAntialiasLevel = level < 0.0 ? 0.0f : level > 1.0 ? 1.0f : float(level);
-}
-
-void F_DrawGetSwfAaLevel(RValue* result, CInstance*, CInstance*, int, RValue*) {
-    RValue_SetReal(result, DisplaySettings.swfAntialiasLevel);
-}
-
 // ---- The window over the monitors, and the mouse in the window and the room ---------------------
 
 // Per monitor: the part of the rectangle on it (zeros when none), then the monitor's own rectangle.

@@ -14,9 +14,6 @@ struct DisplaySettingsData {
     // The vertex-buffer method: ring (0), pool (neither flag, 1) or none (2). Kept for the drawing
     // back end, which does not read them yet.
     bool ringVertexBuffer = true, noVertexBuffers = false;
-    // Anti-aliasing of vector sprites, level 0..1; kept for their drawing.
-    bool swfAntialias = false;
-    float swfAntialiasLevel = 1.0f;
 };
 extern DisplaySettingsData DisplaySettings;
 

@@ -332,13 +332,6 @@ TEST_F(WindowBuiltins, DrawingMethodSettings) {
         Call("display_set_windows_vertex_buffer_method", {Real(method)});
         EXPECT_EQ(CallReal("display_get_windows_vertex_buffer_method"), method == 7.0 ? 1 : method);
     }
-    EXPECT_EQ(CallReal("draw_get_swf_aa_level"), 1);
-    Call("draw_set_swf_aa_level", {Real(1.5)});
-    EXPECT_EQ(CallReal("draw_get_swf_aa_level"), 1);
-    Call("draw_set_swf_aa_level", {Real(-2)});
-    EXPECT_EQ(CallReal("draw_get_swf_aa_level"), 0);
-    Call("draw_enable_swf_aa", {Real(1)});
-    EXPECT_TRUE(DisplaySettings.swfAntialias);
 }
 
 TEST_F(WindowBuiltins, ClipboardTitleAndShellHandles) {
