@@ -1,4 +1,4 @@
-// graphics/screen_info.cpp: the screen's size, colour depth and refresh rate, asked of the main window's screen.
+// graphics/screen_info.cpp: the screen's size, colour depth and refresh rate, asked of the main window's screen, and its display mode.
 #include "graphics/screen_info.h"
 
 #include "graphics/window_state.h"
@@ -31,4 +31,12 @@ int32_t Display_GetColourDepth() {
 int32_t Display_GetFrequency() {
     HostScreenInfo screen;
     return ReadScreen(&screen) ? screen.refreshRate : -1;
+}
+
+bool Display_SetAll(int32_t width, int32_t height, int32_t frequency, int32_t bitsPerPixel) {
+    return HostScreen_SetMode(Window_State.window, HostDisplayMode{width, height, frequency, bitsPerPixel});
+}
+
+bool Display_TestAll(int32_t width, int32_t height, int32_t frequency, int32_t bitsPerPixel) {
+    return HostScreen_TestMode(Window_State.window, HostDisplayMode{width, height, frequency, bitsPerPixel});
 }

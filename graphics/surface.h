@@ -33,6 +33,8 @@ extern ApplicationSurfaceData ApplicationSurface;
 struct SurfaceHooks {
     // The GUI pass's projection, restored when its last surface target is reset.
     void (*guiSetupProjection)() = [] {};
+    // The current room's size, which tiled surface draws cover; 0 x 0 while no room runs.
+    void (*roomSize)(int32_t* width, int32_t* height) = [](int32_t* width, int32_t* height) { *width = *height = 0; };
 };
 extern SurfaceHooks Surface_Hooks;
 // Set by the room draw pass while the GUI events run.

@@ -7,7 +7,7 @@
 #include "graphics/bitmap32.h"
 
 TextureSlotTableData TextureSlots = {nullptr, 0};
-bool TextureSurfaceDepthEnabled = false;
+bool TextureSurfaceDepthEnabled = true;
 
 namespace {
 

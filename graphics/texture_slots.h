@@ -23,7 +23,7 @@ struct TextureSlotTableData {
     int32_t length;
 };
 extern TextureSlotTableData TextureSlots;
-extern bool TextureSurfaceDepthEnabled;  // surface_depth_disable(false)
+extern bool TextureSurfaceDepthEnabled;  // until surface_depth_disable(true)
 
 // First slot not in use, else a new one at the end.
 int32_t GR_Texture_FindFreeSlot();

@@ -11,6 +11,7 @@
 #include "graphics/bitmap_loader.h"
 #include "graphics/image_decode.h"
 #include "graphics/pixel_readback.h"
+#include "graphics/texture_builtins.h"
 #include "graphics/texture_page.h"
 #include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"
@@ -46,7 +47,10 @@ CBackground::CBackground() { Clear(); }
 CBackground::~CBackground() { Clear(); }
 
 void CBackground::FreeOwnedEntry() {
-    if (ownsEntry) MemoryManager_Free(entry);
+    if (ownsEntry) {
+        Texture_ForgetEntryHandle(entry);
+        MemoryManager_Free(entry);
+    }
     ownsEntry = false;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/memory_manager.h"
 #include "graphics/builtin_images.h"
+#include "graphics/texture_builtins.h"
 #include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"
 #include "library/utf8.h"
@@ -194,7 +195,10 @@ void CFontLR::Clear() {
     cacheTexture = -1;
     MemoryManager_Free(alphaMap);
     alphaMap = nullptr;
-    if (ownsEntry) MemoryManager_Free(pageEntry);
+    if (ownsEntry) {
+        Texture_ForgetEntryHandle(pageEntry);
+        MemoryManager_Free(pageEntry);
+    }
     pageEntry = nullptr;
     ownsEntry = false;
     textureWidth = textureHeight = 0;

@@ -10,7 +10,8 @@
 #include "room/action_builtins.h"
 #include "room/game_functions.h"
 #include "room/resource_builtins.h"
-#include "runner/main_window.h"
+#include "runner/graphics_functions.h"
+#include "runner/interaction_builtins.h"
 #include "runner/startup.h"
 #include "world/misc_functions.h"
 #include "world/variable_access.h"
@@ -25,8 +26,6 @@ struct BuiltinFamily {
     void (*registerFamily)();
 };
 
-// TODO: the drawing, sprite, surface and text built-ins of the graphics family.
-void RegisterGraphicsFunctions() { Window_RegisterBuiltins(); }
 // TODO: the 3D drawing, model, light, flush and gpu state built-ins around these, with their modules.
 void Register3DFunctions() {
     Projection_RegisterBuiltins();
@@ -40,9 +39,9 @@ void RegisterFileFunctions() { Ini_RegisterBuiltins(); }
 // built-ins after them, each with its module.
 void RegisterShaderFamily() { RegisterVertexFormatFunctions(); }
 
-// TODO (rows without a routine): the highscore file, interaction,
-// particle, data-structure, sound, physics, game-pad, buffer and vertex, network, platform,
-// other-platform and layer families, with their modules.
+// TODO (rows without a routine): the highscore file, particle, data-structure, sound, physics,
+// game-pad, buffer and vertex, network, platform, other-platform and layer families, with their
+// modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"HighScore..", nullptr},
     {"Game..", RegisterGameFunctions},
@@ -51,7 +50,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"Action..", RegisterActionFunctions},
     {"File..", RegisterFileFunctions},
     {"Resource..", RegisterResourceFunctions},
-    {"Interaction..", nullptr},
+    {"Interaction..", RegisterInteractionFunctions},
     {"3D..", Register3DFunctions},
     {"Particle..", nullptr},
     {"Misc..", RegisterMiscFunctions},

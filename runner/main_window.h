@@ -52,6 +52,3 @@ int32_t Window_GetHeight();
 const DisplayModeInfo* Display_FindMode(int width, int height);
 // Unless "-vanillaGFX": an adapter whose description names Intel gets the adapter work-arounds.
 void Display_CheckAdapter();
-
-// The window and display built-ins (graphics family).
-void Window_RegisterBuiltins();

@@ -8,12 +8,15 @@
 #include "graphics/camera_hooks.h"
 #include "graphics/gr_d3d_pending.h"
 #include "graphics/gr_services.h"
+#include "graphics/screen_hooks.h"
 #include "graphics/surface.h"
 #include "library/save_area.h"
 #include "resources/sprite_table.h"
 #include "net/debugger/debug_link.h"
 #include "platform/extension.h"
 #include "room/camera_manager.h"
+#include "room/room.h"
+#include "room/room_draw.h"
 #include "room/views.h"
 #include "runner/game_loader.h"
 #include "runner/io_state.h"
@@ -21,6 +24,7 @@
 #include "runner/main_window.h"
 #include "runner/shell_services.h"
 #include "runner/startup.h"
+#include "runner/window_mapping.h"
 #include "runner/window_ops.h"
 #include "world/collision_tree.h"
 #include "world/event_names.h"
@@ -33,6 +37,11 @@ namespace {
 
 void ForwardToDebugger(const char* text) {
     if (Debug_IsConnected()) Debug_SendConsoleText(text);
+}
+
+void CurrentRoomSize(int32_t* width, int32_t* height) {
+    *width = CurrentRoom ? CurrentRoom->width : 0;
+    *height = CurrentRoom ? CurrentRoom->height : 0;
 }
 
 bool ActiveCameraIsTilted() {
@@ -77,7 +86,13 @@ void Runner_InstallHooks() {
     Console_Hooks.toDebugger = ForwardToDebugger;
     Builtin_Hooks.findExtensionFunction = Extension_FindFunction;
     Camera_Hooks.activeIsTilted = ActiveCameraIsTilted;
+    Screen_Hooks.clientWidth = Window_GetClientWidth;
+    Screen_Hooks.clientHeight = Window_GetClientHeight;
+    Screen_Hooks.roomToWindow = [](float x, float y, int32_t* windowX, int32_t* windowY) {
+        Window_RoomToWindow(ViewCurrent, x, y, windowX, windowY);
+    };
     Surface_Hooks.guiSetupProjection = Gui_SetupProjection;
+    Surface_Hooks.roomSize = CurrentRoomSize;
     Sprite_Hooks.markInstancesDirty = MarkSpriteInstancesDirty;
     SaveArea_Hooks.bundleFolder = [] { return std::string(Platform_GetGameDirectory()); };
     SaveArea_Hooks.gameFolder = [] { return std::string(GameData_WorkingDirectory()); };

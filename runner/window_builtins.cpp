@@ -1,20 +1,62 @@
 // runner/window_builtins.cpp: the window and display built-ins: caption, cursor, colour, full screen,
-// place and size of the main window, the screen, the display reset and the frame-pacing settings.
+// place and size of the main window, the screen and its modes, the display reset, the frame-pacing
+// settings and the mouse in screen, window and room terms.
+#include "runner/window_builtins.h"
+
+#include <algorithm>
+#include <vector>
+
 #include "core/argument_fetch.h"
-#include "core/builtin_registry.h"
 #include "core/frame_hooks.h"
 #include "core/runner_settings.h"
 #include "core/rvalue.h"
+#include "core/shared_array.h"
 #include "graphics/gr_d3d.h"
+#include "graphics/vertex_batch.h"
+#include "host/window/window.h"
+#include "runner/io_state.h"
 #include "runner/main_window.h"
+#include "runner/window_mapping.h"
 #include "runner/window_ops.h"
-
-namespace {
 
 // Built-ins without a result leave the caller's result as it was. The count a call passes is not
 // checked against the registered one: too few arguments do nothing.
 
+namespace {
+
 void SetBool(RValue* result, bool value) { RValue_SetReal(result, value ? 1.0 : 0.0); }
+
+// A display mode change answers whether the system took it; the device is reset either way.
+void SetDisplayMode(RValue* result, int32_t width, int32_t height, int32_t frequency, int32_t bitsPerPixel) {
+    SetBool(result, Display_SetAll(width, height, frequency, bitsPerPixel));
+    GR_D3D_ResetDevice();
+}
+
+// The size limits, one at a time; the other three stay.
+enum SizeLimit { kMinWidth, kMinHeight, kMaxWidth, kMaxHeight };
+void SetSizeLimit(SizeLimit which, int argc, RValue* args) {
+    if (argc < 1) return;
+    const WindowStateData& s = Window_State;
+    int32_t limits[4] = {s.minWidth, s.minHeight, s.maxWidth, s.maxHeight};
+    limits[which] = Argument_GetInt32(args, 0);
+    Window_SetSizeLimits(limits[kMinWidth], limits[kMinHeight], limits[kMaxWidth], limits[kMaxHeight]);
+}
+
+// Device 0 in the room through one view's port; the window position when the port cannot map it.
+void ViewMouse(int32_t view, int32_t* x, int32_t* y) {
+    const int32_t wx = IO_FrameState.deviceX[0], wy = IO_FrameState.deviceY[0];
+    if (!Window_ViewToRoom(view, wx, wy, x, y)) {
+        *x = wx;
+        *y = wy;
+    }
+}
+
+// Moves the system cursor to a screen point, only while the game has the focus.
+void MoveCursor(int32_t screenX, int32_t screenY) {
+    if (Window_HasFocus()) HostWindow_WarpCursor(Window_State.window, screenX, screenY);
+}
+
+}  // namespace
 
 // ---- Display ------------------------------------------------------------------------------------
 
@@ -24,7 +66,7 @@ void F_DisplayGetWidth(RValue* result, CInstance*, CInstance*, int, RValue*) {
 void F_DisplayGetHeight(RValue* result, CInstance*, CInstance*, int, RValue*) {
     RValue_SetReal(result, Platform_GetScreenHeight());
 }
-void F_DisplayGetColourDepth(RValue* result, CInstance*, CInstance*, int, RValue*) {
+void F_DisplayGetColordepth(RValue* result, CInstance*, CInstance*, int, RValue*) {
     RValue_SetReal(result, Display_GetColourDepth());
 }
 void F_DisplayGetFrequency(RValue* result, CInstance*, CInstance*, int, RValue*) {
@@ -43,16 +85,16 @@ void F_DisplayReset(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
     d.resetPending = 1;
 }
 
-void F_DrawEnableDrawEvent(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+void F_DrawEnableDrawevent(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
     if (argc < 1) return;
     DrawEventsEnabled = Argument_GetBool(args, 0);
 }
 
-void F_DisplayGetAlternateSync(RValue* result, CInstance*, CInstance*, int, RValue*) {
+void F_DisplayGetWindowsAlternateSync(RValue* result, CInstance*, CInstance*, int, RValue*) {
     SetBool(result, GraphicsDevice.alternateSync);
 }
 
-void F_DisplaySetAlternateSync(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+void F_DisplaySetWindowsAlternateSync(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
     if (argc < 1) return;
     GraphicsDevice.alternateSync = Argument_GetBool(args, 0);
     GraphicsDevice.resetPending = 1;
@@ -135,8 +177,18 @@ void F_WindowSetRectangle(RValue*, CInstance*, CInstance*, int argc, RValue* arg
 }
 
 void F_WindowCenter(RValue*, CInstance*, CInstance*, int, RValue*) { Window_Center(); }
-void F_Nothing(RValue*, CInstance*, CInstance*, int, RValue*) {}
-void F_Zero(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(result, 0); }
+void F_WindowDefault(RValue*, CInstance*, CInstance*, int, RValue*) {}
+
+// Window decorations are the window manager's: setting them does nothing, and they read as off.
+void F_WindowSetVisible(RValue*, CInstance*, CInstance*, int, RValue*) {}
+void F_WindowSetShowborder(RValue*, CInstance*, CInstance*, int, RValue*) {}
+void F_WindowSetShowicons(RValue*, CInstance*, CInstance*, int, RValue*) {}
+void F_WindowSetStayontop(RValue*, CInstance*, CInstance*, int, RValue*) {}
+void F_WindowSetSizeable(RValue*, CInstance*, CInstance*, int, RValue*) {}
+void F_WindowGetShowborder(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(result, 0); }
+void F_WindowGetShowicons(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(result, 0); }
+void F_WindowGetStayontop(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(result, 0); }
+void F_WindowGetSizeable(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(result, 0); }
 
 void F_WindowGetX(RValue* result, CInstance*, CInstance*, int, RValue*) {
     int32_t x, y;
@@ -158,15 +210,6 @@ void F_WindowGetHeight(RValue* result, CInstance*, CInstance*, int, RValue*) {
     RValue_SetReal(result, Window_GetClientHeight());
 }
 
-// The size limits, one at a time; the other three stay.
-enum SizeLimit { kMinWidth, kMinHeight, kMaxWidth, kMaxHeight };
-void SetSizeLimit(SizeLimit which, int argc, RValue* args) {
-    if (argc < 1) return;
-    const WindowStateData& s = Window_State;
-    int32_t limits[4] = {s.minWidth, s.minHeight, s.maxWidth, s.maxHeight};
-    limits[which] = Argument_GetInt32(args, 0);
-    Window_SetSizeLimits(limits[kMinWidth], limits[kMinHeight], limits[kMaxWidth], limits[kMaxHeight]);
-}
 void F_WindowSetMinWidth(RValue*, CInstance*, CInstance*, int argc, RValue* args) { SetSizeLimit(kMinWidth, argc, args); }
 void F_WindowSetMinHeight(RValue*, CInstance*, CInstance*, int argc, RValue* args) { SetSizeLimit(kMinHeight, argc, args); }
 void F_WindowSetMaxWidth(RValue*, CInstance*, CInstance*, int argc, RValue* args) { SetSizeLimit(kMaxWidth, argc, args); }
@@ -176,65 +219,127 @@ void F_WindowGetVisible(RValue* result, CInstance*, CInstance*, int, RValue*) {
     SetBool(result, DisplaySettings.windowVisible);
 }
 
-// The handle is only handed back to calls that take it; a script cannot turn a number into one.
-void F_WindowHandle(RValue* result, CInstance*, CInstance*, int, RValue*) {
-    RValue_FreeIfNeeded(result);
-    result->ptr = Window_State.window;
-    result->flags = 0;
-    result->kind = kKindPtr;
+// ---- Display modes and the cursor on the screen -------------------------------------------------
+
+void F_DisplaySetSize(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 2) return;
+    SetDisplayMode(result, Argument_GetInt32(args, 0), Argument_GetInt32(args, 1), 0, 0);
 }
 
-constexpr BuiltinRow kWindowBuiltins[] = {
-    {"display_get_width", F_DisplayGetWidth, 0, 0, When::Always},
-    {"display_get_height", F_DisplayGetHeight, 0, 0, When::Always},
-    {"display_get_colordepth", F_DisplayGetColourDepth, 0, 0, When::Always},
-    {"display_get_frequency", F_DisplayGetFrequency, 0, 0, When::Always},
-    {"display_get_orientation", F_DisplayGetOrientation, 0, 0, When::Always},
-    {"display_reset", F_DisplayReset, 2, 0, When::Always},
-    {"draw_enable_drawevent", F_DrawEnableDrawEvent, 1, 0, When::Always},
-    {"display_get_windows_alternate_sync", F_DisplayGetAlternateSync, 0, 0, When::Always},
-    {"display_set_windows_alternate_sync", F_DisplaySetAlternateSync, 1, 0, When::Always},
-    {"display_set_timing_method", F_DisplaySetTimingMethod, 1, 0, When::Always},
-    {"display_get_timing_method", F_DisplayGetTimingMethod, 0, 0, When::Always},
-    {"display_set_sleep_margin", F_DisplaySetSleepMargin, 1, 0, When::Always},
-    {"display_get_sleep_margin", F_DisplayGetSleepMargin, 0, 0, When::Always},
-    {"display_set_ui_visibility", F_DisplaySetUiVisibility, 1, 0, When::Always},
-    {"window_set_visible", F_Nothing, 1, 0, When::Always},
-    {"window_get_visible", F_WindowGetVisible, 0, 0, When::Always},
-    {"window_set_fullscreen", F_WindowSetFullscreen, 1, 0, When::Always},
-    {"window_get_fullscreen", F_WindowGetFullscreen, 0, 0, When::Always},
-    {"window_set_showborder", F_Nothing, 1, 0, When::Always},
-    {"window_get_showborder", F_Zero, 0, 0, When::Always},
-    {"window_set_showicons", F_Nothing, 1, 0, When::Always},
-    {"window_get_showicons", F_Zero, 0, 0, When::Always},
-    {"window_set_stayontop", F_Nothing, 1, 0, When::Always},
-    {"window_get_stayontop", F_Zero, 0, 0, When::Always},
-    {"window_set_sizeable", F_Nothing, 1, 0, When::Always},
-    {"window_get_sizeable", F_Zero, 0, 0, When::Always},
-    {"window_set_caption", F_WindowSetCaption, 1, 0, When::Always},
-    {"window_get_caption", F_WindowGetCaption, 0, 0, When::Always},
-    {"window_set_min_width", F_WindowSetMinWidth, 1, 0, When::Always},
-    {"window_set_max_width", F_WindowSetMaxWidth, 1, 0, When::Always},
-    {"window_set_min_height", F_WindowSetMinHeight, 1, 0, When::Always},
-    {"window_set_max_height", F_WindowSetMaxHeight, 1, 0, When::Always},
-    {"window_set_cursor", F_WindowSetCursor, 1, 0, When::Always},
-    {"window_get_cursor", F_WindowGetCursor, 0, 0, When::Always},
-    {"window_set_color", F_WindowSetColour, 1, 0, When::Always},
-    {"window_set_colour", F_WindowSetColour, 1, 0, When::Always},
-    {"window_get_color", F_WindowGetColour, 0, 0, When::Always},
-    {"window_get_colour", F_WindowGetColour, 0, 0, When::Always},
-    {"window_set_position", F_WindowSetPosition, 2, 0, When::Always},
-    {"window_set_size", F_WindowSetSize, 2, 0, When::Always},
-    {"window_set_rectangle", F_WindowSetRectangle, 4, 0, When::Always},
-    {"window_center", F_WindowCenter, 0, 0, When::Always},
-    {"window_default", F_Nothing, 0, 0, When::Always},
-    {"window_get_x", F_WindowGetX, 0, 0, When::Always},
-    {"window_get_y", F_WindowGetY, 0, 0, When::Always},
-    {"window_get_width", F_WindowGetWidth, 0, 0, When::Always},
-    {"window_get_height", F_WindowGetHeight, 0, 0, When::Always},
-    {"window_handle", F_WindowHandle, 0, 0, When::Always},
-};
+void F_DisplaySetColordepth(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 1) return;
+    SetDisplayMode(result, 0, 0, 0, Argument_GetInt32(args, 0));
+}
 
-}  // namespace
+void F_DisplaySetFrequency(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 1) return;
+    SetDisplayMode(result, 0, 0, Argument_GetInt32(args, 0), 0);
+}
 
-void Window_RegisterBuiltins() { Builtin_RegisterTable(kWindowBuiltins); }
+void F_DisplaySetAll(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 4) return;
+    SetDisplayMode(result, Argument_GetInt32(args, 0), Argument_GetInt32(args, 1), Argument_GetInt32(args, 2),
+                   Argument_GetInt32(args, 3));
+}
+
+void F_DisplayTestAll(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 4) return;
+    SetBool(result, Display_TestAll(Argument_GetInt32(args, 0), Argument_GetInt32(args, 1), Argument_GetInt32(args, 2),
+                                    Argument_GetInt32(args, 3)));
+}
+
+void F_DisplayMouseGetX(RValue* result, CInstance*, CInstance*, int, RValue*) {
+    int x = 0, y = 0;
+    HostWindow_GetCursorScreenPosition(Window_State.window, &x, &y);
+    RValue_SetReal(result, x);
+}
+
+void F_DisplayMouseGetY(RValue* result, CInstance*, CInstance*, int, RValue*) {
+    int x = 0, y = 0;
+    HostWindow_GetCursorScreenPosition(Window_State.window, &x, &y);
+    RValue_SetReal(result, y);
+}
+
+void F_DisplayMouseSet(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 2) return;
+    MoveCursor(Argument_GetInt32(args, 0), Argument_GetInt32(args, 1));
+}
+
+// ---- Drawing methods that the back end reads ----------------------------------------------------
+
+void F_DisplayGetWindowsVertexBufferMethod(RValue* result, CInstance*, CInstance*, int, RValue*) {
+    const DisplaySettingsData& d = DisplaySettings;
+    RValue_SetReal(result, d.ringVertexBuffer ? 0 : d.noVertexBuffers ? 2 : 1);
+}
+
+void F_DisplaySetWindowsVertexBufferMethod(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 1) return;
+    const int32_t method = Argument_GetInt32(args, 0);
+    GraphicsFlush();
+    if (method < 0 || method > 2) return;
+    DisplaySettings.ringVertexBuffer = method == 0;
+    DisplaySettings.noVertexBuffers = method == 2;
+}
+
+// ---- The window over the monitors, and the mouse in the window and the room ---------------------
+
+// Per monitor: the part of the rectangle on it (zeros when none), then the monitor's own rectangle.
+void F_WindowGetVisibleRects(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 4) return;
+    const int32_t x1 = Argument_GetInt32(args, 0), y1 = Argument_GetInt32(args, 1);
+    const int32_t x2 = Argument_GetInt32(args, 2), y2 = Argument_GetInt32(args, 3);
+    std::vector<double> values;
+    for (int i = 0; i < GraphicsDevice.adapterCount; ++i) {
+        const AdapterDesktopMode& m = GraphicsDevice.adapters[i].desktop;
+        const int32_t left = m.x, top = m.y, right = m.x + m.width, bottom = m.y + m.height;
+        if (x2 > left && x1 < right && y2 > top && y1 < bottom)
+            values.insert(values.end(), {double(std::max(x1, left)), double(std::max(y1, top)),
+                                         double(std::min(x2, right)), double(std::min(y2, bottom))});
+        else
+            values.insert(values.end(), {0.0, 0.0, 0.0, 0.0});
+        values.insert(values.end(), {double(left), double(top), double(right), double(bottom)});
+    }
+    RValue_FreeIfNeeded(result);
+    RValue_SetRealArray(result, int(values.size()), values.data());
+}
+
+void F_WindowMouseGetX(RValue* result, CInstance*, CInstance*, int, RValue*) {
+    RValue_SetReal(result, IO_FrameState.deviceX[0]);
+}
+
+void F_WindowMouseGetY(RValue* result, CInstance*, CInstance*, int, RValue*) {
+    RValue_SetReal(result, IO_FrameState.deviceY[0]);
+}
+
+void F_WindowMouseSet(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 2) return;
+    int32_t x = 0, y = 0;
+    Window_GetPosition(&x, &y);
+    MoveCursor(x + Argument_GetInt32(args, 0), y + Argument_GetInt32(args, 1));
+}
+
+void F_WindowViewMouseGetX(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 1) return;
+    int32_t x = 0, y = 0;
+    ViewMouse(Argument_GetInt32(args, 0), &x, &y);
+    RValue_SetReal(result, x);
+}
+
+void F_WindowViewMouseGetY(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 1) return;
+    int32_t x = 0, y = 0;
+    ViewMouse(Argument_GetInt32(args, 0), &x, &y);
+    RValue_SetReal(result, y);
+}
+
+void F_WindowViewMouseSet(RValue*, CInstance*, CInstance*, int, RValue*) {}
+
+void F_WindowViewsMouseGetX(RValue* result, CInstance*, CInstance*, int, RValue*) {
+    RValue_SetReal(result, Device_GetRoomX(0));
+}
+
+void F_WindowViewsMouseGetY(RValue* result, CInstance*, CInstance*, int, RValue*) {
+    RValue_SetReal(result, Device_GetRoomY(0));
+}
+
+void F_WindowViewsMouseSet(RValue*, CInstance*, CInstance*, int, RValue*) {}

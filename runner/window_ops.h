@@ -11,6 +11,9 @@
 struct DisplaySettingsData {
     int32_t timingMethod = 0;  // recorded by "display_set_timing_method"; nothing else reads it
     bool windowVisible = true;  // nothing changes it
+    // The vertex-buffer method: ring (0), pool (neither flag, 1) or none (2). Kept for the drawing
+    // back end, which does not read them yet.
+    bool ringVertexBuffer = true, noVertexBuffers = false;
 };
 extern DisplaySettingsData DisplaySettings;
 

@@ -5,6 +5,7 @@
 #include "world/event_dispatch.h"
 #include "world/misc_functions.h"
 #include "world/variable_access.h"
+#include "world/window_shell_builtins.h"
 
 namespace {
 
@@ -12,8 +13,6 @@ namespace {
 // does nothing and leaves the result as it was.
 // TODO: the external calls, with extensions.
 void External_Pending(RValue*, CInstance*, CInstance*, int, RValue*) {}
-// TODO: the window handle and device, program priority, application title and clipboard, with the shell.
-void WindowShell_Pending(RValue*, CInstance*, CInstance*, int, RValue*) {}
 // TODO: the script call stack as an array, with the machine's call-stack records.
 void Callstack_Pending(RValue*, CInstance*, CInstance*, int, RValue*) {}
 // TODO: the date built-ins, with the date module.
@@ -46,14 +45,14 @@ constexpr BuiltinRow kMiscFunctions[] = {
     {"external_call7", External_Pending, 8, 1, When::Always},
     {"external_define8", External_Pending, 3, 1, When::Always},
     {"external_call8", External_Pending, 9, 1, When::Always},
-    {"window_handle", WindowShell_Pending, 0, 0, When::Always},
-    {"window_device", WindowShell_Pending, 0, 0, When::Always},
+    {"window_handle", F_WindowHandle, 0, 0, When::Always},
+    {"window_device", F_WindowDevice, 0, 0, When::Always},
     {"show_debug_message", F_ShowDebugMessage, 1, 0, When::Always},
     {"show_debug_overlay", F_ShowDebugOverlay, 1, 0, When::Always},
     {"debug_event", F_DebugEvent, 1, 0, When::Always},
     {"debug_get_callstack", Callstack_Pending, 0, 0, When::Always},
-    {"set_program_priority", WindowShell_Pending, 1, 0, When::Always},
-    {"set_application_title", WindowShell_Pending, 1, 0, When::Always},
+    {"set_program_priority", F_SetProgramPriority, 1, 0, When::Always},
+    {"set_application_title", F_SetApplicationTitle, 1, 0, When::Always},
     {"alarm_set", F_AlarmSet, 2, 0, When::Always},
     {"alarm_get", F_AlarmGet, 1, 0, When::Always},
     {"variable_global_exists", F_VariableGlobalExists, 1, 0, When::Always},
@@ -63,9 +62,9 @@ constexpr BuiltinRow kMiscFunctions[] = {
     {"variable_instance_get", F_VariableInstanceGet, 2, 0, When::Always},
     {"variable_instance_set", F_VariableInstanceSet, 3, 0, When::Always},
     {"variable_instance_get_names", F_VariableInstanceGetNames, 1, 0, When::Always},
-    {"clipboard_has_text", WindowShell_Pending, 0, 0, When::Always},
-    {"clipboard_set_text", WindowShell_Pending, 1, 0, When::Always},
-    {"clipboard_get_text", WindowShell_Pending, 0, 0, When::Always},
+    {"clipboard_has_text", F_ClipboardHasText, 0, 0, When::Always},
+    {"clipboard_set_text", F_ClipboardSetText, 1, 0, When::Always},
+    {"clipboard_get_text", F_ClipboardGetText, 0, 0, When::Always},
     {"date_current_datetime", Date_Pending, 0, 0, When::Always},
     {"date_current_date", Date_Pending, 0, 0, When::Always},
     {"date_current_time", Date_Pending, 0, 0, When::Always},

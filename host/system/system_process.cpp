@@ -1,7 +1,8 @@
-// host/system/system_process.cpp: programs started through posix_spawn, and the collection of their exits.
+// host/system/system_process.cpp: programs started through posix_spawn, the collection of their exits, and the process's priority.
 #include "host/system/system_process.h"
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -58,4 +59,12 @@ bool SystemProcess_HasEnded(int64_t processId) {
 void SystemProcess_Release(int64_t processId) {
     std::lock_guard<std::mutex> hold(ReleasedLock);
     Released.push_back(pid_t(processId));
+}
+
+bool SystemProcess_SetPriority(int level) {
+    // Nice value by level 3 .. -3; other levels are normal.
+    constexpr int kNiceByLevel[] = {-20, -10, -5, 0, 5, 10, 19};
+    const int nice = level >= -3 && level <= 3 ? kNiceByLevel[3 - level] : 0;
+    // On Linux this is the calling thread's nice value, which is what the main thread's priority needs.
+    return setpriority(PRIO_PROCESS, 0, nice) == 0;
 }

@@ -1,4 +1,4 @@
-// host/system/system_process.h: starting other programs with an argument vector, and learning when they end.
+// host/system/system_process.h: starting other programs with an argument vector, learning when they end, and the process's priority.
 #pragma once
 
 #include <cstdint>
@@ -13,3 +13,8 @@ bool SystemProcess_Start(const std::vector<std::string>& argv, const std::string
 bool SystemProcess_HasEnded(int64_t processId);
 // The caller will not wait: the program's exit is collected later, so no finished child lingers.
 void SystemProcess_Release(int64_t processId);
+
+// The scheduling priority of the process and its calling thread: level 3 highest .. -3 idle, 0
+// normal. Only nice values are used, never a real-time class. False (nothing changed) when the
+// system refuses, as it does to raise priority without the privilege.
+bool SystemProcess_SetPriority(int level);

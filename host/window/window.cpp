@@ -47,6 +47,7 @@ void UpdateKeyState(HostWindow* window, const HostMessage& m) {
     if (!down && !up) return;
     const uint32_t vk = uint32_t(m.wParam) & 0xFF;
     const uint32_t data = uint32_t(m.lParam);
+    if (down && vk == kVkNumLock && !(data & kKeyDataWasDown)) HostWindow_SetNumLock(window, !window->numLock);
     window->keyDown[vk] = down;
     const bool extended = (data & kKeyDataExtended) != 0;
     switch (vk) {
@@ -185,6 +186,42 @@ void HostWindow_SetCapture(HostWindow* window, bool on) {
 }
 
 bool HostWindow_HasCapture(const HostWindow* window) { return window && window->captured; }
+
+bool HostWindow_GetNumLock(const HostWindow* window) { return window && window->numLock; }
+
+void HostWindow_SetNumLock(HostWindow* window, bool on) {
+    if (!window) return;
+    window->numLock = on;
+    window->ops->applyNumLock(window, on);
+}
+
+void HostWindow_GetCursorScreenPosition(HostWindow* window, int* x, int* y) {
+    *x = *y = 0;
+    if (window) window->ops->getCursorScreenPosition(window, x, y);
+}
+
+void HostWindow_WarpCursor(HostWindow* window, int screenX, int screenY) {
+    if (window) window->ops->warpCursor(window, screenX, screenY);
+}
+
+bool HostClipboard_HasText(HostWindow* window) { return window && window->ops->hasClipboardText(window); }
+
+bool HostClipboard_GetText(HostWindow* window, std::string* out) {
+    out->clear();
+    return window && window->ops->getClipboardText(window, out);
+}
+
+bool HostClipboard_SetText(HostWindow* window, const char* utf8) {
+    return window && window->ops->setClipboardText(window, utf8 ? utf8 : "");
+}
+
+bool HostScreen_SetMode(HostWindow* window, const HostDisplayMode& mode) {
+    return window && window->ops->setDisplayMode(window, mode, false);
+}
+
+bool HostScreen_TestMode(HostWindow* window, const HostDisplayMode& mode) {
+    return window && window->ops->setDisplayMode(window, mode, true);
+}
 
 bool HostScreen_GetInfo(const char* driver, HostScreenInfo* out) {
     const HostWindowOps* ops = FindBackEnd(driver ? driver : "null");

@@ -49,6 +49,11 @@ void HostWindow_PostQuit(HostWindow* window, int exitCode);
 intptr_t HostWindow_DefaultProc(HostWindow* window, const HostMessage& message);
 // The key as of the last key message removed; vk 0..255 (left/right Shift, Ctrl and Alt included).
 bool HostWindow_IsKeyDown(const HostWindow* window, int vk);
+// The Num Lock toggle: taken from the system when the window opens, flipped by every Num Lock
+// key-down message removed (repeats excepted) and by the setter; false without a window. Only this
+// process's key translation follows a change, never the desktop's.
+bool HostWindow_GetNumLock(const HostWindow* window);
+void HostWindow_SetNumLock(HostWindow* window, bool on);
 
 // ---- Size, place, caption -------------------------------------------------------------------------
 
@@ -90,6 +95,20 @@ int HostWindow_GetCursor(const HostWindow* window);
 // Mouse capture: the window keeps getting the mouse while a button is held outside it.
 void HostWindow_SetCapture(HostWindow* window, bool on);
 bool HostWindow_HasCapture(const HostWindow* window);
+// The pointer in screen pixels; 0, 0 without a window.
+void HostWindow_GetCursorScreenPosition(HostWindow* window, int* x, int* y);
+// Moves the pointer to the screen point; the window gets the move as a message.
+void HostWindow_WarpCursor(HostWindow* window, int screenX, int screenY);
+
+// ---- Clipboard ------------------------------------------------------------------------------------
+
+// The clipboard of the window's system, UTF-8. Without a window there is none: false and empty.
+// The null driver keeps one clipboard for the process.
+bool HostClipboard_HasText(HostWindow* window);
+// False, with *out empty, when there is no text or it cannot be read.
+bool HostClipboard_GetText(HostWindow* window, std::string* out);
+// An empty or null text empties the clipboard.
+bool HostClipboard_SetText(HostWindow* window, const char* utf8);
 
 // ---- Screen ---------------------------------------------------------------------------------------
 
@@ -104,3 +123,14 @@ bool HostScreen_GetInfo(const char* driver, HostScreenInfo* out);
 // The null driver's screen (tests); null restores the defaults above. Null windows opened
 // afterwards get its frame.
 void HostScreen_SetNull(const HostScreenInfo* info);
+
+// A display mode; a field of 0 or less keeps the current mode's value.
+struct HostDisplayMode {
+    int width = 0, height = 0, refreshRate = 0, bitsPerPixel = 0;
+};
+// Switches the display the window is on to a mode the system lists (SDL: the window's full-screen
+// mode; null driver: the pretend screen takes any mode). False, with nothing changed, when no
+// listed mode matches or without a window.
+bool HostScreen_SetMode(HostWindow* window, const HostDisplayMode& mode);
+// Whether HostScreen_SetMode would succeed; nothing changes.
+bool HostScreen_TestMode(HostWindow* window, const HostDisplayMode& mode);

@@ -30,6 +30,17 @@ struct HostWindowOps {
     void (*applyCursor)(HostWindow* window, int cursor);
     void (*applyCapture)(HostWindow* window, bool on);
     bool (*getScreen)(HostScreenInfo* out);
+    // The Num Lock toggle the window's key translation goes by.
+    void (*applyNumLock)(HostWindow* window, bool on);
+    // The pointer in screen pixels, and moving it there.
+    void (*getCursorScreenPosition)(HostWindow* window, int* x, int* y);
+    void (*warpCursor)(HostWindow* window, int screenX, int screenY);
+    // UTF-8 text of the clipboard the window's system shares.
+    bool (*hasClipboardText)(HostWindow* window);
+    bool (*getClipboardText)(HostWindow* window, std::string* out);
+    bool (*setClipboardText)(HostWindow* window, const char* utf8);
+    // Switches (or, with testOnly, only checks) the display mode; fields of 0 or less stay.
+    bool (*setDisplayMode)(HostWindow* window, const HostDisplayMode& mode, bool testOnly);
 };
 
 extern const HostWindowOps HostWindowSdlOps;
@@ -42,6 +53,7 @@ struct HostWindow {
     bool keyDown[256] = {};
     int cursor = -1;
     bool captured = false;
+    bool numLock = false;
 
     // What the event translation keeps between events.
     uint16_t modifiers = 0;  // the SDL modifier bits of the last key event
@@ -54,5 +66,6 @@ struct HostWindow {
     int x = 0, y = 0, width = 0, height = 0;
     int borderLeft = 0, borderTop = 0, borderRight = 0, borderBottom = 0;
     bool fullscreen = false, focused = true;
+    int cursorX = 0, cursorY = 0;  // the pointer on the pretend screen
 };
 

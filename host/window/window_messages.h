@@ -80,5 +80,6 @@ constexpr uint8_t kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
 constexpr uint8_t kVkInsert = 0x2D, kVkDelete = 0x2E;
 constexpr uint8_t kVkNumpad0 = 0x60, kVkDecimal = 0x6E;
 constexpr uint8_t kVkF1 = 0x70, kVkF4 = 0x73, kVkF10 = 0x79;
+constexpr uint8_t kVkNumLock = 0x90;
 constexpr uint8_t kVkLShift = 0xA0, kVkRShift = 0xA1, kVkLControl = 0xA2, kVkRControl = 0xA3, kVkLMenu = 0xA4,
                   kVkRMenu = 0xA5;

@@ -1,10 +1,13 @@
 // host/window/window_null.cpp: the null window: no system window at all, a pretend screen whose
 // size and frame tests may set, and a queue that holds only the messages posted to it.
 #include "host/window/window_backend.h"
+#include "host/window/window_messages.h"
 
 namespace {
 
 HostScreenInfo NullScreen;
+// One clipboard for every null window of the process.
+std::string NullClipboard;
 
 bool Open(HostWindow* window, const HostWindowParams& params, std::string*) {
     window->width = params.width > 0 ? params.width : 640;
@@ -62,11 +65,50 @@ bool GetScreen(HostScreenInfo* out) {
     return true;
 }
 
+void ApplyNumLock(HostWindow*, bool) {}
+
+void GetCursorScreenPosition(HostWindow* window, int* x, int* y) {
+    *x = window->cursorX;
+    *y = window->cursorY;
+}
+
+// As a system pointer does, the move reaches the window as a message in client pixels.
+void WarpCursor(HostWindow* window, int x, int y) {
+    window->cursorX = x;
+    window->cursorY = y;
+    const uint32_t clientX = uint16_t(x - window->x), clientY = uint16_t(y - window->y);
+    HostWindow_PostMessage(window, kMsgMouseMove, 0, intptr_t(clientX | clientY << 16));
+}
+
+bool HasClipboardText(HostWindow*) { return !NullClipboard.empty(); }
+
+bool GetClipboardText(HostWindow*, std::string* out) {
+    *out = NullClipboard;
+    return !out->empty();
+}
+
+bool SetClipboardText(HostWindow*, const char* utf8) {
+    NullClipboard = utf8;
+    return true;
+}
+
+// The pretend screen takes any mode.
+bool SetDisplayMode(HostWindow*, const HostDisplayMode& mode, bool testOnly) {
+    if (testOnly) return true;
+    if (mode.width > 0) NullScreen.width = mode.width;
+    if (mode.height > 0) NullScreen.height = mode.height;
+    if (mode.refreshRate > 0) NullScreen.refreshRate = mode.refreshRate;
+    if (mode.bitsPerPixel > 0) NullScreen.bitsPerPixel = mode.bitsPerPixel;
+    return true;
+}
+
 }  // namespace
 
 const HostWindowOps HostWindowNullOps = {
     "null", Open, Close, Pump, SetTitle, GetClientSize, GetBorders, GetClientSize, GetPosition, SetClientRect,
     SetSizeLimits, Show, BringToFront, SetFullscreen, HasFocus, ApplyCursor, ApplyCapture, GetScreen,
+    ApplyNumLock, GetCursorScreenPosition, WarpCursor, HasClipboardText, GetClipboardText, SetClipboardText,
+    SetDisplayMode,
 };
 
 void HostScreen_SetNull(const HostScreenInfo* info) { NullScreen = info ? *info : HostScreenInfo{}; }

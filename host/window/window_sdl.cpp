@@ -58,6 +58,7 @@ bool Open(HostWindow* window, const HostWindowParams& params, std::string* whyNo
         return false;
     }
     OpenWindows.push_back(window);
+    window->numLock = (SDL_GetModState() & KMOD_NUM) != 0;
     return true;
 }
 
@@ -174,11 +175,61 @@ bool GetScreen(HostScreenInfo* out) {
     return read;
 }
 
+// SDL's own modifier state, which the keypad translation reads; the keyboard's light stays as it is.
+void ApplyNumLock(HostWindow*, bool on) {
+    const SDL_Keymod mod = SDL_GetModState();
+    SDL_SetModState(SDL_Keymod(on ? (mod | KMOD_NUM) : (mod & ~KMOD_NUM)));
+}
+
+void GetCursorScreenPosition(HostWindow*, int* x, int* y) { SDL_GetGlobalMouseState(x, y); }
+
+void WarpCursor(HostWindow*, int x, int y) { SDL_WarpMouseGlobal(x, y); }
+
+bool HasClipboardText(HostWindow*) { return SDL_HasClipboardText() == SDL_TRUE; }
+
+bool GetClipboardText(HostWindow*, std::string* out) {
+    char* text = SDL_GetClipboardText();
+    if (!text) return false;
+    *out = text;
+    SDL_free(text);
+    return !out->empty();
+}
+
+bool SetClipboardText(HostWindow*, const char* utf8) { return SDL_SetClipboardText(utf8) == 0; }
+
+// A mode the display lists, or the desktop's own (some drivers list none), with the values not
+// asked for taken from the desktop's mode.
+bool SetDisplayMode(HostWindow* window, const HostDisplayMode& wanted, bool testOnly) {
+    const int display = std::max(SDL_GetWindowDisplayIndex(window->sdl), 0);
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(display, &desktop) != 0) return false;
+    const auto bitsOf = [](const SDL_DisplayMode& mode) { return int(SDL_BYTESPERPIXEL(mode.format)) * 8; };
+    const int width = wanted.width > 0 ? wanted.width : desktop.w;
+    const int height = wanted.height > 0 ? wanted.height : desktop.h;
+    const int rate = wanted.refreshRate > 0 ? wanted.refreshRate : desktop.refresh_rate;
+    const int bits = wanted.bitsPerPixel > 0 ? wanted.bitsPerPixel : bitsOf(desktop);
+    const auto matches = [&](const SDL_DisplayMode& mode) {
+        return mode.w == width && mode.h == height && bitsOf(mode) == bits &&
+               (mode.refresh_rate == 0 || mode.refresh_rate == rate);
+    };
+    std::vector<SDL_DisplayMode> modes{desktop};
+    const int count = SDL_GetNumDisplayModes(display);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(display, i, &mode) == 0) modes.push_back(mode);
+    }
+    for (SDL_DisplayMode& mode : modes)
+        if (matches(mode)) return testOnly || SDL_SetWindowDisplayMode(window->sdl, &mode) == 0;
+    return false;
+}
+
 }  // namespace
 
 const HostWindowOps HostWindowSdlOps = {
     "sdl", Open, Close, Pump, SetTitle, GetClientSize, GetBorders, GetDrawableSize, GetPosition, SetClientRect,
     SetSizeLimits, Show, BringToFront, SetFullscreen, HasFocus, ApplyCursor, ApplyCapture, GetScreen,
+    ApplyNumLock, GetCursorScreenPosition, WarpCursor, HasClipboardText, GetClipboardText, SetClipboardText,
+    SetDisplayMode,
 };
 
 SDL_Window* HostWindow_GetSdlWindow(HostWindow* window) { return window ? window->sdl : nullptr; }

@@ -1,4 +1,4 @@
-// tests/core/builtin_call.h: calling a registered built-in by name, as compiled code does through its id.
+// tests/core/builtin_call.h: calling a built-in by name, as compiled code does through its id, or by its routine.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,6 +27,22 @@ inline RValue Call(const char* name, std::vector<RValue> args = {}) {
 inline double CallReal(const char* name, std::vector<RValue> args = {}) {
     RValue r = Call(name, std::move(args));
     EXPECT_EQ(r.Kind(), kKindNumber) << name;
+    const double d = r.real;
+    RValue_FreeIfNeeded(&r);
+    return d;
+}
+
+// The same for a routine that is called directly, not through the registry.
+inline RValue Call(BuiltinRoutine routine, std::vector<RValue> args = {}) {
+    RValue result;
+    RValue_SetUndefined(&result);
+    routine(&result, nullptr, nullptr, int(args.size()), args.data());
+    return result;
+}
+
+inline double CallReal(BuiltinRoutine routine, std::vector<RValue> args = {}) {
+    RValue r = Call(routine, std::move(args));
+    EXPECT_EQ(r.Kind(), kKindNumber);
     const double d = r.real;
     RValue_FreeIfNeeded(&r);
     return d;

@@ -8,11 +8,13 @@
 
 #include "graphics/draw_primitives.h"
 #include "graphics/surface.h"
+#include "graphics/surface_builtins.h"
 #include "graphics/window_state.h"
 #include "room/room_draw.h"
 #include "resources/background.h"
 #include "resources/background_table.h"
 #include "room/views.h"
+#include "tests/core/builtin_call.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/room/room_fixture.h"
@@ -23,6 +25,12 @@ namespace {
 using namespace room_test;
 
 constexpr int kSize = 64;
+RValue Real(double d) {
+    RValue v;
+    RValue_SetReal(&v, d);
+    return v;
+}
+
 constexpr uint32_t kRed = 0x0000FF, kWindowBlue = 0xFFFF0000u;  // script colour; window colour 0xAABBGGRR
 
 class RoomRender : public RoomFixture {
@@ -119,6 +127,26 @@ TEST_F(RoomRender, InstancesInDepthOrderThroughAViewThenTheSurfaceWithBarsInTheW
     EXPECT_TRUE(PixelNear(at(4, 20), 0xFFFF0000u, 0));   // the room's colour
     EXPECT_TRUE(PixelNear(at(20, 28), 0xFF00FF00u, 0));  // the green one's left part
     EXPECT_TRUE(PixelNear(at(40, 28), 0xFFFFFFFFu, 0));  // the white one in front
+}
+
+TEST_F(RoomRender, ScriptsResizeTheApplicationSurfaceAtTheNextPass) {
+    FormRoom r = Room("rm");
+    r.width = 64;
+    r.height = 32;
+    Load(Game({}, {r}, {0}));
+    Game_Restart();
+    ApplicationSurface.width = 64;
+    ApplicationSurface.height = 32;
+    DrawFrame();
+    ASSERT_TRUE(Surface_Exists(ApplicationSurface.id));
+    const RValue app = Real(ApplicationSurface.id);
+
+    EXPECT_EQ(builtin_test::CallReal(F_SurfaceResize, {app, Real(40), Real(20)}), 1);
+    EXPECT_EQ(builtin_test::CallReal(F_SurfaceGetWidth, {app}), 64);
+    DrawFrame();
+    EXPECT_EQ(builtin_test::CallReal(F_SurfaceGetWidth, {app}), 40);
+    EXPECT_EQ(builtin_test::CallReal(F_SurfaceGetHeight, {app}), 20);
+    EXPECT_EQ(ApplicationSurface.id, int32_t(app.real)) << "the same surface, resized";
 }
 
 // A background made at run time: one colour, width x height.
