@@ -11,6 +11,19 @@
 
 namespace builtin_test {
 
+inline RValue Real(double d) {
+    RValue v;
+    RValue_SetReal(&v, d);
+    return v;
+}
+
+// Borrowed by the call; the test frees it.
+inline RValue Text(const char* text) {
+    RValue v;
+    RValue_InitString(&v, text);
+    return v;
+}
+
 // The caller frees the result; the arguments are borrowed.
 inline RValue Call(const char* name, std::vector<RValue> args = {}) {
     int id = -1;

@@ -18,6 +18,7 @@
 namespace {
 
 using builtin_test::Call;
+using builtin_test::Real;
 
 // The error report's capture, without its fixture.
 struct Fatal : FatalCapture {
@@ -47,12 +48,6 @@ protected:
         GraphicsTest::TearDown();
     }
 };
-
-RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
-}
 
 // A one-row array of 16 reals (owned by the caller's RValue).
 RValue MatrixValue(const Matrix4x4& m) {

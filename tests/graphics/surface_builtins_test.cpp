@@ -28,14 +28,9 @@ namespace {
 
 using builtin_test::Call;
 using builtin_test::CallReal;
+using builtin_test::Real;
 
 constexpr const char* kMissing = "Trying to use non-existing surface.";
-
-RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
-}
 
 // The message of the last report since the previous call ("" when none), cut out of a fatal report's
 // heading and closing line; then the next report counts again.

@@ -14,12 +14,7 @@
 namespace {
 
 using builtin_test::Call;
-
-RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
-}
+using builtin_test::Real;
 
 std::string Handle(GpuDeclaration d) { return d ? "#" + std::to_string(d.id & 0xFFFFF) : "none"; }
 

@@ -11,14 +11,11 @@
 
 #include "core/memory_manager.h"
 #include "library/buffer_standard.h"
+#include "tests/core/builtin_call.h"
 
 namespace {
 
-RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
-}
+using builtin_test::Real;
 
 RValue Text(const char* text) {
     RValue v;

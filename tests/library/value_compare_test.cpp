@@ -9,14 +9,12 @@
 
 #include "core/shared_array.h"
 #include "tests/core/fatal_capture.h"
+#include "tests/core/builtin_call.h"
 
 namespace {
 
-RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
-}
+using builtin_test::Real;
+
 RValue Typed(uint32_t kind, int64_t bits) {
     RValue v;
     v.v64 = bits;

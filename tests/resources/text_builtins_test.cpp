@@ -25,19 +25,8 @@ namespace {
 
 using builtin_test::Call;
 using builtin_test::CallReal;
-
-RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
-}
-
-// Borrowed by the call; the test frees it.
-RValue Text(const char* text) {
-    RValue v;
-    RValue_InitString(&v, text);
-    return v;
-}
+using builtin_test::Real;
+using builtin_test::Text;
 
 class TextBuiltins : public ::testing::Test {
 protected:

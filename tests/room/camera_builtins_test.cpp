@@ -18,12 +18,7 @@ namespace {
 
 using builtin_test::Call;
 using builtin_test::CallReal;
-
-RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
-}
+using builtin_test::Real;
 
 // A one-row array of n reals 0, 1, 2, ...; the caller frees it.
 RValue Array(int n) {

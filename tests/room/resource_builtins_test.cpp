@@ -30,12 +30,7 @@ namespace {
 
 using builtin_test::Call;
 using builtin_test::CallReal;
-
-RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
-}
+using builtin_test::Real;
 
 // The message of the last report, without the framing that an event context adds; "" when none.
 std::string LastError() {

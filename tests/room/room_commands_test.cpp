@@ -12,9 +12,12 @@
 #include "room/archive_unzip.h"
 #include "room/game_functions.h"
 #include "tests/room/room_fixture.h"
+#include "tests/core/builtin_call.h"
 
 namespace room_test {
 namespace {
+
+using builtin_test::Real;
 
 namespace fs = std::filesystem;
 
@@ -75,12 +78,6 @@ RValue Call(const char* name, std::vector<RValue> args) {
     RValue_SetReal(&result, 1234);
     if (routine) routine(&result, nullptr, nullptr, int(args.size()), args.data());
     return result;
-}
-
-RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
 }
 
 int64_t SleptMicroseconds = 0;

@@ -23,14 +23,9 @@
 namespace {
 
 using namespace room_test;
+using builtin_test::Real;
 
 constexpr int kSize = 64;
-RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
-}
-
 constexpr uint32_t kRed = 0x0000FF, kWindowBlue = 0xFFFF0000u;  // script colour; window colour 0xAABBGGRR
 
 class RoomRender : public RoomFixture {

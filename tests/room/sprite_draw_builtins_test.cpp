@@ -24,20 +24,17 @@
 #include "tests/core/fatal_capture.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "world/instance.h"
+#include "tests/core/builtin_call.h"
 
 namespace {
+
+using builtin_test::Real;
 
 struct Fatal : FatalCapture {
     using FatalCapture::Reset;
     using FatalCapture::TakeFatal;
     void TestBody() override {}
 };
-
-RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
-}
 
 RValue Pointer(const void* p) {
     RValue v;

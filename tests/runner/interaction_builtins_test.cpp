@@ -24,12 +24,7 @@ namespace {
 using builtin_test::CallReal;
 using world_test::Behaviour;
 using world_test::Def;
-
-RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
-}
+using builtin_test::Real;
 
 int IdOf(const char* name) {
     int id = -1;

@@ -14,12 +14,7 @@
 namespace {
 
 using builtin_test::CallReal;
-
-RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
-}
+using builtin_test::Real;
 
 std::string Name(double id) {
     RValue r = builtin_test::Call("joystick_name", {Real(id)});

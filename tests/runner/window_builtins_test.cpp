@@ -40,12 +40,8 @@ namespace {
 
 using builtin_test::Call;
 using builtin_test::CallReal;
-
-RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
-}
+using builtin_test::Real;
+using builtin_test::Text;
 
 class WindowBuiltins : public ::testing::Test {
 protected:
@@ -80,12 +76,6 @@ protected:
         HostScreen_SetNull(nullptr);
     }
 };
-
-RValue Text(const char* text) {
-    RValue v;
-    RValue_InitString(&v, text);
-    return v;
-}
 
 std::string CallText(const char* name, std::vector<RValue> args = {}) {
     RValue r = builtin_test::Call(name, std::move(args));

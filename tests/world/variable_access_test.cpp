@@ -19,14 +19,11 @@
 #include "world/instance_lookup.h"
 #include "world/object_table.h"
 #include "library/value_record.h"
+#include "tests/core/builtin_call.h"
 
 namespace {
 
-RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
-}
+using builtin_test::Real;
 
 RValue Unset() {
     RValue v;

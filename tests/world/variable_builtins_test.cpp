@@ -19,8 +19,11 @@
 #include "world/instance_lookup.h"
 #include "world/object_table.h"
 #include "world/variable_access.h"
+#include "tests/core/builtin_call.h"
 
 namespace {
+
+using builtin_test::Real;
 
 double Score = 0;
 bool GetX(CInstance* instance, int32_t, RValue* out) {
@@ -38,12 +41,6 @@ bool GetScore(CInstance*, int32_t, RValue* out) {
 bool SetScore(CInstance*, int32_t, RValue* value) {
     Score = value->real;
     return true;
-}
-
-RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
 }
 
 // Owns a string argument for the length of a call.
