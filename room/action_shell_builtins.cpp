@@ -26,9 +26,19 @@ constexpr const char* kNoFile = "File does not exist.";
 // Recorded for the video action; this runner has no video player to read it.
 bool VideoWindowed = false;
 
-// Replacement files are looked for where the resources' own loaders look.
-bool ReplacementFileFound(const char* name) {
-    return name && (LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name));
+// The file of argument 1 when the resource exists and the file is where the resources' own loaders
+// look; null, after the report, otherwise.
+const char* ReplacementFile(const void* resource, RValue* args) {
+    if (!resource) {
+        Error_BuildReport(kNoResource, 0);
+        return nullptr;
+    }
+    const char* name = Argument_GetString(args, 1);
+    if (!name || !(LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name))) {
+        Error_BuildReport(kNoFile, 0);
+        return nullptr;
+    }
+    return name;
 }
 
 }  // namespace
@@ -84,15 +94,8 @@ void F_ActionReplaceSprite(RValue*, CInstance*, CInstance*, int argc, RValue* ar
     if (argc < 3) return;
     const int32_t index = Argument_GetInt32(args, 0);
     const CSprite* sprite = Sprite_Get(index);
-    if (!sprite) {
-        Error_BuildReport(kNoResource, 0);
-        return;
-    }
-    const char* file = Argument_GetString(args, 1);
-    if (!ReplacementFileFound(file)) {
-        Error_BuildReport(kNoFile, 0);
-        return;
-    }
+    const char* file = ReplacementFile(sprite, args);
+    if (!file) return;
     Sprite_Replace(index, file, Argument_GetInt32(args, 2), sprite->precise, sprite->transparent, sprite->smooth,
                    sprite->preload, sprite->xOrigin, sprite->yOrigin);
 }
@@ -101,15 +104,8 @@ void F_ActionReplaceBackground(RValue*, CInstance*, CInstance*, int argc, RValue
     if (argc < 2) return;
     const int32_t index = Argument_GetInt32(args, 0);
     const CBackground* background = Background_Get(index);
-    if (!background) {
-        Error_BuildReport(kNoResource, 0);
-        return;
-    }
-    const char* file = Argument_GetString(args, 1);
-    if (!ReplacementFileFound(file)) {
-        Error_BuildReport(kNoFile, 0);
-        return;
-    }
+    const char* file = ReplacementFile(background, args);
+    if (!file) return;
     Background_Replace(index, file, background->transparent, background->smooth, background->preload);
 }
 
