@@ -10,8 +10,6 @@
 #include "core/value_convert.h"
 #include "library/math_routines.h"
 #include "library/value_compare.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
 #include "room/instance_commands.h"
 #include "world/instance.h"
 #include "world/variable_access.h"
@@ -146,15 +144,5 @@ void DestroyObject(CInstance* self, CInstance* other, int32_t object) {
 }
 
 void StoreId(RValue* slot, int32_t id) { RValue_AssignReal(slot, double(id)); }
-
-void DrawSelf(CInstance* self) {
-    CSprite* sprite = Sprite_Get(self->sprite_index);
-    if (!sprite) {
-        Error_BuildReport("Trying to draw non-existing sprite.", 0);
-        return;
-    }
-    sprite->Draw(int32_t(std::floor(self->image_index)), self->x, self->y, self->image_xscale, self->image_yscale,
-                 self->image_angle, self->image_blend, self->image_alpha);
-}
 
 }  // namespace mincery

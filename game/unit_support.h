@@ -148,7 +148,4 @@ void With(CInstance* self, CInstance* other, int32_t target, Body body) {
 void DestroyTarget(CInstance* self, CInstance* other, RValue* target);
 void DestroyObject(CInstance* self, CInstance* other, int32_t object);
 
-// Draws self's sprite with its frame, position, scales, angle, blend and alpha.
-void DrawSelf(CInstance* self);
-
 }  // namespace mincery

@@ -7,6 +7,7 @@
 #include "graphics/draw_primitives.h"
 #include "room/action_commands.h"
 #include "room/instance_commands.h"
+#include "room/sprite_draw_builtins.h"
 
 namespace mincery {
 
@@ -70,7 +71,7 @@ void quill_Object_obj_cheatsheet_Draw_0(CInstance* self, CInstance*) {
     GR_Draw_SetColour(kFrameOutline);
     GR_Draw_Rectangle(x - 760, y - 410, x + 760, y + 410, true);
     frame.Line(5);
-    DrawSelf(self);
+    GR_Draw_Self(self);
 }
 
 void quill_Object_obj_guide_Draw_0(CInstance* self, CInstance*) {
@@ -82,7 +83,7 @@ void quill_Object_obj_guide_Draw_0(CInstance* self, CInstance*) {
     GR_Draw_SetColour(kFrameOutline);
     GR_Draw_Rectangle(x - 10, y - 10, x + 810, y + 260, true);
     frame.Line(5);
-    DrawSelf(self);
+    GR_Draw_Self(self);
 }
 
 }  // namespace mincery

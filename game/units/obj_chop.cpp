@@ -3,6 +3,7 @@
 #include "game/unit_support.h"
 #include "game/units.h"
 #include "room/instance_commands.h"
+#include "room/sprite_draw_builtins.h"
 
 namespace mincery {
 
@@ -30,7 +31,7 @@ void DrawDigit(CInstance* self, CInstance* other, UnitValue& scratch, UnitFrame&
     Real off(0), on(1);
     CallDiscard(self, other, scratch, f_texture_set_interpolation, {off});
     frame.Line(2);
-    DrawSelf(self);
+    GR_Draw_Self(self);
     frame.Line(3);
     CallDiscard(self, other, scratch, f_texture_set_interpolation, {on});
 }

@@ -100,29 +100,6 @@ inline std::vector<std::optional<FormRoom>> Rooms() {
     return rooms;
 }
 
-// The text and drawing built-ins the units link come with the graphics family; where it does not
-// register them yet, stand-ins measure every text as 100 x 50 and draw nothing.
-inline void StandInMeasure(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(result, 100); }
-inline void StandInHeight(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(result, 50); }
-inline void StandInNothing(RValue*, CInstance*, CInstance*, int, RValue*) {}
-
-inline void RegisterStandIns() {
-    struct Row {
-        const char* name;
-        BuiltinRoutine routine;
-        int argc;
-    };
-    const Row rows[] = {{"string_width_ext", StandInMeasure, 3},
-                        {"string_height_ext", StandInHeight, 3},
-                        {"surface_resize", StandInNothing, 3},
-                        {"texture_set_interpolation", StandInNothing, 1},
-                        {"draw_text_ext", StandInNothing, 5}};
-    for (const Row& r : rows) {
-        int id;
-        if (!Builtin_ResolveName(r.name, &id)) Builtin_Register(r.name, r.routine, r.argc, 0);
-    }
-}
-
 class GameFixture : public FatalCapture {
 protected:
     void SetUp() override {
@@ -153,7 +130,6 @@ protected:
 
         BuiltinVariable_RegisterAll();
         LoadGameHeader(bytes_.data(), uint32_t(bytes_.size()));
-        RegisterStandIns();
         BeforeLink();
         ASSERT_TRUE(ProcessChunks(bytes_.data(), uint32_t(bytes_.size())));
     }

@@ -21,6 +21,7 @@ TEST_F(LinkRecords, TakeTheRunnersIdsForTheirNamesAndKeepThemOnAReload) {
         int id = -2;
         Builtin_ResolveName(r.name, &id);
         EXPECT_EQ(r.id, id) << r.name;
+        EXPECT_GE(r.id, 0) << r.name;
         ids.push_back(r.id);
     }
     Test_ReleaseGameData();
