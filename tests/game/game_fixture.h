@@ -82,6 +82,7 @@ inline std::vector<std::optional<FormObject>> Objects() {
         if (i == btn_restart) o.events = {{kEventCreate, 0, 28}, {kEventMouse, 7, 29}};
         if (i == obj_zero) o.events = {{kEventCreate, 0, 61}};
         if (i == obj_text) o.events = {{kEventCreate, 0, 62}};
+        if (i == obj_cheatsheet) o.events = {{kEventCreate, 0, 64}, {kEventAlarm, 0, 65}};
         objects.push_back(o);
     }
     return objects;
