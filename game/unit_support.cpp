@@ -1,7 +1,7 @@
 // game/unit_support.cpp: the unit idioms that are more than one line.
 #include "game/unit_support.h"
 
-#include <cstring>
+#include <cassert>
 
 #include "core/builtin_registry.h"
 #include "core/error_report.h"
@@ -21,6 +21,7 @@ namespace {
 constexpr int kMaxArguments = 8;
 
 int FillArguments(std::initializer_list<RValue*> args, RValue** argv) {
+    assert(args.size() <= size_t(kMaxArguments));
     int n = 0;
     for (RValue* a : args) argv[n++] = a;
     return n;
