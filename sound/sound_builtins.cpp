@@ -12,7 +12,6 @@ namespace {
 // answering 0 where a query has an answer without a device and otherwise leaving the result alone.
 // TODO: the legacy sound, CD and audio engines replace these rows' routines, keeping the rows.
 void F_SoundPending(RValue*, CInstance*, CInstance*, int, RValue*) {}
-void F_SoundPendingQuery(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(result, 0.0); }
 // No CD is ever present: the queries answer 0, the commands do nothing.
 void F_CdPending(RValue*, CInstance*, CInstance*, int, RValue*) {}
 void F_CdPendingQuery(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(result, 0.0); }
@@ -26,7 +25,7 @@ constexpr BuiltinRow kSoundBuiltins[] = {
     {"sound_loop", F_SoundPending, 1, 0, When::Always},
     {"sound_stop", F_SoundPending, 1, 0, When::Always},
     {"sound_stop_all", F_SoundPending, 0, 0, When::Always},
-    {"sound_isplaying", F_SoundPendingQuery, 1, 0, When::Always},
+    {"sound_isplaying", F_SoundPending, 1, 0, When::Always},
     {"sound_volume", F_SoundPending, 2, 0, When::Always},
     {"sound_fade", F_SoundPending, 3, 0, When::Always},
     {"sound_pan", F_SoundPending, 2, 0, When::Always},

@@ -59,9 +59,8 @@ TEST_F(SoundFamily, RegistersItsNamesInTheirFixedOrder) {
 TEST_F(SoundFamily, WaitingWorkersAnswerAsARunWithoutAudio) {
     // Queries with an answer without a device give 0; the others leave the result as it was.
     EXPECT_EQ(builtin_test::CallReal("audio_is_playing", {RValue{{3.0}, 0, kKindNumber}}), 0.0);
-    EXPECT_EQ(builtin_test::CallReal("sound_isplaying", {RValue{{0.0}, 0, kKindNumber}}), 0.0);
     EXPECT_EQ(builtin_test::CallReal("cd_number"), 0.0);
-    for (const char* name : {"audio_play_sound", "sound_volume", "audio_group_load", "cd_play"}) {
+    for (const char* name : {"audio_play_sound", "sound_volume", "sound_isplaying", "audio_group_load", "cd_play"}) {
         SCOPED_TRACE(name);
         RValue args[3];
         for (RValue& a : args) RValue_SetReal(&a, 1.0);
