@@ -53,3 +53,43 @@ TEST_F(LinkRecords, AGlobalOfTheUnitsIsTheSameVariableByName) {
 
 }  // namespace
 }  // namespace game_test
+
+namespace game_test {
+namespace {
+
+// The game data names units by these code indices.
+TEST(EntryTable, HoldsEveryUnitAtItsCodeIndexUnderItsName) {
+    struct Row {
+        int index;
+        const char* name;
+    };
+    const Row rows[] = {
+        {0, "quill_Script_scr_rules"},
+        {8, "quill_Script_scr_levelcompletecheck"},
+        {9, "quill_Object_obj_levelicon_Create_0"},
+        {11, "quill_Object_obj_levelicon_Mouse_11"},
+        {15, "quill_Object_btn_par_Step_0"},
+        {28, "quill_Object_btn_restart_Create_0"},
+        {31, "quill_Object_btn_close_Mouse_7"},
+        {35, "quill_Object_obj_food_Mouse_7"},
+        {37, "quill_Object_obj_beef_Create_0"},
+        {48, "quill_Object_obj_carrot_Mouse_7"},
+        {52, "quill_Object_obj_bottomhalffood_Step_0"},
+        {60, "quill_Object_obj_chop7_Draw_0"},
+        {65, "quill_Object_obj_cheatsheet_Alarm_0"},
+        {71, "quill_Object_obj_music_Other_4"},
+        {72, "quill_Room_rm_menu_Create"},
+        {75, "quill_Room_rm_lev1_Create"},
+        {89, "quill_Room_rm_lev15_Create"},
+    };
+    for (const Row& r : rows) EXPECT_STREQ(CompiledEntryTable[r.index].name, r.name) << r.index;
+    for (int i = 0; i < kUnitCount; ++i) {
+        const CompiledEntry& e = CompiledEntryTable[i];
+        const bool script = i < kScriptCount;
+        EXPECT_EQ(e.script != nullptr, script) << e.name;
+        EXPECT_EQ(e.event != nullptr, !script) << e.name;
+    }
+}
+
+}  // namespace
+}  // namespace game_test
