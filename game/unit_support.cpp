@@ -2,6 +2,7 @@
 #include "game/unit_support.h"
 
 #include <cassert>
+#include <cmath>
 
 #include "core/builtin_registry.h"
 #include "core/error_report.h"

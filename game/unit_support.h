@@ -2,7 +2,6 @@
 // constants, variable slots, built-in variables and calls by link id, numbers, comparisons and truth.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 
