@@ -13,6 +13,7 @@
 #include "runner/graphics_functions.h"
 #include "runner/interaction_builtins.h"
 #include "runner/startup.h"
+#include "sound/sound_builtins.h"
 #include "world/misc_functions.h"
 #include "world/variable_access.h"
 
@@ -39,7 +40,7 @@ void RegisterFileFunctions() { Ini_RegisterBuiltins(); }
 // built-ins after them, each with its module.
 void RegisterShaderFamily() { RegisterVertexFormatFunctions(); }
 
-// TODO (rows without a routine): the highscore file, particle, data-structure, sound, physics,
+// TODO (rows without a routine): the highscore file, particle, data-structure, physics,
 // game-pad, buffer and vertex, network, platform, other-platform and layer families, with their
 // modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
@@ -55,7 +56,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"Particle..", nullptr},
     {"Misc..", RegisterMiscFunctions},
     {"DS..", nullptr},
-    {"Sound..", nullptr},
+    {"Sound..", RegisterSoundFunctions},
     {"Physics..", nullptr},
     {"Gamepad..", nullptr},
     {"Buffers..", nullptr},
