@@ -250,7 +250,7 @@ void DrawPotato(Canvas& c, float cx, float cy, float s) {
 
 void DrawCarrot(Canvas& c, float cx, float cy, float s) {
     for (float dx : {-40.f, 0.f, 40.f})
-        Line(c, {cx, cy - 150 * s}, {cx + dx * 2, cy - 260 * s}, 34 * s, Rgb(50, 150, 50));
+        Line(c, {cx, cy - 150 * s}, {cx + dx * 2 * s, cy - 260 * s}, 34 * s, Rgb(50, 150, 50));
     Polygon(c, {{cx - 110 * s, cy - 160 * s}, {cx + 110 * s, cy - 160 * s}, {cx + 10 * s, cy + 260 * s},
                 {cx - 10 * s, cy + 260 * s}},
             Rgb(190, 85, 10));
@@ -348,9 +348,9 @@ void MakeButtons() {
 void MakeChop() {
     Canvas sign(1000, 300);  // at scale 0.22
     RoundRect(sign, 4, 4, 996, 296, 60, Rgb(250, 245, 230, 0.95f));
-    Polygon(sign, {{60, 170}, {330, 120}, {330, 200}, {90, 200}}, Rgb(190, 195, 205));  // blade
-    RoundRect(sign, 320, 125, 440, 195, 20, Rgb(110, 70, 35));                          // handle
-    Text(sign, Bold, "Chops left", 710, 150, 110, kInk);
+    Polygon(sign, {{40, 170}, {220, 120}, {220, 200}, {60, 200}}, Rgb(190, 195, 205));  // blade
+    RoundRect(sign, 212, 125, 310, 195, 20, Rgb(110, 70, 35));                          // handle
+    Text(sign, Bold, "Chops left", 640, 150, 96, kInk);
     Save("spr_chop", {sign});
     for (int d = 1; d <= 7; ++d) {
         Canvas c(300, 400);
@@ -468,7 +468,7 @@ void MakeBackgrounds() {
 
     Canvas credits(960, 540);
     Boards(credits, 60);
-    RoundRect(credits, 130, 40, 830, 400, 30, Rgb(0, 97, 139, 0.9f));
+    RoundRect(credits, 130, 40, 830, 310, 30, Rgb(0, 97, 139, 0.9f));
     Text(credits, Bold, "Credits", 480, 95, 56, kWhite);
     Paragraph(credits, Regular,
               "Mincery: a puzzle about chopping food into dishes that obey rules. Code, art and sound by the "
