@@ -311,7 +311,9 @@ void ManifestReader::ReadObjects(const json& list) {
         for (const json& e : events) {
             // An event's own line, but the object's name.
             json named = e;
+            const bool stray = named.is_object() && named.contains("name");
             if (named.is_object()) named["name"] = object.name;
+            if (stray) Fail(named, kind, "unknown key \"name\" in an event");
             CheckKeys(named, kind, {"name", "event", "number", "code"});
             const std::string eventName = Text(named, kind, "event");
             const auto* found = std::find_if(std::begin(kEventKinds), std::end(kEventKinds),
@@ -356,7 +358,9 @@ void ManifestReader::ReadRooms(const json& list) {
         if (!instances.is_array()) Fail(record, kind, "\"instances\" must be a list");
         for (const json& i : instances) {
             json named = i;
+            const bool stray = named.is_object() && named.contains("name");
             if (named.is_object()) named["name"] = room.name;
+            if (stray) Fail(named, kind, "unknown key \"name\" in an instance");
             CheckKeys(named, kind, {"name", "object", "x", "y", "scale"});
             if (!named.contains("object")) Fail(named, kind, "an instance without \"object\"");
             FormRoomInstance instance;
