@@ -106,6 +106,7 @@ TEST_F(PackGame, AMalformedManifestIsRefusedWithItsLineAndName) {
         {"{\"objects\": [{\"name\": \"o\", \"events\": [{\"event\": \"Step\", \"code\": 1}, {\"event\": \"Step\", \"code\": 2}]}]}",
          "event Step 0 is given twice"},
         {"{\"objects\": [{\"name\": \"o\", \"depth\": \"deep\"}]}", "object \"o\": \"depth\" must be a whole number"},
+        {"{\"objects\": [{\"name\": \"o\", \"depth\": 18446744073709551615}]}", "object \"o\": \"depth\" must be a whole number"},
         {"{\"objects\": [{\"name\": \"o\", \"events\": [{\"name\": \"x\", \"event\": \"Step\", \"code\": 1}]}]}",
          "object \"o\": unknown key \"name\" in an event"},
         {"{\"rooms\": [{\"name\": \"r\", \"width\": 10, \"height\": 10}]}", "room \"r\": \"speed\" is missing"},

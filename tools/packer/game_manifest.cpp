@@ -114,7 +114,8 @@ private:
                   int32_t otherwise = 0, int64_t least = INT32_MIN) const {
         const json* v = Field(record, kind, key, required);
         if (!v) return otherwise;
-        if (!v->is_number_integer() || v->get<int64_t>() < least || v->get<int64_t>() > INT32_MAX)
+        if (!v->is_number_integer() || (v->is_number_unsigned() && v->get<uint64_t>() > uint64_t(INT32_MAX)) ||
+            v->get<int64_t>() < least || v->get<int64_t>() > INT32_MAX)
             Fail(record, kind, std::string("\"") + key + "\" must be a whole number" +
                                    (least == 0 ? " not below 0" : least == 1 ? " above 0" : ""));
         return int32_t(v->get<int64_t>());
