@@ -152,6 +152,42 @@ TEST_F(PackGame, ShelvesKeepPiecesApartAndOnTheirPages) {
     EXPECT_NE(why.find("4100 x 10"), std::string::npos);
 }
 
+TEST_F(PackGame, ATrimmedPieceKeepsItsVisiblePixelsAndWhereTheyLay) {
+    // 6 x 4, clear but for a red and a green pixel at (3, 2) and (4, 2).
+    RgbaImage image{6, 4, std::vector<uint8_t>(6 * 4 * 4, 0)};
+    for (int x : {3, 4}) {
+        uint8_t* p = &image.pixels[size_t(2 * 6 + x) * 4];
+        p[x == 3 ? 0 : 1] = 255;
+        p[3] = 255;
+    }
+    FormWriter game;
+    std::vector<int32_t> entries;
+    std::string why;
+    ASSERT_TRUE(TexturePacker_Pack({{&image, 0, 0, 6, 4, true}, {&image, 0, 0, 6, 4, false}}, game, &entries, &why));
+    const FormPageEntry& trimmed = game.pageEntries[size_t(entries[0])];
+    EXPECT_EQ(trimmed.xOffset, 3);
+    EXPECT_EQ(trimmed.yOffset, 2);
+    EXPECT_EQ(trimmed.width, 2);
+    EXPECT_EQ(trimmed.height, 1);
+    EXPECT_EQ(trimmed.cropWidth, 2);
+    EXPECT_EQ(trimmed.fullWidth, 6);
+    EXPECT_EQ(trimmed.fullHeight, 4);
+    const FormPageEntry& whole = game.pageEntries[size_t(entries[1])];
+    EXPECT_EQ(whole.xOffset, 0);
+    EXPECT_EQ(whole.width, 6);
+
+    const std::string path = dir_ + "/page.png";
+    const std::vector<uint8_t>& png = game.texturePages[0].image;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    RgbaImage page;
+    ASSERT_TRUE(Png_DecodeFile(path, &page, &why)) << why;
+    auto pixel = [&](int x, int y) { return &page.pixels[(size_t(y) * size_t(page.width) + size_t(x)) * 4]; };
+    EXPECT_EQ(pixel(trimmed.x, trimmed.y)[0], 255);
+    EXPECT_EQ(pixel(trimmed.x + 1, trimmed.y)[1], 255);
+    EXPECT_EQ(pixel(whole.x + 3, whole.y + 2)[0], 255);
+    EXPECT_EQ(pixel(whole.x, whole.y)[3], 0);
+}
+
 TEST_F(PackGame, AnEmbeddedContainerKeepsEveryByte) {
     const std::vector<uint8_t> bytes = {'F', 0, '"', '\\', '?', '7', 0x80, 0xFF, '\n', '1'};
     const std::string source = EmbedSource_Write(bytes, "Data", "DataSize");

@@ -238,7 +238,8 @@ void ManifestReader::ReadSprites(const json& list) {
         if (right < 0) left = top = 0, right = sprite.width - 1, bottom = sprite.height - 1;
         sprite.bboxLeft = left, sprite.bboxTop = top, sprite.bboxRight = right, sprite.bboxBottom = bottom;
         const size_t first = pieces_.size();
-        for (int32_t f = 0; f < frames; ++f) pieces_.push_back({&strip, f * sprite.width, 0, sprite.width, sprite.height});
+        for (int32_t f = 0; f < frames; ++f)
+            pieces_.push_back({&strip, f * sprite.width, 0, sprite.width, sprite.height, true});
         const size_t index = game_->sprites.size();
         game_->sprites.push_back(std::move(sprite));
         bindEntries_.push_back([this, index, first, frames](const std::vector<int32_t>& entries) {
@@ -337,8 +338,7 @@ void ManifestReader::ReadRooms(const json& list) {
     int32_t lastId = game_->header.lastInstanceId;
     for (const json& record : list) {
         const std::string kind = "room";
-        CheckKeys(record, kind, {"name", "width", "height", "speed", "colour", "background", "backgroundStretch", "creationCode",
-                          "instances"});
+        CheckKeys(record, kind, {"name", "width", "height", "speed", "colour", "background", "creationCode", "instances"});
         FormRoom room;
         room.name = Text(record, kind, "name");
         room.width = Whole(record, kind, "width", true, 0, 1);
@@ -351,7 +351,6 @@ void ManifestReader::ReadRooms(const json& list) {
             FormRoomBackground b;
             b.visible = true;
             b.index = background;
-            b.stretch = Flag(record, kind, "backgroundStretch", false);
             room.backgrounds.push_back(b);
         }
         const json empty = json::array();

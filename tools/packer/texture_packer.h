@@ -10,10 +10,12 @@
 
 constexpr int32_t kTexturePageMaxSide = 4096;
 
-// One rectangle to place: a part of `source`.
+// One rectangle to place: a part of `source`. A trimmed piece keeps only the pixels inside the box of
+// its visible ones; its entry says where they lie in the whole.
 struct PackPiece {
     const RgbaImage* source = nullptr;
     int32_t x = 0, y = 0, width = 0, height = 0;
+    bool trim = false;
 };
 
 // Appends pages and one page entry per piece to `game`; `entries` receives the entry index of each

@@ -459,21 +459,21 @@ void MakeBackgrounds() {
     Boards(standard, 128);
     Save("bck_standard", {standard});
 
-    Canvas menu(960, 540);  // stretched over the room
-    Boards(menu, 60);
-    RoundRect(menu, 210, 60, 750, 230, 40, Rgb(0, 97, 139, 0.9f));
-    Text(menu, Bold, "Mincery", 480, 125, 96, kWhite);
-    Text(menu, Regular, "Chop the food, keep the rules", 480, 200, 28, Rgb(255, 225, 120));
+    Canvas menu(1920, 1080);  // the whole room
+    Boards(menu, 120);
+    RoundRect(menu, 420, 120, 1500, 460, 80, Rgb(0, 97, 139, 0.9f));
+    Text(menu, Bold, "Mincery", 960, 250, 192, kWhite);
+    Text(menu, Regular, "Chop the food, keep the rules", 960, 400, 56, Rgb(255, 225, 120));
     Save("bck_menu", {menu});
 
-    Canvas credits(960, 540);
-    Boards(credits, 60);
-    RoundRect(credits, 130, 40, 830, 310, 30, Rgb(0, 97, 139, 0.9f));
-    Text(credits, Bold, "Credits", 480, 95, 56, kWhite);
+    Canvas credits(1920, 1080);
+    Boards(credits, 120);
+    RoundRect(credits, 260, 80, 1660, 620, 60, Rgb(0, 97, 139, 0.9f));
+    Text(credits, Bold, "Credits", 960, 190, 112, kWhite);
     Paragraph(credits, Regular,
               "Mincery: a puzzle about chopping food into dishes that obey rules. Code, art and sound by the "
               "Mincery team. Text set in DejaVu Sans.",
-              170, 170, 620, 26, 42, kWhite);
+              340, 340, 1240, 52, 84, kWhite);
     Save("bck_credits", {credits});
 }
 
