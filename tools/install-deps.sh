@@ -10,6 +10,8 @@ PACKAGES=(
   libpcre3-dev libjson-c-dev libzip-dev libbox2d-dev
   # stand-in layers
   libsdl2-dev libepoxy-dev libcurl4-openssl-dev libstb-dev
+  # the packer's game manifest
+  nlohmann-json3-dev
   # Mesa llvmpipe: a real OpenGL context with no display for the rendering tests
   libgl1-mesa-dri
   # the TrueType font the font tests and the packer rasterise

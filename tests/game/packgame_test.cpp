@@ -1,0 +1,200 @@
+// tests/game/packgame_test.cpp: the manifest reader's refusals and the shelf packer's pages.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/packer/embed_source.h"
+#include "tools/packer/game_manifest.h"
+#include "tools/packer/png_encode.h"
+#include "tools/packer/texture_packer.h"
+
+namespace {
+
+// A folder of its own per process, holding a 4 x 2 strip of two frames: left half red, right half blue.
+class PackGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = ::testing::TempDir() + "packgame_" + std::to_string(getpid());
+        ASSERT_EQ(std::system(("mkdir -p " + dir_).c_str()), 0);
+        std::vector<uint8_t> pixels;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x) pixels.insert(pixels.end(), {uint8_t(x < 2 ? 255 : 0), 0, uint8_t(x < 2 ? 0 : 255), 255});
+        const std::vector<uint8_t> png = Png_EncodeRGBA(pixels, 4, 2);
+        std::ofstream(dir_ + "/strip.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    }
+
+    bool Parse(const std::string& text, FormWriter* game, std::string* why) const {
+        return GameManifest_Parse(text, "m.json", dir_, game, why);
+    }
+
+    std::string dir_;
+};
+
+TEST_F(PackGame, AManifestBecomesResourcesWithFramesCutFromTheStrip) {
+    const std::string manifest = R"({
+  "header": {"name": "T", "window": [320, 200]},
+  "options": {"newAudio": true},
+  "sprites": [{"name": "spr_a", "image": "strip.png", "frames": 2, "origin": [1, 2]}],
+  "backgrounds": [{"name": "bck_a", "image": "strip.png"}],
+  "scripts": [{"name": "scr_a", "code": 3}],
+  "objects": [
+    {"name": "obj_p", "events": [{"event": "Mouse", "number": 7, "code": 5}, {"event": "Create", "code": 4}]},
+    {"name": "obj_c", "sprite": "spr_a", "parent": "obj_p", "persistent": true}
+  ],
+  "rooms": [{"name": "rm_a", "width": 64, "height": 48, "speed": 60, "background": "bck_a", "creationCode": 6,
+             "instances": [{"object": "obj_c", "x": 5, "y": 6, "scale": 0.2}, {"object": "obj_p", "x": 1, "y": 2}]}]
+})";
+    FormWriter game;
+    std::string why;
+    ASSERT_TRUE(Parse(manifest, &game, &why)) << why;
+    EXPECT_EQ(game.header.windowWidth, 320);
+    EXPECT_NE(game.options.bits & kFormOptionNewAudio, 0u);
+    ASSERT_EQ(game.sprites.size(), 1u);
+    const FormSprite& s = *game.sprites[0];
+    EXPECT_EQ(s.width, 2);
+    EXPECT_EQ(s.height, 2);
+    EXPECT_EQ(s.xOrigin, 1);
+    EXPECT_EQ(s.yOrigin, 2);
+    ASSERT_EQ(s.frames.size(), 2u);
+    ASSERT_EQ(game.pageEntries.size(), 3u);  // two frames and the background
+    EXPECT_EQ(game.backgrounds[0]->entry, 2);
+    EXPECT_EQ(game.pageEntries[size_t(s.frames[1])].width, 2);
+    EXPECT_EQ(game.scripts[0]->codeIndex, 3u);
+    const FormObject& child = *game.objects[1];
+    EXPECT_EQ(child.parent, 0);
+    EXPECT_EQ(child.sprite, 0);
+    EXPECT_TRUE(child.persistent);
+    ASSERT_EQ(game.objects[0]->events.size(), 2u);
+    EXPECT_EQ(game.objects[0]->events[0].type, 6u);
+    EXPECT_EQ(game.objects[0]->events[0].number, 7u);
+    EXPECT_EQ(game.objects[0]->events[1].codeIndex, 4u);
+    const FormRoom& room = *game.rooms[0];
+    EXPECT_EQ(room.creationCode, 6);
+    EXPECT_EQ(room.backgrounds[0].index, 0);
+    ASSERT_EQ(room.instances.size(), 2u);
+    EXPECT_FLOAT_EQ(room.instances[0].xScale, 0.2f);
+    EXPECT_FLOAT_EQ(room.instances[1].yScale, 1.0f);
+    // Placed instances take ids the run-time ones will not reuse.
+    EXPECT_GT(room.instances[1].id, room.instances[0].id);
+    EXPECT_EQ(game.header.lastInstanceId, room.instances[1].id);
+    EXPECT_EQ(game.header.roomOrder, std::vector<int32_t>{0});
+    EXPECT_FALSE(game.Build().empty());
+}
+
+TEST_F(PackGame, AMalformedManifestIsRefusedWithItsLineAndName) {
+    struct Case {
+        const char* manifest;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"{\n\"sprites\": [\n", "m.json: not JSON"},
+        {"{\"colours\": []}", "m.json:1: unknown key \"colours\""},
+        {"{\n\"sprites\": [\n  {\"name\": \"spr_a\", \"image\": \"missing.png\"}]}",
+         "m.json:3: sprite \"spr_a\": cannot read image"},
+        {"{\"sprites\": [\n{\"name\": \"spr_a\", \"image\": \"strip.png\", \"frames\": 3}]}",
+         "m.json:2: sprite \"spr_a\": the image's width is not a whole number of frames"},
+        {"{\"sprites\": [{\"name\": \"spr_a\", \"image\": \"strip.png\", \"frames\": 0}]}", "\"frames\" must be a whole number above 0"},
+        {"{\"objects\": [{\"name\": \"o\"},\n {\"name\": \"o\"}]}", "m.json:2: object \"o\": the name is used twice"},
+        {"{\"objects\": [\n\n{\"name\": \"o\", \"parent\": \"nobody\"}]}", "m.json:3: object \"o\": unknown parent \"nobody\""},
+        {"{\"objects\": [{\"name\": \"o\", \"sprite\": \"spr_none\"}]}", "object \"o\": unknown sprite \"spr_none\""},
+        {"{\"objects\": [{\"name\": \"o\", \"events\": [\n{\"event\": \"Wobble\", \"code\": 1}]}]}",
+         "m.json:2: object \"o\": unknown event \"Wobble\""},
+        {"{\"objects\": [{\"name\": \"o\", \"events\": [{\"event\": \"Step\", \"code\": -1}]}]}", "\"code\" must be a whole number not below 0"},
+        {"{\"objects\": [{\"name\": \"o\", \"events\": [{\"event\": \"Step\", \"code\": 1}, {\"event\": \"Step\", \"code\": 2}]}]}",
+         "event Step 0 is given twice"},
+        {"{\"objects\": [{\"name\": \"o\", \"depth\": \"deep\"}]}", "object \"o\": \"depth\" must be a whole number"},
+        {"{\"objects\": [{\"name\": \"o\", \"depth\": 18446744073709551615}]}", "object \"o\": \"depth\" must be a whole number"},
+        {"{\"objects\": [{\"name\": \"o\", \"events\": [{\"name\": \"x\", \"event\": \"Step\", \"code\": 1}]}]}",
+         "object \"o\": unknown key \"name\" in an event"},
+        {"{\"rooms\": [{\"name\": \"r\", \"width\": 10, \"height\": 10}]}", "room \"r\": \"speed\" is missing"},
+        {"{\"rooms\": [{\"name\": \"r\", \"width\": 10, \"height\": 10, \"speed\": 30, \"instances\": [\n{\"object\": \"ghost\", \"x\": 0, \"y\": 0}]}]}",
+         "m.json:2: room \"r\": unknown object \"ghost\""},
+        {"{\"scripts\": [{\"name\": \"\", \"code\": 0}]}", "script: \"name\" must be a non-empty text"},
+        {"{\"fonts\": [{\"name\": \"f\", \"file\": \"strip.png\", \"size\": 12}]}", "font \"f\": not a usable TrueType font"},
+    };
+    for (const Case& c : cases) {
+        FormWriter game;
+        std::string why;
+        EXPECT_FALSE(Parse(c.manifest, &game, &why)) << c.manifest;
+        EXPECT_NE(why.find(c.says), std::string::npos) << "said: " << why << "\nwanted: " << c.says;
+    }
+}
+
+TEST_F(PackGame, ShelvesKeepPiecesApartAndOnTheirPages) {
+    RgbaImage big{3000, 1500, std::vector<uint8_t>(size_t(3000) * 1500 * 4, 7)};
+    RgbaImage small{100, 60, std::vector<uint8_t>(size_t(100) * 60 * 4, 9)};
+    std::vector<PackPiece> pieces;
+    for (int i = 0; i < 3; ++i) pieces.push_back({&big, 0, 0, 3000, 1500});  // one per shelf, the third on a new page
+    for (int i = 0; i < 40; ++i) pieces.push_back({&small, 0, 0, 100, 60});
+    FormWriter game;
+    std::vector<int32_t> entries;
+    std::string why;
+    ASSERT_TRUE(TexturePacker_Pack(pieces, game, &entries, &why)) << why;
+    ASSERT_EQ(entries.size(), pieces.size());
+    EXPECT_EQ(game.texturePages.size(), 2u);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const FormPageEntry& a = game.pageEntries[size_t(entries[i])];
+        EXPECT_LE(a.x + a.width, kTexturePageMaxSide);
+        EXPECT_LE(a.y + a.height, kTexturePageMaxSide);
+        for (size_t j = 0; j < i; ++j) {
+            const FormPageEntry& b = game.pageEntries[size_t(entries[j])];
+            const bool apart = a.texture != b.texture || a.x + a.width <= b.x || b.x + b.width <= a.x ||
+                               a.y + a.height <= b.y || b.y + b.height <= a.y;
+            EXPECT_TRUE(apart) << i << " overlaps " << j;
+        }
+    }
+
+    RgbaImage huge{4100, 10, std::vector<uint8_t>(size_t(4100) * 10 * 4, 0)};
+    EXPECT_FALSE(TexturePacker_Pack({{&huge, 0, 0, 4100, 10}}, game, &entries, &why));
+    EXPECT_NE(why.find("4100 x 10"), std::string::npos);
+}
+
+TEST_F(PackGame, ATrimmedPieceKeepsItsVisiblePixelsAndWhereTheyLay) {
+    // 6 x 4, clear but for a red and a green pixel at (3, 2) and (4, 2).
+    RgbaImage image{6, 4, std::vector<uint8_t>(6 * 4 * 4, 0)};
+    for (int x : {3, 4}) {
+        uint8_t* p = &image.pixels[size_t(2 * 6 + x) * 4];
+        p[x == 3 ? 0 : 1] = 255;
+        p[3] = 255;
+    }
+    FormWriter game;
+    std::vector<int32_t> entries;
+    std::string why;
+    ASSERT_TRUE(TexturePacker_Pack({{&image, 0, 0, 6, 4, true}, {&image, 0, 0, 6, 4, false}}, game, &entries, &why));
+    const FormPageEntry& trimmed = game.pageEntries[size_t(entries[0])];
+    EXPECT_EQ(trimmed.xOffset, 3);
+    EXPECT_EQ(trimmed.yOffset, 2);
+    EXPECT_EQ(trimmed.width, 2);
+    EXPECT_EQ(trimmed.height, 1);
+    EXPECT_EQ(trimmed.cropWidth, 2);
+    EXPECT_EQ(trimmed.fullWidth, 6);
+    EXPECT_EQ(trimmed.fullHeight, 4);
+    const FormPageEntry& whole = game.pageEntries[size_t(entries[1])];
+    EXPECT_EQ(whole.xOffset, 0);
+    EXPECT_EQ(whole.width, 6);
+
+    const std::string path = dir_ + "/page.png";
+    const std::vector<uint8_t>& png = game.texturePages[0].image;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    RgbaImage page;
+    ASSERT_TRUE(Png_DecodeFile(path, &page, &why)) << why;
+    auto pixel = [&](int x, int y) { return &page.pixels[(size_t(y) * size_t(page.width) + size_t(x)) * 4]; };
+    EXPECT_EQ(pixel(trimmed.x, trimmed.y)[0], 255);
+    EXPECT_EQ(pixel(trimmed.x + 1, trimmed.y)[1], 255);
+    EXPECT_EQ(pixel(whole.x + 3, whole.y + 2)[0], 255);
+    EXPECT_EQ(pixel(whole.x, whole.y)[3], 0);
+}
+
+TEST_F(PackGame, AnEmbeddedContainerKeepsEveryByte) {
+    const std::vector<uint8_t> bytes = {'F', 0, '"', '\\', '?', '7', 0x80, 0xFF, '\n', '1'};
+    const std::string source = EmbedSource_Write(bytes, "Data", "DataSize");
+    // An escape is always three octal digits, so the digits after it stay bytes of their own.
+    EXPECT_NE(source.find(R"("F\000\042\134\0777\200\377\0121")"), std::string::npos) << source;
+    EXPECT_NE(source.find("uint8_t Data[11]"), std::string::npos);
+    EXPECT_NE(source.find("extern const uint32_t DataSize = 10u;"), std::string::npos);
+}
+
+}  // namespace

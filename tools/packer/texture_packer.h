@@ -1,0 +1,24 @@
+// tools/packer/texture_packer.h: lays images out on texture pages in shelves and makes their page entries.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/packer/formwriter.h"
+#include "tools/packer/png_decode.h"
+
+constexpr int32_t kTexturePageMaxSide = 4096;
+
+// One rectangle to place: a part of `source`. A trimmed piece keeps only the pixels inside the box of
+// its visible ones; its entry says where they lie in the whole.
+struct PackPiece {
+    const RgbaImage* source = nullptr;
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    bool trim = false;
+};
+
+// Appends pages and one page entry per piece to `game`; `entries` receives the entry index of each
+// piece, in the order given. False, with `why` said, when a piece is larger than a page.
+bool TexturePacker_Pack(const std::vector<PackPiece>& pieces, FormWriter& game, std::vector<int32_t>* entries,
+                        std::string* why);
