@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "game/asset_ids.h"
+#include "game/game_data_embedded.h"
 #include "resources/background.h"
 #include "resources/background_table.h"
-#include "game/game_data_embedded.h"
 #include "resources/font.h"
 #include "resources/font_table.h"
 #include "resources/sprite.h"
