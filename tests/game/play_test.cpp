@@ -261,6 +261,28 @@ TEST_F(Play, AfterARestartTheLevelCanStillBeSolved) {
     Solve(2);
 }
 
+TEST_F(Play, AnItemIsChoppedByTheReleaseOverIt) {
+    StartFirstLevel();
+    CInstance* beef = game.First(obj_beef);
+    ASSERT_NE(beef, nullptr);
+    const int x = int(beef->x), y = int(beef->y);
+    // Pressed on the beef and released beside it: no chop.
+    game.MoveTo(x, y);
+    game.Press();
+    game.MoveTo(x, y - 150);
+    game.Release();
+    EXPECT_EQ(game.Global(g_chopped), 0.0);
+    EXPECT_EQ(game.Instances(obj_beef).size(), 1u);
+    // Pressed beside it and released on it: the chop.
+    game.Press();
+    game.MoveTo(x, y);
+    game.Release();
+    game.Step();
+    EXPECT_EQ(game.Global(g_chopped), 1.0);
+    EXPECT_TRUE(game.Instances(obj_beef).empty());
+    EXPECT_EQ(game.Texts(), std::vector<std::string>{"Congrats!"});
+}
+
 TEST_F(Play, LevelSelectShowsProgressAndStartsOnlyOpenLevels) {
     StartFirstLevel();
     for (int level = 1; level <= 3; ++level) {
