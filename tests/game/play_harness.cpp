@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <SDL.h>
+
 #include "core/compiled_code.h"
 #include "core/pending_room.h"
 #include "graphics/bitmap.h"
@@ -38,6 +40,10 @@ using namespace mincery;
 bool PlayHarness::Start(bool pixels) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // Video and the OpenGL library are held for the rest of the process: Mesa stays mapped, so what
+    // it keeps is not reported as lost from an unloaded module.
+    static const bool held = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)held;
     GR_D3D_DeviceFactory = nullptr;
     if (!pixels) {
         GR_D3D_DeviceFactory = [](const GpuDeviceParams& params) { return GpuDevice_CreateNull(params, nullptr); };

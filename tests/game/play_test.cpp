@@ -389,6 +389,9 @@ TEST_F(PlayPixels, ScreensShowTheRoomsBoxesAndSheets) {
     game.Step(2);
     EXPECT_GT(Share(Shot("cheatsheet", &w, &h), kBoxFill), levelFill) << "the sheet's frame is missing";
     Press(btn_close);
+    ASSERT_TRUE(game.ClickObject(obj_beef));
+    game.Step(10);
+    EXPECT_GT(Share(Shot("congrats", &w, &h), kBoxFill), 0.0) << "no closing text box";
     Press(btn_menu);
 
     Press(btn_levelselect);
