@@ -44,8 +44,12 @@ bool PlayHarness::Start(bool pixels) {
     // it keeps is not reported as lost from an unloaded module.
     static const bool held = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
     (void)held;
-    GR_D3D_DeviceFactory = nullptr;
-    if (!pixels) {
+    if (pixels) {
+        GR_D3D_DeviceFactory = [](const GpuDeviceParams& params) {
+            std::string whyNot;
+            return GpuDevice_CreateOpenGL(params, &whyNot);
+        };
+    } else {
         GR_D3D_DeviceFactory = [](const GpuDeviceParams& params) { return GpuDevice_CreateNull(params, nullptr); };
     }
     Runner_InstallHooks();
@@ -56,11 +60,11 @@ bool PlayHarness::Start(bool pixels) {
     Runner_ParseArguments({"mincery"});
     GameData_SetFileName("");
     Runner_Init();
-    started_ = Runner_StartUp();
-    if (!started_) return false;
+    // Stop cleans up after a failed start too, as the program does.
+    started_ = true;
+    if (!Runner_StartUp()) return false;
     // Frames follow one another at once: the loop never waits for the room speed.
     MainLoop.frameWaitOn = false;
-    if (pixels && !ActiveGpuDevice) return false;
     return true;
 }
 

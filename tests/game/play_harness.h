@@ -17,11 +17,11 @@ namespace play_test {
 
 class PlayHarness {
 public:
-    // pixels: the OpenGL device on SDL's offscreen driver, so that frames can be read back; false
-    // when no context can be made. Otherwise the null device, which is faster.
+    // pixels: the OpenGL device on SDL's offscreen driver, so that frames can be read back (the start
+    // fails when no context can be made); otherwise the null device, which is faster. False when the
+    // start-up failed; Stop is needed either way.
     bool Start(bool pixels = false);
     void Stop();
-    bool running() const { return started_; }
 
     // One turn of the main loop: the message pump, then one frame. False once the loop has stopped.
     bool Step(int frames = 1);
