@@ -182,7 +182,7 @@ protected:
         const bool last = number == 15;
         EXPECT_EQ(game.Texts(), std::vector<std::string>{last ? "You Win!" : "Congrats!"});
         EXPECT_EQ(game.Instances(last ? btn_menu : btn_nextlevel).size(), last ? 2u : 1u);
-        EXPECT_TRUE(game.Instances(obj_food).empty());
+        EXPECT_EQ(FoodInRoom(), Dish{}) << "food left after the check";
         EXPECT_EQ(game.Instances(btn_restart).size(), 0u);
         EXPECT_EQ(game.Global(g_level_completed), number);
     }
@@ -239,7 +239,7 @@ TEST_F(Play, AWrongDishShowsItsRuleAndRestartPlaysTheLevelAgain) {
         EXPECT_EQ(game.Texts(), std::vector<std::string>{kRules[rule].message}) << "level " << number;
         ASSERT_EQ(game.Instances(btn_restart).size(), 1u);
         EXPECT_TRUE(game.Instances(btn_nextlevel).empty());
-        EXPECT_TRUE(game.Instances(obj_food).empty());
+        EXPECT_EQ(FoodInRoom(), Dish{}) << "food left after the check";
 
         Press(btn_restart);
         ExpectFreshLevel(number);
