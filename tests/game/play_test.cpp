@@ -399,6 +399,22 @@ TEST_F(PlayPixels, ScreensShowTheRoomsBoxesAndSheets) {
     EXPECT_LT(Share(select, select[0] << 16 | select[1] << 8 | select[2]), 0.9);
 }
 
+TEST_F(Play, AButtonLightsUnderThePointerAndAPressTakenOffItStartsNothing) {
+    CInstance* start = game.First(btn_start);
+    ASSERT_NE(start, nullptr);
+    const int x = int(start->x), y = int(start->y);
+    EXPECT_EQ(start->image_index, 1.0f);
+    game.MoveTo(x, y);
+    EXPECT_EQ(start->image_index, 2.0f);
+    game.Press();
+    EXPECT_EQ(start->image_index, 0.0f);
+    game.MoveTo(x, y - 200);
+    EXPECT_EQ(start->image_index, 1.0f);
+    game.Release();
+    game.Settle();
+    EXPECT_EQ(game.Room(), rm_menu);
+}
+
 TEST_F(Play, QuitFromTheMenuEndsTheGame) {
     ASSERT_TRUE(game.ClickObject(btn_quit));
     EXPECT_FALSE(MainLoop.running);
