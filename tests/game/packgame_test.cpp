@@ -188,6 +188,46 @@ TEST_F(PackGame, ATrimmedPieceKeepsItsVisiblePixelsAndWhereTheyLay) {
     EXPECT_EQ(pixel(whole.x, whole.y)[3], 0);
 }
 
+TEST_F(PackGame, TheGapAroundAnEntryHoldsWhatLiesBesideItSoFilteredEdgesKeepTheirColour) {
+    // 3 x 2 opaque blue, whole; and the 6 x 4 image with red and green pixels, trimmed to them.
+    RgbaImage solid{3, 2, std::vector<uint8_t>(3 * 2 * 4, 0)};
+    for (size_t i = 0; i < solid.pixels.size(); i += 4) solid.pixels[i + 2] = solid.pixels[i + 3] = 255;
+    RgbaImage sparse{6, 4, std::vector<uint8_t>(6 * 4 * 4, 0)};
+    for (int x : {3, 4}) {
+        uint8_t* p = &sparse.pixels[size_t(2 * 6 + x) * 4];
+        p[x == 3 ? 0 : 1] = 255;
+        p[3] = 255;
+    }
+    FormWriter game;
+    std::vector<int32_t> entries;
+    std::string why;
+    ASSERT_TRUE(TexturePacker_Pack({{&solid, 0, 0, 3, 2}, {&sparse, 0, 0, 6, 4, true}}, game, &entries, &why));
+    const std::string path = dir_ + "/page.png";
+    const std::vector<uint8_t>& png = game.texturePages[0].image;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    RgbaImage page;
+    ASSERT_TRUE(Png_DecodeFile(path, &page, &why)) << why;
+    auto pixel = [&](int x, int y) {
+        const uint8_t* p = &page.pixels[(size_t(y) * size_t(page.width) + size_t(x)) * 4];
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    };
+    // The whole image's edge is repeated all round it, corners included.
+    const FormPageEntry& s = game.pageEntries[size_t(entries[0])];
+    for (int x = s.x - 1; x <= s.x + s.width; ++x) {
+        EXPECT_EQ(pixel(x, s.y - 1), 0x0000FFFFu) << x;
+        EXPECT_EQ(pixel(x, s.y + s.height), 0x0000FFFFu) << x;
+    }
+    EXPECT_EQ(pixel(s.x - 1, s.y + 1), 0x0000FFFFu);
+    EXPECT_EQ(pixel(s.x + s.width, s.y), 0x0000FFFFu);
+    // Beside the trimmed pixels lie the clear pixels the trim left out, not their colours again.
+    const FormPageEntry& t = game.pageEntries[size_t(entries[1])];
+    EXPECT_EQ(pixel(t.x, t.y), 0xFF0000FFu);
+    EXPECT_EQ(pixel(t.x - 1, t.y), 0u);
+    EXPECT_EQ(pixel(t.x + t.width, t.y), 0u);
+    EXPECT_EQ(pixel(t.x, t.y - 1), 0u);
+    EXPECT_EQ(pixel(t.x + 1, t.y + 1), 0u);
+}
+
 TEST_F(PackGame, AnEmbeddedContainerKeepsEveryByte) {
     const std::vector<uint8_t> bytes = {'F', 0, '"', '\\', '?', '7', 0x80, 0xFF, '\n', '1'};
     const std::string source = EmbedSource_Write(bytes, "Data", "DataSize");

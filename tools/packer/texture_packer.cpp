@@ -37,12 +37,20 @@ struct PageUse {
     int32_t width = 0, height = 0;
 };
 
-void Blit(const PackPiece& piece, const Placed& at, int32_t pageWidth, std::vector<uint8_t>& pixels) {
+// The cut, then one more pixel all round it in the gap: what lies there in the piece (the clear pixels
+// a trim left out), else the piece's edge once more. A filtered sample at the edge (a tiled background's
+// seam) then blends with what the image has there, not with the clear gap.
+void Blit(const PackPiece& cut, const PackPiece& piece, const Placed& at, int32_t pageWidth,
+          std::vector<uint8_t>& pixels) {
+    static_assert(kGap >= 2, "each of two neighbours needs a pixel of the gap");
     const RgbaImage& src = *piece.source;
-    for (int32_t row = 0; row < piece.height; ++row) {
-        const uint8_t* from = src.pixels.data() + (size_t(piece.y + row) * size_t(src.width) + size_t(piece.x)) * 4;
-        uint8_t* to = pixels.data() + (size_t(at.y + row) * size_t(pageWidth) + size_t(at.x)) * 4;
-        std::memcpy(to, from, size_t(piece.width) * 4);
+    for (int32_t row = -1; row <= cut.height; ++row) {
+        const int32_t y = std::clamp(cut.y + row, piece.y, piece.y + piece.height - 1);
+        for (int32_t col = -1; col <= cut.width; ++col) {
+            const int32_t x = std::clamp(cut.x + col, piece.x, piece.x + piece.width - 1);
+            uint8_t* to = pixels.data() + (size_t(at.y + row) * size_t(pageWidth) + size_t(at.x + col)) * 4;
+            std::memcpy(to, src.pixels.data() + (size_t(y) * size_t(src.width) + size_t(x)) * 4, 4);
+        }
     }
 }
 
@@ -99,7 +107,7 @@ bool TexturePacker_Pack(const std::vector<PackPiece>& pieces, FormWriter& game, 
         const PageUse& use = pages[page];
         std::vector<uint8_t> pixels(size_t(use.width) * size_t(use.height) * 4, 0);
         for (size_t i = 0; i < pieces.size(); ++i) {
-            if (placed[i].page == int32_t(page)) Blit(cut[i], placed[i], use.width, pixels);
+            if (placed[i].page == int32_t(page)) Blit(cut[i], pieces[i], placed[i], use.width, pixels);
         }
         FormTexturePage out;
         out.image = Png_EncodeRGBA(pixels, use.width, use.height);
