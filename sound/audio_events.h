@@ -12,9 +12,10 @@ struct AudioMapPair {
     double value;
 };
 
-// Filled at start-up by the layer that owns the asynchronous request list; the default drops the
-// event.
+// Filled at start-up by the layer that owns the asynchronous request list; until then the event is
+// dropped.
 struct AudioEventHooks {
-    void (*postMapEvent)(int32_t eventNumber, const AudioMapPair* pairs, int32_t count);
+    void (*postMapEvent)(int32_t eventNumber, const AudioMapPair* pairs, int32_t count) =
+        [](int32_t, const AudioMapPair*, int32_t) {};
 };
 extern AudioEventHooks AudioEvents;

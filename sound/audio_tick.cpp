@@ -16,8 +16,6 @@ int64_t AudioStartTime = 0;
 
 namespace {
 
-void DropEvent(int32_t, const AudioMapPair*, int32_t) {}
-
 // A soft-stopped voice is stopped at once on the second tick after the stop.
 constexpr int32_t kStopOnTick = 3;
 
@@ -31,7 +29,7 @@ void AdvanceFade(float* gain, float step, int32_t* ticks) {
 
 }  // namespace
 
-AudioEventHooks AudioEvents = {DropEvent};
+AudioEventHooks AudioEvents;
 
 void Audio_Tick() {
     if (!NewAudioEngine) return;
