@@ -106,7 +106,7 @@ TEST_F(AudioOgg, AStreamThatCannotOpenIsReleasedInsteadOfPlayingForever) {
     EXPECT_FALSE(Audio_IsPlaying(voice));
 }
 
-TEST_F(AudioOgg, StreamsFromItsFileAndAMissingFileStartsNothing) {
+TEST_F(AudioOgg, StreamsFromItsFileSeeksWhilePausedAndAMissingFileStartsNothing) {
     // The program folder is shared by test processes running side by side.
     const std::string music = "msc_test_" + std::to_string(getpid());
     FormWriter game;
@@ -125,6 +125,18 @@ TEST_F(AudioOgg, StreamsFromItsFileAndAMissingFileStartsNothing) {
     ASSERT_TRUE(TickUntil([&] { return GetInt(AudioSources[0], AL_BUFFERS_QUEUED) == 2; }));
     EXPECT_EQ(BufferSize(COggAudio::FindChannel(0)->buffers[0]), 16384);
     EXPECT_NEAR(Audio_GetLength(voice), 40000.0f / 44100.0f, 1e-5f);
+
+    Audio_PauseSound(voice);
+    EXPECT_TRUE(Audio_IsPaused(voice));
+    Audio_SetTrackPos(voice, 0.5f);
+    ASSERT_TRUE(TickUntil([&] {
+        MutexGuard hold(COggAudio::GetWorker(0)->lock);
+        return COggAudio::FindChannel(0)->command == 0;
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the worker has finished the seek
+    EXPECT_EQ(VoiceState(0), AL_PAUSED);
+    EXPECT_EQ(GetInt(AudioSources[0], AL_BUFFERS_QUEUED), 2);
+    EXPECT_NEAR(Audio_GetTrackPos(voice), 0.5f, 1e-5f);
 
     Audio_StopSound(voice);  // soft: stopped at once two ticks later, released once the channel ends
     EXPECT_TRUE(TickUntil([&] { return !AudioVoices[0]->active; }));
