@@ -141,6 +141,14 @@ TEST_F(VoicePlayback, MissingSoundsAndOffSwitchesGiveTheirNeutralResults) {
     EXPECT_EQ(Audio_PlaySimpleSound(kPlain, 1.0f, 0), -1);
     EXPECT_FLOAT_EQ(Audio_GetPitch(kPlain), 1.0f);
     NewAudioEngine = true;
+    AudioDisabled = true;  // "-noaudio"
+    EXPECT_EQ(Audio_PlaySimpleSound(kPlain, 1.0f, 0), -1);
+    EXPECT_FALSE(Audio_Exists(kPlain));
+    EXPECT_EQ(Audio_GetType(kPlain), -1);
+    Audio_Init(nullptr);
+    EXPECT_FALSE(NewAudioEngine);
+    AudioDisabled = false;
+    NewAudioEngine = true;
 }
 
 TEST_F(VoicePlayback, PauseAndResumeFollowTheSource) {
