@@ -65,6 +65,32 @@ TEST_F(AudioGroups, AGroupLoadsOnItsThreadAndAnnouncesItselfInTheNextTick) {
     EXPECT_EQ(Posted().size(), 1u);
 }
 
+// Sounds decoded at load (ten seconds each) take long enough that every step of the progress is seen.
+TEST_F(AudioEngineTest, AGroupOfDecodedSoundsReportsEachThirdOfItsProgress) {
+    FormWriter game;
+    game.audioGroups = {"audiogroup_default", "ag_sfx"};
+    for (int32_t i = 0; i < 3; ++i) game.sounds.push_back(SoundEntry("s", kSoundKindDecompressOnLoad, 1, i));
+    Load(game);
+    const std::vector<uint8_t> ogg = MakeOgg(441000, 2, 44100);
+    ASSERT_FALSE(ogg.empty());
+    WriteProgramFile("audiogroup1.dat", FormAudioGroup_Build({ogg, ogg, ogg}));
+    ASSERT_TRUE(AudioGroups_Load(1));
+    std::vector<int32_t> seen;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((seen.empty() || seen.back() != 100) && std::chrono::steady_clock::now() < limit) {
+        const int32_t now = AudioGroups_Progress(1);
+        if (seen.empty() || seen.back() != now) seen.push_back(now);
+    }
+    if (!seen.empty() && seen.front() == 0) seen.erase(seen.begin());
+    EXPECT_EQ(seen, (std::vector<int32_t>{33, 66, 100}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Tick();
+    EXPECT_TRUE(AudioGroups_IsLoaded(1));
+    ALint size = 0;
+    alGetBufferi(Audio_GetAsset(2)->bufferId, AL_SIZE, &size);
+    EXPECT_EQ(size, 441000 * 4);
+}
+
 TEST_F(AudioGroups, UnloadingWaitsForTheSoftStopThenDropsTheBuffers) {
     WriteGroupFile();
     ASSERT_TRUE(AudioGroups_Load(1));
