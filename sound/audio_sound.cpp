@@ -13,9 +13,6 @@
 #include "sound/audio_group.h"
 #include "sound/audio_ogg.h"
 
-bool AudioDisabled = false;
-bool NewAudioEngine = false;
-
 namespace {
 
 constexpr const char* kModule = "Audio_Main";
