@@ -224,11 +224,9 @@ void Audio_StopGroup(int32_t group) {
 }
 
 void Audio_GroupSetGain(int32_t index, float gain, int32_t milliseconds) {
-    const AudioGroup* group = Find(index);
-    if (!group) return;
-    for (int32_t i = 0; i < group->listedCount; ++i) {
-        for (int32_t id = 0; id < Audio_GetSoundCount(); ++id) {
-            if (Audio_GetAsset(id) == group->sounds[i]) Audio_SetGain(id, gain, milliseconds);
-        }
+    if (!Find(index)) return;
+    for (int32_t id = 0; id < Audio_GetSoundCount(); ++id) {
+        const AudioSound* sound = Audio_GetAsset(id);
+        if (sound && sound->group == index) Audio_SetGain(id, gain, milliseconds);
     }
 }

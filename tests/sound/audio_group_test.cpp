@@ -63,6 +63,8 @@ TEST_F(AudioGroups, AGroupLoadsOnItsThreadAndAnnouncesItselfInTheNextTick) {
     EXPECT_GT(Audio_PlaySimpleSound(1, 1.0f, 0), kAudioVoiceBase);
     Tick();
     EXPECT_EQ(Posted().size(), 1u);
+    Audio_GroupSetGain(1, 0.25f, 0);
+    for (int32_t id = 0; id < 3; ++id) EXPECT_FLOAT_EQ(Audio_GetGain(id), 0.25f);
 }
 
 // Sounds decoded at load (ten seconds each) take long enough that every step of the progress is seen.
