@@ -35,10 +35,9 @@ void Gamepad_ScanXInput() {}
 void Gamepad_EnumerateDevices() {}
 void Platform_RegisterPauseEvent() {}
 
-// TODO: the collector, sound, platform services, game launches, reliable datagrams, Steam, the
+// TODO: the collector, platform services, game launches, reliable datagrams, Steam, the
 // debugger and the HTTP request list arrive with their subsystems.
 void GC_Collect() {}
-void SoundTick() {}
 void Vexo_ServicesTick() {}
 void Vexo_PushNotificationsTick() {}
 bool Runner_LaunchRequestWaiting() { return false; }

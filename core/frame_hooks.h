@@ -14,6 +14,7 @@ constexpr int kProfileEngine = 6;
 constexpr int32_t kMarkCollisionInstance = 1, kMarkComputeBoundingBox = 2, kMarkHandleStep = 4,
                   kMarkHandleInstanceMovement = 5, kMarkUpdateActiveLists = 7, kMarkHandleAlarm = 8,
                   kMarkHandleMouse = 9, kMarkHandleOther = 10, kMarkSpriteDraw = 15, kMarkSpriteDrawSimple = 16,
+                  kMarkSoundTick = 17,
                   kMarkRoomSpeedSync = 20;
 
 // Opens an engine marker for one scope while the profiler is on, and closes what it opened.
@@ -58,7 +59,6 @@ void Platform_RegisterPauseEvent();
 
 // ---- Services of other subsystems ---------------------------------------------------------------
 void GC_Collect();
-void SoundTick();
 void Vexo_ServicesTick();
 void Vexo_PushNotificationsTick();
 // A game launch of "vxq_player_run" is waiting; the loop then stops with room code -400.

@@ -27,9 +27,6 @@ bool TimeLine_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 // read nothing.
 bool Sound_Init(const uint8_t* data, uint32_t size, const uint8_t* base);       // legacy SOND
 bool Wave_Init(const uint8_t* data, uint32_t size, const uint8_t* base);        // legacy AUDO
-bool Audio_Load(const uint8_t* data, uint32_t size, const uint8_t* base);       // SOND, new audio engine
-bool AudioGroup_Load(const uint8_t* data, uint32_t size, const uint8_t* base);  // AGRP
-bool Audio_WAVs(const uint8_t* data, uint32_t size, const uint8_t* base, int32_t audioGroup);  // AUDO
 bool Shader_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool Room_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool EMBI_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
@@ -65,8 +62,6 @@ void Font_InitTextures();
 bool TimeLine_Prepare();
 bool Object_Prepare();
 bool Room_Prepare();
-void Sound_InitHardware();
 bool Sound_Prepare();
-void Audio_Prepare();
 
 void TimeLine_Free();

@@ -2,12 +2,9 @@
 // Each goes when its module brings the real one; until then loading runs through the whole sequence.
 #include "resources/chunk_readers.h"
 
-// TODO: the legacy sound table (SOND, AUDO) and the audio engine's readers (SOND, AGRP, AUDO).
+// TODO: the legacy sound table (SOND, AUDO).
 bool Sound_Init(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Wave_Init(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-bool Audio_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-bool AudioGroup_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-bool Audio_WAVs(const uint8_t*, uint32_t, const uint8_t*, int32_t) { return true; }
 // TODO: the shader table's SHDR reader (graphics).
 bool Shader_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 // TODO: the embedded images (graphics) and the particle shapes found among them.
@@ -24,7 +21,5 @@ void Sound_ResetTable() {}
 // TODO: the shell's display-mode change; without it the start-up goes on as if it had succeeded.
 bool Display_SetMode(int32_t, int32_t, int32_t, int32_t) { return true; }
 
-// TODO: the Prepare steps of the sound modules; none can fail in this game.
-void Sound_InitHardware() {}
+// TODO: the legacy sound manager's Prepare step; it cannot fail in this game.
 bool Sound_Prepare() { return true; }
-void Audio_Prepare() {}

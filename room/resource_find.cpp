@@ -8,8 +8,6 @@
 
 // TODO: the legacy sound table replaces this.
 int Sound_Find(const char* /*name*/) { return -1; }
-// TODO: the audio engine's sound-asset table replaces this.
-int Audio_FindSound(const char* /*name*/) { return -1; }
 // TODO: the shader table replaces this.
 int Shader_Find(const char* /*name*/) { return -1; }
 

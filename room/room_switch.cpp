@@ -18,6 +18,7 @@
 #include "room/room.h"
 #include "room/room_commands.h"
 #include "room/room_table.h"
+#include "room/sound_hooks.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"
 #include "world/instance.h"
@@ -223,14 +224,17 @@ void SwitchRoom(int32_t index) {
     Room_Start(index, false);
 }
 
+RoomSoundHooks Room_SoundHooks;
+
 void Game_End() {
     Room_End(true);
     LiveRooms.SetLength(0);
     Runner_SetCurrentRoom(nullptr);
     // Only a restart could take the carried instances on, and it throws them away first.
     FreeCarry();
+    Room_SoundHooks.stopAllSounds();
     // TODO: the extensions' finalization functions (their failure skips the rest), the default
-    // cursor, stopping every sound, the draw and render state defaults, an empty collision tree and
+    // cursor, the draw and render state defaults, an empty collision tree and
     // a collection of script objects, once those modules exist.
 }
 

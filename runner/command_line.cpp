@@ -11,6 +11,7 @@
 #include "graphics/gr_d3d.h"
 #include "graphics/texture_page.h"
 #include "graphics/vertex_batch.h"
+#include "sound/audio_flags.h"
 
 RunOptionsData RunOptions;
 std::string GameFilePath;
@@ -39,7 +40,10 @@ void VmTrace(const std::string*) { RunOptions.vmTrace = true; }
 void Ext(const std::string*) { RunOptions.extensionCallsOff = true; }
 void NoErrors(const std::string*) { RunnerShowErrors = false; }
 void OldExec(const std::string*) { CodeExecutionOn = false; }
-void NoAudio(const std::string*) { RunOptions.audioOff = true; }
+void NoAudio(const std::string*) {
+    RunOptions.audioOff = true;
+    AudioDisabled = true;
+}
 void InAWindow(const std::string*) { OptionsInAWindow = true; }
 void Game(const std::string* v) { GameFilePath = v[0]; }
 void Exit(const std::string* v) { RunOptions.exitGame = v[0]; }
@@ -138,6 +142,7 @@ void ResetParseOptions() {
     RunOptions.inputRecord = InputRecordMode::Off;
     CodeExecutionOn = true;
     RunOptions.audioOff = false;
+    AudioDisabled = false;
     OptionsInAWindow = false;
     Arguments.clear();
 }

@@ -23,6 +23,9 @@
 #include "room/camera_manager.h"
 #include "room/room_table.h"
 #include "runner/startup.h"
+#include "sound/audio_flags.h"
+#include "sound/audio_group.h"
+#include "sound/audio_sound.h"
 
 CompiledCodeDescriptor* (*CompiledCodeInitRoutine)(CompiledCodeDescriptor*) = nullptr;
 
@@ -292,6 +295,7 @@ void RunReader(const ChunkRow& row, const uint8_t* data, uint32_t size, const ui
     if (row.formatNumber != 0) GameFormatNumber = row.formatNumber;
     // The options chunk, which chooses the audio engine, comes before the sound chunks.
     const bool newAudio = (GameOptions.bits & kOptionNewAudio) != 0;
+    NewAudioEngine = newAudio;
     const ChunkReader reader = row.byAudioEngine && !newAudio ? row.legacyReader : row.reader;
     if (!reader) return;
     MemoryManager_BeginTag(tag.text);

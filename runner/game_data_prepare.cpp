@@ -14,6 +14,8 @@
 #include "runner/game_loader.h"
 #include "runner/main_window.h"
 #include "runner/shell_services.h"
+#include "sound/audio_sound.h"
+#include "sound/sound_hardware.h"
 
 namespace {
 

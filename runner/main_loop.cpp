@@ -17,6 +17,7 @@
 #include "runner/io_state.h"
 #include "runner/io_virtual_buttons.h"
 #include "runner/shell_services.h"
+#include "sound/sound_hardware.h"
 
 MainLoopState MainLoop;
 

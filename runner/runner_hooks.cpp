@@ -17,6 +17,7 @@
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_draw.h"
+#include "room/sound_hooks.h"
 #include "room/views.h"
 #include "runner/game_loader.h"
 #include "runner/io_state.h"
@@ -26,6 +27,7 @@
 #include "runner/startup.h"
 #include "runner/window_mapping.h"
 #include "runner/window_ops.h"
+#include "sound/audio_voice.h"
 #include "world/collision_tree.h"
 #include "world/event_names.h"
 #include "world/instance.h"
@@ -71,6 +73,7 @@ void Runner_InstallHooks() {
     Error_Hooks.showDialog = ErrorDialog_Show;
 
     Shell_Hooks.showMessageBox = Platform_ShowMessageBox;
+    Room_SoundHooks.stopAllSounds = [] { Audio_StopAll(true); };
     Shell_Hooks.processMessages = Platform_ProcessMessages;
     Shell_Hooks.checkDisplayAdapter = Display_CheckAdapter;
     Shell_Hooks.showWindowAndReset = GR_D3D_ShowWindowAndReset;

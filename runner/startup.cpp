@@ -44,6 +44,7 @@
 #include "runner/main_window.h"
 #include "runner/splash.h"
 #include "runner/variable_catalogue.h"
+#include "sound/sound_hardware.h"
 #include "world/instance_array.h"
 #include "world/instance_id_map.h"
 #include "world/object_table.h"
@@ -129,7 +130,8 @@ bool Runner_StartUp() {
 
 void Runner_StopAfterLoop() {
     IO_End();
-    // TODO: Sound_Quit and the profiler's final dump, with their modules.
+    Sound_Quit();
+    // TODO: the profiler's final dump, with its module.
 }
 
 void Runner_Shutdown() {

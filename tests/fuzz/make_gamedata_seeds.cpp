@@ -87,6 +87,29 @@ FormWriter WithPaths() {
     return game;
 }
 
+// The audio engine's chunks: sounds of each storage kind, an empty slot, three groups and one
+// WAVE file in the container's own AUDO table.
+FormWriter WithSounds() {
+    FormWriter game;
+    game.options.bits |= kFormOptionNewAudio;
+    const Bytes wave = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0,
+                        1,   0,   0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 4, 0, 0, 0,
+                        1,   0,   2,   0};
+    game.audio = {wave};
+    game.audioGroups = {"audiogroup_default", "ag_sfx", "ag_music"};
+    for (int32_t kind : {100, 101, 102, 103, 0}) {
+        FormSound sound;
+        sound.name = "snd_" + std::to_string(kind);
+        sound.kind = kind;
+        sound.fileName = sound.name + ".wav";
+        sound.group = kind == 101 ? 0 : 1;
+        sound.audoIndex = kind == 101 ? 0 : 2;
+        game.sounds.push_back(sound);
+    }
+    game.sounds.push_back(std::nullopt);
+    return game;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,6 +131,7 @@ int main(int argc, char** argv) {
         {"populated_v2.win", Populated(2).Build()},
         {"older_header.win", older.Build()},
         {"paths.win", WithPaths().Build()},
+        {"sounds.win", WithSounds().Build()},
     };
     const std::filesystem::path folder = std::filesystem::path(argv[1]) / "gamedata";
     std::filesystem::create_directories(folder);

@@ -1,6 +1,7 @@
 // tests/room/room_switch_test.cpp: room start order, switching with persistent instances and rooms, game end and restart, the headless exit.
 #include <cstdlib>
 
+#include "room/sound_hooks.h"
 #include "tests/room/room_fixture.h"
 
 namespace room_test {
@@ -122,8 +123,11 @@ TEST_F(RoomSwitch, EndingTheGameRunsRoomEndThenCleanUpOfPersistentThenGameEnd) {
     Load(TwoRoomGame(Room("rm_a", {Placed(100001, 0), Placed(100002, 1)}), Room("rm_b")));
     Game_Restart();
     Log.clear();
+    Room_SoundHooks.stopAllSounds = [] { Log.push_back("stopsounds"); };
     Game_End();
-    const Strings expected = {"roomend:100001", "roomend:100002", "cleanup:100002", "gameend:100001", "gameend:100002"};
+    Room_SoundHooks = RoomSoundHooks();
+    const Strings expected = {"roomend:100001", "roomend:100002", "cleanup:100002", "gameend:100001", "gameend:100002",
+                              "stopsounds"};
     EXPECT_EQ(Log, expected);
     EXPECT_EQ(LiveRooms.GetLength(), 0);
     EXPECT_EQ(CurrentRoom, nullptr);

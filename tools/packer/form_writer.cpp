@@ -13,12 +13,12 @@ struct ChunkRow {
 // The order the loader expects. Kinds without a writer of their own yet are written with no entries.
 constexpr ChunkRow kChunkOrder[] = {
     {nullptr, Chunk_WriteGEN8},         {"OPTN", Chunk_WriteOPTN},          {"LANG", Chunk_WriteLANG},
-    {"EXTN", Chunk_WriteEmptyList},     {"SOND", Chunk_WriteEmptyList},     {"AGRP", Chunk_WriteEmptyList},
+    {"EXTN", Chunk_WriteEmptyList},     {"SOND", Chunk_WriteSOND},          {"AGRP", Chunk_WriteAGRP},
     {"SPRT", Chunk_WriteSPRT},          {"BGND", Chunk_WriteBGND},          {"PATH", Chunk_WritePATH},
     {"SCPT", Chunk_WriteSCPT},          {"GLOB", Chunk_WriteGLOB},          {"SHDR", Chunk_WriteEmptyList},
     {"FONT", Chunk_WriteFONT},          {"TMLN", Chunk_WriteTMLN},          {"OBJT", Chunk_WriteOBJT},
     {"ROOM", Chunk_WriteROOM},          {"DAFL", nullptr},                  {"TPAG", Chunk_WriteTPAG},
-    {"STRG", Chunk_WriteSTRG},          {"TXTR", Chunk_WriteTXTR},          {"AUDO", Chunk_WriteEmptyList},
+    {"STRG", Chunk_WriteSTRG},          {"TXTR", Chunk_WriteTXTR},          {"AUDO", Chunk_WriteAUDO},
 };
 
 void CheckBounds(const std::vector<uint8_t>& bytes, uint32_t offset, uint32_t size) {

@@ -229,6 +229,19 @@ struct FormObject {
     std::vector<FormEvent> events;  // grouped by type on writing, in the order given within a type
 };
 
+// A SOND entry. The kind and the group word mean different things to the two audio engines.
+struct FormSound {
+    std::string name;
+    int32_t kind = 101;          // new engine: 100 streamed, 101 WAVE, 102 compressed, 103 decoded at load
+    std::string type = ".wav";   // the file's extension
+    std::string fileName;
+    uint32_t effects = 0;
+    float volume = 1.0f;
+    float pan = 0.0f;
+    int32_t group = 0;           // audio group (new engine) or preload flag (legacy)
+    int32_t audoIndex = -1;      // into the AUDO table of the sound's group; -1 none
+};
+
 // Where a chunk landed in the built container.
 struct FormChunkSpan {
     std::string tag;
@@ -260,12 +273,19 @@ struct FormWriter {
     std::vector<std::optional<FormTimeline>> timelines;  // TMLN; an empty slot keeps its index
     std::vector<std::optional<FormObject>> objects;
     std::vector<std::optional<FormRoom>> rooms;      // ROOM; an empty slot keeps its index
+    std::vector<std::optional<FormSound>> sounds;    // SOND; an empty slot keeps its index
+    std::vector<std::string> audioGroups;            // AGRP names; group 0 is the container itself
+    std::vector<std::vector<uint8_t>> audio;         // AUDO: group 0's RIFF WAVE or Ogg Vorbis files
     std::vector<std::string> stringTable;  // STRG entries, indexed by the bytecode
 
     // The container bytes; empty only when it would pass 4 GiB. `layout` (may be null) receives
     // where each chunk landed, so a test can change one field afterwards.
     std::vector<uint8_t> Build(FormLayout* layout = nullptr) const;
 };
+
+// An "audiogroup%d.dat" file: a FORM holding one AUDO chunk with these files, its offsets counted
+// from the file's first byte.
+std::vector<uint8_t> FormAudioGroup_Build(const std::vector<std::vector<uint8_t>>& audio);
 
 // Rasterises characters first .. last of a TrueType file at `size` points (96 dots per inch,
 // antialiased) into a new texture page and page entry of `game`, and fills `font` with the glyph

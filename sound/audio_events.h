@@ -1,0 +1,21 @@
+// sound/audio_events.h: how the audio engine hands its asynchronous events to the scripts.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kAudioEventGroupLoaded = 72;
+
+// One key of an event's "async_load" map: a text when `text` is set, else the number.
+struct AudioMapPair {
+    const char* key;
+    const char* text;
+    double value;
+};
+
+// Filled at start-up by the layer that owns the asynchronous request list; until then the event is
+// dropped.
+struct AudioEventHooks {
+    void (*postMapEvent)(int32_t eventNumber, const AudioMapPair* pairs, int32_t count) =
+        [](int32_t, const AudioMapPair*, int32_t) {};
+};
+extern AudioEventHooks AudioEvents;

@@ -1,0 +1,75 @@
+// sound/audio_tick.cpp: the audio tick (fades, soft stops, finished streams, group loads) and the
+// engine's shutdown.
+#include "sound/audio_tick.h"
+
+#include <algorithm>
+
+#include "sound/audio_events.h"
+#include "sound/audio_flags.h"
+#include "sound/audio_group.h"
+#include "sound/audio_ogg.h"
+#include "sound/audio_sound.h"
+#include "sound/audio_voice.h"
+#include "sound/mixer/alc.h"
+
+int64_t AudioStartTime = 0;
+
+namespace {
+
+// A soft-stopped voice is stopped at once on the second tick after the stop.
+constexpr int32_t kStopOnTick = 3;
+
+bool AudioStarted = false;
+
+void AdvanceFade(float* gain, float step, int32_t* ticks) {
+    if (*ticks <= 0) return;
+    *gain = std::clamp(*gain + step, 0.0f, 1.0f);
+    --*ticks;
+}
+
+}  // namespace
+
+AudioEventHooks AudioEvents;
+
+void Audio_Tick() {
+    if (!NewAudioEngine) return;
+    const int64_t now = MixerClock_Microseconds();
+    if (!AudioStarted) {
+        AudioStarted = true;
+        AudioStartTime = now;
+    }
+    AudioFrameTime = now;
+    int64_t noMixYet = 0;
+    MixerLastMixTime.compare_exchange_strong(noMixYet, now);
+    AudioGroups_Tick();
+    Audio_CheckError("Audio_Tick Start");
+    COggAudio::Update(AudioVoices);
+    for (int32_t i = 0; i < Audio_GetSoundCount(); ++i) {
+        if (AudioSound* sound = Audio_GetAsset(i)) AdvanceFade(&sound->gain, sound->fadeStep, &sound->fadeTicks);
+    }
+    for (AudioVoice* voice : AudioVoices) {
+        if (!voice->active) continue;
+        if (voice->stopping != 0) {
+            if (++voice->stopping > kStopOnTick) voice->stopping = 0;
+            if (voice->stopping == kStopOnTick) Audio_StopVoice(voice, true);
+            continue;
+        }
+        AdvanceFade(&voice->gain, voice->fadeStep, &voice->fadeTicks);
+        if (voice->sourceIndex < 0) continue;
+        Audio_PushVoiceGain(voice);
+    }
+    Audio_CheckError("Audio_Tick End");
+}
+
+void Audio_Quit() {
+    if (!NewAudioEngine) return;
+    Audio_StopAll(true);
+    COggAudio::Shutdown();
+    AudioGroups_Destroy();
+    for (ALuint source : AudioSources) alSourcei(source, AL_BUFFER, 0);
+    alDeleteSources(ALsizei(AudioSources.size()), AudioSources.data());
+    AudioSources.clear();
+    Audio_FreeAssets();
+    Audio_FreeVoices();
+    AudioStarted = false;
+}
