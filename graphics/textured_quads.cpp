@@ -40,17 +40,13 @@ void Place(float x, float y, float angle, float threshold, const Corner offsets[
         out[i] = {x + offsets[i].x * c + offsets[i].y * s, y - offsets[i].x * s + offsets[i].y * c};
 }
 
-// Six vertices in the usual order: top-left, top-right, bottom-right, bottom-right, bottom-left, top-left.
+// One quad: top-left, top-right, bottom-right, bottom-left.
 bool Emit(TexturePage* page, const Corner p[4], float u0, float v0, float u1, float v1, const uint32_t colours[4]) {
-    auto* v = static_cast<Vertex24*>(GR_Batch_AllocVertices(4, page, kVertexTypeColourUv, 6));
+    auto* v = static_cast<Vertex24*>(GR_Batch_AllocVertices(kBatchQuadList, page, kVertexTypeColourUv, 4));
     if (!v) return false;
     const float z = DrawColour.depth;
     const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
-    constexpr int kOrder[6] = {0, 1, 2, 2, 3, 0};
-    for (int i = 0; i < 6; ++i) {
-        const int k = kOrder[i];
-        v[i] = {p[k].x, p[k].y, z, colours[k], us[k], vs[k]};
-    }
+    for (int k = 0; k < 4; ++k) v[k] = {p[k].x, p[k].y, z, colours[k], us[k], vs[k]};
     return true;
 }
 
@@ -262,7 +258,7 @@ bool GR_TPE_DrawTiled(TexturePageEntry* e, float xorigin, float yorigin, float x
     const float v0 = e->y * slot->inverseHeight, v1 = (e->y + e->height) * slot->inverseHeight;
     const uint32_t base = Colour_ToARGB(colour, alpha);
     const float tileW = e->cropWidth * xscale, tileH = e->cropHeight * yscale;
-    int64_t needed = int64_t(columns) * rows * 6;
+    int64_t needed = int64_t(columns) * rows * 4;
     Vertex24* v = nullptr;
     int64_t room = 0;
     const float z = DrawColour.depth;
@@ -271,8 +267,7 @@ bool GR_TPE_DrawTiled(TexturePageEntry* e, float xorigin, float yorigin, float x
         for (int col = 0; col < columns; ++col) {
             if (room == 0) {
                 int64_t n = std::min<int64_t>(needed, GR_Batch_GetMaxVertices());
-                if (n > 6) n -= n % 6;
-                v = static_cast<Vertex24*>(GR_Batch_AllocVertices(4, slot->page, kVertexTypeColourUv, int(n)));
+                v = static_cast<Vertex24*>(GR_Batch_AllocVertices(kBatchQuadList, slot->page, kVertexTypeColourUv, int(n)));
                 if (!v) return false;
                 room = n;
                 needed -= n;
@@ -283,9 +278,9 @@ bool GR_TPE_DrawTiled(TexturePageEntry* e, float xorigin, float yorigin, float x
             const Vertex24 tl = {left, top, z, WithId(base, 1), u0, v0};
             const Vertex24 tr = {left + tileW, top, z, WithId(base, 2), u1, v0};
             const Vertex24 br = {left + tileW, top + tileH, z, WithId(base, 3), u1, v1};
-            v[0] = bl; v[1] = tl; v[2] = tr; v[3] = tr; v[4] = br; v[5] = bl;
-            v += 6;
-            room -= 6;
+            v[0] = bl; v[1] = tl; v[2] = tr; v[3] = br;
+            v += 4;
+            room -= 4;
         }
     }
     return true;

@@ -92,9 +92,11 @@ bool SetLayout(CGpuDevice* device, uint32_t fvf) {
 void DrawBatch(int type, uint32_t n) {
     VertexBatchData& b = VertexBatch;
     CGpuDevice* device = ActiveGpuDevice;
-    const int primitives = GR_Batch_PrimitiveCount(type, int(n));
+    const bool quads = type == kBatchQuadList;
+    const int primitives = quads ? int(n / 4) : GR_Batch_PrimitiveCount(type, int(n));
     if (primitives <= 0) return;
-    const GpuPrimitive drawType = type >= 1 && type <= 6 ? GpuPrimitive(type) : GpuPrimitive::PointList;
+    const GpuPrimitive drawType = quads ? GpuPrimitive::QuadList
+                                  : type >= 1 && type <= 6 ? GpuPrimitive(type) : GpuPrimitive::PointList;
     if (b.mode == kBatchModeMemory) {
         if (!SetLayout(device, FvfOfType(b.vertexType))) return;
         device->DrawPrimitiveUP(drawType, uint32_t(primitives), b.store, b.stride);

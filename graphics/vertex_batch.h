@@ -12,6 +12,10 @@ struct TexturePage;
 constexpr int kVertexTypeColour = 16, kVertexTypeColourUv = 24, kVertexTypeNormalColourUv = 36;
 constexpr int kVertexTypeUserFormat = 0x1000000;
 
+// The batcher's own primitive type beside the Direct3D ones (1..6): four vertices a quad, corners in
+// drawing order, shown as the triangles 0-1-2 and 2-3-0. Never a script's primitive type.
+constexpr int kBatchQuadList = 7;
+
 constexpr uint32_t kBatchBufferLocked = 1, kBatchBufferDynamic = 2, kBatchBufferLockedThisFrame = 4,
                    kBatchBufferByteAddressed = 8;
 

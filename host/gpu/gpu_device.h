@@ -37,6 +37,9 @@ enum class GpuFormat : uint32_t {
 
 enum class GpuPrimitive : uint32_t {
     PointList = 1, LineList = 2, LineStrip = 3, TriangleList = 4, TriangleStrip = 5, TriangleFan = 6,
+    // Not a Direct3D type: four vertices a quad, drawn as the triangles 0-1-2 and 2-3-0, one
+    // primitive per quad. Shared corners are fetched and transformed once.
+    QuadList = 7,
 };
 
 // Render states by their Direct3D 9 numbers. Values are the Direct3D enumerations (blend factors

@@ -77,6 +77,7 @@ uint32_t Gpu_VerticesForPrimitives(GpuPrimitive type, uint32_t primitiveCount) {
         case GpuPrimitive::TriangleList: return primitiveCount * 3;
         case GpuPrimitive::TriangleStrip:
         case GpuPrimitive::TriangleFan: return primitiveCount ? primitiveCount + 2 : 0;
+        case GpuPrimitive::QuadList: return primitiveCount * 4;
     }
     return 0;
 }

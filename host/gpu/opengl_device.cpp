@@ -116,6 +116,7 @@ COpenGLDevice::~COpenGLDevice() {
         glDeleteFramebuffers(3, framebuffers);
         glDeleteRenderbuffers(1, &resolveRenderbuffer_);
         glDeleteBuffers(1, &streamBuffer_);
+        glDeleteBuffers(1, &quadIndexBuffer_);
         glDeleteVertexArrays(1, &vertexArray_);
         SDL_GL_MakeCurrent(sdlWindow_, nullptr);
         SDL_GL_DeleteContext(context_);
@@ -182,6 +183,7 @@ bool COpenGLDevice::Start(const GpuDeviceParams& params, std::string* whyNot) {
     glGenVertexArrays(1, &vertexArray_);
     glBindVertexArray(vertexArray_);
     glGenBuffers(1, &streamBuffer_);
+    MakeQuadIndices();
     glGenSamplers(kGpuSamplerStages, samplers_);
     glGenFramebuffers(1, &drawFramebuffer_);
     glGenFramebuffers(1, &readFramebuffer_);

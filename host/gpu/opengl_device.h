@@ -241,6 +241,7 @@ private:
     // opengl_device.cpp: binding with the shadow, render states to GL.
     void UseProgram(GLuint name);
     void BindArrayBuffer(GLuint name);
+    void MakeQuadIndices();
     void BindDrawFramebuffer(GLuint name);
     void BindReadFramebuffer(GLuint name);
     void SetScissor(bool on, int x, int y, int width, int height);
@@ -346,6 +347,7 @@ private:
 
     GLuint vertexArray_ = 0;
     GLuint streamBuffer_ = 0;
+    GLuint quadIndexBuffer_ = 0;  // the quad list's indices, made once
     uint32_t streamCapacity_ = 0, streamCursor_ = 0;
     GlLayout fvfLayout_;
     uint32_t fvf_ = 0;

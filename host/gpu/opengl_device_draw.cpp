@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "host/gpu/opengl_device.h"
 
@@ -26,6 +27,9 @@ constexpr int kAttributeFormatCount = int(sizeof kAttributeFormats / sizeof kAtt
 
 constexpr GLenum kPrimitiveModes[7] = {GL_POINTS, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES,
                                        GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
+
+// 16-bit indices reach 16384 quads; longer quad lists are drawn in pieces from a later base vertex.
+constexpr uint32_t kQuadsPerDraw = 16384;
 
 constexpr uint8_t kUsagePosition = 0, kUsageNormal = 3, kUsageTexCoord = 5, kUsageColour = 10;
 
@@ -58,6 +62,21 @@ void UploadArrayBuffer(uint32_t offset, uint32_t bytes, const uint8_t* data) {
 }
 
 }  // namespace
+
+// ---- Quad list indices -------------------------------------------------------------------------
+
+// The index buffer stays bound in the one vertex array object.
+void COpenGLDevice::MakeQuadIndices() {
+    std::vector<uint16_t> indices(size_t(kQuadsPerDraw) * 6);
+    for (uint32_t q = 0; q < kQuadsPerDraw; ++q) {
+        const uint16_t v = uint16_t(q * 4);
+        const uint16_t quad[6] = {v, uint16_t(v + 1), uint16_t(v + 2), uint16_t(v + 2), uint16_t(v + 3), v};
+        std::memcpy(&indices[size_t(q) * 6], quad, sizeof quad);
+    }
+    glGenBuffers(1, &quadIndexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(), GL_STATIC_DRAW);
+}
 
 // ---- Vertex buffers ----------------------------------------------------------------------------
 
@@ -237,13 +256,21 @@ bool COpenGLDevice::PrepareDraw(const GlLayout& layout, uint32_t baseOffset, uin
 }
 
 bool COpenGLDevice::Draw(GpuPrimitive type, uint32_t firstVertex, uint32_t primitiveCount) {
+    if (type == GpuPrimitive::QuadList) {
+        for (uint32_t done = 0; done < primitiveCount; done += kQuadsPerDraw) {
+            const uint32_t quads = std::min(kQuadsPerDraw, primitiveCount - done);
+            glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_SHORT, nullptr,
+                                     GLint(firstVertex + done * 4));
+        }
+        return true;
+    }
     uint32_t vertices = Gpu_VerticesForPrimitives(type, primitiveCount);
     glDrawArrays(kPrimitiveModes[uint32_t(type)], GLint(firstVertex), GLsizei(vertices));
     return true;
 }
 
 bool COpenGLDevice::DrawPrimitive(GpuPrimitive type, uint32_t startVertex, uint32_t primitiveCount) {
-    if (uint32_t(type) < 1 || uint32_t(type) > 6) return Fail(false, "unknown primitive type");
+    if (uint32_t(type) < 1 || uint32_t(type) > 7) return Fail(false, "unknown primitive type");
     const GlLayout* layout = declaration_ ? declarations_.Get(declaration_.id) : fvf_ ? &fvfLayout_ : nullptr;
     if (!layout) return Fail(false, "no vertex layout set");
     GlVertexBuffer* b = buffers_.Get(stream_.id);
@@ -258,7 +285,7 @@ bool COpenGLDevice::DrawPrimitive(GpuPrimitive type, uint32_t startVertex, uint3
 }
 
 bool COpenGLDevice::DrawPrimitiveUP(GpuPrimitive type, uint32_t primitiveCount, const void* vertices, uint32_t stride) {
-    if (uint32_t(type) < 1 || uint32_t(type) > 6) return Fail(false, "unknown primitive type");
+    if (uint32_t(type) < 1 || uint32_t(type) > 7) return Fail(false, "unknown primitive type");
     const GlLayout* layout = declaration_ ? declarations_.Get(declaration_.id) : fvf_ ? &fvfLayout_ : nullptr;
     if (!layout) return Fail(false, "no vertex layout set");
     if (!vertices || stride == 0) return Fail(false, "no vertices");

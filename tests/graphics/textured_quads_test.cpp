@@ -40,7 +40,7 @@ protected:
 
 TEST_F(TexturedQuadsTest, ExtendedDrawPlacesCropWithOriginScaleAndAngle) {
     ASSERT_TRUE(GR_TPE_DrawExt(&entry, 5, 4, 100, 50, 2, 1, 0.0005f, 0x0000FF, 1.0f));
-    const Vertex24* v = Last(6);
+    const Vertex24* v = Last(4);
     // lx = -(5 - 2) x 2 = -6, ty = -(4 - 3) = -1; axis-aligned below 0.001 rad.
     EXPECT_FLOAT_EQ(v[0].x, 94);
     EXPECT_FLOAT_EQ(v[0].y, 49);
@@ -49,10 +49,11 @@ TEST_F(TexturedQuadsTest, ExtendedDrawPlacesCropWithOriginScaleAndAngle) {
     EXPECT_FLOAT_EQ(v[0].u, 16.0f / 64);
     EXPECT_FLOAT_EQ(v[2].v, 36.0f / 64);
     EXPECT_EQ(v[0].colour, 0xFFFF0000u);
-    EXPECT_EQ(v[5].x, v[0].x);  // usual order closes on the top-left
+    EXPECT_FLOAT_EQ(v[3].x, v[0].x);  // clockwise: the fourth corner is the bottom-left
+    EXPECT_FLOAT_EQ(v[3].y, v[2].y);
 
     ASSERT_TRUE(GR_TPE_DrawExt(&entry, 5, 4, 100, 50, 2, 1, float(M_PI / 2), 0xFFFFFF, 1.0f));
-    v = Last(6);
+    v = Last(4);
     // At a quarter turn the top-left corner (lx, ty) lands at (x + ty, y - lx).
     EXPECT_NEAR(v[0].x, 100 - 1, 1e-4);
     EXPECT_NEAR(v[0].y, 50 + 6, 1e-4);
@@ -84,7 +85,7 @@ TEST_F(TexturedQuadsTest, EmptySlotIsDrawnEightByEight) {
     const int32_t empty = GR_Texture_FindFreeSlot();
     TextureSlots.slots[empty] = TextureSlot{nullptr, 0, 0, 1, 1, 1};
     ASSERT_TRUE(GR_Texture_DrawExt(empty, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
-    const Vertex24* v = Last(6);
+    const Vertex24* v = Last(4);
     EXPECT_FLOAT_EQ(v[2].x, 8);
     EXPECT_FLOAT_EQ(v[2].u, 1);
 }
@@ -92,9 +93,9 @@ TEST_F(TexturedQuadsTest, EmptySlotIsDrawnEightByEight) {
 TEST_F(TexturedQuadsTest, CornerIdsRunClockwise) {
     DrawColour.cornerIds = true;
     ASSERT_TRUE(GR_TPE_DrawExt(&entry, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
-    const Vertex24* v = Last(6);
+    const Vertex24* v = Last(4);
     const uint32_t ids[4] = {v[0].colour & 0x010001u, v[1].colour & 0x010001u, v[2].colour & 0x010001u,
-                             v[4].colour & 0x010001u};
+                             v[3].colour & 0x010001u};
     EXPECT_EQ(ids[0], 0u);
     EXPECT_EQ(ids[1], 0x000001u);
     EXPECT_EQ(ids[2], 0x010000u);
@@ -103,12 +104,12 @@ TEST_F(TexturedQuadsTest, CornerIdsRunClockwise) {
 
 TEST_F(TexturedQuadsTest, UntiledTiledDrawIsOneExtendedQuad) {
     ASSERT_TRUE(GR_TPE_DrawTiled(&entry, 5, 4, 100, 50, 1, 1, false, false, 0xFFFFFF, 1));
-    EXPECT_FLOAT_EQ(Last(6)[0].x, 100 - 3);  // origin applied
+    EXPECT_FLOAT_EQ(Last(4)[0].x, 100 - 3);  // origin applied
     GraphicsView.region = {0, 0, 40, 16};
     GraphicsFlush();
     ASSERT_TRUE(GR_TPE_DrawTiled(&entry, 0, 0, 0, 0, 1, 1, true, true, 0xFFFFFF, 1));
     // Columns trunc((40 + 9) / 10 + 2) = 6, rows trunc((16 + 7) / 8 + 2) = 4.
-    EXPECT_EQ(VertexBatch.storeCount, 6u * 4u * 6u);
+    EXPECT_EQ(VertexBatch.storeCount, 6u * 4u * 4u);
 }
 
 TEST_F(TexturedQuadsTest, TiledDrawUnderAPerspectiveCameraInLayerModeIsOneQuad) {
@@ -125,7 +126,7 @@ TEST_F(TexturedQuadsTest, TiledDrawUnderAPerspectiveCameraInLayerModeIsOneQuad) 
         GraphicsFlush();
         const uint32_t before = VertexBatch.storeCount;
         ASSERT_TRUE(GR_TPE_DrawTiled(&entry, 0, 0, 0, 0, 1, 1, true, true, 0xFFFFFF, 1));
-        EXPECT_EQ(VertexBatch.storeCount - before, layerMode ? 6u : 6u * 4u * 6u);
+        EXPECT_EQ(VertexBatch.storeCount - before, layerMode ? 4u : 6u * 4u * 4u);
     }
     LayerMode = false;
     CameraManager.Reset();

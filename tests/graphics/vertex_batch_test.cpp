@@ -97,6 +97,21 @@ TEST_F(VertexBatchTest, MemoryModeDrawsFromMemory) {
     GR_Batch_SetMode(kBatchModeRing);
 }
 
+TEST_F(VertexBatchTest, QuadListsExtendAndDrawOnePrimitivePerFourVertices) {
+    TexturePage* page = Page();
+    for (int mode : {kBatchModeRing, kBatchModeMemory}) {
+        SCOPED_TRACE(mode);
+        GR_Batch_SetMode(mode);
+        Calls().clear();
+        for (int i = 0; i < 3; ++i) ASSERT_NE(GR_Batch_AllocVertices(kBatchQuadList, page, 24, 4), nullptr);
+        GraphicsFlush();
+        const char* expected = mode == kBatchModeRing ? "DrawPrimitive 7 0 3" : "DrawPrimitiveUP 7 3 24";
+        ASSERT_EQ(CallsStartingWith("DrawPrimitive").size(), 1u);
+        EXPECT_EQ(CallsStartingWith("DrawPrimitive")[0], expected);
+    }
+    GR_Batch_SetMode(kBatchModeRing);
+}
+
 TEST(VertexStride, FromLayoutBits) {
     EXPECT_EQ(GR_GetVertexStride(0x42), 16u);
     EXPECT_EQ(GR_GetVertexStride(0x142), 24u);

@@ -382,3 +382,52 @@ TEST_F(OpenGlDraw, PointsLinesAndFans) {
     EXPECT_FALSE(device->DrawPrimitiveUP(GpuPrimitive(9), 1, fan, sizeof(ColourVertex)));
 }
 }  // namespace
+
+namespace {
+// Quads of four vertices give the pixels of the same quads as six-vertex triangle lists, however
+// many there are: past 16384 quads the list is drawn in pieces.
+TEST_F(OpenGlDraw, QuadListsDrawAsTriangleListsDo) {
+    constexpr uint32_t kHidden = 16384 + 3, kShown = 40;
+    std::vector<ColourVertex> quads, triangles;
+    for (uint32_t i = 0; i < kHidden + kShown; ++i) {
+        // Hidden quads are empty; shown ones are small, overlapping and half transparent.
+        const float x = i < kHidden ? 0.0f : -1.0f + 0.043f * float(i - kHidden);
+        const float y = i < kHidden ? 0.0f : 0.9f - 0.037f * float(i - kHidden);
+        const float w = i < kHidden ? 0.0f : 0.31f;
+        const uint32_t colour = 0x80000000u | (i * 0x9E3779B9u >> 8);
+        const ColourVertex c[4] = {{x, y, 0.5f, colour}, {x + w, y - 0.02f, 0.5f, colour},
+                                   {x + w, y - w, 0.5f, colour ^ 0xFFFFu}, {x, y - w, 0.5f, colour}};
+        quads.insert(quads.end(), c, c + 4);
+        for (int k : {0, 1, 2, 2, 3, 0}) triangles.push_back(c[k]);
+    }
+    device->SetRenderState(GpuRenderState::AlphaBlendEnable, 1);
+    device->SetRenderState(GpuRenderState::SrcBlend, 5);
+    device->SetRenderState(GpuRenderState::DestBlend, 6);
+    const uint32_t count = kHidden + kShown;
+    auto image = [&] {
+        std::vector<uint32_t> pixels(kSize * kSize);
+        EXPECT_TRUE(device->ReadSurface(device->GetBackBuffer(), 0, 0, kSize, kSize, pixels.data(), kSize * 4));
+        EXPECT_TRUE(device->Clear(kGpuClearTarget, 0xFF000000, 1.0f, 0));
+        return pixels;
+    };
+    ASSERT_TRUE(device->DrawPrimitiveUP(GpuPrimitive::TriangleList, count * 2, triangles.data(), sizeof(ColourVertex)));
+    const std::vector<uint32_t> expected = image();
+    EXPECT_NE(expected[size_t(10 * kSize + 10)], 0xFF000000u);
+    ASSERT_TRUE(device->DrawPrimitiveUP(GpuPrimitive::QuadList, count, quads.data(), sizeof(ColourVertex)));
+    EXPECT_EQ(image(), expected);
+
+    // From a vertex buffer, at a start vertex and a stream offset.
+    const uint32_t bytes = uint32_t((quads.size() + 8) * sizeof(ColourVertex));
+    GpuVertexBuffer buffer = device->CreateVertexBuffer(bytes + 16, true);
+    ASSERT_TRUE(buffer);
+    auto* v = static_cast<uint8_t*>(device->LockVertexBuffer(buffer, 0, 0, true));
+    ASSERT_NE(v, nullptr);
+    std::memcpy(v + 16 + 8 * sizeof(ColourVertex), quads.data(), quads.size() * sizeof(ColourVertex));
+    ASSERT_TRUE(device->UnlockVertexBuffer(buffer, bytes + 16));
+    ASSERT_TRUE(device->SetStreamSource(buffer, 16, sizeof(ColourVertex)));
+    ASSERT_TRUE(device->DrawPrimitive(GpuPrimitive::QuadList, 8, count)) << device->LastError();
+    EXPECT_EQ(image(), expected);
+    EXPECT_FALSE(device->DrawPrimitive(GpuPrimitive::QuadList, 12, count));  // reads past the end
+    device->ReleaseVertexBuffer(buffer);
+}
+}  // namespace
