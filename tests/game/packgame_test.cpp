@@ -82,6 +82,22 @@ TEST_F(PackGame, AManifestBecomesResourcesWithFramesCutFromTheStrip) {
     EXPECT_EQ(game.header.lastInstanceId, room.instances[1].id);
     EXPECT_EQ(game.header.roomOrder, std::vector<int32_t>{0});
     EXPECT_FALSE(game.Build().empty());
+
+    // A pixel size makes a sprite that many times larger, its box with it; the origin is the sprite's.
+    FormWriter big;
+    ASSERT_TRUE(Parse(R"({"header": {"name": "T", "window": [320, 200]},
+  "sprites": [{"name": "spr_a", "image": "strip.png", "frames": 2, "origin": [5, 5], "pixelSize": 5}]})",
+                      &big, &why)) << why;
+    const FormSprite& b = *big.sprites[0];
+    EXPECT_EQ(b.width, 10);
+    EXPECT_EQ(b.height, 10);
+    EXPECT_EQ(b.xOrigin, 5);
+    EXPECT_EQ(b.bboxRight, 9);
+    EXPECT_EQ(b.bboxBottom, 9);
+    const FormPageEntry& e = big.pageEntries[size_t(b.frames[1])];
+    EXPECT_EQ(e.width, 2);
+    EXPECT_EQ(e.cropWidth, 10);
+    EXPECT_EQ(e.fullHeight, 10);
 }
 
 TEST_F(PackGame, AMalformedManifestIsRefusedWithItsLineAndName) {
@@ -175,6 +191,19 @@ TEST_F(PackGame, ATrimmedPieceKeepsItsVisiblePixelsAndWhereTheyLay) {
     const FormPageEntry& whole = game.pageEntries[size_t(entries[1])];
     EXPECT_EQ(whole.xOffset, 0);
     EXPECT_EQ(whole.width, 6);
+
+    // The same piece stored at a fifth of its size: the page holds the same pixels, the entry stretches them.
+    FormWriter scaled;
+    ASSERT_TRUE(TexturePacker_Pack({{&image, 0, 0, 6, 4, true, 5}}, scaled, &entries, &why));
+    const FormPageEntry& big = scaled.pageEntries[size_t(entries[0])];
+    EXPECT_EQ(big.width, 2);
+    EXPECT_EQ(big.height, 1);
+    EXPECT_EQ(big.cropWidth, 10);
+    EXPECT_EQ(big.cropHeight, 5);
+    EXPECT_EQ(big.xOffset, 15);
+    EXPECT_EQ(big.yOffset, 10);
+    EXPECT_EQ(big.fullWidth, 30);
+    EXPECT_EQ(big.fullHeight, 20);
 
     const std::string path = dir_ + "/page.png";
     const std::vector<uint8_t>& png = game.texturePages[0].image;
