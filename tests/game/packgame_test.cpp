@@ -86,7 +86,8 @@ TEST_F(PackGame, AManifestBecomesResourcesWithFramesCutFromTheStrip) {
     // A pixel size makes a sprite that many times larger, its box with it; the origin is the sprite's.
     FormWriter big;
     ASSERT_TRUE(Parse(R"({"header": {"name": "T", "window": [320, 200]},
-  "sprites": [{"name": "spr_a", "image": "strip.png", "frames": 2, "origin": [5, 5], "pixelSize": 5}]})",
+  "sprites": [{"name": "spr_a", "image": "strip.png", "frames": 2, "origin": [5, 5], "pixelSize": 5}],
+  "backgrounds": [{"name": "bck_a", "image": "strip.png", "pixelSize": 2}]})",
                       &big, &why)) << why;
     const FormSprite& b = *big.sprites[0];
     EXPECT_EQ(b.width, 10);
@@ -98,6 +99,10 @@ TEST_F(PackGame, AManifestBecomesResourcesWithFramesCutFromTheStrip) {
     EXPECT_EQ(e.width, 2);
     EXPECT_EQ(e.cropWidth, 10);
     EXPECT_EQ(e.fullHeight, 10);
+    const FormPageEntry& back = big.pageEntries[size_t(big.backgrounds[0]->entry)];
+    EXPECT_EQ(back.width, 4);
+    EXPECT_EQ(back.cropWidth, 8);
+    EXPECT_EQ(back.fullHeight, 4);
 }
 
 TEST_F(PackGame, AMalformedManifestIsRefusedWithItsLineAndName) {

@@ -255,12 +255,13 @@ void ManifestReader::ReadSprites(const json& list) {
 void ManifestReader::ReadBackgrounds(const json& list) {
     for (const json& record : list) {
         const std::string kind = "background";
-        CheckKeys(record, kind, {"name", "image"});
+        CheckKeys(record, kind, {"name", "image", "pixelSize"});
         FormBackground background;
         background.name = Text(record, kind, "name");
+        const int32_t k = Whole(record, kind, "pixelSize", false, 1, 1);
         const RgbaImage& image = Image(record, kind);
         const size_t piece = pieces_.size();
-        pieces_.push_back({&image, 0, 0, image.width, image.height});
+        pieces_.push_back({&image, 0, 0, image.width, image.height, false, k});
         const size_t index = game_->backgrounds.size();
         game_->backgrounds.push_back(std::move(background));
         bindEntries_.push_back([this, index, piece](const std::vector<int32_t>& entries) {

@@ -451,32 +451,34 @@ void Boards(Canvas& c, int tile) {
     for (int y = 0; y < c.h; ++y)
         for (int x = 0; x < c.w; ++x) {
             const bool dark = ((x / tile) + (y / tile)) % 2 != 0;
-            const float grain = 0.04f * std::sin(y * 0.15f + std::sin(x * 0.02f) * 3);
+            const float grain = 0.04f * std::sin(y * 0.3f + std::sin(x * 0.04f) * 3);
             Colour p = dark ? Rgb(205, 170, 120) : Rgb(222, 190, 140);
             c.px[size_t(y) * size_t(c.w) + size_t(x)] = Scale(p, 1 + grain);
         }
 }
 
+// Drawn at half the room's size: the manifest gives them pixel size 2, which halves the pixels to decode
+// at start-up four times over, and the boards and large lettering keep their look.
 void MakeBackgrounds() {
-    Canvas standard(1920, 1080);  // the whole room: tiling a small piece shows seams where filtering meets its edges
-    Boards(standard, 120);
+    Canvas standard(960, 540);
+    Boards(standard, 60);
     Save("bck_standard", {standard});
 
-    Canvas menu(1920, 1080);  // the whole room
-    Boards(menu, 120);
-    RoundRect(menu, 420, 120, 1500, 460, 80, Rgb(0, 97, 139, 0.9f));
-    Text(menu, Bold, "Mincery", 960, 250, 192, kWhite);
-    Text(menu, Regular, "Chop the food, keep the rules", 960, 400, 56, Rgb(255, 225, 120));
+    Canvas menu(960, 540);
+    Boards(menu, 60);
+    RoundRect(menu, 210, 60, 750, 230, 40, Rgb(0, 97, 139, 0.9f));
+    Text(menu, Bold, "Mincery", 480, 125, 96, kWhite);
+    Text(menu, Regular, "Chop the food, keep the rules", 480, 200, 28, Rgb(255, 225, 120));
     Save("bck_menu", {menu});
 
-    Canvas credits(1920, 1080);
-    Boards(credits, 120);
-    RoundRect(credits, 260, 80, 1660, 620, 60, Rgb(0, 97, 139, 0.9f));
-    Text(credits, Bold, "Credits", 960, 190, 112, kWhite);
+    Canvas credits(960, 540);
+    Boards(credits, 60);
+    RoundRect(credits, 130, 40, 830, 310, 30, Rgb(0, 97, 139, 0.9f));
+    Text(credits, Bold, "Credits", 480, 95, 56, kWhite);
     Paragraph(credits, Regular,
               "Mincery: a puzzle about chopping food into dishes that obey rules. Code, art and sound by the "
               "Mincery team. Text set in DejaVu Sans.",
-              340, 340, 1240, 52, 84, kWhite);
+              170, 170, 620, 26, 42, kWhite);
     Save("bck_credits", {credits});
 }
 
