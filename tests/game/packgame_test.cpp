@@ -168,6 +168,12 @@ TEST_F(PackGame, ShelvesKeepPiecesApartAndOnTheirPages) {
         }
     }
 
+    // Pieces that all fit the small side go on pages of that side: here two 1500-pixel squares, two pages.
+    RgbaImage square{1500, 1500, std::vector<uint8_t>(size_t(1500) * 1500 * 4, 7)};
+    FormWriter paged;
+    ASSERT_TRUE(TexturePacker_Pack({{&square, 0, 0, 1500, 1500}, {&square, 0, 0, 1500, 1500}}, paged, &entries, &why));
+    EXPECT_EQ(paged.texturePages.size(), 2u);
+
     RgbaImage huge{4100, 10, std::vector<uint8_t>(size_t(4100) * 10 * 4, 0)};
     EXPECT_FALSE(TexturePacker_Pack({{&huge, 0, 0, 4100, 10}}, game, &entries, &why));
     EXPECT_NE(why.find("4100 x 10"), std::string::npos);

@@ -79,18 +79,22 @@ bool TexturePacker_Pack(const std::vector<PackPiece>& pieces, FormWriter& game, 
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return cut[a].height > cut[b].height; });
 
+    const bool small = std::all_of(cut.begin(), cut.end(), [](const PackPiece& p) {
+        return p.width + 2 * kGap <= kTexturePageSmallSide && p.height + 2 * kGap <= kTexturePageSmallSide;
+    });
+    const int32_t side = small ? kTexturePageSmallSide : kTexturePageMaxSide;
     std::vector<Placed> placed(pieces.size());
     std::vector<PageUse> pages;
     int32_t x = kGap, y = kGap, shelf = 0;
     for (size_t i : order) {
         const PackPiece& p = cut[i];
         if (pages.empty()) pages.push_back({});
-        if (x + p.width + kGap > kTexturePageMaxSide) {
+        if (x + p.width + kGap > side) {
             x = kGap;
             y += shelf + kGap;
             shelf = 0;
         }
-        if (y + p.height + kGap > kTexturePageMaxSide) {
+        if (y + p.height + kGap > side) {
             pages.push_back({});
             x = y = kGap;
             shelf = 0;

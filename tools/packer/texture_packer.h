@@ -9,6 +9,8 @@
 #include "tools/packer/png_decode.h"
 
 constexpr int32_t kTexturePageMaxSide = 4096;
+// The side used when every piece fits it: several smaller pages can be decoded side by side at load.
+constexpr int32_t kTexturePageSmallSide = 2048;
 
 // One rectangle to place: a part of `source`. A trimmed piece keeps only the pixels inside the box of
 // its visible ones; its entry says where they lie in the whole. Each pixel of a piece with a pixel size
