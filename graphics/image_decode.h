@@ -20,6 +20,9 @@ uint32_t* PNG_LoadScaled(const uint8_t* data, size_t size, int32_t* widthOut, in
 // Reads only the header; sizes divided by TextureScaleDivisor when useScale. Frees the decoder itself.
 bool PNG_GetSize(const uint8_t* data, size_t size, int32_t* widthOut, int32_t* heightOut, bool useScale);
 void PNG_FreeDecoder();
+// The same pixels as PNG_LoadScaled without scaling, from a decoder of its own that says nothing on the
+// console, so any thread may call it. The caller frees them with std::free. Null when unreadable.
+uint8_t* PNG_DecodeAlone(const uint8_t* data, size_t size, int32_t* widthOut, int32_t* heightOut);
 // Decodes the data named by the decoder record into its image buffer (ReadPNG_Header: sizes only).
 bool ReadPNG(PngDecoder* decoder);
 bool ReadPNG_Header(PngDecoder* decoder);

@@ -11,6 +11,7 @@
 
 struct PngDecoder {
     bool failed = false;
+    bool quiet = false;  // no word on the console: off the main thread
     const uint8_t* data = nullptr;
     size_t size = 0;
     size_t position = 0;  // of the next byte the read callback hands libpng
@@ -45,7 +46,7 @@ void DestroyStructs(PngDecoder* d) {
 
 bool Fail(PngDecoder* d) {
     d->failed = true;
-    DebugConsole->Output("ReadPNG :: a PNG error occured\n");
+    if (!d->quiet) DebugConsole->Output("ReadPNG :: a PNG error occured\n");
     return false;
 }
 
@@ -89,7 +90,7 @@ void SetUpTransformations(PngDecoder* d) {
 // the setjmp here, so nothing in this frame may need a destructor.
 bool ReadSteps(PngDecoder* d, bool readPixels) {
     if (d->size < kSignatureBytes || png_sig_cmp(d->data, 0, kSignatureBytes) != 0) {
-        DebugConsole->Output("Not a PNG\n");
+        if (!d->quiet) DebugConsole->Output("Not a PNG\n");
         return Fail(d);
     }
     // The installed library's own version: libpng refuses a request for any other.
@@ -137,6 +138,23 @@ int32_t Divisor() { return TextureScaleDivisor > 1 ? TextureScaleDivisor : 1; }
 bool ReadPNG(PngDecoder* decoder) { return ReadSteps(decoder, true); }
 
 bool ReadPNG_Header(PngDecoder* decoder) { return ReadSteps(decoder, false); }
+
+uint8_t* PNG_DecodeAlone(const uint8_t* data, size_t size, int32_t* widthOut, int32_t* heightOut) {
+    PngDecoder d;
+    d.quiet = true;
+    d.data = data;
+    d.size = size;
+    const bool read = ReadPNG(&d);
+    DestroyStructs(&d);
+    std::free(d.rows);
+    if (!read) {
+        std::free(d.image);
+        return nullptr;
+    }
+    *widthOut = d.width;
+    *heightOut = d.height;
+    return d.image;
+}
 
 void PNG_FreeDecoder() {
     PngDecoder* d = HeldDecoder;

@@ -3,7 +3,11 @@
 #include "graphics/texture_page.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "core/console.h"
 #include "core/error_report.h"
@@ -23,6 +27,26 @@ constexpr size_t kRawHeader = 16;
 uint32_t Read32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 bool IsRaw(const uint8_t* data, size_t size) { return data && size >= kRawHeader && std::memcmp(data, kRawMagic, 4) == 0; }
+
+struct DecodedImage {
+    const uint8_t* data = nullptr;
+    uint8_t* pixels = nullptr;  // std::free
+    int32_t width = 0, height = 0;
+};
+std::vector<DecodedImage> DecodedAhead;
+
+// The pixels decoded ahead for this data, handed over to the caller; null when there are none.
+uint8_t* TakeDecoded(const uint8_t* data, int32_t* width, int32_t* height) {
+    for (DecodedImage& d : DecodedAhead) {
+        if (d.data != data || !d.pixels) continue;
+        uint8_t* pixels = d.pixels;
+        d.pixels = nullptr;
+        *width = d.width;
+        *height = d.height;
+        return pixels;
+    }
+    return nullptr;
+}
 bool IsPng(const uint8_t* data, size_t size) {
     return data && size >= 4 && data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G';
 }
@@ -281,9 +305,11 @@ TexturePage* Textures_CreateFromImage(const uint8_t* data, size_t size, TextureI
         *info = {w, h, 32, 1, kTexturePageKindARGB};
         return page;
     }
+    uint8_t* ahead = TakeDecoded(data, &w, &h);
     // The decoder holds one image at a time: none may be held before or after.
     PNG_FreeDecoder();
-    const uint32_t* pixels = IsPng(data, size) ? PNG_LoadScaled(data, size, &w, &h, false) : nullptr;
+    const uint32_t* pixels = ahead ? reinterpret_cast<const uint32_t*>(ahead)
+                             : IsPng(data, size) ? PNG_LoadScaled(data, size, &w, &h, false) : nullptr;
     TexturePage* page = nullptr;
     if (pixels && w > 0 && h > 0) {
         // The page keeps the image's own size: the device takes any size, so no stretch to a power of two.
@@ -297,7 +323,33 @@ TexturePage* Textures_CreateFromImage(const uint8_t* data, size_t size, TextureI
         }
     }
     PNG_FreeDecoder();
+    std::free(ahead);
     return page;
+}
+
+void Textures_DecodeAhead(const uint8_t* const* images, const size_t* sizes, size_t count) {
+    Textures_DropDecodedAhead();
+    if (TexturePages.onDemand || count < 2) return;
+    DecodedAhead.assign(count, {});
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next++) < count;) {
+            if (!IsPng(images[i], sizes[i])) continue;
+            DecodedImage& d = DecodedAhead[i];
+            d.pixels = PNG_DecodeAlone(images[i], sizes[i], &d.width, &d.height);
+            if (d.pixels) d.data = images[i];
+        }
+    };
+    const size_t helpers = std::min<size_t>(count, std::max(1u, std::thread::hardware_concurrency())) - 1;
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+}
+
+void Textures_DropDecodedAhead() {
+    for (DecodedImage& d : DecodedAhead) std::free(d.pixels);
+    DecodedAhead.clear();
 }
 
 TexturePage* Textures_CreateFromPixels(const uint32_t* pixels, int32_t width, int32_t height, TextureImageInfo* info) {

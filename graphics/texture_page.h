@@ -67,6 +67,11 @@ TexturePage* Textures_CreatePage(int32_t width, int32_t height, uint32_t usage, 
 // "RAW " pixels or a PNG file; the data is not changed and, in on-demand mode, must outlive the page.
 // Null when no page can be made.
 TexturePage* Textures_CreateFromImage(const uint8_t* data, size_t size, TextureImageInfo* info, int32_t kind);
+// Decodes the PNG images among these on several threads, so that Textures_CreateFromImage (pages made at
+// once) takes their pixels instead of decoding them itself; an image that does not decode is left to it.
+// Textures_DropDecodedAhead frees what was not taken.
+void Textures_DecodeAhead(const uint8_t* const* images, const size_t* sizes, size_t count);
+void Textures_DropDecodedAhead();
 TexturePage* Textures_CreateFromPixels(const uint32_t* pixels, int32_t width, int32_t height, TextureImageInfo* info);
 void SetupD3DTexture(TexturePage* page);
 void Textures_EnsureCreated(TexturePage* page);

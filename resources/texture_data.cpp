@@ -6,6 +6,7 @@
 
 #include "core/console.h"
 #include "core/game_header.h"
+#include "graphics/texture_page.h"
 #include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"
 #include "resources/chunk_readers.h"
@@ -116,6 +117,11 @@ bool TXTR_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
         textures[i] = {U32(entry), GameVersion2Mode ? U32(entry + 4) : 0, image, bound};
     }
 
+    // Decoding dominates the load: the pages are decoded side by side first.
+    std::vector<const uint8_t*> images(count);
+    std::vector<size_t> bounds(count);
+    for (uint32_t i = 0; i < count; ++i) images[i] = textures[i].image, bounds[i] = textures[i].sizeBound;
+    Textures_DecodeAhead(images.data(), bounds.data(), count);
     std::vector<int32_t> slotOf(count);
     for (uint32_t i = 0; i < count; ++i) {
         const TextureEntry& t = textures[i];
@@ -128,6 +134,7 @@ bool TXTR_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
         }
     }
 
+    Textures_DropDecodedAhead();
     const std::vector<uint8_t*> entries = PageEntries();
     RestoreEarlierRewrite(entries);
     LastRewrite = {GameData.textureEntries, {}, {}};

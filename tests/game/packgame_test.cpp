@@ -82,6 +82,27 @@ TEST_F(PackGame, AManifestBecomesResourcesWithFramesCutFromTheStrip) {
     EXPECT_EQ(game.header.lastInstanceId, room.instances[1].id);
     EXPECT_EQ(game.header.roomOrder, std::vector<int32_t>{0});
     EXPECT_FALSE(game.Build().empty());
+
+    // A pixel size makes a sprite that many times larger, its box with it; the origin is the sprite's.
+    FormWriter big;
+    ASSERT_TRUE(Parse(R"({"header": {"name": "T", "window": [320, 200]},
+  "sprites": [{"name": "spr_a", "image": "strip.png", "frames": 2, "origin": [5, 5], "pixelSize": 5}],
+  "backgrounds": [{"name": "bck_a", "image": "strip.png", "pixelSize": 2}]})",
+                      &big, &why)) << why;
+    const FormSprite& b = *big.sprites[0];
+    EXPECT_EQ(b.width, 10);
+    EXPECT_EQ(b.height, 10);
+    EXPECT_EQ(b.xOrigin, 5);
+    EXPECT_EQ(b.bboxRight, 9);
+    EXPECT_EQ(b.bboxBottom, 9);
+    const FormPageEntry& e = big.pageEntries[size_t(b.frames[1])];
+    EXPECT_EQ(e.width, 2);
+    EXPECT_EQ(e.cropWidth, 10);
+    EXPECT_EQ(e.fullHeight, 10);
+    const FormPageEntry& back = big.pageEntries[size_t(big.backgrounds[0]->entry)];
+    EXPECT_EQ(back.width, 4);
+    EXPECT_EQ(back.cropWidth, 8);
+    EXPECT_EQ(back.fullHeight, 4);
 }
 
 TEST_F(PackGame, AMalformedManifestIsRefusedWithItsLineAndName) {
@@ -147,6 +168,12 @@ TEST_F(PackGame, ShelvesKeepPiecesApartAndOnTheirPages) {
         }
     }
 
+    // Pieces that all fit the small side go on pages of that side: here two 1500-pixel squares, two pages.
+    RgbaImage square{1500, 1500, std::vector<uint8_t>(size_t(1500) * 1500 * 4, 7)};
+    FormWriter paged;
+    ASSERT_TRUE(TexturePacker_Pack({{&square, 0, 0, 1500, 1500}, {&square, 0, 0, 1500, 1500}}, paged, &entries, &why));
+    EXPECT_EQ(paged.texturePages.size(), 2u);
+
     RgbaImage huge{4100, 10, std::vector<uint8_t>(size_t(4100) * 10 * 4, 0)};
     EXPECT_FALSE(TexturePacker_Pack({{&huge, 0, 0, 4100, 10}}, game, &entries, &why));
     EXPECT_NE(why.find("4100 x 10"), std::string::npos);
@@ -175,6 +202,19 @@ TEST_F(PackGame, ATrimmedPieceKeepsItsVisiblePixelsAndWhereTheyLay) {
     const FormPageEntry& whole = game.pageEntries[size_t(entries[1])];
     EXPECT_EQ(whole.xOffset, 0);
     EXPECT_EQ(whole.width, 6);
+
+    // The same piece stored at a fifth of its size: the page holds the same pixels, the entry stretches them.
+    FormWriter scaled;
+    ASSERT_TRUE(TexturePacker_Pack({{&image, 0, 0, 6, 4, true, 5}}, scaled, &entries, &why));
+    const FormPageEntry& big = scaled.pageEntries[size_t(entries[0])];
+    EXPECT_EQ(big.width, 2);
+    EXPECT_EQ(big.height, 1);
+    EXPECT_EQ(big.cropWidth, 10);
+    EXPECT_EQ(big.cropHeight, 5);
+    EXPECT_EQ(big.xOffset, 15);
+    EXPECT_EQ(big.yOffset, 10);
+    EXPECT_EQ(big.fullWidth, 30);
+    EXPECT_EQ(big.fullHeight, 20);
 
     const std::string path = dir_ + "/page.png";
     const std::vector<uint8_t>& png = game.texturePages[0].image;

@@ -8,6 +8,7 @@
 #include "core/runner_settings.h"
 #include "core/rvalue.h"
 #include "graphics/texture_slots.h"
+#include "tests/fixtures/image_fixtures.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace {
@@ -74,6 +75,41 @@ TEST_F(TexturePageTest, RawDataIsConvertedToTheDeviceOrderWithoutTouchingTheSour
     // A header that claims more pixels than the data holds is refused, not read past.
     const std::vector<uint8_t> short32 = Raw(100, 100, 0, {0, 0, 0, 0});
     EXPECT_EQ(Textures_CreateFromImage(short32.data(), short32.size(), &info, 6), nullptr);
+}
+
+TEST_F(TexturePageTest, PagesDecodedAheadHoldTheSamePixelsAndABrokenImageStillFails) {
+    auto image = [](int w, int h, uint8_t seed) {
+        PngFixture png;
+        png.width = w, png.height = h, png.colourType = 6;  // RGBA
+        for (int i = 0; i < w * h * 4; ++i) png.rows.push_back(uint8_t(seed + i * 7));
+        return Fixture_Png(png);
+    };
+    const Bytes whole = image(2, 2, 9);
+    const Bytes broken(whole.begin(), whole.begin() + 45);  // the pixels and the end cut off
+    const std::vector<Bytes> files = {image(5, 3, 1), broken, image(2, 6, 50)};
+
+    auto pages = [&] {
+        std::vector<std::vector<uint32_t>> texels;
+        for (const Bytes& f : files) {
+            TextureImageInfo info;
+            TexturePage* page = Textures_CreateFromImage(f.data(), f.size(), &info, 6);
+            texels.push_back(page ? std::vector<uint32_t>(page->texels, page->texels + page->width * page->height)
+                                  : std::vector<uint32_t>{});
+            if (page) Textures_FreePage(page);
+        }
+        return texels;
+    };
+    const std::vector<std::vector<uint32_t>> serial = pages();
+    ASSERT_EQ(serial[0].size(), 15u);
+    EXPECT_TRUE(serial[1].empty());
+    ASSERT_EQ(serial[2].size(), 12u);
+
+    std::vector<const uint8_t*> data;
+    std::vector<size_t> sizes;
+    for (const Bytes& f : files) data.push_back(f.data()), sizes.push_back(f.size());
+    Textures_DecodeAhead(data.data(), sizes.data(), files.size());
+    EXPECT_EQ(pages(), serial);
+    Textures_DropDecodedAhead();
 }
 
 TEST_F(TexturePageTest, BindingCountsChangesAndIgnoresBadStages) {

@@ -211,14 +211,17 @@ void ManifestReader::ReadHeader(const json& root) {
 void ManifestReader::ReadSprites(const json& list) {
     for (const json& record : list) {
         const std::string kind = "sprite";
-        CheckKeys(record, kind, {"name", "image", "frames", "origin"});
+        CheckKeys(record, kind, {"name", "image", "frames", "origin", "pixelSize"});
         FormSprite sprite;
         sprite.name = Text(record, kind, "name");
         const int32_t frames = Whole(record, kind, "frames", false, 1, 1);
+        // Art drawn at the size it is shown, for a sprite that is placed scaled down.
+        const int32_t k = Whole(record, kind, "pixelSize", false, 1, 1);
         const RgbaImage& strip = Image(record, kind);
         if (strip.width % frames != 0) Fail(record, kind, "the image's width is not a whole number of frames");
-        sprite.width = strip.width / frames;
-        sprite.height = strip.height;
+        const int32_t frameWidth = strip.width / frames;
+        sprite.width = frameWidth * k;
+        sprite.height = strip.height * k;
         if (record.contains("origin")) {
             const json& o = record["origin"];
             if (!o.is_array() || o.size() != 2 || !o[0].is_number_integer() || !o[1].is_number_integer())
@@ -227,19 +230,20 @@ void ManifestReader::ReadSprites(const json& list) {
             sprite.yOrigin = o[1].get<int32_t>();
         }
         // The box holds every pixel that is not fully transparent in any frame.
-        int32_t left = sprite.width, top = sprite.height, right = -1, bottom = -1;
+        int32_t left = frameWidth, top = strip.height, right = -1, bottom = -1;
         for (int32_t y = 0; y < strip.height; ++y)
             for (int32_t x = 0; x < strip.width; ++x)
                 if (strip.pixels[(size_t(y) * size_t(strip.width) + size_t(x)) * 4 + 3] != 0) {
-                    const int32_t fx = x % sprite.width;
+                    const int32_t fx = x % frameWidth;
                     left = std::min(left, fx), right = std::max(right, fx);
                     top = std::min(top, y), bottom = std::max(bottom, y);
                 }
-        if (right < 0) left = top = 0, right = sprite.width - 1, bottom = sprite.height - 1;
-        sprite.bboxLeft = left, sprite.bboxTop = top, sprite.bboxRight = right, sprite.bboxBottom = bottom;
+        if (right < 0) left = top = 0, right = frameWidth - 1, bottom = strip.height - 1;
+        sprite.bboxLeft = left * k, sprite.bboxTop = top * k;
+        sprite.bboxRight = (right + 1) * k - 1, sprite.bboxBottom = (bottom + 1) * k - 1;
         const size_t first = pieces_.size();
         for (int32_t f = 0; f < frames; ++f)
-            pieces_.push_back({&strip, f * sprite.width, 0, sprite.width, sprite.height, true});
+            pieces_.push_back({&strip, f * frameWidth, 0, frameWidth, strip.height, true, k});
         const size_t index = game_->sprites.size();
         game_->sprites.push_back(std::move(sprite));
         bindEntries_.push_back([this, index, first, frames](const std::vector<int32_t>& entries) {
@@ -251,12 +255,13 @@ void ManifestReader::ReadSprites(const json& list) {
 void ManifestReader::ReadBackgrounds(const json& list) {
     for (const json& record : list) {
         const std::string kind = "background";
-        CheckKeys(record, kind, {"name", "image"});
+        CheckKeys(record, kind, {"name", "image", "pixelSize"});
         FormBackground background;
         background.name = Text(record, kind, "name");
+        const int32_t k = Whole(record, kind, "pixelSize", false, 1, 1);
         const RgbaImage& image = Image(record, kind);
         const size_t piece = pieces_.size();
-        pieces_.push_back({&image, 0, 0, image.width, image.height});
+        pieces_.push_back({&image, 0, 0, image.width, image.height, false, k});
         const size_t index = game_->backgrounds.size();
         game_->backgrounds.push_back(std::move(background));
         bindEntries_.push_back([this, index, piece](const std::vector<int32_t>& entries) {

@@ -30,6 +30,7 @@ std::vector<uint8_t> Png_EncodeRGBA(const std::vector<uint8_t>& pixels, int32_t 
     png_set_write_fn(png, &out, Append, NoFlush);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, 0, PNG_FILTER_NONE);
     png_write_info(png, info);
     for (int32_t y = 0; y < height; ++y)
         png_write_row(png, const_cast<png_bytep>(pixels.data() + size_t(y) * size_t(width) * 4));

@@ -60,7 +60,8 @@ bool TexturePacker_Pack(const std::vector<PackPiece>& pieces, FormWriter& game, 
                         std::string* why) {
     for (const PackPiece& p : pieces) {
         if (p.width <= 0 || p.height <= 0 || p.width + 2 * kGap > kTexturePageMaxSide ||
-            p.height + 2 * kGap > kTexturePageMaxSide) {
+            p.height + 2 * kGap > kTexturePageMaxSide || p.pixelSize < 1 ||
+            int64_t(p.width) * p.pixelSize > 0xFFFF || int64_t(p.height) * p.pixelSize > 0xFFFF) {
             *why = "an image of " + std::to_string(p.width) + " x " + std::to_string(p.height) +
                    " pixels does not fit a texture page";
             return false;
@@ -78,18 +79,22 @@ bool TexturePacker_Pack(const std::vector<PackPiece>& pieces, FormWriter& game, 
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return cut[a].height > cut[b].height; });
 
+    const bool small = std::all_of(cut.begin(), cut.end(), [](const PackPiece& p) {
+        return p.width + 2 * kGap <= kTexturePageSmallSide && p.height + 2 * kGap <= kTexturePageSmallSide;
+    });
+    const int32_t side = small ? kTexturePageSmallSide : kTexturePageMaxSide;
     std::vector<Placed> placed(pieces.size());
     std::vector<PageUse> pages;
     int32_t x = kGap, y = kGap, shelf = 0;
     for (size_t i : order) {
         const PackPiece& p = cut[i];
         if (pages.empty()) pages.push_back({});
-        if (x + p.width + kGap > kTexturePageMaxSide) {
+        if (x + p.width + kGap > side) {
             x = kGap;
             y += shelf + kGap;
             shelf = 0;
         }
-        if (y + p.height + kGap > kTexturePageMaxSide) {
+        if (y + p.height + kGap > side) {
             pages.push_back({});
             x = y = kGap;
             shelf = 0;
@@ -122,12 +127,15 @@ bool TexturePacker_Pack(const std::vector<PackPiece>& pieces, FormWriter& game, 
         FormPageEntry e;
         e.x = uint16_t(placed[i].x);
         e.y = uint16_t(placed[i].y);
-        e.width = e.cropWidth = uint16_t(boxes[i].width);
-        e.height = e.cropHeight = uint16_t(boxes[i].height);
-        e.xOffset = uint16_t(boxes[i].left);
-        e.yOffset = uint16_t(boxes[i].top);
-        e.fullWidth = uint16_t(pieces[i].width);
-        e.fullHeight = uint16_t(pieces[i].height);
+        const int32_t k = pieces[i].pixelSize;
+        e.width = uint16_t(boxes[i].width);
+        e.height = uint16_t(boxes[i].height);
+        e.cropWidth = uint16_t(boxes[i].width * k);
+        e.cropHeight = uint16_t(boxes[i].height * k);
+        e.xOffset = uint16_t(boxes[i].left * k);
+        e.yOffset = uint16_t(boxes[i].top * k);
+        e.fullWidth = uint16_t(pieces[i].width * k);
+        e.fullHeight = uint16_t(pieces[i].height * k);
         e.texture = int16_t(firstPage + placed[i].page);
         entries->push_back(int32_t(game.pageEntries.size()));
         game.pageEntries.push_back(e);

@@ -1,5 +1,7 @@
 // game/assets/art/make_art.cpp: draws the puzzle's sprites and backgrounds as PNG files (flat shapes and
 // DejaVu text), one horizontal strip of frames per sprite. Run by game/assets/make-art.sh.
+// Sprites that rooms place at scale 0.2 are drawn at the size they are shown; the manifest gives them
+// pixel size 5, so they keep their full size in the game without five times the pixels on each side.
 //
 // Usage: mincery_art OUT_DIR FONT.ttf BOLD_FONT.ttf
 #include <ft2build.h>
@@ -200,7 +202,7 @@ Canvas Recolour(const Canvas& base, float k) {
 
 // ---- food ----
 
-constexpr int kFood = 600;  // 120 on screen at scale 0.2
+constexpr int kFood = 200;  // as shown; grids are 256 apart at their tightest
 
 using Drawer = std::function<void(Canvas&, float cx, float cy, float s)>;  // s: 1 fills a 600 box
 
@@ -274,7 +276,7 @@ const Food kFoods[] = {
 
 Canvas FoodPicture(const Food& food) {
     Canvas c(kFood, kFood);
-    food.draw(c, kFood / 2.f, kFood / 2.f - 30, 0.9f);
+    food.draw(c, kFood / 2.f, kFood / 2.f - 10, 0.3f);
     return c;
 }
 
@@ -283,22 +285,22 @@ void MakeFood() {
         const Canvas picture = FoodPicture(food);
         auto labelled = [&](const Canvas& p, Colour plate) {
             Canvas c(kFood, kFood);
-            Ellipse(c, kFood / 2.f, kFood / 2.f, kFood / 2.f - 4, kFood / 2.f - 4, plate);
+            Ellipse(c, kFood / 2.f, kFood / 2.f, kFood / 2.f - 2, kFood / 2.f - 2, plate);
             for (size_t i = 0; i < c.px.size(); ++i) c.Blend(int(i % size_t(kFood)), int(i / size_t(kFood)), p.px[i], p.px[i].a > 0 ? 1 : 0);
-            Text(c, Bold, food.label, kFood / 2.f, kFood - 90, 80, kInk);
+            Text(c, Bold, food.label, kFood / 2.f, kFood - 32, 24, kInk);
             return c;
         };
         // 0 pressed, 1 normal, 2 highlighted.
         Save(std::string("spr_") + food.name, {labelled(Recolour(picture, 0.7f), Rgb(200, 200, 200, 0.9f)),
                                                labelled(picture, Rgb(245, 245, 240, 0.9f)),
                                                labelled(Recolour(picture, 1.15f), Rgb(255, 250, 190, 1.f))});
-        // Halves: the normal picture cut across the middle.
-        Canvas top(kFood, kFood / 2), bottom(kFood, kFood / 2);
+        // Halves: the normal picture cut across the middle, each in a whole frame so that, centred on
+        // the chopped item, they lie where the item was.
+        Canvas top(kFood, kFood), bottom(kFood, kFood);
         for (int y = 0; y < kFood; ++y)
             for (int x = 0; x < kFood; ++x) {
-                const Colour& p = picture.px[size_t(y) * kFood + size_t(x)];
-                if (y < kFood / 2) top.px[size_t(y) * kFood + size_t(x)] = p;
-                else bottom.px[size_t(y - kFood / 2) * kFood + size_t(x)] = p;
+                const size_t i = size_t(y) * kFood + size_t(x);
+                (y < kFood / 2 ? top : bottom).px[i] = picture.px[i];
             }
         Save(std::string("spr_tophalf") + food.name, {top});
         Save(std::string("spr_bottomhalf") + food.name, {bottom});
@@ -321,7 +323,7 @@ std::vector<Canvas> ButtonFrames(int w, int h, const std::string& label, int siz
         RoundRect(c, 2 + edge, 2 + edge, w - 2 - edge, h - 2 - edge, r - edge, Scale(look.fill, k));
         // Long labels shrink to stay inside the rounded ends.
         int fitted = size;
-        while (!label.empty() && fitted > 10 && TextWidth(Bold, label, fitted) > w - 2 * r) fitted -= 4;
+        while (!label.empty() && fitted > 10 && TextWidth(Bold, label, fitted) > w - 2 * r) fitted -= 2;
         if (!label.empty()) Text(c, Bold, label, w / 2.f, h / 2.f + (k < 1 ? edge / 2 : 0), fitted, kWhite);
         frames.push_back(std::move(c));
     }
@@ -329,33 +331,34 @@ std::vector<Canvas> ButtonFrames(int w, int h, const std::string& label, int siz
 }
 
 void MakeButtons() {
-    constexpr int kW = 900, kH = 300;  // 180 x 60 on screen
+    constexpr int kW = 320, kH = 100;
     const std::pair<const char*, const char*> labelled[] = {
         {"spr_start", "Start"},       {"spr_quit", "Quit"},
         {"spr_back", "Back"},         {"spr_options", "Options"},
         {"spr_menu", "Menu"},         {"spr_nextlevel", "Next level"},
         {"spr_levelselect", "Level select"}, {"spr_ok", "OK"},
     };
-    for (const auto& [name, label] : labelled) Save(name, ButtonFrames(kW, kH, label, 130, kButton));
-    Save("spr_restart", ButtonFrames(kW, kH, "Restart", 130, {Rgb(190, 80, 30), Rgb(95, 35, 10)}));
-    Save("spr_help", ButtonFrames(350, 350, "?", 230, kButton));
-    Save("spr_xbutton", ButtonFrames(300, 300, "X", 190, {Rgb(185, 40, 40), Rgb(90, 15, 15)}));
+    for (const auto& [name, label] : labelled) Save(name, ButtonFrames(kW, kH, label, 44, kButton));
+    Save("spr_restart", ButtonFrames(kW, kH, "Restart", 44, {Rgb(190, 80, 30), Rgb(95, 35, 10)}));
+    Save("spr_help", ButtonFrames(110, 110, "?", 72, kButton));
+    Save("spr_xbutton", ButtonFrames(90, 90, "X", 56, {Rgb(185, 40, 40), Rgb(90, 15, 15)}));
     Save("spr_basicbutton", ButtonFrames(kW, kH, "", 0, kButton));
 }
 
 // ---- chop counter ----
 
 void MakeChop() {
-    Canvas sign(1000, 300);  // at scale 0.22
-    RoundRect(sign, 4, 4, 996, 296, 60, Rgb(250, 245, 230, 0.95f));
-    Polygon(sign, {{40, 170}, {220, 120}, {220, 200}, {60, 200}}, Rgb(190, 195, 205));  // blade
-    RoundRect(sign, 212, 125, 310, 195, 20, Rgb(110, 70, 35));                          // handle
-    Text(sign, Bold, "Chops left", 640, 150, 96, kInk);
+    Canvas sign(360, 100);  // placed at scale 0.22: shown 1.1 times this
+    RoundRect(sign, 1, 1, 359, 99, 20, Rgb(250, 245, 230, 0.95f));
+    Polygon(sign, {{14, 57}, {76, 40}, {76, 67}, {20, 67}}, Rgb(150, 155, 165));  // blade
+    RoundRect(sign, 73, 42, 106, 65, 7, Rgb(110, 70, 35));                        // handle
+    Text(sign, Bold, "Chops left", 230, 50, 36, kInk);
     Save("spr_chop", {sign});
+    // Drawn without interpolation at exactly this size, so every edge stays on the pixel grid.
     for (int d = 1; d <= 7; ++d) {
-        Canvas c(300, 400);
-        RoundRect(c, 4, 4, 296, 396, 60, Rgb(250, 245, 230, 0.95f));
-        Text(c, Bold, std::to_string(d), 150, 200, 300, Rgb(200, 40, 30));
+        Canvas c(70, 100);
+        RoundRect(c, 1, 1, 69, 99, 16, Rgb(250, 245, 230, 0.95f));
+        Text(c, Bold, std::to_string(d), 35, 50, 72, Rgb(200, 40, 30));
         Save("spr_chop" + std::to_string(d), {c});
     }
     Canvas mark(40, 80);  // drawn at scale 1
@@ -413,24 +416,24 @@ void MakeGuide() {
 // ---- level icons ----
 
 void MakeLevelIcons() {
-    constexpr int kS = 320;  // 64 on screen
+    constexpr int kS = 200;  // icons are 288 apart across and 256 down
     const ButtonLook available = kButton, completed = {Rgb(60, 150, 70), Rgb(25, 75, 30)},
                      locked = {Rgb(130, 130, 130), Rgb(70, 70, 70)};
     for (int n = 1; n <= 15; ++n) {
         const std::string label = std::to_string(n);
         auto icon = [&](ButtonLook look, float k, bool tick, bool lock) {
             Canvas c(kS, kS);
-            RoundRect(c, 2, 2, kS - 2.f, kS - 2.f, 70, look.edge);
-            RoundRect(c, 22, 22, kS - 22.f, kS - 22.f, 52, Scale(look.fill, k));
-            Text(c, Bold, label, kS / 2.f, kS / 2.f - (tick || lock ? 20 : 0), 150, lock ? Rgb(200, 200, 200) : kWhite);
+            RoundRect(c, 1, 1, kS - 1.f, kS - 1.f, 44, look.edge);
+            RoundRect(c, 14, 14, kS - 14.f, kS - 14.f, 32, Scale(look.fill, k));
+            Text(c, Bold, label, kS / 2.f, kS / 2.f - (tick || lock ? 14 : 0), 92, lock ? Rgb(200, 200, 200) : kWhite);
             if (tick) {
-                Line(c, {115, 250}, {150, 280}, 22, Rgb(255, 230, 90));
-                Line(c, {150, 280}, {215, 215}, 22, Rgb(255, 230, 90));
+                Line(c, {72, 156}, {94, 175}, 14, Rgb(255, 230, 90));
+                Line(c, {94, 175}, {134, 134}, 14, Rgb(255, 230, 90));
             }
             if (lock) {
-                Ellipse(c, 160, 232, 30, 34, Rgb(60, 60, 60));
-                Ellipse(c, 160, 232, 18, 22, Scale(look.fill, k));
-                RoundRect(c, 122, 240, 198, 292, 8, Rgb(60, 60, 60));
+                Ellipse(c, 100, 145, 19, 21, Rgb(60, 60, 60));
+                Ellipse(c, 100, 145, 11, 14, Scale(look.fill, k));
+                RoundRect(c, 76, 150, 124, 182, 5, Rgb(60, 60, 60));
             }
             return c;
         };
@@ -448,32 +451,34 @@ void Boards(Canvas& c, int tile) {
     for (int y = 0; y < c.h; ++y)
         for (int x = 0; x < c.w; ++x) {
             const bool dark = ((x / tile) + (y / tile)) % 2 != 0;
-            const float grain = 0.04f * std::sin(y * 0.15f + std::sin(x * 0.02f) * 3);
+            const float grain = 0.04f * std::sin(y * 0.3f + std::sin(x * 0.04f) * 3);
             Colour p = dark ? Rgb(205, 170, 120) : Rgb(222, 190, 140);
             c.px[size_t(y) * size_t(c.w) + size_t(x)] = Scale(p, 1 + grain);
         }
 }
 
+// Drawn at half the room's size: the manifest gives them pixel size 2, which halves the pixels to decode
+// at start-up four times over, and the boards and large lettering keep their look.
 void MakeBackgrounds() {
-    Canvas standard(256, 256);  // tiled
-    Boards(standard, 128);
+    Canvas standard(960, 540);
+    Boards(standard, 60);
     Save("bck_standard", {standard});
 
-    Canvas menu(1920, 1080);  // the whole room
-    Boards(menu, 120);
-    RoundRect(menu, 420, 120, 1500, 460, 80, Rgb(0, 97, 139, 0.9f));
-    Text(menu, Bold, "Mincery", 960, 250, 192, kWhite);
-    Text(menu, Regular, "Chop the food, keep the rules", 960, 400, 56, Rgb(255, 225, 120));
+    Canvas menu(960, 540);
+    Boards(menu, 60);
+    RoundRect(menu, 210, 60, 750, 230, 40, Rgb(0, 97, 139, 0.9f));
+    Text(menu, Bold, "Mincery", 480, 125, 96, kWhite);
+    Text(menu, Regular, "Chop the food, keep the rules", 480, 200, 28, Rgb(255, 225, 120));
     Save("bck_menu", {menu});
 
-    Canvas credits(1920, 1080);
-    Boards(credits, 120);
-    RoundRect(credits, 260, 80, 1660, 620, 60, Rgb(0, 97, 139, 0.9f));
-    Text(credits, Bold, "Credits", 960, 190, 112, kWhite);
+    Canvas credits(960, 540);
+    Boards(credits, 60);
+    RoundRect(credits, 130, 40, 830, 310, 30, Rgb(0, 97, 139, 0.9f));
+    Text(credits, Bold, "Credits", 480, 95, 56, kWhite);
     Paragraph(credits, Regular,
               "Mincery: a puzzle about chopping food into dishes that obey rules. Code, art and sound by the "
               "Mincery team. Text set in DejaVu Sans.",
-              340, 340, 1240, 52, 84, kWhite);
+              170, 170, 620, 26, 42, kWhite);
     Save("bck_credits", {credits});
 }
 
