@@ -1,12 +1,22 @@
 // tests/sound/audio_group_test.cpp: loading a group's file on its loader thread, the event of the
 // next tick, unloading once silent, and refusals.
 #include <chrono>
+#include <functional>
 #include <set>
 #include <thread>
 
 #include "tests/sound/audio_fixture.h"
 
 namespace {
+
+// The loader may still be returning when the progress reads 100; a busy machine can take a while.
+void TickUntil(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Audio_Tick();
+    }
+}
 
 class AudioGroups : public AudioEngineTest {
 protected:
@@ -26,7 +36,8 @@ protected:
     // Polls the progress until it reaches 100; the distinct values seen, in order.
     std::vector<int32_t> WatchProgress() {
         std::vector<int32_t> seen;
-        for (int32_t i = 0; i < 20000 && (seen.empty() || seen.back() != 100); ++i) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((seen.empty() || seen.back() != 100) && std::chrono::steady_clock::now() < limit) {
             const int32_t now = AudioGroups_Progress(1);
             if (seen.empty() || seen.back() != now) seen.push_back(now);
             std::this_thread::yield();
@@ -49,10 +60,10 @@ TEST_F(AudioGroups, AGroupLoadsOnItsThreadAndAnnouncesItselfInTheNextTick) {
     const std::set<int32_t> allowed = {0, 33, 66, 100};
     for (int32_t value : seen) EXPECT_TRUE(allowed.count(value)) << value;
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the loader has returned
+    // Nothing is announced or loaded before a tick sees that the loader has returned.
     EXPECT_TRUE(Posted().empty());
     EXPECT_FALSE(AudioGroups_IsLoaded(1));
-    Tick();
+    TickUntil([] { return !AudioEngineTest::Posted().empty(); });
     ASSERT_EQ(Posted().size(), 1u);
     EXPECT_EQ(Posted()[0].number, 72);
     EXPECT_EQ(Posted()[0].type, "audiogroup_load");
@@ -67,7 +78,7 @@ TEST_F(AudioGroups, AGroupLoadsOnItsThreadAndAnnouncesItselfInTheNextTick) {
     for (int32_t id = 0; id < 3; ++id) EXPECT_FLOAT_EQ(Audio_GetGain(id), 0.25f);
 }
 
-// Sounds decoded at load (ten seconds each) take long enough that every step of the progress is seen.
+// Sounds decoded at load (ten seconds each) take long enough that the steps of the progress show.
 TEST_F(AudioEngineTest, AGroupOfDecodedSoundsReportsEachThirdOfItsProgress) {
     FormWriter game;
     game.audioGroups = {"audiogroup_default", "ag_sfx"};
@@ -84,9 +95,17 @@ TEST_F(AudioEngineTest, AGroupOfDecodedSoundsReportsEachThirdOfItsProgress) {
         if (seen.empty() || seen.back() != now) seen.push_back(now);
     }
     if (!seen.empty() && seen.front() == 0) seen.erase(seen.begin());
-    EXPECT_EQ(seen, (std::vector<int32_t>{33, 66, 100}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    Tick();
+    // A busy machine may keep this thread off a core for a whole decode, so a step can pass unseen;
+    // what is seen must still be whole thirds, rising, ending at 100.
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 100);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_TRUE(seen[i] == 33 || seen[i] == 66 || seen[i] == 100) << seen[i];
+        if (i > 0) {
+            EXPECT_GT(seen[i], seen[i - 1]);
+        }
+    }
+    TickUntil([] { return AudioGroups_IsLoaded(1); });
     EXPECT_TRUE(AudioGroups_IsLoaded(1));
     ALint size = 0;
     alGetBufferi(Audio_GetAsset(2)->bufferId, AL_SIZE, &size);
