@@ -10,6 +10,7 @@
 #include "game/unit_support.h"
 #include "runner/main_loop.h"
 #include "tests/game/play_harness.h"
+#include "tests/game/screen_golden.h"
 #include "world/instance.h"
 
 namespace play_test {
@@ -374,6 +375,7 @@ TEST_F(PlayPixels, ScreensShowTheRoomsBoxesAndSheets) {
     int w = 0, h = 0;
     std::vector<uint8_t> menu = Shot("menu", &w, &h);
     ASSERT_FALSE(menu.empty());
+    ScreenGolden_Compare("menu", menu, w, h);
     EXPECT_LT(Share(menu, menu[0] << 16 | menu[1] << 8 | menu[2]), 0.9) << "the menu is one flat colour";
 
     Press(btn_start);
@@ -383,7 +385,9 @@ TEST_F(PlayPixels, ScreensShowTheRoomsBoxesAndSheets) {
 
     Press(btn_ok);
     game.Step(30);
-    const double levelFill = Share(Shot("level1", &w, &h), kBoxFill);
+    const std::vector<uint8_t> level = Shot("level1", &w, &h);
+    ScreenGolden_Compare("level1", level, w, h);
+    const double levelFill = Share(level, kBoxFill);
     EXPECT_GT(levelFill, 0.0) << "no level text box";
     Press(btn_help);
     game.Step(2);
@@ -396,6 +400,7 @@ TEST_F(PlayPixels, ScreensShowTheRoomsBoxesAndSheets) {
 
     Press(btn_levelselect);
     std::vector<uint8_t> select = Shot("levelselect", &w, &h);
+    ScreenGolden_Compare("levelselect", select, w, h);
     EXPECT_LT(Share(select, select[0] << 16 | select[1] << 8 | select[2]), 0.9);
 }
 
