@@ -15,5 +15,6 @@ trap 'rm -rf "$work"' EXIT
 "$build/game/assets/mincery_sounds" "$work"
 cp "$work"/snd_*.wav "$out/"
 for track in msc_menu msc_game; do
-  oggenc --quiet --quality 2 --output "$out/$track.ogg" "$work/$track.wav"
+  # A fixed stream serial keeps a regenerated file byte for byte the same.
+  oggenc --quiet --quality 2 --serial 25 --output "$out/$track.ogg" "$work/$track.wav"
 done
