@@ -1,5 +1,5 @@
 // tools/packer/packgame_main.cpp: packgame MANIFEST OUT [--embed SOURCE] [--audio DIR]: a game's manifest into its
-// container; DIR receives the audio group files and the streamed sounds.
+// container; DIR (by default OUT's folder) receives the audio group files and the streamed sounds.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
         const std::string source = EmbedSource_Write(bytes, "MinceryGameData", "MinceryGameDataSize");
         if (!WriteFile(embed, source.data(), source.size())) return 1;
     }
-    if (!audioDir.empty() && !WriteAudio(audio, audioDir)) return 1;
+    if (audioDir.empty()) audioDir = out.find('/') == std::string::npos ? "." : out.substr(0, out.find_last_of('/'));
+    if (!WriteAudio(audio, audioDir)) return 1;
     return 0;
 }
