@@ -1,8 +1,9 @@
-// tests/game/packgame_test.cpp: the manifest reader's refusals and the shelf packer's pages.
+// tests/game/packgame_test.cpp: the manifest reader's sounds and refusals, and the shelf packer's pages.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ protected:
             for (int x = 0; x < 4; ++x) pixels.insert(pixels.end(), {uint8_t(x < 2 ? 255 : 0), 0, uint8_t(x < 2 ? 0 : 255), 255});
         const std::vector<uint8_t> png = Png_EncodeRGBA(pixels, 4, 2);
         std::ofstream(dir_ + "/strip.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        ASSERT_EQ(std::system(("mkdir -p " + dir_ + "/sub").c_str()), 0);
+        for (const char* name : {"a.wav", "b.wav", "c.wav", "m.ogg", "sub/a.wav"}) std::ofstream(dir_ + "/" + name) << name;
     }
 
     bool Parse(const std::string& text, FormWriter* game, std::string* why) const {
@@ -105,6 +108,59 @@ TEST_F(PackGame, AManifestBecomesResourcesWithFramesCutFromTheStrip) {
     EXPECT_EQ(back.fullHeight, 4);
 }
 
+// Data kept in memory goes to its group in file-name order; streamed files stay beside the container.
+TEST_F(PackGame, SoundsTakeTheirGroupsAndTheirDataGoesWhereItsGroupIsRead) {
+    const std::string manifest = R"({
+  "audioGroups": ["audiogroup_default", "ag_sfx", "ag_music"],
+  "sounds": [
+    {"name": "s_c", "kind": 101, "file": "c.wav", "group": "ag_sfx"},
+    {"name": "s_a", "kind": 101, "file": "sub/a.wav", "volume": 0.25, "group": "ag_sfx"},
+    {"name": "s_m", "kind": 100, "file": "m.ogg", "volume": 0.5},
+    {"name": "s_b", "kind": 101, "file": "b.wav"}
+  ]
+})";
+    FormWriter game;
+    GameManifestAudio audio;
+    std::string why;
+    ASSERT_TRUE(GameManifest_Parse(manifest, "m.json", dir_, &game, &why, &audio)) << why;
+    EXPECT_EQ(game.audioGroups, (std::vector<std::string>{"audiogroup_default", "ag_sfx", "ag_music"}));
+    struct Want {
+        const char* name;
+        int32_t kind;
+        const char* type;
+        const char* fileName;
+        float volume;
+        int32_t group;
+        int32_t audoIndex;
+    };
+    const Want wants[] = {
+        {"s_c", 101, ".wav", "c.wav", 1.0f, 1, 1},
+        {"s_a", 101, ".wav", "a.wav", 0.25f, 1, 0},
+        {"s_m", 100, ".mp3", "m.ogg", 0.5f, 0, -1},
+        {"s_b", 101, ".wav", "b.wav", 1.0f, 0, 0},
+    };
+    ASSERT_EQ(game.sounds.size(), std::size(wants));
+    for (size_t i = 0; i < std::size(wants); ++i) {
+        const FormSound& s = *game.sounds[i];
+        EXPECT_EQ(s.name, wants[i].name);
+        EXPECT_EQ(s.kind, wants[i].kind) << s.name;
+        EXPECT_EQ(s.type, wants[i].type) << s.name;
+        EXPECT_EQ(s.fileName, wants[i].fileName) << s.name;
+        EXPECT_FLOAT_EQ(s.volume, wants[i].volume) << s.name;
+        EXPECT_EQ(s.group, wants[i].group) << s.name;
+        EXPECT_EQ(s.audoIndex, wants[i].audoIndex) << s.name;
+    }
+    auto bytes = [](const char* text) { return std::vector<uint8_t>(text, text + std::string(text).size()); };
+    EXPECT_EQ(game.audio, std::vector<std::vector<uint8_t>>{bytes("b.wav")});
+    ASSERT_EQ(audio.groupData.size(), 3u);
+    EXPECT_TRUE(audio.groupData[0].empty());
+    EXPECT_EQ(audio.groupData[1], (std::vector<std::vector<uint8_t>>{bytes("sub/a.wav"), bytes("c.wav")}));
+    EXPECT_TRUE(audio.groupData[2].empty());
+    ASSERT_EQ(audio.streamed.size(), 1u);
+    EXPECT_EQ(audio.streamed[0].name, "m.ogg");
+    EXPECT_EQ(audio.streamed[0].path, dir_ + "/m.ogg");
+}
+
 TEST_F(PackGame, AMalformedManifestIsRefusedWithItsLineAndName) {
     struct Case {
         const char* manifest;
@@ -135,6 +191,14 @@ TEST_F(PackGame, AMalformedManifestIsRefusedWithItsLineAndName) {
          "m.json:2: room \"r\": unknown object \"ghost\""},
         {"{\"scripts\": [{\"name\": \"\", \"code\": 0}]}", "script: \"name\" must be a non-empty text"},
         {"{\"fonts\": [{\"name\": \"f\", \"file\": \"strip.png\", \"size\": 12}]}", "font \"f\": not a usable TrueType font"},
+        {"{\"sounds\": [\n{\"name\": \"s\", \"kind\": 101, \"file\": \"none.wav\"}]}", "m.json:2: sound \"s\": cannot read"},
+        {"{\"sounds\": [{\"name\": \"s\", \"file\": \"a.wav\"}]}", "sound \"s\": \"kind\" is missing"},
+        {"{\"sounds\": [{\"name\": \"s\", \"kind\": 101, \"file\": \"a.wav\", \"group\": \"ag_x\"}]}",
+         "sound \"s\": unknown audio group \"ag_x\""},
+        {"{\"audioGroups\": [\"a\", \"a\"]}", "the audio group \"a\" is named twice"},
+        {"{\"audioGroups\": [3]}", "\"audioGroups\" must be a list of non-empty texts"},
+        {"{\"sounds\": [{\"name\": \"s\", \"kind\": 100, \"file\": \"a.wav\"}, {\"name\": \"t\", \"kind\": 100, \"file\": \"sub/a.wav\"}]}",
+         "sound \"t\": another file is already streamed as \"a.wav\""},
     };
     for (const Case& c : cases) {
         FormWriter game;

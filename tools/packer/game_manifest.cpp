@@ -1,5 +1,5 @@
 // tools/packer/game_manifest.cpp: the manifest's records checked and turned into sprites, backgrounds, fonts,
-// scripts, objects and rooms; art is decoded here and laid out on texture pages.
+// scripts, objects, rooms, sounds and audio groups; art is decoded here and laid out on texture pages.
 #include "tools/packer/game_manifest.h"
 
 #include <algorithm>
@@ -64,8 +64,8 @@ struct Failure {
 
 class ManifestReader {
 public:
-    ManifestReader(std::string fileName, std::string baseDir, FormWriter* game)
-        : fileName_(std::move(fileName)), baseDir_(std::move(baseDir)), game_(game) {}
+    ManifestReader(std::string fileName, std::string baseDir, FormWriter* game, GameManifestAudio* audio)
+        : fileName_(std::move(fileName)), baseDir_(std::move(baseDir)), game_(game), audio_(audio) {}
 
     void Read(const json& root);
 
@@ -180,9 +180,11 @@ private:
     void ReadScripts(const json& list);
     void ReadObjects(const json& list);
     void ReadRooms(const json& list);
+    void ReadSounds(const json& root);
 
     std::string fileName_, baseDir_;
     FormWriter* game_;
+    GameManifestAudio* audio_;
     std::list<RgbaImage> images_;  // stable addresses for the pieces until the pages are made
     std::vector<PackPiece> pieces_;
     std::vector<std::function<void(const std::vector<int32_t>&)>> bindEntries_;
@@ -382,8 +384,69 @@ void ManifestReader::ReadRooms(const json& list) {
     game_->header.lastInstanceId = lastId;
 }
 
+// Sounds kept in memory go into their group's data in the order of their file names, whatever the
+// order of the list.
+void ManifestReader::ReadSounds(const json& root) {
+    const json& groups = List(root, "audioGroups");
+    std::map<std::string, int32_t> groupNames;
+    for (const json& g : groups) {
+        if (!g.is_string() || g.get<std::string>().empty())
+            Fail(root, "", "\"audioGroups\" must be a list of non-empty texts");
+        if (!groupNames.emplace(g.get<std::string>(), int32_t(groupNames.size())).second)
+            Fail(root, "", "the audio group \"" + g.get<std::string>() + "\" is named twice");
+        game_->audioGroups.push_back(g.get<std::string>());
+    }
+    audio_->groupData.assign(game_->audioGroups.size(), {});
+
+    struct Held {
+        size_t sound;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<std::vector<Held>> held(std::max<size_t>(1, game_->audioGroups.size()));
+    const json& list = List(root, "sounds");
+    Names(list, "sound");
+    for (const json& record : list) {
+        const std::string kind = "sound";
+        CheckKeys(record, kind, {"name", "kind", "file", "volume", "group"});
+        FormSound sound;
+        sound.name = Text(record, kind, "name");
+        sound.kind = Whole(record, kind, "kind", true);
+        const std::string file = Text(record, kind, "file");
+        sound.fileName = file.substr(file.find_last_of('/') + 1);
+        sound.volume = Number(record, kind, "volume", 1.0f);
+        sound.group = std::max(0, Lookup(record, kind, "group", groupNames, "audio group"));
+        const size_t dot = sound.fileName.find_last_of('.');
+        sound.type = dot == std::string::npos ? "" : sound.fileName.substr(dot);
+        std::ifstream in(PathOf(file), std::ios::binary);
+        if (!in) Fail(record, kind, "cannot read " + PathOf(file));
+        if (sound.kind >= 1 && sound.kind <= 100) {
+            // Streamed from its own file; the older engine takes this type as music.
+            sound.type = ".mp3";
+            for (const GameManifestAudio::Streamed& other : audio_->streamed)
+                if (other.name == sound.fileName && other.path != PathOf(file))
+                    Fail(record, kind, "another file is already streamed as \"" + sound.fileName + "\"");
+            audio_->streamed.push_back({sound.fileName, PathOf(file)});
+        } else {
+            held[size_t(sound.group)].push_back(
+                {game_->sounds.size(), std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
+        }
+        game_->sounds.push_back(std::move(sound));
+    }
+    for (size_t g = 0; g < held.size(); ++g) {
+        std::stable_sort(held[g].begin(), held[g].end(), [&](const Held& a, const Held& b) {
+            return game_->sounds[a.sound]->fileName < game_->sounds[b.sound]->fileName;
+        });
+        auto& data = g == 0 ? game_->audio : audio_->groupData[g];
+        for (Held& h : held[g]) {
+            game_->sounds[h.sound]->audoIndex = int32_t(data.size());
+            data.push_back(std::move(h.bytes));
+        }
+    }
+}
+
 void ManifestReader::Read(const json& root) {
-    CheckKeys(root, "", {"header", "options", "sprites", "backgrounds", "fonts", "scripts", "objects", "rooms"});
+    CheckKeys(root, "", {"header", "options", "sprites", "backgrounds", "fonts", "scripts", "objects", "rooms",
+                         "audioGroups", "sounds"});
     ReadHeader(root);
     sprites_ = Names(List(root, "sprites"), "sprite");
     backgrounds_ = Names(List(root, "backgrounds"), "background");
@@ -397,12 +460,13 @@ void ManifestReader::Read(const json& root) {
     ReadScripts(List(root, "scripts"));
     ReadObjects(List(root, "objects"));
     ReadRooms(List(root, "rooms"));
+    ReadSounds(root);
 }
 
 }  // namespace
 
 bool GameManifest_Parse(const std::string& text, const std::string& fileName, const std::string& baseDir,
-                        FormWriter* game, std::string* why) {
+                        FormWriter* game, std::string* why, GameManifestAudio* audio) {
     int line = 1;
     std::vector<int> starts;
     auto noteLines = [&](int, json::parse_event_t event, json& parsed) {
@@ -422,17 +486,19 @@ bool GameManifest_Parse(const std::string& text, const std::string& fileName, co
         return false;
     }
     FormWriter built;
+    GameManifestAudio builtAudio;
     try {
-        ManifestReader(fileName, baseDir, &built).Read(root);
+        ManifestReader(fileName, baseDir, &built, &builtAudio).Read(root);
     } catch (const Failure& f) {
         *why = f.text;
         return false;
     }
     *game = std::move(built);
+    if (audio) *audio = std::move(builtAudio);
     return true;
 }
 
-bool GameManifest_Load(const std::string& path, FormWriter* game, std::string* why) {
+bool GameManifest_Load(const std::string& path, FormWriter* game, std::string* why, GameManifestAudio* audio) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *why = "cannot read " + path;
@@ -441,5 +507,6 @@ bool GameManifest_Load(const std::string& path, FormWriter* game, std::string* w
     std::stringstream text;
     text << in.rdbuf();
     const size_t slash = path.find_last_of('/');
-    return GameManifest_Parse(text.str(), path, slash == std::string::npos ? "" : path.substr(0, slash), game, why);
+    return GameManifest_Parse(text.str(), path, slash == std::string::npos ? "" : path.substr(0, slash), game, why,
+                              audio);
 }
