@@ -37,7 +37,7 @@ namespace play_test {
 
 using namespace mincery;
 
-bool PlayHarness::Start(bool pixels) {
+bool PlayHarness::Start(bool pixels, const std::vector<std::string>& arguments) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     // Video and the OpenGL library are held for the rest of the process: Mesa stays mapped, so what
@@ -57,7 +57,9 @@ bool PlayHarness::Start(bool pixels) {
     CompiledCodeInitRoutine = CompiledCode_InitDescriptor;
     ProcessState.relaunch = false;
     GameFilePath.clear();
-    Runner_ParseArguments({"mincery"});
+    std::vector<std::string> commandLine{"mincery"};
+    commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+    Runner_ParseArguments(commandLine);
     GameData_SetFileName("");
     Runner_Init();
     // Stop cleans up after a failed start too, as the program does.
@@ -76,6 +78,8 @@ void PlayHarness::Stop() {
     Runner_Shutdown();
     Runner_FreeGlobals();
     ProcessState.restarted = false;
+    RunOptions.inputRecord = InputRecordMode::Off;
+    RunOptions.inputRecordFile.clear();
     CompiledCodeInitRoutine = nullptr;
     GR_D3D_DeviceFactory = nullptr;
     started_ = false;

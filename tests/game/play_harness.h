@@ -18,9 +18,10 @@ namespace play_test {
 class PlayHarness {
 public:
     // pixels: the OpenGL device on SDL's offscreen driver, so that frames can be read back (the start
-    // fails when no context can be made); otherwise the null device, which is faster. False when the
-    // start-up failed; Stop is needed either way.
-    bool Start(bool pixels = false);
+    // fails when no context can be made); otherwise the null device, which is faster. arguments: more
+    // of the program's command line, e.g. "-record" FILE. False when the start-up failed; Stop is
+    // needed either way.
+    bool Start(bool pixels = false, const std::vector<std::string>& arguments = {});
     void Stop();
 
     // One turn of the main loop: the message pump, then one frame. False once the loop has stopped.
