@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/builtin_registry.h"
+#include "core/error_report.h"
 #include "host/audio/mci_stand_in.h"
 #include "sound/audio_flags.h"
 #include "sound/sound_builtins.h"
@@ -104,6 +105,35 @@ TEST_F(SoundFamily, DeprecatedMusicAnswersNothingAndEachOverlayReplacesTheWord) 
     EXPECT_EQ(DebugOverlay_Flags, 0x10u);
     CallWith("audio_sync_group_debug", 0, {builtin_test::Real(-1)});
     EXPECT_EQ(DebugOverlay_Flags, 0u);
+}
+
+// No legacy sound ever exists: under the new engine only the 3D hooks still look for one.
+TEST_F(SoundFamily, LegacySoundsAreSilentUnderTheNewEngineExceptThe3dHooks) {
+    auto lastError = [] {
+        std::string text = ErrorState.lastError && ErrorState.lastError->text ? ErrorState.lastError->text : "";
+        Error_ResetState();
+        return text;
+    };
+    struct Case {
+        bool newEngine;
+        const char* name;
+        bool reports;
+    };
+    const Case cases[] = {
+        {true, "sound_play", false},
+        {true, "sound_3d_set_sound_position", true},
+        {false, "sound_play", true},
+        {false, "sound_stop_all", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewAudioEngine = c.newEngine;
+        Error_ResetState();
+        CallWith(c.name, 0, {builtin_test::Real(0), builtin_test::Real(1), builtin_test::Real(2), builtin_test::Real(3)});
+        EXPECT_EQ(lastError().find("Sound does not exist.") != std::string::npos, c.reports);
+    }
+    NewAudioEngine = false;
+    EXPECT_EQ(CallWith("sound_isplaying", 7.0, {builtin_test::Real(0)}).real, 0.0);
 }
 
 // A ten-track CD, stopped on track 4 unless a test says it plays.
