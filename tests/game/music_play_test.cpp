@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/error_report.h"
 #include "room/room_commands.h"
 #include "sound/audio_group.h"
 #include "sound/audio_voice.h"
@@ -90,6 +91,21 @@ TEST_F(MusicByRoom, PressingAButtonPlaysTheClick) {
     const AudioVoice* click = Audio_FindVoiceBySound(snd_click);
     ASSERT_NE(click, nullptr);
     EXPECT_GT(click->id, 0u);
+}
+
+// Without audio the buttons still work and their sounds report nothing.
+TEST(MusicWithoutAudio, TheGamePlaysOnQuietly) {
+    PlayHarness game;
+    ASSERT_TRUE(game.Start(false, {"-noaudio"}));
+    game.Settle();
+    ASSERT_EQ(game.Room(), rm_menu);
+    Error_ResetState();
+    ASSERT_TRUE(game.ClickObject(btn_start));
+    game.Settle();
+    EXPECT_EQ(game.Room(), rm_explain);
+    EXPECT_EQ(ErrorState.lastError, nullptr);
+    EXPECT_TRUE(AudioVoices.empty());
+    game.Stop();
 }
 
 }  // namespace
