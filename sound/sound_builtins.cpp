@@ -12,6 +12,7 @@
 #include "sound/audio_emitter_builtins_awaiting.h"
 #include "sound/audio_flags.h"
 #include "sound/audio_group.h"
+#include "sound/audio_recorder.h"
 #include "sound/audio_voice.h"
 #include "sound/cd_builtins.h"
 #include "world/misc_functions.h"
@@ -140,6 +141,21 @@ NO_RESULT_ROUTINE(F_AudioGroupSetGain) {
     if (!AudioDisabled) Audio_GroupSetGain(Int(args, 0), Argument_GetFloat(args, 1), Int(args, 2));
 }
 
+// ---- Recording -----------------------------------------------------------------------------------
+
+SOUND_ROUTINE(F_AudioStartRecording) {
+    if (!AudioDisabled) RValue_AssignReal(result, Audio_StartRecording(Int(args, 0)));
+}
+// Runs under "-noaudio" too.
+SOUND_ROUTINE(F_AudioStopRecording) { RValue_AssignReal(result, Audio_StopRecording(Int(args, 0))); }
+SOUND_ROUTINE(F_AudioGetRecorderCount) {
+    (void)args;
+    if (!AudioDisabled) RValue_AssignReal(result, Audio_GetRecorderCount());
+}
+SOUND_ROUTINE(F_AudioGetRecorderInfo) {
+    if (!AudioDisabled) RValue_AssignReal(result, Audio_GetRecorderInfo(Int(args, 0)));
+}
+
 // ---- Deprecated music and the debug overlays -----------------------------------------------------
 
 #define DEPRECATED_MUSIC(routine, name) \
@@ -169,9 +185,9 @@ NO_RESULT_ROUTINE(F_AudioSyncGroupDebug) {
 }
 
 // ---- Rows whose engine parts this runner does not have yet ---------------------------------------
-// Buffer sounds, play queues, streams, recording and sync groups: as a run without audio, queries
+// Buffer sounds, play queues, streams and sync groups: as a run without audio, queries
 // answer 0 and the others leave the result alone.
-// TODO: real routines once run-time sounds, recording and sync groups exist in the engine.
+// TODO: real routines once run-time sounds and sync groups exist in the engine.
 NO_ARGS_ROUTINE(F_AudioPending) {}
 SOUND_ROUTINE(F_AudioPendingQuery) {
     (void)args;
@@ -290,10 +306,10 @@ constexpr BuiltinRow kSoundBuiltins[] = {
     {"audio_create_play_queue", F_AudioPending, 3, 0, When::Always},
     {"audio_free_play_queue", F_AudioPending, 1, 0, When::Always},
     {"audio_queue_sound", F_AudioPending, 4, 0, When::Always},
-    {"audio_start_recording", F_AudioPending, 1, 0, When::Always},
-    {"audio_stop_recording", F_AudioPending, 1, 0, When::Always},
-    {"audio_get_recorder_count", F_AudioPendingQuery, 0, 0, When::Always},
-    {"audio_get_recorder_info", F_AudioPending, 1, 0, When::Always},
+    {"audio_start_recording", F_AudioStartRecording, 1, 0, When::Always},
+    {"audio_stop_recording", F_AudioStopRecording, 1, 0, When::Always},
+    {"audio_get_recorder_count", F_AudioGetRecorderCount, 0, 0, When::Always},
+    {"audio_get_recorder_info", F_AudioGetRecorderInfo, 1, 0, When::Always},
     {"audio_sound_get_listener_mask", F_AudioSoundGetListenerMask, 1, 1, When::Always},
     {"audio_sound_set_listener_mask", F_AudioSoundSetListenerMask, 2, 1, When::Always},
     {"audio_emitter_get_listener_mask", F_AudioEmitterGetListenerMask, 1, 1, When::Always},

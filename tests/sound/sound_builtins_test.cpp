@@ -95,6 +95,18 @@ TEST_F(SoundFamily, NoAudioLeavesEveryResultAsTheCallerPreparedIt) {
     AudioDisabled = false;
 }
 
+// The mixer lists no capture device: nothing can record, and stopping still answers under "-noaudio".
+TEST_F(SoundFamily, NoRecorderCanStart) {
+    EXPECT_EQ(CallWith("audio_get_recorder_count", 7.0, {}).real, 0.0);
+    for (const double device : {-1.0, 0.0, 1.0}) {
+        EXPECT_EQ(CallWith("audio_start_recording", 7.0, {builtin_test::Real(device)}).real, -1.0);
+        EXPECT_EQ(CallWith("audio_get_recorder_info", 7.0, {builtin_test::Real(device)}).real, -1.0);
+    }
+    AudioDisabled = true;
+    EXPECT_EQ(CallWith("audio_stop_recording", 7.0, {builtin_test::Real(0)}).real, -1.0);
+    AudioDisabled = false;
+}
+
 TEST_F(SoundFamily, DeprecatedMusicAnswersNothingAndEachOverlayReplacesTheWord) {
     EXPECT_EQ(CallWith("audio_music_is_playing", 7.0, {}).real, 0.0);
     EXPECT_EQ(CallWith("audio_play_music", 7.0, {builtin_test::Real(1), builtin_test::Real(1)}).real, 7.0);
