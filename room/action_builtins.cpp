@@ -16,6 +16,7 @@
 #include "room/instance_commands.h"
 #include "room/room_commands.h"
 #include "room/room_switch.h"
+#include "room/sound_hooks.h"
 #include "room/room_table.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"
@@ -59,7 +60,7 @@ ACTION(ActionSavedGame_Pending) { UNUSED_ACTION_ARGS; }
 ACTION(ActionParticle_Pending) { UNUSED_ACTION_ARGS; }
 // TODO: the question dialog and the input reset after it, with dialogs.
 ACTION(ActionDialog_Pending) { UNUSED_ACTION_ARGS; }
-// TODO: stopping, testing and replacing sounds and the CD calls, with sound.
+// TODO: replacing sounds and the CD actions.
 ACTION(ActionSound_Pending) { UNUSED_ACTION_ARGS; }
 // TODO: showing and clearing the highscore table, with the highscore list.
 ACTION(ActionHighscore_Pending) { UNUSED_ACTION_ARGS; }
@@ -217,6 +218,18 @@ ACTION(F_ActionSound) {
     (void)result, (void)self, (void)other;
     if (argc < 2) return;
     Action_Sound(Int(args, 0), Argument_GetBool(args, 1));
+}
+
+ACTION(F_ActionEndSound) {
+    (void)result, (void)self, (void)other;
+    if (argc < 1) return;
+    Room_SoundHooks.stopSound(Int(args, 0));
+}
+
+ACTION(F_ActionIfSound) {
+    (void)self, (void)other;
+    if (argc < 1) return;
+    RValue_AssignReal(result, Room_SoundHooks.isPlaying(Int(args, 0)) ? 1.0 : 0.0);
 }
 
 ACTION(F_ActionAnotherRoom) {
@@ -436,8 +449,8 @@ constexpr BuiltinRow kActionFunctions[] = {
     {"action_sprite_color", F_ActionSpriteColour, 2, 0, When::Always},
     {"action_sprite_colour", F_ActionSpriteColour, 2, 0, When::Always},
     {"action_sound", F_ActionSound, 2, 0, When::Always},
-    {"action_end_sound", ActionSound_Pending, 1, 0, When::Always},
-    {"action_if_sound", ActionSound_Pending, 1, 0, When::Always},
+    {"action_end_sound", F_ActionEndSound, 1, 0, When::Always},
+    {"action_if_sound", F_ActionIfSound, 1, 0, When::Always},
     {"action_another_room", F_ActionAnotherRoom, 1, 0, When::Always},
     {"action_current_room", F_ActionCurrentRoom, 0, 0, When::Always},
     {"action_previous_room", F_ActionPreviousRoom, 0, 0, When::Always},

@@ -10,6 +10,7 @@
 #include "room/instance_commands.h"
 #include "room/room.h"
 #include "room/room_commands.h"
+#include "room/sound_hooks.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"
 #include "world/instance.h"
@@ -81,8 +82,7 @@ void Action_SetAlarm(CInstance* self, int32_t steps, int32_t alarm) {
     self->SetAlarm(alarm, ActionRelativeFlag && current >= 0 ? current + steps : steps);
 }
 
-// TODO: the sound through the mixer or the legacy sounds, with the sound module's action entry.
-void Action_Sound(int32_t, bool) {}
+void Action_Sound(int32_t sound, bool loop) { Room_SoundHooks.playSound(sound, loop); }
 
 void Action_NextRoom() { Room_GotoNext(); }
 

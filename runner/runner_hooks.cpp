@@ -4,6 +4,7 @@
 #include "core/builtin_registry.h"
 #include "core/console.h"
 #include "core/error_hooks.h"
+#include "core/error_report.h"
 #include "core/shell_hooks.h"
 #include "graphics/camera_hooks.h"
 #include "graphics/gr_d3d_pending.h"
@@ -27,6 +28,7 @@
 #include "runner/startup.h"
 #include "runner/window_mapping.h"
 #include "runner/window_ops.h"
+#include "sound/audio_flags.h"
 #include "sound/audio_voice.h"
 #include "world/collision_tree.h"
 #include "world/event_names.h"
@@ -64,6 +66,22 @@ void MarkSpriteInstancesDirty(int32_t sprite) {
     }
 }
 
+// Without the new engine a sound action would go to the legacy player, whose table this runner
+// never fills; "-noaudio" keeps such a run quiet instead of reporting every sound.
+void PlayActionSound(int32_t sound, bool loop) {
+    if (NewAudioEngine)
+        Audio_PlaySimpleSound(sound, 1.0f, loop ? 1 : 0);
+    else if (!AudioDisabled)
+        Error_BuildReport("Trying to play non-existing sound.", 0);
+}
+
+void StopActionSound(int32_t sound) {
+    if (NewAudioEngine)
+        Audio_StopSound(sound);
+    else if (!AudioDisabled)
+        Error_BuildReport("Trying to stop non-existing sound.", 0);
+}
+
 }  // namespace
 
 void Runner_InstallHooks() {
@@ -74,6 +92,9 @@ void Runner_InstallHooks() {
 
     Shell_Hooks.showMessageBox = Platform_ShowMessageBox;
     Room_SoundHooks.stopAllSounds = [] { Audio_StopAll(true); };
+    Room_SoundHooks.playSound = PlayActionSound;
+    Room_SoundHooks.stopSound = StopActionSound;
+    Room_SoundHooks.isPlaying = [](int32_t sound) { return NewAudioEngine && Audio_IsPlaying(sound); };
     Shell_Hooks.processMessages = Platform_ProcessMessages;
     Shell_Hooks.checkDisplayAdapter = Display_CheckAdapter;
     Shell_Hooks.showWindowAndReset = GR_D3D_ShowWindowAndReset;

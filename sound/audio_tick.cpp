@@ -62,7 +62,12 @@ void Audio_Tick() {
 }
 
 void Audio_Quit() {
-    if (!NewAudioEngine) return;
+    // "-noaudio" still reads the sound and group tables, though nothing was started.
+    if (!NewAudioEngine) {
+        AudioGroups_Destroy();
+        Audio_FreeAssets();
+        return;
+    }
     Audio_StopAll(true);
     COggAudio::Shutdown();
     AudioGroups_Destroy();

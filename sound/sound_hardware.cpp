@@ -28,7 +28,12 @@ void SoundHardware::Tick() {
 }
 
 void SoundHardware::Quit() {
-    if (AudioDisabled || !HardwareStarted) return;
+    // Under "-noaudio" the sound tables were read all the same.
+    if (AudioDisabled) {
+        Audio_Quit();
+        return;
+    }
+    if (!HardwareStarted) return;
     Audio_Quit();
     Mixer_Exit();
     HardwareStarted = false;
