@@ -9,7 +9,7 @@
 #include "sound/audio_voice.h"
 #include "sound/mixer/al.h"
 
-std::vector<AudioEmitter*> AudioEmitters;
+std::vector<std::unique_ptr<AudioEmitter>> AudioEmitters;
 
 namespace {
 
@@ -51,22 +51,23 @@ void AudioEmitter::RemoveVoice(AudioVoice* voice) {
 
 AudioEmitter* Audio_GetEmitter(int32_t emitter) {
     if (emitter < 0 || size_t(emitter) >= AudioEmitters.size()) return nullptr;
-    return AudioEmitters[size_t(emitter)];
+    return AudioEmitters[size_t(emitter)].get();
 }
 
 int32_t Audio_CreateEmitter() {
     if (Off()) return -1;
     for (size_t i = 0; i < AudioEmitters.size(); ++i) {
-        if (!AudioEmitters[i]) AudioEmitters[i] = new AudioEmitter();
-        AudioEmitter* emitter = AudioEmitters[i];
+        if (!AudioEmitters[i]) AudioEmitters[i] = std::make_unique<AudioEmitter>();
+        AudioEmitter* emitter = AudioEmitters[i].get();
         if (emitter->active) continue;
         emitter->Reset();
         emitter->active = true;
         return int32_t(i);
     }
     const size_t slot = AudioEmitters.size();
-    AudioEmitters.resize(slot + kEmitterTableGrowth, nullptr);
-    AudioEmitter* emitter = AudioEmitters[slot] = new AudioEmitter();
+    AudioEmitters.resize(slot + kEmitterTableGrowth);
+    AudioEmitters[slot] = std::make_unique<AudioEmitter>();
+    AudioEmitter* emitter = AudioEmitters[slot].get();
     emitter->Reset();
     emitter->active = true;
     return int32_t(slot);
@@ -175,7 +176,7 @@ uint32_t Audio_EmitterGetListenerMask(int32_t id) {
 }
 
 void Audio_UpdateEmitters() {
-    for (AudioEmitter* emitter : AudioEmitters) {
+    for (const std::unique_ptr<AudioEmitter>& emitter : AudioEmitters) {
         if (!emitter || !emitter->active) continue;
         for (AudioVoice*& entry : emitter->voices) {
             AudioVoice* voice = entry;
@@ -204,7 +205,7 @@ void Audio_UpdateEmitters() {
 }
 
 void Audio_ClearEmitterVoices() {
-    for (AudioEmitter* emitter : AudioEmitters) {
+    for (const std::unique_ptr<AudioEmitter>& emitter : AudioEmitters) {
         if (!emitter) continue;
         for (AudioVoice* voice : emitter->voices) {
             if (voice) voice->emitter = nullptr;

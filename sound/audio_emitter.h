@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct AudioVoice;
@@ -25,7 +26,7 @@ struct AudioEmitter {
 
 // Indexed by emitter id; grows eight slots at a time and never shrinks. Emitters live until the
 // process ends (a freed one is only deactivated, then reused).
-extern std::vector<AudioEmitter*> AudioEmitters;
+extern std::vector<std::unique_ptr<AudioEmitter>> AudioEmitters;
 
 // The emitter of an id inside the table, active or not; null otherwise.
 AudioEmitter* Audio_GetEmitter(int32_t emitter);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 #include "core/console.h"
 #include "sound/audio_events.h"
@@ -27,6 +28,7 @@ constexpr ALenum kFalloffModels[] = {
 };
 
 int32_t FalloffModel = 0;
+std::unique_ptr<AudioListener> ListenerStore;
 
 bool Off() { return AudioDisabled || !NewAudioEngine; }
 
@@ -46,7 +48,8 @@ void AudioListener::Push() const {
 }
 
 void Audio_CreateListener() {
-    if (!TheAudioListener) TheAudioListener = new AudioListener();
+    if (!ListenerStore) ListenerStore = std::make_unique<AudioListener>();
+    TheAudioListener = ListenerStore.get();
 }
 
 void Audio_ListenerSetPosition(int32_t index, float x, float y, float z) {

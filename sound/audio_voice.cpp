@@ -350,7 +350,7 @@ int32_t Audio_PlaySoundOn(int32_t emitterId, int32_t soundId, int32_t loop, floa
     if (Off()) return -1;
     if (const ALenum error = alGetError()) DebugConsole->Output("Error prior to playing sample 2 %d\n", error);
     if (emitterId < 0 || size_t(emitterId) >= AudioEmitters.size()) return -1;
-    AudioEmitter* emitter = AudioEmitters[size_t(emitterId)];
+    AudioEmitter* emitter = AudioEmitters[size_t(emitterId)].get();
     if (!emitter || !emitter->active) {
         DebugConsole->Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", emitterId);
         return -1;

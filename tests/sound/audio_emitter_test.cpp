@@ -47,10 +47,8 @@ protected:
     // Asset 0: a plain WAVE sound of two seconds at gain 0.8.
     void SetUp() override {
         AudioEngineTest::SetUp();
-        for (AudioEmitter* emitter : AudioEmitters) delete emitter;
         AudioEmitters.clear();
-        delete TheAudioListener;
-        TheAudioListener = nullptr;
+        if (TheAudioListener) *TheAudioListener = AudioListener();
         AudioDefaultListenerMask = 1;
         AudioEvents.createMap = StoreMap;
         FormWriter game;
@@ -113,7 +111,7 @@ TEST_F(Emitters, IdsAreReusedResetAndTheTableGrowsByEight) {
     EXPECT_EQ(AudioEmitters.size(), 8u);
     EXPECT_EQ(CallReal(F_AudioEmitterCreate), 8.0);
     EXPECT_EQ(AudioEmitters.size(), 16u);
-    EXPECT_EQ(AudioEmitters[9], nullptr);
+    EXPECT_EQ(AudioEmitters[9].get(), nullptr);
     // A slot made by growth but never created is no emitter.
     EXPECT_EQ(CallReal(F_AudioEmitterExists, {Real(9)}), 0.0);
     EXPECT_EQ(CallReal(F_AudioEmitterCreate), 9.0);
