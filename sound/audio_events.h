@@ -17,5 +17,7 @@ struct AudioMapPair {
 struct AudioEventHooks {
     void (*postMapEvent)(int32_t eventNumber, const AudioMapPair* pairs, int32_t count) =
         [](int32_t, const AudioMapPair*, int32_t) {};
+    // A new ds_map holding the pairs, its index; -1 while no map store is installed.
+    int32_t (*createMap)(const AudioMapPair* pairs, int32_t count) = [](const AudioMapPair*, int32_t) { return -1; };
 };
 extern AudioEventHooks AudioEvents;

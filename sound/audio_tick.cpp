@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include "sound/audio_emitter.h"
 #include "sound/audio_events.h"
 #include "sound/audio_flags.h"
 #include "sound/audio_group.h"
+#include "sound/audio_listener.h"
 #include "sound/audio_ogg.h"
 #include "sound/audio_sound.h"
 #include "sound/audio_voice.h"
@@ -42,6 +44,7 @@ void Audio_Tick() {
     int64_t noMixYet = 0;
     MixerLastMixTime.compare_exchange_strong(noMixYet, now);
     AudioGroups_Tick();
+    if (TheAudioListener) TheAudioListener->Push();
     Audio_CheckError("Audio_Tick Start");
     COggAudio::Update(AudioVoices);
     for (int32_t i = 0; i < Audio_GetSoundCount(); ++i) {
@@ -58,6 +61,7 @@ void Audio_Tick() {
         if (voice->sourceIndex < 0) continue;
         Audio_PushVoiceGain(voice);
     }
+    Audio_UpdateEmitters();
     Audio_CheckError("Audio_Tick End");
 }
 
@@ -71,6 +75,7 @@ void Audio_Quit() {
     Audio_StopAll(true);
     COggAudio::Shutdown();
     AudioGroups_Destroy();
+    Audio_ClearEmitterVoices();
     for (ALuint source : AudioSources) alSourcei(source, AL_BUFFER, 0);
     alDeleteSources(ALsizei(AudioSources.size()), AudioSources.data());
     AudioSources.clear();

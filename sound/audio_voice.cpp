@@ -10,8 +10,10 @@
 #include "core/game_header.h"
 #include "core/memory_manager.h"
 #include "room/room.h"
+#include "sound/audio_emitter.h"
 #include "sound/audio_flags.h"
 #include "sound/audio_group.h"
+#include "sound/audio_listener.h"
 #include "sound/audio_ogg.h"
 #include "sound/audio_sound.h"
 
@@ -41,6 +43,10 @@ ALenum SourceState(const AudioVoice* voice) {
 }
 
 ALuint SourceOf(const AudioVoice* voice) { return AudioSources[size_t(voice->sourceIndex)]; }
+
+void Detach(AudioVoice* voice) {
+    if (voice->emitter) voice->emitter->RemoveVoice(voice);
+}
 
 // Every voice of a sound id, or the one voice of a voice id.
 template <typename Apply>
@@ -137,6 +143,7 @@ void Audio_Init(void* soundHardware) {
         return;
     }
     if (!NewAudioEngine) return;
+    Audio_CreateListener();
     Audio_CreateSources(AudioMaxVoices + 1);
     alDistanceModel(AL_INVERSE_DISTANCE);
     alListener3f(AL_POSITION, 0.0f, 0.0f, 0.0f);
@@ -157,7 +164,11 @@ void Audio_CreateSources(int32_t count) {
 int32_t Audio_GetChannelCount() { return int32_t(AudioSources.size()); }
 
 void Audio_FreeVoices() {
-    for (AudioVoice* voice : AudioVoices) delete voice;
+    // An emitter must not keep a freed voice.
+    for (AudioVoice* voice : AudioVoices) {
+        Detach(voice);
+        delete voice;
+    }
     AudioVoices.clear();
 }
 
@@ -200,6 +211,7 @@ AudioVoice* Audio_ChooseVoice(int32_t soundId, float priority) {
                 return voice;
             }
         } else if (voice->stoppedNow && voice->stopping == 0 && newIsOgg) {
+            Detach(voice);
             return voice;
         }
     }
@@ -248,6 +260,8 @@ bool Audio_StartVoice(AudioSound* sound, AudioVoice* voice) {
         voice->stoppedNow = false;
         voice->oggBacked = sound->OggBacked();
         voice->active = true;
+    } else {
+        Detach(voice);
     }
     return started;
 }
@@ -290,12 +304,100 @@ int32_t Audio_PlaySimpleSound(int32_t soundId, float priority, int32_t loop) {
     return int32_t(voice->id);
 }
 
+int32_t Audio_PlaySoundAt(int32_t soundId, float x, float y, float z, float reference, float maximum, float factor,
+                          int32_t loop, float priority) {
+    if (Off()) return -1;
+    AudioSound* sound = Audio_GetSound(soundId);
+    if (!sound) {
+        DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
+        return 0;
+    }
+    if (!AudioGroups_IsLoaded(sound->group)) {
+        DebugConsole->Output("%s: Audio Group %d is not loaded\n", sound->name, sound->group);
+        return 0;
+    }
+    AudioVoice* voice = Audio_ChooseVoice(soundId, priority);
+    if (!voice) return -1;
+    if (IsPlayQueueId(soundId) && SourceState(voice) == AL_PLAYING) return -1;
+    if (sound->OggBacked() && voice->sourceIndex >= Audio_GetChannelCount() / kOggWorkers * kOggWorkers) return -1;
+    if (alGetError() != AL_NO_ERROR) DebugConsole->Output("Error prior to playing sample\n");
+    // The listener mask stays as the voice's record had it.
+    voice->id = AudioNextVoiceId++;
+    voice->soundId = uint32_t(soundId);
+    voice->gain = 1.0f;
+    voice->fadeTicks = 0;
+    voice->fadeStep = 0.0f;
+    voice->loop = loop > 0;
+    voice->priority = priority;
+    const ALuint source = SourceOf(voice);
+    alSourcei(source, AL_SOURCE_RELATIVE, 0);
+    alSourcef(source, AL_GAIN, sound->gain);
+    alSourcef(source, AL_PITCH, sound->pitch);
+    if (alGetError() != AL_NO_ERROR) DebugConsole->Output("Error setting sample buffer\n");
+    alSourcef(source, AL_MAX_DISTANCE, maximum);
+    alSourcei(source, AL_DISTANCE_MODEL, Audio_GetFalloffModelEnum());
+    if (alGetError() != AL_NO_ERROR) DebugConsole->Output("Error playing sample\n");
+    alSourcef(source, AL_REFERENCE_DISTANCE, reference);
+    alSourcef(source, AL_ROLLOFF_FACTOR, factor);
+    alSource3f(source, AL_POSITION, x, y, z);
+    alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+    if (alGetError() != AL_NO_ERROR) DebugConsole->Output("Error updating sample position\n");
+    Audio_StartVoice(sound, voice);
+    return int32_t(voice->id);
+}
+
+int32_t Audio_PlaySoundOn(int32_t emitterId, int32_t soundId, int32_t loop, float priority) {
+    if (Off()) return -1;
+    if (const ALenum error = alGetError()) DebugConsole->Output("Error prior to playing sample 2 %d\n", error);
+    if (emitterId < 0 || size_t(emitterId) >= AudioEmitters.size()) return -1;
+    AudioEmitter* emitter = AudioEmitters[size_t(emitterId)].get();
+    if (!emitter || !emitter->active) {
+        DebugConsole->Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", emitterId);
+        return -1;
+    }
+    AudioSound* sound = Audio_GetSound(soundId);
+    if (!sound) {
+        DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
+        return 0;
+    }
+    if (!AudioGroups_IsLoaded(sound->group)) {
+        DebugConsole->Output("%s: Audio Group %d is not loaded\n", sound->name, sound->group);
+        return 0;
+    }
+    AudioVoice* voice = Audio_ChooseVoice(soundId, priority);
+    if (!voice) return -1;
+    if (IsPlayQueueId(soundId) && SourceState(voice) == AL_PLAYING) return -1;
+    if (sound->OggBacked() && voice->sourceIndex >= Audio_GetChannelCount() / kOggWorkers * kOggWorkers) return -1;
+    voice->id = AudioNextVoiceId++;
+    voice->soundId = uint32_t(soundId);
+    voice->loop = loop > 0;
+    voice->priority = priority;
+    voice->gain = 1.0f;
+    voice->fadeTicks = 0;
+    voice->fadeStep = 0.0f;
+    emitter->AddVoice(voice);
+    const ALuint source = SourceOf(voice);
+    alSourcei(source, AL_SOURCE_RELATIVE, 0);
+    alSourcef(source, AL_MAX_DISTANCE, emitter->maxDistance);
+    alSourcei(source, AL_DISTANCE_MODEL, Audio_GetFalloffModelEnum());
+    alSourcef(source, AL_GAIN, sound->gain * emitter->gain);
+    alSourcef(source, AL_PITCH, emitter->pitch * sound->pitch);
+    alSourcef(source, AL_REFERENCE_DISTANCE, emitter->referenceDistance);
+    alSourcef(source, AL_ROLLOFF_FACTOR, emitter->falloffFactor);
+    alSource3f(source, AL_POSITION, emitter->x, emitter->y, emitter->z);
+    alSource3f(source, AL_VELOCITY, emitter->vx, emitter->vy, emitter->vz);
+    Audio_StartVoice(sound, voice);
+    if (const ALenum error = alGetError()) DebugConsole->Output("Error playing sample %d\n", error);
+    return int32_t(voice->id);
+}
+
 // ---- Stopping and pausing -----------------------------------------------------------------------
 
 void Audio_ReleaseVoice(AudioVoice* voice) {
     voice->active = false;
     voice->stopping = 0;
     voice->stoppedNow = false;
+    Detach(voice);
     if (voice->sourceIndex >= 0 && size_t(voice->sourceIndex) < AudioSources.size())
         alSourcei(SourceOf(voice), AL_BUFFER, 0);
 }
@@ -430,7 +532,8 @@ int32_t Audio_FadeFramesPerSecond() {
 void Audio_PushVoiceGain(AudioVoice* voice) {
     if (voice->sourceIndex < 0) return;
     const AudioSound* sound = AudioDisabled ? nullptr : Audio_GetSound(int32_t(voice->soundId));
-    alSourcef(SourceOf(voice), AL_GAIN, voice->gain * (sound ? sound->gain : 1.0f));
+    const float emitterGain = voice->emitter ? voice->emitter->gain : 1.0f;
+    alSourcef(SourceOf(voice), AL_GAIN, voice->gain * (sound ? sound->gain : 1.0f) * emitterGain);
 }
 
 void Audio_SetGain(int32_t id, float gain, int32_t milliseconds) {
@@ -479,7 +582,7 @@ void Audio_SetPitch(int32_t id, float pitch) {
     sound->pitch = pitch;
     for (AudioVoice* voice : AudioVoices) {
         if (voice->active && voice->stopping == 0 && int32_t(voice->soundId) == id)
-            alSourcef(SourceOf(voice), AL_PITCH, pitch);
+            alSourcef(SourceOf(voice), AL_PITCH, pitch * (voice->emitter ? voice->emitter->pitch : 1.0f));
     }
 }
 

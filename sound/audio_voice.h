@@ -7,6 +7,7 @@
 
 #include "sound/mixer/al.h"
 
+struct AudioEmitter;
 struct AudioSound;
 
 constexpr int32_t kAudioBufferSoundBase = 100000;
@@ -30,6 +31,7 @@ struct AudioVoice {
     float fadeStep = 0.0f;
     int32_t fadeTicks = 0;
     uint32_t listenerMask = 1;
+    AudioEmitter* emitter = nullptr;  // the emitter it plays on, or none
 };
 
 // Main thread only. Owned voices; the table grows one voice at a time up to AudioMaxVoices.
@@ -56,6 +58,9 @@ void Audio_CheckError(const char* label);
 
 // Playing: a voice id, 0 for a missing sound, -1 when nothing can play.
 int32_t Audio_PlaySimpleSound(int32_t soundId, float priority, int32_t loop);
+int32_t Audio_PlaySoundAt(int32_t soundId, float x, float y, float z, float reference, float maximum, float factor,
+                          int32_t loop, float priority);
+int32_t Audio_PlaySoundOn(int32_t emitter, int32_t soundId, int32_t loop, float priority);
 AudioVoice* Audio_ChooseVoice(int32_t soundId, float priority);
 bool Audio_StartVoice(AudioSound* sound, AudioVoice* voice);
 
@@ -83,7 +88,7 @@ float Audio_GetLength(int32_t id);
 void Audio_SetTrackPos(int32_t id, float seconds);
 float Audio_GetTrackPos(int32_t id);
 
-// The mixer gain of a voice: its own gain by its sound's.
+// The mixer gain of a voice: its own gain by its sound's and its emitter's.
 void Audio_PushVoiceGain(AudioVoice* voice);
 // Frames per second that turn fade times into ticks.
 int32_t Audio_FadeFramesPerSecond();

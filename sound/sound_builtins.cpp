@@ -9,7 +9,7 @@
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/rvalue.h"
-#include "sound/audio_emitter_builtins_awaiting.h"
+#include "sound/audio_emitter_builtins.h"
 #include "sound/audio_flags.h"
 #include "sound/audio_group.h"
 #include "sound/audio_recorder.h"
