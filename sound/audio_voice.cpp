@@ -266,23 +266,42 @@ bool Audio_StartVoice(AudioSound* sound, AudioVoice* voice) {
     return started;
 }
 
-int32_t Audio_PlaySimpleSound(int32_t soundId, float priority, int32_t loop) {
-    if (Off()) return -1;
+namespace {
+
+// The voice a play of the sound takes, or null with the play's answer in *refusal: 0 without such a
+// sound, `unloadedAnswer` while its group is not loaded, -1 when no voice may take it.
+AudioVoice* VoiceForPlay(int32_t soundId, float priority, int32_t unloadedAnswer, AudioSound** soundOut,
+                         int32_t* refusal) {
     AudioSound* sound = Audio_GetSound(soundId);
     if (!sound) {
         DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
-        return 0;
+        *refusal = 0;
+        return nullptr;
     }
     if (!AudioGroups_IsLoaded(sound->group)) {
         DebugConsole->Output("%s: Audio Group %d is not loaded\n", sound->name, sound->group);
-        return -1;
+        *refusal = unloadedAnswer;
+        return nullptr;
     }
+    *refusal = -1;
     AudioVoice* voice = Audio_ChooseVoice(soundId, priority);
-    if (!voice) return -1;
-    if (IsPlayQueueId(soundId) && SourceState(voice) == AL_PLAYING) return -1;
+    if (!voice) return nullptr;
+    if (IsPlayQueueId(soundId) && SourceState(voice) == AL_PLAYING) return nullptr;
     // An Ogg sound on a source that no stream channel serves (a channel count that is not a
     // multiple of 4) could never be fed.
-    if (sound->OggBacked() && voice->sourceIndex >= Audio_GetChannelCount() / kOggWorkers * kOggWorkers) return -1;
+    if (sound->OggBacked() && voice->sourceIndex >= Audio_GetChannelCount() / kOggWorkers * kOggWorkers) return nullptr;
+    *soundOut = sound;
+    return voice;
+}
+
+}  // namespace
+
+int32_t Audio_PlaySimpleSound(int32_t soundId, float priority, int32_t loop) {
+    if (Off()) return -1;
+    AudioSound* sound = nullptr;
+    int32_t refusal = 0;
+    AudioVoice* voice = VoiceForPlay(soundId, priority, -1, &sound, &refusal);
+    if (!voice) return refusal;
     if (alGetError() != AL_NO_ERROR) DebugConsole->Output("Error before playing sample %d\n", soundId);
     voice->id = AudioNextVoiceId++;
     voice->soundId = uint32_t(soundId);
@@ -307,19 +326,10 @@ int32_t Audio_PlaySimpleSound(int32_t soundId, float priority, int32_t loop) {
 int32_t Audio_PlaySoundAt(int32_t soundId, float x, float y, float z, float reference, float maximum, float factor,
                           int32_t loop, float priority) {
     if (Off()) return -1;
-    AudioSound* sound = Audio_GetSound(soundId);
-    if (!sound) {
-        DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
-        return 0;
-    }
-    if (!AudioGroups_IsLoaded(sound->group)) {
-        DebugConsole->Output("%s: Audio Group %d is not loaded\n", sound->name, sound->group);
-        return 0;
-    }
-    AudioVoice* voice = Audio_ChooseVoice(soundId, priority);
-    if (!voice) return -1;
-    if (IsPlayQueueId(soundId) && SourceState(voice) == AL_PLAYING) return -1;
-    if (sound->OggBacked() && voice->sourceIndex >= Audio_GetChannelCount() / kOggWorkers * kOggWorkers) return -1;
+    AudioSound* sound = nullptr;
+    int32_t refusal = 0;
+    AudioVoice* voice = VoiceForPlay(soundId, priority, 0, &sound, &refusal);
+    if (!voice) return refusal;
     if (alGetError() != AL_NO_ERROR) DebugConsole->Output("Error prior to playing sample\n");
     // The listener mask stays as the voice's record had it.
     voice->id = AudioNextVoiceId++;
@@ -355,19 +365,10 @@ int32_t Audio_PlaySoundOn(int32_t emitterId, int32_t soundId, int32_t loop, floa
         DebugConsole->Output("Audio_PlaySound Attempting to play sound on inactive emitter %d\n", emitterId);
         return -1;
     }
-    AudioSound* sound = Audio_GetSound(soundId);
-    if (!sound) {
-        DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
-        return 0;
-    }
-    if (!AudioGroups_IsLoaded(sound->group)) {
-        DebugConsole->Output("%s: Audio Group %d is not loaded\n", sound->name, sound->group);
-        return 0;
-    }
-    AudioVoice* voice = Audio_ChooseVoice(soundId, priority);
-    if (!voice) return -1;
-    if (IsPlayQueueId(soundId) && SourceState(voice) == AL_PLAYING) return -1;
-    if (sound->OggBacked() && voice->sourceIndex >= Audio_GetChannelCount() / kOggWorkers * kOggWorkers) return -1;
+    AudioSound* sound = nullptr;
+    int32_t refusal = 0;
+    AudioVoice* voice = VoiceForPlay(soundId, priority, 0, &sound, &refusal);
+    if (!voice) return refusal;
     voice->id = AudioNextVoiceId++;
     voice->soundId = uint32_t(soundId);
     voice->loop = loop > 0;
