@@ -1,9 +1,5 @@
 // tests/runner/runner_process_test.cpp: the runner program as a process: exit status and messages of whole runs, and the headless crash report.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -19,22 +15,11 @@
 #include "runner/crash_filter.h"
 #include "runner/game_loader.h"
 #include "runner/startup.h"
+#include "tests/fixtures/process_run.h"
 #include "tests/room/room_fixture.h"
 #include "tools/packer/formwriter.h"
 
-extern char** environ;
-
 namespace {
-
-struct RunResult {
-    int status = -1;  // exit status, or -1 when the process did not exit normally
-    std::string out, err;
-};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class RunnerProcess : public ::testing::Test {
 protected:
@@ -52,30 +37,10 @@ protected:
     }
 
     // Runs the runner in the test's folder with the arguments; no display is needed.
-    RunResult Run(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), RUNNER_EXECUTABLE);
-        std::vector<char*> argv;
-        for (std::string& a : arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string out = folder + "stdout.txt", err = folder + "stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    ProcessRun Run(std::vector<std::string> arguments) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("XDG_DATA_HOME", folder.c_str(), 1);
-        pid_t pid = 0;
-        RunResult result;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-            int wstatus = 0;
-            waitpid(pid, &wstatus, 0);
-            result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        result.out = ReadAll(out);
-        result.err = ReadAll(err);
-        return result;
+        return ProcessRun_Start(RUNNER_EXECUTABLE, std::move(arguments), folder, std::chrono::seconds(120));
     }
 
     std::string folder;
@@ -83,23 +48,23 @@ protected:
 
 TEST_F(RunnerProcess, HeadlessRunEndsWithStatusZeroOnceItsFirstRoomIsBuilt) {
     const std::string game = Write("game.win", room_test::Game({}, {room_test::Room("rm_first")}, {0}).Build());
-    const RunResult r = Run({"-game", game, "-headless"});
+    const ProcessRun r = Run({"-game", game, "-headless"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "");  // headless runs write nothing on standard output
 }
 
 TEST_F(RunnerProcess, DataWinBesideTheProgramIsNotNeededWhenAGameIsNamedRelatively) {
     Write("game.win", room_test::Game({}, {room_test::Room("rm_first")}, {0}).Build());
-    const RunResult r = Run({"-headless", "-game", "game.win"});  // relative to the working directory
+    const ProcessRun r = Run({"-headless", "-game", "game.win"});  // relative to the working directory
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
 TEST_F(RunnerProcess, MissingGameDataSaysSoAndEndsWithStatusOne) {
-    const RunResult named = Run({"-game", "missing.win"});
+    const ProcessRun named = Run({"-game", "missing.win"});
     EXPECT_EQ(named.status, 1);
     EXPECT_NE(named.err.find("Unable to find game!!: " + folder + "missing.win"), std::string::npos) << named.err;
 
-    const RunResult none = Run({});
+    const ProcessRun none = Run({});
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("Unable to find game!!: "), std::string::npos) << none.err;
 }
@@ -107,7 +72,7 @@ TEST_F(RunnerProcess, MissingGameDataSaysSoAndEndsWithStatusOne) {
 TEST_F(RunnerProcess, RefusedGameDataEndsWithAFailureStatus) {
     std::vector<uint8_t> bytes = room_test::Game({}, {room_test::Room("rm_first")}, {0}).Build();
     bytes[4] ^= 0x40;  // the container's size no longer matches
-    const RunResult r = Run({"-game", Write("bad.win", bytes), "-headless"});
+    const ProcessRun r = Run({"-game", Write("bad.win", bytes), "-headless"});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.status, -1) << "the runner crashed";
 }
@@ -175,10 +140,10 @@ TEST_F(RunnerProcess, CraftedGameDataIsRefusedWithItsReasonAndAFailureStatus) {
         SCOPED_TRACE(c.what);
         const std::string log = folder + "log.txt";
         std::remove(log.c_str());
-        const RunResult r = Run({"-game", Write("crafted.win", c.bytes), "-headless", "-debugoutput", log, "-output", log});
+        const ProcessRun r = Run({"-game", Write("crafted.win", c.bytes), "-headless", "-debugoutput", log, "-output", log});
         EXPECT_NE(r.status, 0);
         EXPECT_NE(r.status, -1) << "the runner crashed";
-        const std::string text = ReadAll(log);
+        const std::string text = ProcessRun_ReadAll(log);
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
         EXPECT_EQ(text.find('\x1b'), std::string::npos) << "a control byte from the data reached the log";
     }
@@ -202,7 +167,7 @@ TEST_F(RunnerProcess, AGameFileThatIsNoRegularFormFileIsRefusedBeforeItIsRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const RunResult r = Run({"-game", c.path, "-headless"});
+        const ProcessRun r = Run({"-game", c.path, "-headless"});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
