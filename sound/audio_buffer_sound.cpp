@@ -233,8 +233,8 @@ int32_t Audio_QueueSound(int32_t queue, int32_t buffer, int32_t offset, int32_t 
 
 void Audio_DrainPlayQueue(AudioVoice* voice, int32_t queueId, bool shutdown) {
     if (!voice || voice->sourceIndex < 0 || size_t(voice->sourceIndex) >= AudioSources.size()) return;
-    (void)queueId;
-    UnqueueProcessed(voice, int32_t(voice->soundId), shutdown);
+    const int32_t soundId = int32_t(voice->soundId);
+    UnqueueProcessed(voice, soundId >= kAudioPlayQueueBase && soundId < kAudioStreamBase ? queueId : -1, shutdown);
 }
 
 int32_t Audio_FreePlayQueue(int32_t id) {
