@@ -300,9 +300,20 @@ AudioSound* Audio_GetRuntimeSound(int32_t id) {
 }
 
 void Audio_DrainPlayQueues() {
-    for (AudioVoice* voice : AudioVoices) {
-        const int32_t id = int32_t(voice->soundId);
-        if (id >= kAudioPlayQueueBase && id < kAudioStreamBase) Audio_DrainPlayQueue(voice, id, false);
+    for (size_t i = 0; i < PlayQueues.size(); ++i) {
+        if (!PlayQueues[i]) continue;
+        const int32_t id = kAudioPlayQueueBase + int32_t(i);
+        if (AudioVoice* voice = Audio_FindVoiceBySound(id)) Audio_DrainPlayQueue(voice, id, false);
+    }
+}
+
+void Audio_AdvanceRuntimeFades() {
+    for (std::vector<AudioSound*>* table : {&BufferSounds, &PlayQueues}) {
+        for (AudioSound* sound : *table) {
+            if (!sound || sound->fadeTicks <= 0) continue;
+            sound->gain = std::clamp(sound->gain + sound->fadeStep, 0.0f, 1.0f);
+            --sound->fadeTicks;
+        }
     }
 }
 

@@ -22,8 +22,10 @@ int32_t Audio_DestroyStream(int32_t id);
 
 // The record of a run-time sound id, or null (a stream marked for destruction included).
 AudioSound* Audio_GetRuntimeSound(int32_t id);
-// Drains every play-queue voice; the tick's step.
+// Drains the voice of every play queue; the tick's step.
 void Audio_DrainPlayQueues();
+// Advances the gain fades of buffer sounds and play queues (streams have none).
+void Audio_AdvanceRuntimeFades();
 // Frees the destroyed streams that no voice plays any more; the tick's step.
 void Audio_FreeDestroyedStreams();
 // Frees every run-time sound (shutdown).

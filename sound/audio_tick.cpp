@@ -52,6 +52,7 @@ void Audio_Tick() {
     for (int32_t i = 0; i < Audio_GetSoundCount(); ++i) {
         if (AudioSound* sound = Audio_GetAsset(i)) AdvanceFade(&sound->gain, sound->fadeStep, &sound->fadeTicks);
     }
+    Audio_AdvanceRuntimeFades();
     for (AudioVoice* voice : AudioVoices) {
         if (!voice->active) continue;
         if (voice->stopping != 0) {
@@ -63,8 +64,8 @@ void Audio_Tick() {
         if (voice->sourceIndex < 0) continue;
         Audio_PushVoiceGain(voice);
     }
-    Audio_DrainPlayQueues();
     Audio_UpdateEmitters();
+    Audio_DrainPlayQueues();
     Audio_CheckError("Audio_Tick End");
 }
 

@@ -142,6 +142,16 @@ TEST_F(RuntimeSounds, APlayedQueueReportsEachBufferInOrderAndFreesItsSounds) {
     }
 }
 
+TEST_F(RuntimeSounds, QueueAndBufferSoundGainsFadeWithTheTick) {
+    const int32_t queue = Audio_CreatePlayQueue(buffer_u8, 8000, 0);
+    const int32_t sound = Audio_CreateBufferSound(Filled(100), buffer_u8, 8000, 0, 0, 0);
+    Audio_SetGain(queue, 0.0f, 100);
+    Audio_SetGain(sound, 0.0f, 100);
+    Tick(20);
+    EXPECT_FLOAT_EQ(Audio_GetSound(queue)->gain, 0.0f);
+    EXPECT_FLOAT_EQ(Audio_GetSound(sound)->gain, 0.0f);
+}
+
 TEST_F(RuntimeSounds, AFreedQueueReportsItsUnplayedBuffersAsShutDown) {
     const int32_t queue = Audio_CreatePlayQueue(buffer_u8, 8000, 1);
     Audio_QueueSound(queue, Filled(400), 0, 0);
