@@ -224,10 +224,12 @@ int32_t Audio_QueueSound(int32_t queue, int32_t buffer, int32_t offset, int32_t 
     const ALuint source = AudioSources[size_t(voice->sourceIndex)];
     if (sound->bufferId != 0) {
         alSourceQueueBuffers(source, 1, &sound->bufferId);
-        if (alGetError() != AL_NO_ERROR) DebugConsole->Output("audio_queue_buffer_sound : OpenAL Error queueing buffer\n");
+        if (alGetError() != AL_NO_ERROR)
+            DebugConsole->Output("audio_queue_buffer_sound : OpenAL Error queueing buffer\n");
         alSourcei(source, AL_LOOPING, 0);
     }
-    if (alGetError() != AL_NO_ERROR) DebugConsole->Output("audio_queue_buffer_sound : OpenAL Error playing queued sound\n");
+    if (alGetError() != AL_NO_ERROR)
+        DebugConsole->Output("audio_queue_buffer_sound : OpenAL Error playing queued sound\n");
     return int32_t(voice->id);
 }
 
@@ -322,8 +324,9 @@ void Audio_FreeDestroyedStreams() {
         AudioSound* stream = Streams[i];
         if (!stream || !stream->pendingDestroy) continue;
         const uint32_t id = uint32_t(kAudioStreamBase + int32_t(i));
-        const bool playing = std::any_of(AudioVoices.begin(), AudioVoices.end(),
-                                         [id](const AudioVoice* voice) { return voice->active && voice->soundId == id; });
+        const bool playing = std::any_of(AudioVoices.begin(), AudioVoices.end(), [id](const AudioVoice* voice) {
+            return voice->active && voice->soundId == id;
+        });
         if (playing) continue;
         FreeRecord(stream);
         Streams[i] = nullptr;
