@@ -214,6 +214,8 @@ void Buffer_Standard::Poke(int32_t offset, int32_t valueType, RValue* value) {
 }
 
 int32_t Buffer_Standard::Resize(int32_t newSize) {
+    // A buffer sound reads this memory in place: moving it would leave the sound on freed memory.
+    if (refCount > 0) return usedSize;
     newSize = std::clamp(newSize, 0, kBufferMaxSize);
     auto* block =
         static_cast<uint8_t*>(MemoryManager_Alloc(size_t(newSize) + size_t(alignment), __FILE__, __LINE__, true));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "sound/audio_events.h"
 #include "sound/audio_voice.h"
 #include "sound/mixer/alc.h"
 
@@ -40,8 +41,12 @@ int32_t Audio_GetRecorderInfo(int32_t device) {
         DebugConsole->Output("audio_get_recorder_info: device %d no longer attached\n", device);
         return -1;
     }
-    // TODO: the description as a ds_map once data structures exist; no device is listed until then.
-    return -1;
+    const AudioMapPair pairs[] = {
+        {"name", Devices[size_t(device)].c_str(), 0.0}, {"index", nullptr, double(device)},
+        {"data_format", nullptr, 4.0},                  {"sample_rate", nullptr, double(kRecordingRate)},
+        {"channels", nullptr, 0.0},
+    };
+    return AudioEvents.createMap(pairs, 5);
 }
 
 int32_t Audio_StartRecording(int32_t device) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "sound/audio_buffer_sound.h"
 #include "sound/audio_emitter.h"
 #include "sound/audio_events.h"
 #include "sound/audio_flags.h"
@@ -47,9 +48,11 @@ void Audio_Tick() {
     if (TheAudioListener) TheAudioListener->Push();
     Audio_CheckError("Audio_Tick Start");
     COggAudio::Update(AudioVoices);
+    Audio_FreeDestroyedStreams();
     for (int32_t i = 0; i < Audio_GetSoundCount(); ++i) {
         if (AudioSound* sound = Audio_GetAsset(i)) AdvanceFade(&sound->gain, sound->fadeStep, &sound->fadeTicks);
     }
+    Audio_AdvanceRuntimeFades();
     for (AudioVoice* voice : AudioVoices) {
         if (!voice->active) continue;
         if (voice->stopping != 0) {
@@ -62,6 +65,7 @@ void Audio_Tick() {
         Audio_PushVoiceGain(voice);
     }
     Audio_UpdateEmitters();
+    Audio_DrainPlayQueues();
     Audio_CheckError("Audio_Tick End");
 }
 
@@ -74,6 +78,7 @@ void Audio_Quit() {
     }
     Audio_StopAll(true);
     COggAudio::Shutdown();
+    Audio_FreeRuntimeSounds();
     AudioGroups_Destroy();
     Audio_ClearEmitterVoices();
     for (ALuint source : AudioSources) alSourcei(source, AL_BUFFER, 0);

@@ -10,6 +10,7 @@
 #include "core/game_header.h"
 #include "core/memory_manager.h"
 #include "room/room.h"
+#include "sound/audio_buffer_sound.h"
 #include "sound/audio_emitter.h"
 #include "sound/audio_flags.h"
 #include "sound/audio_group.h"
@@ -95,7 +96,7 @@ void ResumeVoice(AudioVoice* voice) {
 
 AudioSound* Audio_GetSound(int32_t id) {
     if (id >= 0 && id < kAudioBufferSoundBase) return Audio_GetAsset(id);
-    // Buffer sounds, play queues and streams have no tables yet: none of their ids names a sound.
+    if (id >= kAudioBufferSoundBase && id < kAudioVoiceBase) return Audio_GetRuntimeSound(id);
     return nullptr;
 }
 
@@ -395,6 +396,7 @@ int32_t Audio_PlaySoundOn(int32_t emitterId, int32_t soundId, int32_t loop, floa
 // ---- Stopping and pausing -----------------------------------------------------------------------
 
 void Audio_ReleaseVoice(AudioVoice* voice) {
+    if (IsPlayQueueId(int32_t(voice->soundId))) Audio_DrainPlayQueue(voice, int32_t(voice->soundId), true);
     voice->active = false;
     voice->stopping = 0;
     voice->stoppedNow = false;

@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/rvalue.h"
+#include "sound/audio_buffer_sound.h"
 #include "sound/audio_emitter_builtins.h"
 #include "sound/audio_flags.h"
 #include "sound/audio_group.h"
@@ -184,10 +185,38 @@ NO_RESULT_ROUTINE(F_AudioSyncGroupDebug) {
     if (!AudioDisabled) DebugOverlay_Flags = Int(args, 0) == -1 ? 0 : kSyncGroupOverlay;
 }
 
+// ---- Audio: buffer sounds, play queues and streams ------------------------------------------------
+
+void Answer(RValue* result, int32_t value) { RValue_AssignReal(result, double(value)); }
+
+SOUND_ROUTINE(F_AudioCreateBufferSound) {
+    if (AudioDisabled) return;
+    Answer(result, Audio_CreateBufferSound(Int(args, 0), Int(args, 1), Int(args, 2), Int(args, 3), Int(args, 4),
+                                           Int(args, 5)));
+}
+SOUND_ROUTINE(F_AudioFreeBufferSound) {
+    if (!AudioDisabled) Answer(result, Audio_FreeBufferSound(Int(args, 0)));
+}
+SOUND_ROUTINE(F_AudioCreatePlayQueue) {
+    if (!AudioDisabled) Answer(result, Audio_CreatePlayQueue(Int(args, 0), Int(args, 1), Int(args, 2)));
+}
+SOUND_ROUTINE(F_AudioFreePlayQueue) {
+    if (!AudioDisabled) Answer(result, Audio_FreePlayQueue(Int(args, 0)));
+}
+SOUND_ROUTINE(F_AudioQueueSound) {
+    if (!AudioDisabled) Answer(result, Audio_QueueSound(Int(args, 0), Int(args, 1), Int(args, 2), Int(args, 3)));
+}
+SOUND_ROUTINE(F_AudioCreateStream) {
+    if (!AudioDisabled) Answer(result, Audio_CreateStream(Argument_GetString(args, 0)));
+}
+SOUND_ROUTINE(F_AudioDestroyStream) {
+    if (!AudioDisabled) Answer(result, Audio_DestroyStream(Int(args, 0)));
+}
+
 // ---- Rows whose engine parts this runner does not have yet ---------------------------------------
-// Buffer sounds, play queues, streams and sync groups: as a run without audio, queries
+// Sync groups: as a run without audio, queries
 // answer 0 and the others leave the result alone.
-// TODO: real routines once run-time sounds and sync groups exist in the engine.
+// TODO: real routines once sync groups exist in the engine.
 NO_ARGS_ROUTINE(F_AudioPending) {}
 SOUND_ROUTINE(F_AudioPendingQuery) {
     (void)args;
@@ -301,11 +330,11 @@ constexpr BuiltinRow kSoundBuiltins[] = {
     {"audio_group_name", F_AudioGroupName, 1, 0, When::Always},
     {"audio_group_stop_all", F_AudioGroupStopAll, 1, 0, When::Always},
     {"audio_group_set_gain", F_AudioGroupSetGain, 3, 0, When::Always},
-    {"audio_create_buffer_sound", F_AudioPending, 6, 0, When::Always},
-    {"audio_free_buffer_sound", F_AudioPending, 1, 0, When::Always},
-    {"audio_create_play_queue", F_AudioPending, 3, 0, When::Always},
-    {"audio_free_play_queue", F_AudioPending, 1, 0, When::Always},
-    {"audio_queue_sound", F_AudioPending, 4, 0, When::Always},
+    {"audio_create_buffer_sound", F_AudioCreateBufferSound, 6, 0, When::Always},
+    {"audio_free_buffer_sound", F_AudioFreeBufferSound, 1, 0, When::Always},
+    {"audio_create_play_queue", F_AudioCreatePlayQueue, 3, 0, When::Always},
+    {"audio_free_play_queue", F_AudioFreePlayQueue, 1, 0, When::Always},
+    {"audio_queue_sound", F_AudioQueueSound, 4, 0, When::Always},
     {"audio_start_recording", F_AudioStartRecording, 1, 0, When::Always},
     {"audio_stop_recording", F_AudioStopRecording, 1, 0, When::Always},
     {"audio_get_recorder_count", F_AudioGetRecorderCount, 0, 0, When::Always},
@@ -328,8 +357,8 @@ constexpr BuiltinRow kSoundBuiltins[] = {
     {"audio_sync_group_get_track_pos", F_AudioPending, 1, 0, When::Always},
     {"audio_sync_group_debug", F_AudioSyncGroupDebug, 1, 0, When::Always},
     {"audio_sync_group_is_playing", F_AudioPendingQuery, 1, 0, When::Always},
-    {"audio_create_stream", F_AudioPending, 1, 0, When::Always},
-    {"audio_destroy_stream", F_AudioPending, 1, 0, When::Always},
+    {"audio_create_stream", F_AudioCreateStream, 1, 0, When::Always},
+    {"audio_destroy_stream", F_AudioDestroyStream, 1, 0, When::Always},
     {"audio_debug", F_AudioDebug, 1, 0, When::Always},
 };
 static_assert(std::size(kSoundBuiltins) == 135);
