@@ -14,6 +14,7 @@
 #include "sound/audio_flags.h"
 #include "sound/audio_group.h"
 #include "sound/audio_recorder.h"
+#include "sound/audio_sync_group.h"
 #include "sound/audio_voice.h"
 #include "sound/cd_builtins.h"
 #include "world/misc_functions.h"
@@ -213,14 +214,34 @@ SOUND_ROUTINE(F_AudioDestroyStream) {
     if (!AudioDisabled) Answer(result, Audio_DestroyStream(Int(args, 0)));
 }
 
-// ---- Rows whose engine parts this runner does not have yet ---------------------------------------
-// Sync groups: as a run without audio, queries
-// answer 0 and the others leave the result alone.
-// TODO: real routines once sync groups exist in the engine.
-NO_ARGS_ROUTINE(F_AudioPending) {}
-SOUND_ROUTINE(F_AudioPendingQuery) {
-    (void)args;
-    if (!AudioDisabled) RValue_AssignReal(result, 0.0);
+// ---- Sync groups ---------------------------------------------------------------------------------
+
+SOUND_ROUTINE(F_AudioCreateSyncGroup) {
+    if (!AudioDisabled) RValue_AssignReal(result, Audio_CreateSyncGroup(Argument_GetBool(args, 0)));
+}
+NO_RESULT_ROUTINE(F_AudioDestroySyncGroup) {
+    if (!AudioDisabled) Audio_DestroySyncGroup(Int(args, 0));
+}
+SOUND_ROUTINE(F_AudioPlayInSyncGroup) {
+    RValue_AssignReal(result, Audio_PlayInSyncGroup(Int(args, 0), Int(args, 1)));
+}
+NO_RESULT_ROUTINE(F_AudioStartSyncGroup) {
+    if (!AudioDisabled) Audio_StartSyncGroup(Int(args, 0));
+}
+NO_RESULT_ROUTINE(F_AudioPauseSyncGroup) {
+    if (!AudioDisabled) Audio_PauseSyncGroup(Int(args, 0));
+}
+NO_RESULT_ROUTINE(F_AudioResumeSyncGroup) {
+    if (!AudioDisabled) Audio_ResumeSyncGroup(Int(args, 0));
+}
+NO_RESULT_ROUTINE(F_AudioStopSyncGroup) {
+    if (!AudioDisabled) Audio_StopSyncGroup(Int(args, 0));
+}
+SOUND_ROUTINE(F_AudioSyncGroupGetTrackPos) {
+    if (!AudioDisabled) RValue_AssignReal(result, Audio_SyncGroupGetTrackPos(Int(args, 0)));
+}
+SOUND_ROUTINE(F_AudioSyncGroupIsPlaying) {
+    if (!AudioDisabled) Truth(result, Audio_SyncGroupIsPlaying(Int(args, 0)));
 }
 
 // The 23 legacy sound names, the 18 CD names, "MCI_command", then the 93 audio names.
@@ -347,16 +368,16 @@ constexpr BuiltinRow kSoundBuiltins[] = {
     {"audio_set_listener_mask", F_AudioSetListenerMask, 1, 1, When::Always},
     {"audio_get_listener_info", F_AudioGetListenerInfo, 1, 1, When::Always},
     {"audio_get_listener_count", F_AudioGetListenerCount, 0, 1, When::Always},
-    {"audio_create_sync_group", F_AudioPending, 1, 0, When::Always},
-    {"audio_destroy_sync_group", F_AudioPending, 1, 0, When::Always},
-    {"audio_play_in_sync_group", F_AudioPending, 4, 0, When::Always},
-    {"audio_start_sync_group", F_AudioPending, 1, 0, When::Always},
-    {"audio_pause_sync_group", F_AudioPending, 1, 0, When::Always},
-    {"audio_resume_sync_group", F_AudioPending, 1, 0, When::Always},
-    {"audio_stop_sync_group", F_AudioPending, 1, 0, When::Always},
-    {"audio_sync_group_get_track_pos", F_AudioPending, 1, 0, When::Always},
+    {"audio_create_sync_group", F_AudioCreateSyncGroup, 1, 0, When::Always},
+    {"audio_destroy_sync_group", F_AudioDestroySyncGroup, 1, 0, When::Always},
+    {"audio_play_in_sync_group", F_AudioPlayInSyncGroup, 4, 0, When::Always},
+    {"audio_start_sync_group", F_AudioStartSyncGroup, 1, 0, When::Always},
+    {"audio_pause_sync_group", F_AudioPauseSyncGroup, 1, 0, When::Always},
+    {"audio_resume_sync_group", F_AudioResumeSyncGroup, 1, 0, When::Always},
+    {"audio_stop_sync_group", F_AudioStopSyncGroup, 1, 0, When::Always},
+    {"audio_sync_group_get_track_pos", F_AudioSyncGroupGetTrackPos, 1, 0, When::Always},
     {"audio_sync_group_debug", F_AudioSyncGroupDebug, 1, 0, When::Always},
-    {"audio_sync_group_is_playing", F_AudioPendingQuery, 1, 0, When::Always},
+    {"audio_sync_group_is_playing", F_AudioSyncGroupIsPlaying, 1, 0, When::Always},
     {"audio_create_stream", F_AudioCreateStream, 1, 0, When::Always},
     {"audio_destroy_stream", F_AudioDestroyStream, 1, 0, When::Always},
     {"audio_debug", F_AudioDebug, 1, 0, When::Always},
