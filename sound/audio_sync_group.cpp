@@ -385,7 +385,11 @@ double Audio_SyncGroupGetTrackPos(int32_t id) {
     if (!group) return -1.0;
     ALint offset = 0;
     alGetSourcei(group->source, AL_SAMPLE_OFFSET, &offset);
-    AudioSound* sound = group->members.empty() ? nullptr : group->members[0]->sound;
+    AudioSound* sound = nullptr;
+    {
+        MutexGuard hold(group->lock);  // the thread takes a member's sound under the lock
+        if (!group->members.empty()) sound = group->members[0]->sound;
+    }
     double rate = 44100.0;
     if (sound) {
         if (sound->sampleRate == 0) COggAudio::ExamineSound(sound);

@@ -142,7 +142,7 @@ void SoundHardware::PlayMP3(const char* name, bool loop) {
     if (AudioDisabled) return;
     if (!PlayingMp3.empty()) StopMusic();
     PlayingMp3.assign(name, std::min<size_t>(std::char_traits<char>::length(name), 255));
-    Mp3Player_Play(PlayingMp3.c_str(), loop, musicVolume);
+    if (!Mp3Player_Play(PlayingMp3.c_str(), loop, musicVolume)) PlayingMp3.clear();
 }
 
 void SoundHardware::PlayMIDI(const char* name, bool loop) {
