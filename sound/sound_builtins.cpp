@@ -17,6 +17,8 @@
 #include "sound/audio_sync_group.h"
 #include "sound/audio_voice.h"
 #include "sound/cd_builtins.h"
+#include "sound/legacy_samples.h"
+#include "sound/legacy_sound_table.h"
 #include "world/misc_functions.h"
 
 namespace {
@@ -26,25 +28,63 @@ namespace {
 #define NO_ARGS_ROUTINE(name) void name(RValue*, CInstance*, CInstance*, int, RValue*)
 
 // ---- Legacy sounds --------------------------------------------------------------------------------
-// This runner has no legacy player: its sound table is always empty, so a legacy call either
-// returns at once (the new engine or "-noaudio") or names a sound that does not exist.
+// They act on the legacy sound table, which only a game without the new engine fills.
 
 bool LegacyOff() { return AudioDisabled || NewAudioEngine; }
 
-void ReportMissingSound() { Error_BuildReport("Sound does not exist.", 0); }
-
-NO_ARGS_ROUTINE(F_SoundIndexed) {
-    if (!LegacyOff()) ReportMissingSound();
+// The named sound, or null after reporting that it does not exist.
+CSound* LegacySound(const RValue* args) {
+    CSound* sound = Sound_Get(Argument_GetInt32(args, 0));
+    if (!sound) Error_BuildReport("Sound does not exist.", 0);
+    return sound;
 }
-// No index: nothing to act on without a legacy player.
-NO_ARGS_ROUTINE(F_SoundUnindexed) {}
+
+void PlayLegacy(const RValue* args, bool loop) {
+    if (LegacyOff()) return;
+    CSound* sound = LegacySound(args);
+    if (!sound) return;
+    const int32_t slot = sound->GetSoundId();
+    Sound_Play(sound->fileName.c_str(), slot, loop);
+    Sound_SetVolume(slot, float(sound->volume), 1);
+}
+NO_RESULT_ROUTINE(F_SoundPlay) { PlayLegacy(args, false); }
+NO_RESULT_ROUTINE(F_SoundLoop) { PlayLegacy(args, true); }
+NO_RESULT_ROUTINE(F_SoundStop) {
+    if (LegacyOff()) return;
+    if (CSound* sound = LegacySound(args)) Sound_Stop(sound->fileName.c_str(), sound->GetSoundId());
+}
+NO_ARGS_ROUTINE(F_SoundStopAll) {
+    if (!LegacyOff()) Sound_StopAll();
+}
 SOUND_ROUTINE(F_SoundIsplaying) {
-    (void)args;
-    if (!LegacyOff()) RValue_AssignReal(result, 0.0);
+    if (LegacyOff()) return;
+    CSound* sound = Sound_Get(Argument_GetInt32(args, 0));
+    RValue_AssignReal(result, sound && Sound_IsPlaying(sound->fileName.c_str(), sound->GetSoundId()) ? 1.0 : 0.0);
+}
+NO_RESULT_ROUTINE(F_SoundVolume) {
+    if (LegacyOff()) return;
+    CSound* sound = LegacySound(args);
+    if (!sound) return;
+    sound->volume = Argument_GetReal(args, 1);
+    Sound_SetVolume(sound->GetSoundId(), float(sound->volume), 1);
+}
+NO_RESULT_ROUTINE(F_SoundFade) {
+    if (LegacyOff()) return;
+    if (CSound* sound = LegacySound(args))
+        Sound_SetVolume(sound->GetSoundId(), Argument_GetFloat(args, 1), Argument_GetInt32(args, 2));
+}
+// Hooks on a sound (pan, effects): they change nothing.
+NO_RESULT_ROUTINE(F_SoundIndexed) {
+    if (!LegacyOff()) LegacySound(args);
+}
+// No index: nothing to act on.
+NO_ARGS_ROUTINE(F_SoundUnindexed) {}
+NO_RESULT_ROUTINE(F_SoundGlobalVolume) {
+    if (!LegacyOff()) Sound_SetMasterVolume(Argument_GetFloat(args, 0));
 }
 // The 3D hooks stay reachable under the new engine.
-NO_ARGS_ROUTINE(F_Sound3d) {
-    if (!AudioDisabled) ReportMissingSound();
+NO_RESULT_ROUTINE(F_Sound3d) {
+    if (!AudioDisabled) LegacySound(args);
 }
 
 // ---- Audio: playback and queries -----------------------------------------------------------------
@@ -246,16 +286,16 @@ SOUND_ROUTINE(F_AudioSyncGroupIsPlaying) {
 
 // The 23 legacy sound names, the 18 CD names, "MCI_command", then the 93 audio names.
 constexpr BuiltinRow kSoundBuiltins[] = {
-    {"sound_play", F_SoundIndexed, 1, 0, When::Always},
-    {"sound_loop", F_SoundIndexed, 1, 0, When::Always},
-    {"sound_stop", F_SoundIndexed, 1, 0, When::Always},
-    {"sound_stop_all", F_SoundUnindexed, 0, 0, When::Always},
+    {"sound_play", F_SoundPlay, 1, 0, When::Always},
+    {"sound_loop", F_SoundLoop, 1, 0, When::Always},
+    {"sound_stop", F_SoundStop, 1, 0, When::Always},
+    {"sound_stop_all", F_SoundStopAll, 0, 0, When::Always},
     {"sound_isplaying", F_SoundIsplaying, 1, 0, When::Always},
-    {"sound_volume", F_SoundIndexed, 2, 0, When::Always},
-    {"sound_fade", F_SoundIndexed, 3, 0, When::Always},
+    {"sound_volume", F_SoundVolume, 2, 0, When::Always},
+    {"sound_fade", F_SoundFade, 3, 0, When::Always},
     {"sound_pan", F_SoundIndexed, 2, 0, When::Always},
     {"sound_background_tempo", F_SoundUnindexed, 1, 0, When::Always},
-    {"sound_global_volume", F_SoundUnindexed, 1, 0, When::Always},
+    {"sound_global_volume", F_SoundGlobalVolume, 1, 0, When::Always},
     {"sound_set_search_directory", F_SoundUnindexed, 1, 0, When::Always},
     {"sound_effect_set", F_SoundIndexed, 2, 1, When::Always},
     {"sound_effect_chorus", F_SoundIndexed, 8, 1, When::Always},

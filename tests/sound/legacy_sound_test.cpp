@@ -2,13 +2,26 @@
 // the music player's media command texts.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "core/builtin_registry.h"
+#include "sound/audio_flags.h"
+#include "sound/legacy_sound_table.h"
+#include "sound/sound_builtins.h"
+#include "tests/core/builtin_call.h"
 
 #include "host/audio/mci_stand_in.h"
 #include "sound/legacy_samples.h"
 #include "sound/mp3_player.h"
 #include "sound/sound_hardware.h"
+#include "resources/chunk_readers.h"
+#include "resources/game_data.h"
+#include "tests/sound/audio_fixture.h"
 #include "tests/sound/mixer_fixture.h"
 #include "tests/sound/wave_bytes.h"
 
@@ -73,6 +86,80 @@ TEST_F(LegacySamples, BytesThatAreNoWaveFileGiveASilentSlot) {
     Sound_Play("intro.MP3", mp3, false);
     EXPECT_TRUE(Host_MciCommands().empty());
     EXPECT_FALSE(Sound_IsPlaying("intro.MP3", mp3));
+}
+
+// Legacy sounds added from files and driven by their built-ins while the new engine is off.
+class LegacyTable : public MixerTest {
+protected:
+    void SetUp() override {
+        MixerTest::SetUp();
+        Builtin_FreeAll();
+        RegisterSoundFunctions();
+        wasNewEngine = NewAudioEngine;
+        NewAudioEngine = false;
+        path = testing::TempDir() + "legacy_" + std::to_string(getpid()) + ".wav";
+        const std::vector<uint8_t> wave =
+            wave_bytes::File({{"fmt ", wave_bytes::Format(1, 1, 22050, 16)}, {"data", std::vector<uint8_t>(4410, 0)}});
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(wave.data()), std::streamsize(wave.size()));
+    }
+    void TearDown() override {
+        Sound_Free();
+        Slot_Clear();
+        Builtin_FreeAll();
+        std::remove(path.c_str());
+        GameData_SetBlock(nullptr, 0);
+        NewAudioEngine = wasNewEngine;
+        MixerTest::TearDown();
+    }
+    std::string path;
+    bool wasNewEngine = true;
+};
+
+TEST_F(LegacyTable, ReadsTheSoundChunksAndPreloadsFlaggedSounds) {
+    FormWriter game;
+    game.sounds.push_back(SoundEntry("hit", kSoundKindWave, 1, 0));   // preloaded
+    game.sounds.push_back(SoundEntry("late", kSoundKindWave, 0, 0));  // loaded on first use
+    game.sounds.push_back(SoundEntry("lost", kSoundKindWave, 1, 7));  // no such AUDO entry
+    game.audio = {MonoWave(100)};
+    FormLayout layout;
+    const std::vector<uint8_t> bytes = game.Build(&layout);
+    GameData_SetBlock(bytes.data(), uint32_t(bytes.size()));
+    const FormChunkSpan* sond = FormLayout_Find(layout, "SOND");
+    const FormChunkSpan* audo = FormLayout_Find(layout, "AUDO");
+    ASSERT_TRUE(Sound_Init(bytes.data() + sond->dataOffset, sond->size, bytes.data()));
+    ASSERT_TRUE(Wave_Init(bytes.data() + audo->dataOffset, audo->size, bytes.data()));
+    ASSERT_TRUE(Sound_Prepare());
+    ASSERT_EQ(Sound_Count(), 3);
+    EXPECT_STREQ(Sound_GetName(0), "hit");
+    EXPECT_GE(Sound_Get(0)->slot, 0);
+    EXPECT_NE(Slot_Get(Sound_Get(0)->slot)->sample, nullptr);
+    EXPECT_EQ(Sound_Get(1)->slot, -1);
+    EXPECT_GE(Sound_Get(1)->GetSoundId(), 0);
+    EXPECT_EQ(Sound_Get(2)->audoEntry, nullptr);
+    EXPECT_EQ(Sound_Get(2)->slot, -1);
+}
+
+TEST_F(LegacyTable, AddedSoundsPlayFadeAndStopThroughTheBuiltins) {
+    EXPECT_EQ(Sound_Add("/no/such/file.wav", 0, true), -1);
+    EXPECT_EQ(Sound_Count(), 1);  // the slot stays, empty
+    EXPECT_EQ(Sound_Add(path.c_str(), 0, false), 1);
+    EXPECT_EQ(Sound_Find(path.c_str()), 1);
+    CSound* sound = Sound_Get(1);
+    EXPECT_EQ(sound->type, ".wav");
+    EXPECT_EQ(sound->slot, -1);  // not preloaded: loaded on first use
+
+    builtin_test::Call("sound_play", {builtin_test::Real(1)});
+    ASSERT_GE(sound->slot, 0);
+    EXPECT_EQ(builtin_test::Call("sound_isplaying", {builtin_test::Real(1)}).real, 1.0);
+    builtin_test::Call("sound_fade", {builtin_test::Real(1), builtin_test::Real(0), builtin_test::Real(330)});
+    EXPECT_EQ(Slot_Get(sound->slot)->sample->fadeFramesLeft, 10);
+    EXPECT_EQ(sound->volume, 1.0);  // a fade keeps the stored volume
+    builtin_test::Call("sound_stop", {builtin_test::Real(1)});
+    EXPECT_EQ(builtin_test::Call("sound_isplaying", {builtin_test::Real(1)}).real, 0.0);
+
+    EXPECT_TRUE(Sound_Delete(1));
+    EXPECT_FALSE(Sound_Delete(1));
+    EXPECT_STREQ(Sound_GetName(1), "<undefined>");
 }
 
 class MusicPlayer : public ::testing::Test {
