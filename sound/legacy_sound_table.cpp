@@ -52,6 +52,7 @@ int32_t CSound::GetSoundId() {
 }
 
 int32_t CSound::Load() {
+    Sound_Hardware().nextBufferName = fileName;
     if (kind != 0 && type.compare(0, 4, ".mp3") == 0) {
         slot = Slot_Add(kind);
     } else if (kind >= 0 && kind != 3) {

@@ -7,7 +7,6 @@
 
 #include "core/console.h"
 #include "core/frame_hooks.h"
-#include "room/room.h"
 #include "sound/audio_flags.h"
 #include "sound/audio_tick.h"
 #include "sound/audio_voice.h"
@@ -25,9 +24,9 @@ void ReportAlError() {
     if (const ALenum error = alGetError()) DebugConsole->Output("AL Error : %08x(%d)\n", error, error);
 }
 
-// Frames a fade of `milliseconds` takes at the current room's speed (30 without a room).
+// Frames a fade of `milliseconds` takes at the game's frame rate.
 int32_t FadeSteps(int32_t milliseconds) {
-    const int32_t fps = std::max(CurrentRoom ? CurrentRoom->speed : 30, 1);
+    const int32_t fps = std::max(Audio_FadeFramesPerSecond(), 1);
     const int32_t frameTime = std::max(1000 / fps, 1);
     return std::max(milliseconds / frameTime, 1);
 }
@@ -90,6 +89,7 @@ LegacySample* SoundHardware::Load(const uint8_t* bytes, int32_t length) {
         ReportAlError();
         alSourcei(source, AL_BUFFER, ALint(buffer));
         ReportAlError();
+        alBufferSetName(buffer, nextBufferName.c_str());
     }
     return sample;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "sound/mixer/al.h"
 
@@ -45,6 +46,7 @@ public:
     bool PlayingMP3();
 
     float masterVolume = 1.0f;
+    std::string nextBufferName;  // the debug name the next loaded buffer gets
     float musicVolume = 1.0f;
     float musicFadeStep = 0.0f;
     int32_t musicFadeFramesLeft = 0;
