@@ -2,9 +2,6 @@
 // Each goes when its module brings the real one; until then loading runs through the whole sequence.
 #include "resources/chunk_readers.h"
 
-// TODO: the legacy sound table (SOND, AUDO).
-bool Sound_Init(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-bool Wave_Init(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 // TODO: the shader table's SHDR reader (graphics).
 bool Shader_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 // TODO: the embedded images (graphics) and the particle shapes found among them.
@@ -15,11 +12,5 @@ bool Code_PatchOpcodes(const uint8_t*, uint32_t, const uint8_t*) { return true; 
 bool FUNC_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool VARI_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 
-// TODO: each table's reset, with its table.
-void Sound_ResetTable() {}
-
 // TODO: the shell's display-mode change; without it the start-up goes on as if it had succeeded.
 bool Display_SetMode(int32_t, int32_t, int32_t, int32_t) { return true; }
-
-// TODO: the legacy sound manager's Prepare step; it cannot fail in this game.
-bool Sound_Prepare() { return true; }

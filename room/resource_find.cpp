@@ -6,8 +6,6 @@
 #include "core/rvalue.h"
 #include "core/script.h"
 
-// TODO: the legacy sound table replaces this.
-int Sound_Find(const char* /*name*/) { return -1; }
 // TODO: the shader table replaces this.
 int Shader_Find(const char* /*name*/) { return -1; }
 

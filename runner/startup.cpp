@@ -44,6 +44,7 @@
 #include "runner/main_window.h"
 #include "runner/splash.h"
 #include "runner/variable_catalogue.h"
+#include "sound/legacy_sound_table.h"
 #include "sound/sound_hardware.h"
 #include "world/instance_array.h"
 #include "world/instance_id_map.h"
@@ -161,7 +162,8 @@ void Runner_Shutdown() {
     Option_FreeConstants();
     // TODO: open files.
     FreeGameData();
-    // TODO: sounds and the profiler.
+    Sound_Free();
+    // TODO: the profiler.
     GR_Shutdown();
     Window_Destroy();
     // TODO: every buffer, with the buffer built-ins.

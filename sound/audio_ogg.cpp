@@ -546,3 +546,34 @@ ALuint DecompressOgg(AudioSound* sound) {
     Audio_CheckError("DecompressOgg: alBufferData");
     return buffer;
 }
+
+// ---- Stream access for the sync groups ----------------------------------------------------------
+
+OggStream* Ogg_OpenSound(const AudioSound* sound, void (*say)(void* context, const char* text), void* context) {
+    return OpenStream(sound, [say, context](const char* format, auto... args) {
+        char text[256];
+        std::snprintf(text, sizeof text, format, args...);
+        say(context, text);
+    });
+}
+
+void Ogg_CloseSound(OggStream* stream) { CloseStream(stream); }
+
+long Ogg_Read(OggStream* stream, char* out, int32_t bytes) {
+    int bitstream = 0;
+    return ov_read(&stream->file, out, bytes, &bitstream);
+}
+
+int Ogg_Rewind(OggStream* stream) { return ov_raw_seek(&stream->file, 0); }
+int Ogg_SeekSample(OggStream* stream, int64_t sample) { return ov_pcm_seek(&stream->file, sample); }
+int Ogg_SeekMilliseconds(OggStream* stream, int64_t milliseconds) { return ov_time_seek(&stream->file, milliseconds); }
+int64_t Ogg_TellSample(OggStream* stream) { return ov_pcm_tell(&stream->file); }
+int64_t Ogg_TotalSamples(OggStream* stream) { return ov_pcm_total(&stream->file, -1); }
+
+void Ogg_Format(OggStream* stream, int32_t* channels, int32_t* rate) {
+    const vorbis_info* info = ov_info(&stream->file, -1);
+    *channels = info ? info->channels : 1;
+    *rate = info ? int32_t(info->rate) : 44100;
+}
+
+int32_t Ogg_ChannelTotal() { return ChannelTotal; }

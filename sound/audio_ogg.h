@@ -95,3 +95,19 @@ bool Ogg_ResolvePath(AudioSound* sound);
 // A new mixer buffer holding the whole sound as 16-bit PCM in a memory-manager block (not yet
 // handed to the buffer), or 0.
 ALuint DecompressOgg(AudioSound* sound);
+
+// Stream access for decoders outside the workers (the sync groups), on their own thread.
+// Opens the sound's stream; null on failure, with the reason given to `say`.
+OggStream* Ogg_OpenSound(const AudioSound* sound, void (*say)(void* context, const char* text), void* context);
+void Ogg_CloseSound(OggStream* stream);
+// Bytes of 16-bit PCM decoded into `out`; 0 at the end, below 0 on a decoding error.
+long Ogg_Read(OggStream* stream, char* out, int32_t bytes);
+// 0 on success, else the decoder's error.
+int Ogg_Rewind(OggStream* stream);
+int Ogg_SeekSample(OggStream* stream, int64_t sample);
+int Ogg_SeekMilliseconds(OggStream* stream, int64_t milliseconds);
+int64_t Ogg_TellSample(OggStream* stream);
+int64_t Ogg_TotalSamples(OggStream* stream);
+void Ogg_Format(OggStream* stream, int32_t* channels, int32_t* rate);
+// The channel total the workers were set up with.
+int32_t Ogg_ChannelTotal();

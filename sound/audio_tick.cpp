@@ -12,6 +12,7 @@
 #include "sound/audio_listener.h"
 #include "sound/audio_ogg.h"
 #include "sound/audio_sound.h"
+#include "sound/audio_sync_group.h"
 #include "sound/audio_voice.h"
 #include "sound/mixer/alc.h"
 
@@ -49,6 +50,7 @@ void Audio_Tick() {
     Audio_CheckError("Audio_Tick Start");
     COggAudio::Update(AudioVoices);
     Audio_FreeDestroyedStreams();
+    SyncGroups_Update();
     for (int32_t i = 0; i < Audio_GetSoundCount(); ++i) {
         if (AudioSound* sound = Audio_GetAsset(i)) AdvanceFade(&sound->gain, sound->fadeStep, &sound->fadeTicks);
     }
@@ -77,6 +79,7 @@ void Audio_Quit() {
         return;
     }
     Audio_StopAll(true);
+    SyncGroups_Free();
     COggAudio::Shutdown();
     Audio_FreeRuntimeSounds();
     AudioGroups_Destroy();

@@ -14,8 +14,11 @@
 #include "sound/audio_flags.h"
 #include "sound/audio_group.h"
 #include "sound/audio_recorder.h"
+#include "sound/audio_sync_group.h"
 #include "sound/audio_voice.h"
 #include "sound/cd_builtins.h"
+#include "sound/legacy_samples.h"
+#include "sound/legacy_sound_table.h"
 #include "world/misc_functions.h"
 
 namespace {
@@ -25,25 +28,63 @@ namespace {
 #define NO_ARGS_ROUTINE(name) void name(RValue*, CInstance*, CInstance*, int, RValue*)
 
 // ---- Legacy sounds --------------------------------------------------------------------------------
-// This runner has no legacy player: its sound table is always empty, so a legacy call either
-// returns at once (the new engine or "-noaudio") or names a sound that does not exist.
+// They act on the legacy sound table, which only a game without the new engine fills.
 
 bool LegacyOff() { return AudioDisabled || NewAudioEngine; }
 
-void ReportMissingSound() { Error_BuildReport("Sound does not exist.", 0); }
-
-NO_ARGS_ROUTINE(F_SoundIndexed) {
-    if (!LegacyOff()) ReportMissingSound();
+// The named sound, or null after reporting that it does not exist.
+CSound* LegacySound(const RValue* args) {
+    CSound* sound = Sound_Get(Argument_GetInt32(args, 0));
+    if (!sound) Error_BuildReport("Sound does not exist.", 0);
+    return sound;
 }
-// No index: nothing to act on without a legacy player.
-NO_ARGS_ROUTINE(F_SoundUnindexed) {}
+
+void PlayLegacy(const RValue* args, bool loop) {
+    if (LegacyOff()) return;
+    CSound* sound = LegacySound(args);
+    if (!sound) return;
+    const int32_t slot = sound->GetSoundId();
+    Sound_Play(sound->fileName.c_str(), slot, loop);
+    Sound_SetVolume(slot, float(sound->volume), 1);
+}
+NO_RESULT_ROUTINE(F_SoundPlay) { PlayLegacy(args, false); }
+NO_RESULT_ROUTINE(F_SoundLoop) { PlayLegacy(args, true); }
+NO_RESULT_ROUTINE(F_SoundStop) {
+    if (LegacyOff()) return;
+    if (CSound* sound = LegacySound(args)) Sound_Stop(sound->fileName.c_str(), sound->GetSoundId());
+}
+NO_ARGS_ROUTINE(F_SoundStopAll) {
+    if (!LegacyOff()) Sound_StopAll();
+}
 SOUND_ROUTINE(F_SoundIsplaying) {
-    (void)args;
-    if (!LegacyOff()) RValue_AssignReal(result, 0.0);
+    if (LegacyOff()) return;
+    CSound* sound = Sound_Get(Argument_GetInt32(args, 0));
+    RValue_AssignReal(result, sound && Sound_IsPlaying(sound->fileName.c_str(), sound->GetSoundId()) ? 1.0 : 0.0);
+}
+NO_RESULT_ROUTINE(F_SoundVolume) {
+    if (LegacyOff()) return;
+    CSound* sound = LegacySound(args);
+    if (!sound) return;
+    sound->volume = Argument_GetReal(args, 1);
+    Sound_SetVolume(sound->GetSoundId(), float(sound->volume), 1);
+}
+NO_RESULT_ROUTINE(F_SoundFade) {
+    if (LegacyOff()) return;
+    if (CSound* sound = LegacySound(args))
+        Sound_SetVolume(sound->GetSoundId(), Argument_GetFloat(args, 1), Argument_GetInt32(args, 2));
+}
+// Hooks on a sound (pan, effects): they change nothing.
+NO_RESULT_ROUTINE(F_SoundIndexed) {
+    if (!LegacyOff()) LegacySound(args);
+}
+// No index: nothing to act on.
+NO_ARGS_ROUTINE(F_SoundUnindexed) {}
+NO_RESULT_ROUTINE(F_SoundGlobalVolume) {
+    if (!LegacyOff()) Sound_SetMasterVolume(Argument_GetFloat(args, 0));
 }
 // The 3D hooks stay reachable under the new engine.
-NO_ARGS_ROUTINE(F_Sound3d) {
-    if (!AudioDisabled) ReportMissingSound();
+NO_RESULT_ROUTINE(F_Sound3d) {
+    if (!AudioDisabled) LegacySound(args);
 }
 
 // ---- Audio: playback and queries -----------------------------------------------------------------
@@ -213,28 +254,48 @@ SOUND_ROUTINE(F_AudioDestroyStream) {
     if (!AudioDisabled) Answer(result, Audio_DestroyStream(Int(args, 0)));
 }
 
-// ---- Rows whose engine parts this runner does not have yet ---------------------------------------
-// Sync groups: as a run without audio, queries
-// answer 0 and the others leave the result alone.
-// TODO: real routines once sync groups exist in the engine.
-NO_ARGS_ROUTINE(F_AudioPending) {}
-SOUND_ROUTINE(F_AudioPendingQuery) {
-    (void)args;
-    if (!AudioDisabled) RValue_AssignReal(result, 0.0);
+// ---- Sync groups ---------------------------------------------------------------------------------
+
+SOUND_ROUTINE(F_AudioCreateSyncGroup) {
+    if (!AudioDisabled) RValue_AssignReal(result, Audio_CreateSyncGroup(Argument_GetBool(args, 0)));
+}
+NO_RESULT_ROUTINE(F_AudioDestroySyncGroup) {
+    if (!AudioDisabled) Audio_DestroySyncGroup(Int(args, 0));
+}
+SOUND_ROUTINE(F_AudioPlayInSyncGroup) {
+    RValue_AssignReal(result, Audio_PlayInSyncGroup(Int(args, 0), Int(args, 1)));
+}
+NO_RESULT_ROUTINE(F_AudioStartSyncGroup) {
+    if (!AudioDisabled) Audio_StartSyncGroup(Int(args, 0));
+}
+NO_RESULT_ROUTINE(F_AudioPauseSyncGroup) {
+    if (!AudioDisabled) Audio_PauseSyncGroup(Int(args, 0));
+}
+NO_RESULT_ROUTINE(F_AudioResumeSyncGroup) {
+    if (!AudioDisabled) Audio_ResumeSyncGroup(Int(args, 0));
+}
+NO_RESULT_ROUTINE(F_AudioStopSyncGroup) {
+    if (!AudioDisabled) Audio_StopSyncGroup(Int(args, 0));
+}
+SOUND_ROUTINE(F_AudioSyncGroupGetTrackPos) {
+    if (!AudioDisabled) RValue_AssignReal(result, Audio_SyncGroupGetTrackPos(Int(args, 0)));
+}
+SOUND_ROUTINE(F_AudioSyncGroupIsPlaying) {
+    if (!AudioDisabled) Truth(result, Audio_SyncGroupIsPlaying(Int(args, 0)));
 }
 
 // The 23 legacy sound names, the 18 CD names, "MCI_command", then the 93 audio names.
 constexpr BuiltinRow kSoundBuiltins[] = {
-    {"sound_play", F_SoundIndexed, 1, 0, When::Always},
-    {"sound_loop", F_SoundIndexed, 1, 0, When::Always},
-    {"sound_stop", F_SoundIndexed, 1, 0, When::Always},
-    {"sound_stop_all", F_SoundUnindexed, 0, 0, When::Always},
+    {"sound_play", F_SoundPlay, 1, 0, When::Always},
+    {"sound_loop", F_SoundLoop, 1, 0, When::Always},
+    {"sound_stop", F_SoundStop, 1, 0, When::Always},
+    {"sound_stop_all", F_SoundStopAll, 0, 0, When::Always},
     {"sound_isplaying", F_SoundIsplaying, 1, 0, When::Always},
-    {"sound_volume", F_SoundIndexed, 2, 0, When::Always},
-    {"sound_fade", F_SoundIndexed, 3, 0, When::Always},
+    {"sound_volume", F_SoundVolume, 2, 0, When::Always},
+    {"sound_fade", F_SoundFade, 3, 0, When::Always},
     {"sound_pan", F_SoundIndexed, 2, 0, When::Always},
     {"sound_background_tempo", F_SoundUnindexed, 1, 0, When::Always},
-    {"sound_global_volume", F_SoundUnindexed, 1, 0, When::Always},
+    {"sound_global_volume", F_SoundGlobalVolume, 1, 0, When::Always},
     {"sound_set_search_directory", F_SoundUnindexed, 1, 0, When::Always},
     {"sound_effect_set", F_SoundIndexed, 2, 1, When::Always},
     {"sound_effect_chorus", F_SoundIndexed, 8, 1, When::Always},
@@ -347,16 +408,16 @@ constexpr BuiltinRow kSoundBuiltins[] = {
     {"audio_set_listener_mask", F_AudioSetListenerMask, 1, 1, When::Always},
     {"audio_get_listener_info", F_AudioGetListenerInfo, 1, 1, When::Always},
     {"audio_get_listener_count", F_AudioGetListenerCount, 0, 1, When::Always},
-    {"audio_create_sync_group", F_AudioPending, 1, 0, When::Always},
-    {"audio_destroy_sync_group", F_AudioPending, 1, 0, When::Always},
-    {"audio_play_in_sync_group", F_AudioPending, 4, 0, When::Always},
-    {"audio_start_sync_group", F_AudioPending, 1, 0, When::Always},
-    {"audio_pause_sync_group", F_AudioPending, 1, 0, When::Always},
-    {"audio_resume_sync_group", F_AudioPending, 1, 0, When::Always},
-    {"audio_stop_sync_group", F_AudioPending, 1, 0, When::Always},
-    {"audio_sync_group_get_track_pos", F_AudioPending, 1, 0, When::Always},
+    {"audio_create_sync_group", F_AudioCreateSyncGroup, 1, 0, When::Always},
+    {"audio_destroy_sync_group", F_AudioDestroySyncGroup, 1, 0, When::Always},
+    {"audio_play_in_sync_group", F_AudioPlayInSyncGroup, 4, 0, When::Always},
+    {"audio_start_sync_group", F_AudioStartSyncGroup, 1, 0, When::Always},
+    {"audio_pause_sync_group", F_AudioPauseSyncGroup, 1, 0, When::Always},
+    {"audio_resume_sync_group", F_AudioResumeSyncGroup, 1, 0, When::Always},
+    {"audio_stop_sync_group", F_AudioStopSyncGroup, 1, 0, When::Always},
+    {"audio_sync_group_get_track_pos", F_AudioSyncGroupGetTrackPos, 1, 0, When::Always},
     {"audio_sync_group_debug", F_AudioSyncGroupDebug, 1, 0, When::Always},
-    {"audio_sync_group_is_playing", F_AudioPendingQuery, 1, 0, When::Always},
+    {"audio_sync_group_is_playing", F_AudioSyncGroupIsPlaying, 1, 0, When::Always},
     {"audio_create_stream", F_AudioCreateStream, 1, 0, When::Always},
     {"audio_destroy_stream", F_AudioDestroyStream, 1, 0, When::Always},
     {"audio_debug", F_AudioDebug, 1, 0, When::Always},

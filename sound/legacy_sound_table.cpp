@@ -1,0 +1,215 @@
+// sound/legacy_sound_table.cpp: the legacy sound table: its SOND and AUDO readers, look-ups and
+// loading of the records' samples.
+#include "sound/legacy_sound_table.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "core/console.h"
+#include "core/platform_paths.h"
+#include "resources/chunk_readers.h"
+#include "resources/chunk_view.h"
+#include "resources/game_data.h"
+#include "resources/named_list.h"
+#include "room/resource_find.h"
+#include "sound/legacy_samples.h"
+
+namespace {
+
+constexpr uint32_t kSondEntrySize = 36;
+
+std::vector<CSound*> Sounds;  // owned; null: an empty slot
+std::vector<std::string> Names;
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+}  // namespace
+
+// ---- CSound -------------------------------------------------------------------------------------
+
+void CSound::Reset() {
+    kind = -1;
+    type.clear();
+    fileName.clear();
+    stream.clear();
+    hasStream = false;
+    volume = 1.0;
+    effects = 0;
+    pan = 0.0;
+    preload = true;
+    slot = -1;
+}
+
+int32_t CSound::GetSoundId() {
+    if (slot < 0) Load();
+    return slot;
+}
+
+int32_t CSound::Load() {
+    Sound_Hardware().nextBufferName = fileName;
+    if (kind != 0 && type.compare(0, 4, ".mp3") == 0) {
+        slot = Slot_Add(kind);
+    } else if (kind >= 0 && kind != 3) {
+        if (audoEntry) {
+            uint32_t length = 0;
+            std::memcpy(&length, audoEntry, 4);
+            slot = Slot_AddSample(audoEntry + 4, int32_t(length), kind);
+        } else if (hasStream) {
+            slot = Slot_AddStream(stream.data(), int32_t(stream.size()), kind);
+        }
+    } else if (kind == 3) {
+        slot = Slot_Add(kind);
+    }
+    if (slot >= 0) Sound_SetVolume(slot, float(volume), 0);
+    return slot;
+}
+
+bool CSound::LoadFromFile(const char* name, int32_t newKind, bool newPreload) {
+    Reset();
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(PlatformPaths_InSaveArea(name), &bytes) && !ReadFile(PlatformPaths_InProgramFolder(name), &bytes))
+        return false;
+    const char* dot = std::strrchr(name, '.');
+    type = dot ? dot : "";
+    fileName = name;
+    stream = std::move(bytes);
+    hasStream = true;
+    kind = newKind;
+    preload = newPreload;
+    if (preload) Load();
+    return true;
+}
+
+// ---- The table ----------------------------------------------------------------------------------
+
+void Sound_ResetTable() {
+    for (CSound* sound : Sounds) delete sound;
+    Sounds.clear();
+    Names.clear();
+}
+
+bool Sound_Init(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
+    DebugConsole->Output("Sound_Init()\n");
+    Sound_ResetTable();
+    const ChunkView view = GameData_ChunkView(data, size);
+    uint32_t count = 0;
+    const char* why = NamedList_ReadCount(view, size, &count);
+    if (!why) {
+        Sounds.assign(count, nullptr);
+        Names.assign(count, std::string());
+        for (uint32_t i = 0; i < count && !why; ++i) {
+            uint32_t entry = 0;
+            const char* name = nullptr;
+            why = NamedList_ReadEntry(view, i, &entry, &name);
+            if (why || entry == 0) continue;
+            if (!view.Contains(entry, kSondEntrySize)) {
+                why = "entry outside the game data";
+                break;
+            }
+            ChunkCursor cursor(view, uint64_t(entry) + 4);
+            int32_t kind = 0, preload = 0, audoIndex = -1;
+            uint32_t typeText = 0, fileName = 0, effects = 0;
+            float volume = 1.0f, pan = 0.0f;
+            cursor.S32(&kind);
+            cursor.U32(&typeText);
+            cursor.U32(&fileName);
+            cursor.U32(&effects);
+            cursor.F32(&volume);
+            cursor.F32(&pan);
+            cursor.S32(&preload);
+            cursor.S32(&audoIndex);
+            auto* sound = new CSound();
+            sound->kind = kind;
+            const char* type = view.TextAt(typeText);
+            const char* file = view.TextAt(fileName);
+            sound->type = type ? type : "";
+            sound->fileName = file ? file : "";
+            sound->effects = int32_t(effects);
+            sound->volume = volume;
+            sound->pan = pan;
+            sound->preload = preload != 0;
+            sound->audoIndex = audoIndex;
+            Sounds[i] = sound;
+            Names[i] = name ? name : "";
+        }
+    }
+    if (why) {
+        Sound_ResetTable();
+        GameData_Refuse("SOND: %s", why);
+        return false;
+    }
+    return true;
+}
+
+bool Wave_Init(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
+    DebugConsole->Output("Wave_Init()\n");
+    const ChunkView view = GameData_ChunkView(data, size);
+    uint32_t count = 0;
+    if (!view.ReadU32(view.DataOffset(), &count)) return true;
+    for (CSound* sound : Sounds) {
+        if (!sound) continue;
+        sound->audoEntry = nullptr;
+        uint32_t offset = 0;
+        if (sound->audoIndex < 0 || uint32_t(sound->audoIndex) >= count) continue;
+        if (!view.ReadU32(uint64_t(view.DataOffset()) + 4 + 4 * uint64_t(sound->audoIndex), &offset)) continue;
+        uint32_t length = 0;
+        // The entry's length is checked against the game data before its bytes are trusted.
+        if (offset == 0 || !view.ReadU32(offset, &length) || !view.Contains(uint64_t(offset) + 4, length)) continue;
+        sound->audoEntry = view.At(offset, 4);
+    }
+    return true;
+}
+
+bool Sound_Prepare() {
+    for (CSound* sound : Sounds)
+        if (sound) sound->Prepare();
+    return true;
+}
+
+int32_t Sound_Count() { return int32_t(Sounds.size()); }
+
+CSound* Sound_Get(int32_t index) {
+    return index >= 0 && size_t(index) < Sounds.size() ? Sounds[size_t(index)] : nullptr;
+}
+
+bool Sound_Exists(int32_t index) { return Sound_Get(index) != nullptr; }
+
+const char* Sound_GetName(int32_t index) {
+    return Sound_Get(index) ? Names[size_t(index)].c_str() : "<undefined>";
+}
+
+int32_t Sound_Find(const char* name) {
+    for (size_t i = 0; i < Sounds.size(); ++i)
+        if (Sounds[i] && Names[i] == name) return int32_t(i);
+    return -1;
+}
+
+int32_t Sound_Add(const char* fileName, int32_t kind, bool preload) {
+    auto* sound = new CSound();
+    Sounds.push_back(sound);
+    Names.emplace_back(fileName);
+    return sound->LoadFromFile(fileName, kind, preload) ? int32_t(Sounds.size() - 1) : -1;
+}
+
+bool Sound_Replace(int32_t index, const char* fileName, int32_t kind, bool preload) {
+    if (index < 0 || size_t(index) >= Sounds.size()) return false;
+    delete Sounds[size_t(index)];
+    Sounds[size_t(index)] = new CSound();
+    return Sounds[size_t(index)]->LoadFromFile(fileName, kind, preload);
+}
+
+bool Sound_Delete(int32_t index) {
+    if (!Sound_Get(index)) return false;
+    delete Sounds[size_t(index)];
+    Sounds[size_t(index)] = nullptr;
+    Names[size_t(index)].clear();
+    return true;
+}
+
+void Sound_Free() { Sound_ResetTable(); }
