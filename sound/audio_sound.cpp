@@ -12,11 +12,11 @@
 #include "sound/audio_flags.h"
 #include "sound/audio_group.h"
 #include "sound/audio_ogg.h"
+#include "sound/sond_entry.h"
 
 namespace {
 
 constexpr const char* kModule = "Audio_Main";
-constexpr uint32_t kSondEntrySize = 36;
 
 std::vector<AudioSound*> Assets;  // null: an empty slot
 std::vector<char*> AssetNames;    // memory-manager copies; null for empty slots
@@ -46,22 +46,14 @@ void ClearTable() {
 
 // A sound from its SOND entry; null, with the reason, when the entry does not fit the container.
 AudioSound* SoundFromEntry(const ChunkView& view, uint32_t entry, const char** why) {
-    if (!view.Contains(entry, kSondEntrySize)) {
+    SondEntry record;
+    if (!SondEntry_Read(view, entry, &record)) {
         *why = "entry outside the game data";
         return nullptr;
     }
-    ChunkCursor cursor(view, uint64_t(entry) + 4);
-    int32_t kind = 0, group = 0, audoIndex = -1;
-    uint32_t typeText = 0, fileName = 0, effects = 0;
-    float volume = 1.0f, pan = 0.0f;
-    cursor.S32(&kind);
-    cursor.U32(&typeText);
-    cursor.U32(&fileName);
-    cursor.U32(&effects);
-    cursor.F32(&volume);
-    cursor.F32(&pan);
-    cursor.S32(&group);
-    cursor.S32(&audoIndex);
+    const int32_t kind = record.kind, group = record.groupWord, audoIndex = record.audoIndex;
+    const uint32_t fileName = record.fileName;
+    const float volume = record.volume;
     const char* file = view.TextAt(fileName);
     if (fileName != 0 && !file) {
         *why = "file name outside the game data";

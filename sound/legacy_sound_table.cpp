@@ -14,10 +14,10 @@
 #include "resources/named_list.h"
 #include "room/resource_find.h"
 #include "sound/legacy_samples.h"
+#include "sound/sond_entry.h"
 
 namespace {
 
-constexpr uint32_t kSondEntrySize = 36;
 
 std::vector<CSound*> Sounds;  // owned; null: an empty slot
 std::vector<std::string> Names;
@@ -108,33 +108,22 @@ bool Sound_Init(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
             const char* name = nullptr;
             why = NamedList_ReadEntry(view, i, &entry, &name);
             if (why || entry == 0) continue;
-            if (!view.Contains(entry, kSondEntrySize)) {
+            SondEntry record;
+            if (!SondEntry_Read(view, entry, &record)) {
                 why = "entry outside the game data";
                 break;
             }
-            ChunkCursor cursor(view, uint64_t(entry) + 4);
-            int32_t kind = 0, preload = 0, audoIndex = -1;
-            uint32_t typeText = 0, fileName = 0, effects = 0;
-            float volume = 1.0f, pan = 0.0f;
-            cursor.S32(&kind);
-            cursor.U32(&typeText);
-            cursor.U32(&fileName);
-            cursor.U32(&effects);
-            cursor.F32(&volume);
-            cursor.F32(&pan);
-            cursor.S32(&preload);
-            cursor.S32(&audoIndex);
             auto* sound = new CSound();
-            sound->kind = kind;
-            const char* type = view.TextAt(typeText);
-            const char* file = view.TextAt(fileName);
+            sound->kind = record.kind;
+            const char* type = view.TextAt(record.typeText);
+            const char* file = view.TextAt(record.fileName);
             sound->type = type ? type : "";
             sound->fileName = file ? file : "";
-            sound->effects = int32_t(effects);
-            sound->volume = volume;
-            sound->pan = pan;
-            sound->preload = preload != 0;
-            sound->audoIndex = audoIndex;
+            sound->effects = int32_t(record.effects);
+            sound->volume = record.volume;
+            sound->pan = record.pan;
+            sound->preload = record.groupWord != 0;
+            sound->audoIndex = record.audoIndex;
             Sounds[i] = sound;
             Names[i] = name ? name : "";
         }
