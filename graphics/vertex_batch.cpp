@@ -3,6 +3,7 @@
 #include "graphics/vertex_batch.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "core/error_report.h"
@@ -89,6 +90,57 @@ bool SetLayout(CGpuDevice* device, uint32_t fvf) {
     return true;
 }
 
+// The stage operation that gives what the fixed-function stage gives when the diffuse colour is
+// opaque white: for texture x diffuse, selecting the texture argument; 0 for any other operation.
+uint32_t WhiteDiffuseOp(CGpuDevice* device, GpuTextureStageState op, GpuTextureStageState arg1,
+                        GpuTextureStageState arg2) {
+    constexpr uint32_t kSelectArg1 = 2, kSelectArg2 = 3, kModulate = 4, kArgTexture = 2;
+    if (device->GetTextureStageState(0, op) != kModulate) return 0;
+    const bool texture1 = device->GetTextureStageState(0, arg1) == kArgTexture;
+    const bool texture2 = device->GetTextureStageState(0, arg2) == kArgTexture;
+    if (texture1 == texture2) return 0;
+    return texture1 ? kSelectArg1 : kSelectArg2;
+}
+
+bool AllOpaqueWhite(const uint8_t* vertices, uint32_t n, uint32_t stride) {
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t colour;
+        std::memcpy(&colour, vertices + size_t(i) * stride + offsetof(Vertex24, colour), 4);
+        if (colour != 0xFFFFFFFFu) return false;
+    }
+    return true;
+}
+
+// Texels times opaque white are the texels. A batch of textured vertices that are all opaque white
+// (most sprites) draws with the stage selecting the texture: the pixels are the same, and a software
+// rasteriser has one colour less to set up for every triangle.
+struct WhiteStage {
+    uint32_t colourOp = 0, alphaOp = 0;  // the selecting operations; 0: draw as the stage stands
+    uint32_t savedColourOp = 0, savedAlphaOp = 0;
+
+    void Choose(CGpuDevice* device, const uint8_t* vertices, uint32_t n) {
+        if (VertexBatch.vertexType != kVertexTypeColourUv || !vertices || !device->GetTexture(0) ||
+            device->GetProgram() || device->GetRenderState(GpuRenderState::Lighting))
+            return;
+        using S = GpuTextureStageState;
+        const uint32_t colour = WhiteDiffuseOp(device, S::ColorOp, S::ColorArg1, S::ColorArg2);
+        const uint32_t alpha = WhiteDiffuseOp(device, S::AlphaOp, S::AlphaArg1, S::AlphaArg2);
+        if (colour && alpha && AllOpaqueWhite(vertices, n, VertexBatch.stride)) colourOp = colour, alphaOp = alpha;
+    }
+    void Apply(CGpuDevice* device) {
+        if (!colourOp) return;
+        savedColourOp = device->GetTextureStageState(0, GpuTextureStageState::ColorOp);
+        savedAlphaOp = device->GetTextureStageState(0, GpuTextureStageState::AlphaOp);
+        device->SetTextureStageState(0, GpuTextureStageState::ColorOp, colourOp);
+        device->SetTextureStageState(0, GpuTextureStageState::AlphaOp, alphaOp);
+    }
+    void Restore(CGpuDevice* device) {
+        if (!colourOp) return;
+        device->SetTextureStageState(0, GpuTextureStageState::ColorOp, savedColourOp);
+        device->SetTextureStageState(0, GpuTextureStageState::AlphaOp, savedAlphaOp);
+    }
+};
+
 void DrawBatch(int type, uint32_t n) {
     VertexBatchData& b = VertexBatch;
     CGpuDevice* device = ActiveGpuDevice;
@@ -97,17 +149,23 @@ void DrawBatch(int type, uint32_t n) {
     if (primitives <= 0) return;
     const GpuPrimitive drawType = quads ? GpuPrimitive::QuadList
                                   : type >= 1 && type <= 6 ? GpuPrimitive(type) : GpuPrimitive::PointList;
+    WhiteStage stage;
     if (b.mode == kBatchModeMemory) {
         if (!SetLayout(device, FvfOfType(b.vertexType))) return;
+        stage.Choose(device, b.store, n);
+        stage.Apply(device);
         device->DrawPrimitiveUP(drawType, uint32_t(primitives), b.store, b.stride);
     } else {
         BatchVertexBuffer* node = b.current;
+        stage.Choose(device, node->data, n);  // read before the unlock hands the vertices over
         node->Unlock();
         if (!SetLayout(device, FvfOfType(b.vertexType))) return;
         const uint32_t offset = (node->flags & kBatchBufferByteAddressed) ? node->lockStart : b.stride * node->lockStart;
         device->SetStreamSource(node->buffer, offset, b.stride);
+        stage.Apply(device);
         device->DrawPrimitive(drawType, 0, uint32_t(primitives));
     }
+    stage.Restore(device);
     ++b.drawCalls;
 }
 
