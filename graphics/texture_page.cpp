@@ -454,17 +454,16 @@ void Textures_BindToStage(int32_t stage, TexturePage* page) {
 void Textures_SetStageBlending(bool on) {
     CGpuDevice* device = ActiveGpuDevice;
     if (!device) return;
-    constexpr uint32_t kSelectArg1 = 2, kModulate = 4, kArgDiffuse = 0, kArgTexture = 2;
     if (on) {
-        device->SetTextureStageState(0, GpuTextureStageState::ColorOp, kModulate);
-        device->SetTextureStageState(0, GpuTextureStageState::ColorArg1, kArgTexture);
-        device->SetTextureStageState(0, GpuTextureStageState::ColorArg2, kArgDiffuse);
-        device->SetTextureStageState(0, GpuTextureStageState::AlphaOp, kModulate);
-        device->SetTextureStageState(0, GpuTextureStageState::AlphaArg1, kArgTexture);
-        device->SetTextureStageState(0, GpuTextureStageState::AlphaArg2, kArgDiffuse);
+        device->SetTextureStageState(0, GpuTextureStageState::ColorOp, kGpuStageModulate);
+        device->SetTextureStageState(0, GpuTextureStageState::ColorArg1, kGpuStageArgTexture);
+        device->SetTextureStageState(0, GpuTextureStageState::ColorArg2, kGpuStageArgDiffuse);
+        device->SetTextureStageState(0, GpuTextureStageState::AlphaOp, kGpuStageModulate);
+        device->SetTextureStageState(0, GpuTextureStageState::AlphaArg1, kGpuStageArgTexture);
+        device->SetTextureStageState(0, GpuTextureStageState::AlphaArg2, kGpuStageArgDiffuse);
     } else {
-        device->SetTextureStageState(0, GpuTextureStageState::ColorOp, kSelectArg1);
-        device->SetTextureStageState(0, GpuTextureStageState::AlphaOp, kSelectArg1);
+        device->SetTextureStageState(0, GpuTextureStageState::ColorOp, kGpuStageSelectArg1);
+        device->SetTextureStageState(0, GpuTextureStageState::AlphaOp, kGpuStageSelectArg1);
     }
 }
 

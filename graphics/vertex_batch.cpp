@@ -94,12 +94,11 @@ bool SetLayout(CGpuDevice* device, uint32_t fvf) {
 // opaque white: for texture x diffuse, selecting the texture argument; 0 for any other operation.
 uint32_t WhiteDiffuseOp(CGpuDevice* device, GpuTextureStageState op, GpuTextureStageState arg1,
                         GpuTextureStageState arg2) {
-    constexpr uint32_t kSelectArg1 = 2, kSelectArg2 = 3, kModulate = 4, kArgTexture = 2;
-    if (device->GetTextureStageState(0, op) != kModulate) return 0;
-    const bool texture1 = device->GetTextureStageState(0, arg1) == kArgTexture;
-    const bool texture2 = device->GetTextureStageState(0, arg2) == kArgTexture;
+    if (device->GetTextureStageState(0, op) != kGpuStageModulate) return 0;
+    const bool texture1 = device->GetTextureStageState(0, arg1) == kGpuStageArgTexture;
+    const bool texture2 = device->GetTextureStageState(0, arg2) == kGpuStageArgTexture;
     if (texture1 == texture2) return 0;
-    return texture1 ? kSelectArg1 : kSelectArg2;
+    return texture1 ? kGpuStageSelectArg1 : kGpuStageSelectArg2;
 }
 
 bool AllOpaqueWhite(const uint8_t* vertices, uint32_t n, uint32_t stride) {
@@ -113,10 +112,10 @@ bool AllOpaqueWhite(const uint8_t* vertices, uint32_t n, uint32_t stride) {
 
 // Texels times opaque white are the texels. A batch of textured vertices that are all opaque white
 // (most sprites) draws with the stage selecting the texture: the pixels are the same, and a software
-// rasteriser has one colour less to set up for every triangle.
+// rasteriser has one colour less to set up for every triangle. Both operations were modulate when
+// chosen, which is what Restore puts back.
 struct WhiteStage {
     uint32_t colourOp = 0, alphaOp = 0;  // the selecting operations; 0: draw as the stage stands
-    uint32_t savedColourOp = 0, savedAlphaOp = 0;
 
     void Choose(CGpuDevice* device, const uint8_t* vertices, uint32_t n) {
         if (VertexBatch.vertexType != kVertexTypeColourUv || !vertices || !device->GetTexture(0) ||
@@ -127,18 +126,13 @@ struct WhiteStage {
         const uint32_t alpha = WhiteDiffuseOp(device, S::AlphaOp, S::AlphaArg1, S::AlphaArg2);
         if (colour && alpha && AllOpaqueWhite(vertices, n, VertexBatch.stride)) colourOp = colour, alphaOp = alpha;
     }
-    void Apply(CGpuDevice* device) {
+    void Set(CGpuDevice* device, uint32_t colour, uint32_t alpha) const {
         if (!colourOp) return;
-        savedColourOp = device->GetTextureStageState(0, GpuTextureStageState::ColorOp);
-        savedAlphaOp = device->GetTextureStageState(0, GpuTextureStageState::AlphaOp);
-        device->SetTextureStageState(0, GpuTextureStageState::ColorOp, colourOp);
-        device->SetTextureStageState(0, GpuTextureStageState::AlphaOp, alphaOp);
+        device->SetTextureStageState(0, GpuTextureStageState::ColorOp, colour);
+        device->SetTextureStageState(0, GpuTextureStageState::AlphaOp, alpha);
     }
-    void Restore(CGpuDevice* device) {
-        if (!colourOp) return;
-        device->SetTextureStageState(0, GpuTextureStageState::ColorOp, savedColourOp);
-        device->SetTextureStageState(0, GpuTextureStageState::AlphaOp, savedAlphaOp);
-    }
+    void Apply(CGpuDevice* device) const { Set(device, colourOp, alphaOp); }
+    void Restore(CGpuDevice* device) const { Set(device, kGpuStageModulate, kGpuStageModulate); }
 };
 
 void DrawBatch(int type, uint32_t n) {

@@ -74,6 +74,8 @@ constexpr uint32_t kGpuTextureStageStateCount = 7;
 // Stage operations: 1 disable, 2 select arg 1, 3 select arg 2, 4 modulate, 5 modulate 2x,
 // 6 modulate 4x, 7 add. Arguments: 0 diffuse, 1 current, 2 texture. A stage without a texture
 // passes the diffuse colour on (untextured draws keep their vertex colour and alpha).
+constexpr uint32_t kGpuStageSelectArg1 = 2, kGpuStageSelectArg2 = 3, kGpuStageModulate = 4;
+constexpr uint32_t kGpuStageArgDiffuse = 0, kGpuStageArgTexture = 2;
 
 enum class GpuTransform : uint32_t { View = 2, Projection = 3, World = 256 };
 
