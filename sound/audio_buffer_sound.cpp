@@ -204,14 +204,8 @@ int32_t Audio_QueueSound(int32_t queue, int32_t buffer, int32_t offset, int32_t 
     if (!voice) {
         voice = Audio_ChooseVoice(queue, 10.0f);
         if (!voice) return -1;
-        voice->id = AudioNextVoiceId++;
-        voice->soundId = uint32_t(queue);
-        voice->gain = 1.0f;
-        voice->fadeStep = 0.0f;
-        voice->fadeTicks = 0;
+        Audio_ClaimVoice(voice, queue, false, 10.0f);
         voice->listenerMask = AudioDefaultListenerMask;
-        voice->loop = false;
-        voice->priority = 10.0f;
         const ALuint source = AudioSources[size_t(voice->sourceIndex)];
         alSourcef(source, AL_MAX_DISTANCE, 100000.0f);
         alSourcef(source, AL_GAIN, record->gain);

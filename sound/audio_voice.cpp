@@ -297,6 +297,16 @@ AudioVoice* VoiceForPlay(int32_t soundId, float priority, int32_t unloadedAnswer
 
 }  // namespace
 
+void Audio_ClaimVoice(AudioVoice* voice, int32_t soundId, bool loop, float priority) {
+    voice->id = AudioNextVoiceId++;
+    voice->soundId = uint32_t(soundId);
+    voice->gain = 1.0f;
+    voice->fadeTicks = 0;
+    voice->fadeStep = 0.0f;
+    voice->loop = loop;
+    voice->priority = priority;
+}
+
 int32_t Audio_PlaySimpleSound(int32_t soundId, float priority, int32_t loop) {
     if (Off()) return -1;
     AudioSound* sound = nullptr;
@@ -304,14 +314,8 @@ int32_t Audio_PlaySimpleSound(int32_t soundId, float priority, int32_t loop) {
     AudioVoice* voice = VoiceForPlay(soundId, priority, -1, &sound, &refusal);
     if (!voice) return refusal;
     if (alGetError() != AL_NO_ERROR) DebugConsole->Output("Error before playing sample %d\n", soundId);
-    voice->id = AudioNextVoiceId++;
-    voice->soundId = uint32_t(soundId);
-    voice->gain = 1.0f;
-    voice->fadeTicks = 0;
-    voice->fadeStep = 0.0f;
+    Audio_ClaimVoice(voice, soundId, loop > 0, priority);
     voice->listenerMask = AudioDefaultListenerMask;
-    voice->loop = loop > 0;
-    voice->priority = priority;
     const ALuint source = SourceOf(voice);
     alSourcef(source, AL_MAX_DISTANCE, kPlainMaxDistance);
     alSourcef(source, AL_GAIN, sound->gain);
@@ -333,13 +337,7 @@ int32_t Audio_PlaySoundAt(int32_t soundId, float x, float y, float z, float refe
     if (!voice) return refusal;
     if (alGetError() != AL_NO_ERROR) DebugConsole->Output("Error prior to playing sample\n");
     // The listener mask stays as the voice's record had it.
-    voice->id = AudioNextVoiceId++;
-    voice->soundId = uint32_t(soundId);
-    voice->gain = 1.0f;
-    voice->fadeTicks = 0;
-    voice->fadeStep = 0.0f;
-    voice->loop = loop > 0;
-    voice->priority = priority;
+    Audio_ClaimVoice(voice, soundId, loop > 0, priority);
     const ALuint source = SourceOf(voice);
     alSourcei(source, AL_SOURCE_RELATIVE, 0);
     alSourcef(source, AL_GAIN, sound->gain);
@@ -370,13 +368,7 @@ int32_t Audio_PlaySoundOn(int32_t emitterId, int32_t soundId, int32_t loop, floa
     int32_t refusal = 0;
     AudioVoice* voice = VoiceForPlay(soundId, priority, 0, &sound, &refusal);
     if (!voice) return refusal;
-    voice->id = AudioNextVoiceId++;
-    voice->soundId = uint32_t(soundId);
-    voice->loop = loop > 0;
-    voice->priority = priority;
-    voice->gain = 1.0f;
-    voice->fadeTicks = 0;
-    voice->fadeStep = 0.0f;
+    Audio_ClaimVoice(voice, soundId, loop > 0, priority);
     emitter->AddVoice(voice);
     const ALuint source = SourceOf(voice);
     alSourcei(source, AL_SOURCE_RELATIVE, 0);

@@ -62,6 +62,8 @@ int32_t Audio_PlaySoundAt(int32_t soundId, float x, float y, float z, float refe
                           int32_t loop, float priority);
 int32_t Audio_PlaySoundOn(int32_t emitter, int32_t soundId, int32_t loop, float priority);
 AudioVoice* Audio_ChooseVoice(int32_t soundId, float priority);
+// A chosen voice taken for a new play of the sound: a fresh id, full gain, no fade.
+void Audio_ClaimVoice(AudioVoice* voice, int32_t soundId, bool loop, float priority);
 bool Audio_StartVoice(AudioSound* sound, AudioVoice* voice);
 
 // Stopping and pausing.
