@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "graphics/vertex_batch.h"
 #include "tests/core/builtin_call.h"
 #include "tests/graphics/graphics_fixture.h"
+#include "tests/core/env_scope.h"
 
 namespace {
 
@@ -211,9 +213,7 @@ protected:
         char pattern[] = "/tmp/m22surfaceXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root = pattern;
-        const char* xdg = std::getenv("XDG_DATA_HOME");
-        savedXdg = xdg ? xdg : "";
-        setenv("XDG_DATA_HOME", root.c_str(), 1);
+        xdg.emplace("XDG_DATA_HOME", root.c_str());
         PlatformPaths_SetGameName("game");
     }
     void TearDown() override {
@@ -221,8 +221,7 @@ protected:
         Surface_ReleaseAll();
         Surface_ResetAll();
         GlGraphicsTest::TearDown();
-        if (savedXdg.empty()) unsetenv("XDG_DATA_HOME");
-        else setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+        xdg.reset();
         std::filesystem::remove_all(root);
     }
 
@@ -248,7 +247,8 @@ protected:
         return out;
     }
 
-    std::string root, savedXdg;
+    std::string root;
+    std::optional<EnvScope> xdg;
 };
 
 TEST_F(SurfaceBuiltinsGl, SavesPixelsAndCopiesRectangles) {

@@ -11,6 +11,7 @@
 
 #include "core/shell_hooks.h"
 #include "tests/library/temp_root.h"
+#include "tests/core/env_scope.h"
 
 namespace fs = std::filesystem;
 
@@ -74,14 +75,13 @@ TEST(FileSystem, SplitArgumentsLikeACommandLine) {
 }
 
 TEST(FileSystem, TempDirectoryFromEnvironment) {
-    const char* saved = std::getenv("TMPDIR");
-    const std::string keep = saved ? saved : "";
-    setenv("TMPDIR", "/var/tmp/x", 1);
-    EXPECT_EQ(File_InitTempDirectory(), "/var/tmp/x");
-    unsetenv("TMPDIR");
-    EXPECT_EQ(File_InitTempDirectory(), "/tmp");
-    EXPECT_EQ(File_GetTempDirectory(), "/tmp");
-    if (saved) setenv("TMPDIR", keep.c_str(), 1);
+    {
+        EnvScope tmp("TMPDIR", "/var/tmp/x");
+        EXPECT_EQ(File_InitTempDirectory(), "/var/tmp/x");
+        unsetenv("TMPDIR");
+        EXPECT_EQ(File_InitTempDirectory(), "/tmp");
+        EXPECT_EQ(File_GetTempDirectory(), "/tmp");
+    }
     File_InitTempDirectory();
 }
 

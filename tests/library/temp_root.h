@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "core/platform_paths.h"
 #include "library/path_list.h"
 #include "library/save_area.h"
 #include "tests/core/fatal_capture.h"
+#include "tests/core/env_scope.h"
 
 // Layout under a fresh folder T:
 //   T/work/          the working folder (W)
@@ -32,10 +34,7 @@ protected:
         root = std::filesystem::canonical(pattern).string();
         for (const char* sub : {"work", "data/game", "gamefolder", "bundle"})
             std::filesystem::create_directories(root + "/" + sub);
-        const char* xdg = std::getenv("XDG_DATA_HOME");
-        hadXdg = xdg != nullptr;
-        if (xdg) savedXdg = xdg;
-        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        xdg.emplace("XDG_DATA_HOME", (root + "/data").c_str());
         PlatformPaths_SetGameName("game");
         savedWorking = std::filesystem::current_path().string();
         std::filesystem::current_path(root + "/work");
@@ -49,11 +48,7 @@ protected:
 
     void TearDown() override {
         std::filesystem::current_path(savedWorking);
-        if (hadXdg) {
-            setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
-        } else {
-            unsetenv("XDG_DATA_HOME");
-        }
+        xdg.reset();
         SaveArea_Hooks = SaveAreaHooks{};
         PickedFileList.clear();
         PrefixWhitelist.clear();
@@ -72,6 +67,6 @@ protected:
     std::string root;
 
 private:
-    std::string savedWorking, savedXdg;
-    bool hadXdg = false;
+    std::string savedWorking;
+    std::optional<EnvScope> xdg;
 };

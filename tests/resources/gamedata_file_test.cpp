@@ -11,6 +11,7 @@
 #include "runner/io_state.h"
 #include "runner/io_virtual_buttons.h"
 #include "tests/resources/gamedata_fixture.h"
+#include "tests/core/env_scope.h"
 
 namespace {
 
@@ -122,9 +123,7 @@ TEST_F(GameDataFile, TheOptionsFilesVirtualButtonsArriveWithTheInputState) {
 
 TEST_F(GameDataFile, WithoutGameDataALaunchedGameEnds) {
     const std::string saveArea = (folder / "data").string();
-    const char* oldXdg = std::getenv("XDG_DATA_HOME");
-    const std::string keptXdg = oldXdg ? oldXdg : "";
-    setenv("XDG_DATA_HOME", saveArea.c_str(), 1);
+    EnvScope xdg("XDG_DATA_HOME", saveArea.c_str());
     LaunchedGameMode = true;
 
     // Not in the program folder: looked for in the save area, and not there either.
@@ -146,12 +145,6 @@ TEST_F(GameDataFile, WithoutGameDataALaunchedGameEnds) {
     EXPECT_EQ(PendingRoom, kPendingEndGame);
     // No file can be chosen: the player is told that nothing was found.
     EXPECT_EQ(Messages, std::vector<std::string>{"Unable to find game!!: "});
-
-    if (oldXdg) {
-        setenv("XDG_DATA_HOME", keptXdg.c_str(), 1);
-    } else {
-        unsetenv("XDG_DATA_HOME");
-    }
 }
 
 std::vector<uint8_t> Embedded;

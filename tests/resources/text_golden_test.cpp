@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "resources/text.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/graphics/graphics_fixture.h"
+#include "tests/core/env_scope.h"
 
 namespace {
 
@@ -31,9 +33,7 @@ protected:
         char pattern[] = "/tmp/m16fontXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root = pattern;
-        const char* xdg = std::getenv("XDG_DATA_HOME");
-        savedXdg = xdg ? xdg : "";
-        setenv("XDG_DATA_HOME", root.c_str(), 1);
+        xdg.emplace("XDG_DATA_HOME", root.c_str());
         PlatformPaths_SetGameName("game");
         std::filesystem::create_directories(root + "/game");
         std::filesystem::copy_file(kDejaVu, root + "/game/dejavu.ttf");
@@ -44,11 +44,11 @@ protected:
         GR_Text_Shutdown();
         Font_Free();
         GlGraphicsTest::TearDown();
-        if (savedXdg.empty()) unsetenv("XDG_DATA_HOME");
-        else setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+        xdg.reset();
         std::filesystem::remove_all(root);
     }
-    std::string root, savedXdg;
+    std::string root;
+    std::optional<EnvScope> xdg;
 };
 
 TEST_F(TextGolden, WrappedCentredTrueTypeText) {

@@ -9,6 +9,7 @@
 #include "host/system/system.h"
 #include "sound/mixer/alu.h"
 #include "tests/sound/mixer_fixture.h"
+#include "tests/core/env_scope.h"
 
 namespace {
 
@@ -87,27 +88,6 @@ TEST(MixerContext, CallsWithoutACurrentContextDoNothing) {
     EXPECT_EQ(out[2], 3);
     alcCloseDevice(device);
 }
-
-// Sets an environment variable for one scope.
-class EnvScope {
-public:
-    EnvScope(const char* name, const char* value) : name(name) {
-        if (const char* old = std::getenv(name)) saved = old, hadValue = true;
-        setenv(name, value, 1);
-    }
-    ~EnvScope() {
-        if (hadValue) {
-            setenv(name, saved.c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-
-private:
-    const char* name;
-    std::string saved;
-    bool hadValue = false;
-};
 
 // The host's output is not there (as with no sound server): the silent device takes its place.
 TEST(MixerDevices, WithoutHostAudioTheSilentDeviceTakesOver) {
