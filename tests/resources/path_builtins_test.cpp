@@ -14,9 +14,14 @@
 #include "graphics/vertex_batch.h"
 #include "resources/path.h"
 #include "resources/path_table.h"
+#include "tests/core/builtin_call.h"
 #include "tests/graphics/graphics_fixture.h"
 
 namespace {
+
+using builtin_test::Call;
+using builtin_test::CallReal;
+using builtin_test::Real;
 
 // The built-ins work on the table alone; no game data is needed.
 class PathBuiltins : public ::testing::Test {
@@ -31,25 +36,8 @@ protected:
         Error_ResetState();
     }
 
-    static RValue Real(double d) {
-        RValue v;
-        RValue_SetReal(&v, d);
-        return v;
-    }
-    // The caller frees a string result.
-    static RValue Run(BuiltinRoutine routine, std::vector<RValue> args = {}) {
-        RValue result;
-        RValue_SetUndefined(&result);
-        routine(&result, nullptr, nullptr, int(args.size()), args.data());
-        return result;
-    }
-    static double RunReal(BuiltinRoutine routine, std::vector<RValue> args = {}) {
-        const RValue r = Run(routine, std::move(args));
-        EXPECT_EQ(r.Kind(), kKindNumber);
-        return r.real;
-    }
     static std::string RunText(BuiltinRoutine routine, std::vector<RValue> args) {
-        RValue r = Run(routine, std::move(args));
+        RValue r = Call(routine, std::move(args));
         const char* text = r.Kind() == kKindString ? RValue_StringText(&r) : nullptr;
         std::string out = text ? text : "";
         RValue_FreeIfNeeded(&r);
@@ -81,13 +69,13 @@ TEST_F(PathBuiltins, MissingPathsGiveDefaultsAndOnlyFourBuiltinsReport) {
     };
     for (const Getter& g : kGetters) {
         SCOPED_TRACE(g.name);
-        EXPECT_EQ(RunReal(g.routine, {Real(3), Real(0)}), g.missing);
+        EXPECT_EQ(CallReal(g.routine, {Real(3), Real(0)}), g.missing);
     }
     EXPECT_EQ(RunText(F_PathGetName, {Real(3)}), "<undefined>");
     EXPECT_EQ(RunText(F_PathName, {Real(-1)}), "<undefined>");
     for (BuiltinRoutine edit : {F_PathSetKind, F_PathAddPoint, F_PathInsertPoint, F_PathRotate, F_PathShift,
                                 F_PathClearPoints, F_PathReverse}) {
-        Run(edit, {Real(3), Real(0), Real(1), Real(2), Real(3)});
+        Call(edit, {Real(3), Real(0), Real(1), Real(2), Real(3)});
     }
     EXPECT_EQ(LastReport(), "") << "getters, setters and edits stay silent";
     EXPECT_EQ(Path_Count(), 0);
@@ -106,86 +94,86 @@ TEST_F(PathBuiltins, MissingPathsGiveDefaultsAndOnlyFourBuiltinsReport) {
     };
     for (const Reporter& r : kReporters) {
         SCOPED_TRACE(r.message);
-        Run(r.routine, r.args);
+        Call(r.routine, r.args);
         EXPECT_TRUE(Reported(r.message));
     }
-    const int32_t made = int32_t(RunReal(F_PathAdd));
-    Run(F_PathAppend, {Real(made), Real(7)});
+    const int32_t made = int32_t(CallReal(F_PathAdd));
+    Call(F_PathAppend, {Real(made), Real(7)});
     EXPECT_TRUE(Reported("Appending a non-existing path."));
 }
 
 TEST_F(PathBuiltins, AddDuplicateAssignAppendAndDelete) {
-    EXPECT_EQ(RunReal(F_PathAdd), 0);
+    EXPECT_EQ(CallReal(F_PathAdd), 0);
     EXPECT_EQ(RunText(F_PathGetName, {Real(0)}), "__newpath0");
-    Run(F_PathSetClosed, {Real(0), Real(0)});
-    Run(F_PathSetKind, {Real(0), Real(1)});
-    Run(F_PathSetPrecision, {Real(0), Real(2)});
-    for (double x : {0.0, 10.0, 10.0}) Run(F_PathAddPoint, {Real(0), Real(x), Real(x == 0 ? 0 : 5), Real(100)});
-    Run(F_PathInsertPoint, {Real(0), Real(1), Real(5), Real(0), Real(40)});
-    Run(F_PathChangePoint, {Real(0), Real(3), Real(10), Real(10), Real(60)});
-    EXPECT_EQ(RunReal(F_PathGetNumber, {Real(0)}), 4);
-    EXPECT_EQ(RunReal(F_PathGetPointSpeed, {Real(0), Real(1)}), 40);
-    EXPECT_EQ(RunReal(F_PathGetPointSpeed, {Real(0), Real(9)}), 1) << "a point past the end";
-    EXPECT_EQ(RunReal(F_PathGetPointY, {Real(0), Real(3)}), 10);
-    EXPECT_EQ(RunReal(F_PathGetKind, {Real(0)}), 1);
-    EXPECT_EQ(RunReal(F_PathGetClosed, {Real(0)}), 0);
-    EXPECT_EQ(RunReal(F_PathGetX, {Real(0), Real(1)}), 10);
-    EXPECT_EQ(RunReal(F_PathGetSpeed, {Real(0), Real(0)}), 100);
+    Call(F_PathSetClosed, {Real(0), Real(0)});
+    Call(F_PathSetKind, {Real(0), Real(1)});
+    Call(F_PathSetPrecision, {Real(0), Real(2)});
+    for (double x : {0.0, 10.0, 10.0}) Call(F_PathAddPoint, {Real(0), Real(x), Real(x == 0 ? 0 : 5), Real(100)});
+    Call(F_PathInsertPoint, {Real(0), Real(1), Real(5), Real(0), Real(40)});
+    Call(F_PathChangePoint, {Real(0), Real(3), Real(10), Real(10), Real(60)});
+    EXPECT_EQ(CallReal(F_PathGetNumber, {Real(0)}), 4);
+    EXPECT_EQ(CallReal(F_PathGetPointSpeed, {Real(0), Real(1)}), 40);
+    EXPECT_EQ(CallReal(F_PathGetPointSpeed, {Real(0), Real(9)}), 1) << "a point past the end";
+    EXPECT_EQ(CallReal(F_PathGetPointY, {Real(0), Real(3)}), 10);
+    EXPECT_EQ(CallReal(F_PathGetKind, {Real(0)}), 1);
+    EXPECT_EQ(CallReal(F_PathGetClosed, {Real(0)}), 0);
+    EXPECT_EQ(CallReal(F_PathGetX, {Real(0), Real(1)}), 10);
+    EXPECT_EQ(CallReal(F_PathGetSpeed, {Real(0), Real(0)}), 100);
     const CPath* first = Path_Get(0);
-    EXPECT_FLOAT_EQ(float(RunReal(F_PathGetTime, {Real(0), Real(0.5)})), first->GetTime() * 0.5f);
+    EXPECT_FLOAT_EQ(float(CallReal(F_PathGetTime, {Real(0), Real(0.5)})), first->GetTime() * 0.5f);
 
-    EXPECT_EQ(RunReal(F_PathDuplicate, {Real(0)}), 1);
+    EXPECT_EQ(CallReal(F_PathDuplicate, {Real(0)}), 1);
     EXPECT_EQ(RunText(F_PathGetName, {Real(1)}), "__newpath1");
-    EXPECT_EQ(RunReal(F_PathGetLength, {Real(1)}), RunReal(F_PathGetLength, {Real(0)}));
-    EXPECT_EQ(RunReal(F_PathGetPrecision, {Real(1)}), 2);
+    EXPECT_EQ(CallReal(F_PathGetLength, {Real(1)}), CallReal(F_PathGetLength, {Real(0)}));
+    EXPECT_EQ(CallReal(F_PathGetPrecision, {Real(1)}), 2);
 
     // Assigning onto an empty slot inside the table fills it with a copy; its name stays unset.
-    EXPECT_EQ(RunReal(F_PathDelete, {Real(1)}), 1);
-    EXPECT_EQ(RunReal(F_PathExists, {Real(1)}), 0);
+    EXPECT_EQ(CallReal(F_PathDelete, {Real(1)}), 1);
+    EXPECT_EQ(CallReal(F_PathExists, {Real(1)}), 0);
     EXPECT_EQ(RunText(F_PathGetName, {Real(1)}), "<undefined>");
-    Run(F_PathAssign, {Real(1), Real(0)});
+    Call(F_PathAssign, {Real(1), Real(0)});
     EXPECT_EQ(LastReport(), "");
-    EXPECT_EQ(RunReal(F_PathGetNumber, {Real(1)}), 4);
+    EXPECT_EQ(CallReal(F_PathGetNumber, {Real(1)}), 4);
     EXPECT_EQ(Path_Count(), 2) << "indices are never reused";
-    Run(F_PathAssign, {Real(2), Real(0)});
+    Call(F_PathAssign, {Real(2), Real(0)});
     EXPECT_TRUE(Reported("Error assigning a path.")) << "a target at the count";
     EXPECT_EQ(Path_Count(), 2);
 
     EXPECT_FALSE(Path_Assign(0, 0));
     EXPECT_TRUE(Reported("ERROR: Can not assign a path to itself!"));
-    Run(F_PathAssign, {Real(0), Real(0)});
+    Call(F_PathAssign, {Real(0), Real(0)});
     EXPECT_TRUE(Reported("Error assigning a path."));
-    EXPECT_EQ(RunReal(F_PathGetNumber, {Real(0)}), 4);
+    EXPECT_EQ(CallReal(F_PathGetNumber, {Real(0)}), 4);
 
-    Run(F_PathAppend, {Real(0), Real(0)});
-    EXPECT_EQ(RunReal(F_PathGetNumber, {Real(0)}), 8);
-    EXPECT_EQ(RunReal(F_PathGetPointX, {Real(0), Real(5)}), 5);
-    Run(F_PathDeletePoint, {Real(0), Real(0)});
-    EXPECT_EQ(RunReal(F_PathGetNumber, {Real(0)}), 7);
-    Run(F_PathClearPoints, {Real(0)});
-    EXPECT_EQ(RunReal(F_PathGetNumber, {Real(0)}), 0);
-    EXPECT_EQ(RunReal(F_PathGetLength, {Real(0)}), 0);
+    Call(F_PathAppend, {Real(0), Real(0)});
+    EXPECT_EQ(CallReal(F_PathGetNumber, {Real(0)}), 8);
+    EXPECT_EQ(CallReal(F_PathGetPointX, {Real(0), Real(5)}), 5);
+    Call(F_PathDeletePoint, {Real(0), Real(0)});
+    EXPECT_EQ(CallReal(F_PathGetNumber, {Real(0)}), 7);
+    Call(F_PathClearPoints, {Real(0)});
+    EXPECT_EQ(CallReal(F_PathGetNumber, {Real(0)}), 0);
+    EXPECT_EQ(CallReal(F_PathGetLength, {Real(0)}), 0);
 }
 
 TEST_F(PathBuiltins, TransformBuiltinsReachThePath) {
-    const int32_t p = int32_t(RunReal(F_PathAdd));
-    Run(F_PathSetClosed, {Real(p), Real(0)});
-    Run(F_PathAddPoint, {Real(p), Real(0), Real(0), Real(100)});
-    Run(F_PathAddPoint, {Real(p), Real(100), Real(0), Real(100)});
-    Run(F_PathAddPoint, {Real(p), Real(100), Real(50), Real(100)});
-    Run(F_PathShift, {Real(p), Real(10), Real(20)});       // (10, 20) (110, 20) (110, 70)
-    Run(F_PathRescale, {Real(p), Real(0.5), Real(2)});     // about (60, 45): (35, -5) (85, -5) (85, 95)
-    Run(F_PathMirror, {Real(p)});                          // (85, -5) (35, -5) (35, 95)
-    Run(F_PathFlip, {Real(p)});                            // (85, 95) (35, 95) (35, -5)
-    Run(F_PathReverse, {Real(p)});                         // (35, -5) (35, 95) (85, 95)
-    Run(F_PathRotate, {Real(p), Real(180)});               // about (60, 45): (85, 95) (85, -5) (35, -5)
+    const int32_t p = int32_t(CallReal(F_PathAdd));
+    Call(F_PathSetClosed, {Real(p), Real(0)});
+    Call(F_PathAddPoint, {Real(p), Real(0), Real(0), Real(100)});
+    Call(F_PathAddPoint, {Real(p), Real(100), Real(0), Real(100)});
+    Call(F_PathAddPoint, {Real(p), Real(100), Real(50), Real(100)});
+    Call(F_PathShift, {Real(p), Real(10), Real(20)});       // (10, 20) (110, 20) (110, 70)
+    Call(F_PathRescale, {Real(p), Real(0.5), Real(2)});     // about (60, 45): (35, -5) (85, -5) (85, 95)
+    Call(F_PathMirror, {Real(p)});                          // (85, -5) (35, -5) (35, 95)
+    Call(F_PathFlip, {Real(p)});                            // (85, 95) (35, 95) (35, -5)
+    Call(F_PathReverse, {Real(p)});                         // (35, -5) (35, 95) (85, 95)
+    Call(F_PathRotate, {Real(p), Real(180)});               // about (60, 45): (85, 95) (85, -5) (35, -5)
     const double kWant[3][2] = {{85, 95}, {85, -5}, {35, -5}};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_NEAR(RunReal(F_PathGetPointX, {Real(p), Real(i)}), kWant[i][0], 1e-3);
-        EXPECT_NEAR(RunReal(F_PathGetPointY, {Real(p), Real(i)}), kWant[i][1], 1e-3);
+        EXPECT_NEAR(CallReal(F_PathGetPointX, {Real(p), Real(i)}), kWant[i][0], 1e-3);
+        EXPECT_NEAR(CallReal(F_PathGetPointY, {Real(p), Real(i)}), kWant[i][1], 1e-3);
     }
-    EXPECT_NEAR(RunReal(F_PathGetLength, {Real(p)}), 150, 1e-3);
+    EXPECT_NEAR(CallReal(F_PathGetLength, {Real(p)}), 150, 1e-3);
 }
 
 class PathDraw : public GraphicsTest {
