@@ -61,4 +61,15 @@ inline double CallReal(BuiltinRoutine routine, std::vector<RValue> args = {}) {
     return d;
 }
 
+// A routine called with numbers for its arguments, the instance as self and other; the caller frees
+// the result.
+inline RValue CallWithNumbers(BuiltinRoutine routine, const std::vector<double>& numbers, CInstance* self = nullptr) {
+    std::vector<RValue> args(numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i) RValue_SetReal(&args[i], numbers[i]);
+    RValue result;
+    RValue_SetUndefined(&result);
+    routine(&result, self, self, int(args.size()), args.data());
+    return result;
+}
+
 }  // namespace builtin_test

@@ -22,6 +22,7 @@
 #include "graphics/vertex_batch.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/graphics/graphics_fixture.h"
+#include "tests/core/builtin_call.h"
 #include "tests/library/temp_root.h"
 
 namespace {
@@ -30,11 +31,7 @@ using Routine = void (*)(RValue*, CInstance*, CInstance*, int, RValue*);
 
 // Calls a routine with number arguments; the result must be a real.
 double CallReal(Routine routine, std::vector<double> numbers) {
-    std::vector<RValue> args(numbers.size());
-    for (size_t i = 0; i < numbers.size(); ++i) RValue_SetReal(&args[i], numbers[i]);
-    RValue result;
-    RValue_SetUndefined(&result);
-    routine(&result, nullptr, nullptr, int(args.size()), args.data());
+    const RValue result = builtin_test::CallWithNumbers(routine, numbers);
     EXPECT_EQ(result.Kind(), kKindNumber);
     return result.real;
 }

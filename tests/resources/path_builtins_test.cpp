@@ -193,11 +193,6 @@ protected:
         GraphicsTest::TearDown();
     }
     const Vertex16* Batch() const { return reinterpret_cast<const Vertex16*>(VertexBatch.store); }
-    static RValue Real(double d) {
-        RValue v;
-        RValue_SetReal(&v, d);
-        return v;
-    }
 
     // A straight path through the points, in a new slot of the table.
     static CPath* MakePath(bool closed, std::initializer_list<std::pair<float, float>> points) {

@@ -12,6 +12,7 @@
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
 #include "room/sprite_draw_builtins.h"
+#include "tests/core/builtin_call.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "world/instance.h"
@@ -21,11 +22,8 @@ namespace {
 using SpriteDrawBuiltinsGolden = GlGraphicsTest;
 
 void Call(BuiltinRoutine routine, std::vector<double> numbers, CInstance* self = nullptr) {
-    std::vector<RValue> args(numbers.size());
-    for (size_t i = 0; i < numbers.size(); ++i) RValue_SetReal(&args[i], numbers[i]);
-    RValue result;
-    RValue_SetUndefined(&result);
-    routine(&result, self, self, int(args.size()), args.data());
+    RValue result = builtin_test::CallWithNumbers(routine, numbers, self);
+    RValue_FreeIfNeeded(&result);
 }
 
 TEST_F(SpriteDrawBuiltinsGolden, SpriteBuiltinsAndDrawSelf) {

@@ -9,18 +9,12 @@
 #include "resources/background_table.h"
 #include "room/room.h"
 #include "room/tile_builtins.h"
+#include "tests/core/builtin_call.h"
 #include "tests/core/fatal_capture.h"
 
 namespace {
 
-RValue Call(BuiltinRoutine routine, std::vector<double> numbers) {
-    std::vector<RValue> args(numbers.size());
-    for (size_t i = 0; i < numbers.size(); ++i) RValue_SetReal(&args[i], numbers[i]);
-    RValue result;
-    RValue_SetUndefined(&result);
-    routine(&result, nullptr, nullptr, int(args.size()), args.data());
-    return result;
-}
+RValue Call(BuiltinRoutine routine, std::vector<double> numbers) { return builtin_test::CallWithNumbers(routine, numbers); }
 
 double Real(BuiltinRoutine routine, std::vector<double> numbers) { return Call(routine, std::move(numbers)).real; }
 

@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/rvalue.h"
 #include "core/shared_array.h"
+#include "tests/core/builtin_call.h"
 #include "tests/core/fatal_capture.h"
 #include "world/instance.h"
 #include "world/skeleton_builtins.h"
@@ -15,12 +16,7 @@
 namespace {
 
 RValue Call(BuiltinRoutine routine, std::vector<double> numbers, CInstance* self = nullptr) {
-    std::vector<RValue> args(numbers.size());
-    for (size_t i = 0; i < numbers.size(); ++i) RValue_SetReal(&args[i], numbers[i]);
-    RValue result;
-    RValue_SetUndefined(&result);
-    routine(&result, self, self, int(args.size()), args.data());
-    return result;
+    return builtin_test::CallWithNumbers(routine, numbers, self);
 }
 
 // Each element as text ("0", "" ...), to compare mixed arrays.

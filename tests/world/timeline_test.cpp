@@ -11,6 +11,7 @@
 #include "core/console.h"
 #include "core/script.h"
 #include "resources/game_data.h"
+#include "tests/core/builtin_call.h"
 #include "tests/world/world_fixture.h"
 #include "core/code.h"
 #include "world/event.h"
@@ -26,14 +27,7 @@ using world_test::Def;
 using Builtin = void (*)(RValue*, CInstance*, CInstance*, int, RValue*);
 
 // Calls a routine with number arguments; the caller frees the result.
-RValue Call(Builtin routine, std::vector<double> numbers = {}) {
-    std::vector<RValue> args(numbers.size());
-    for (size_t i = 0; i < numbers.size(); ++i) RValue_SetReal(&args[i], numbers[i]);
-    RValue result;
-    RValue_SetUndefined(&result);
-    routine(&result, nullptr, nullptr, int(args.size()), args.data());
-    return result;
-}
+RValue Call(Builtin routine, std::vector<double> numbers = {}) { return builtin_test::CallWithNumbers(routine, numbers); }
 
 double Real(Builtin routine, std::vector<double> numbers = {}) {
     RValue r = Call(routine, std::move(numbers));
