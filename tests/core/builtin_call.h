@@ -61,6 +61,21 @@ inline double CallReal(BuiltinRoutine routine, std::vector<RValue> args = {}) {
     return d;
 }
 
+// The registered routine called straight, into a result the test set to `prepared`: the result keeps
+// that value unless the routine writes it. The caller frees the result.
+inline RValue CallPrepared(const char* name, double prepared, std::vector<RValue> args) {
+    int id = -1;
+    EXPECT_TRUE(Builtin_ResolveName(name, &id)) << name;
+    const char* registered = nullptr;
+    BuiltinRoutine routine = nullptr;
+    int argc = 0, flag = 0;
+    Builtin_GetInfo(id, &registered, &routine, &argc, &flag);
+    RValue result;
+    RValue_SetReal(&result, prepared);
+    if (routine) routine(&result, nullptr, nullptr, int(args.size()), args.data());
+    return result;
+}
+
 // A routine called with numbers for its arguments, the instance as self and other; the caller frees
 // the result.
 inline RValue CallWithNumbers(BuiltinRoutine routine, const std::vector<double>& numbers, CInstance* self = nullptr) {

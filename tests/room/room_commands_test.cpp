@@ -11,8 +11,8 @@
 #include "host/system/system.h"
 #include "room/archive_unzip.h"
 #include "room/game_functions.h"
-#include "tests/room/room_fixture.h"
 #include "tests/core/builtin_call.h"
+#include "tests/room/room_fixture.h"
 
 namespace room_test {
 namespace {
@@ -68,16 +68,7 @@ TEST_F(RoomCommands, RequestsSetThePendingCodeOrRefuseWithTheQuitCode) {
 
 // Calls the registered routine straight, with a result the caller set to 1234.
 RValue Call(const char* name, std::vector<RValue> args) {
-    int id = -1;
-    EXPECT_TRUE(Builtin_ResolveName(name, &id)) << name;
-    const char* registered = nullptr;
-    BuiltinRoutine routine = nullptr;
-    int argc = 0, flag = 0;
-    Builtin_GetInfo(id, &registered, &routine, &argc, &flag);
-    RValue result;
-    RValue_SetReal(&result, 1234);
-    if (routine) routine(&result, nullptr, nullptr, int(args.size()), args.data());
-    return result;
+    return builtin_test::CallPrepared(name, 1234, std::move(args));
 }
 
 int64_t SleptMicroseconds = 0;

@@ -66,19 +66,7 @@ TEST_F(SoundFamily, RegistersItsNamesInTheirFixedOrder) {
     EXPECT_EQ(names.size(), 135u);
 }
 
-// Calls the routine itself, so the result keeps what the test put in it unless the routine writes it.
-RValue CallWith(const char* name, double prepared, std::vector<RValue> args) {
-    int id = -1;
-    EXPECT_TRUE(Builtin_ResolveName(name, &id)) << name;
-    const char* unused = nullptr;
-    BuiltinRoutine routine = nullptr;
-    int argc = 0, flag = 0;
-    Builtin_GetInfo(id, &unused, &routine, &argc, &flag);
-    RValue result;
-    RValue_SetReal(&result, prepared);
-    routine(&result, nullptr, nullptr, int(args.size()), args.data());
-    return result;
-}
+using builtin_test::CallPrepared;
 
 TEST_F(SoundFamily, NoAudioLeavesEveryResultAsTheCallerPreparedIt) {
     AudioDisabled = true;
@@ -88,7 +76,7 @@ TEST_F(SoundFamily, NoAudioLeavesEveryResultAsTheCallerPreparedIt) {
                            "sound_isplaying", "audio_sound_get_track_position"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        RValue result = CallWith(name, 7.0, {builtin_test::Real(0), builtin_test::Real(1), builtin_test::Real(0)});
+        RValue result = CallPrepared(name, 7.0, {builtin_test::Real(0), builtin_test::Real(1), builtin_test::Real(0)});
         ASSERT_EQ(result.Kind(), kKindNumber);
         EXPECT_EQ(result.real, 7.0);
     }
@@ -97,25 +85,25 @@ TEST_F(SoundFamily, NoAudioLeavesEveryResultAsTheCallerPreparedIt) {
 
 // The mixer lists no capture device: nothing can record, and stopping still answers under "-noaudio".
 TEST_F(SoundFamily, NoRecorderCanStart) {
-    EXPECT_EQ(CallWith("audio_get_recorder_count", 7.0, {}).real, 0.0);
+    EXPECT_EQ(CallPrepared("audio_get_recorder_count", 7.0, {}).real, 0.0);
     for (const double device : {-1.0, 0.0, 1.0}) {
-        EXPECT_EQ(CallWith("audio_start_recording", 7.0, {builtin_test::Real(device)}).real, -1.0);
-        EXPECT_EQ(CallWith("audio_get_recorder_info", 7.0, {builtin_test::Real(device)}).real, -1.0);
+        EXPECT_EQ(CallPrepared("audio_start_recording", 7.0, {builtin_test::Real(device)}).real, -1.0);
+        EXPECT_EQ(CallPrepared("audio_get_recorder_info", 7.0, {builtin_test::Real(device)}).real, -1.0);
     }
     AudioDisabled = true;
-    EXPECT_EQ(CallWith("audio_stop_recording", 7.0, {builtin_test::Real(0)}).real, -1.0);
+    EXPECT_EQ(CallPrepared("audio_stop_recording", 7.0, {builtin_test::Real(0)}).real, -1.0);
     AudioDisabled = false;
 }
 
 TEST_F(SoundFamily, DeprecatedMusicAnswersNothingAndEachOverlayReplacesTheWord) {
-    EXPECT_EQ(CallWith("audio_music_is_playing", 7.0, {}).real, 0.0);
-    EXPECT_EQ(CallWith("audio_play_music", 7.0, {builtin_test::Real(1), builtin_test::Real(1)}).real, 7.0);
+    EXPECT_EQ(CallPrepared("audio_music_is_playing", 7.0, {}).real, 0.0);
+    EXPECT_EQ(CallPrepared("audio_play_music", 7.0, {builtin_test::Real(1), builtin_test::Real(1)}).real, 7.0);
     DebugOverlay_Flags = 0x4;
-    CallWith("audio_sync_group_debug", 0, {builtin_test::Real(0)});
+    CallPrepared("audio_sync_group_debug", 0, {builtin_test::Real(0)});
     EXPECT_EQ(DebugOverlay_Flags, 0x20u);
-    CallWith("audio_debug", 0, {builtin_test::Real(1)});
+    CallPrepared("audio_debug", 0, {builtin_test::Real(1)});
     EXPECT_EQ(DebugOverlay_Flags, 0x10u);
-    CallWith("audio_sync_group_debug", 0, {builtin_test::Real(-1)});
+    CallPrepared("audio_sync_group_debug", 0, {builtin_test::Real(-1)});
     EXPECT_EQ(DebugOverlay_Flags, 0u);
 }
 
@@ -141,11 +129,11 @@ TEST_F(SoundFamily, LegacySoundsAreSilentUnderTheNewEngineExceptThe3dHooks) {
         SCOPED_TRACE(c.name);
         NewAudioEngine = c.newEngine;
         Error_ResetState();
-        CallWith(c.name, 0, {builtin_test::Real(0), builtin_test::Real(1), builtin_test::Real(2), builtin_test::Real(3)});
+        CallPrepared(c.name, 0, {builtin_test::Real(0), builtin_test::Real(1), builtin_test::Real(2), builtin_test::Real(3)});
         EXPECT_EQ(lastError().find("Sound does not exist.") != std::string::npos, c.reports);
     }
     NewAudioEngine = false;
-    EXPECT_EQ(CallWith("sound_isplaying", 7.0, {builtin_test::Real(0)}).real, 0.0);
+    EXPECT_EQ(CallPrepared("sound_isplaying", 7.0, {builtin_test::Real(0)}).real, 0.0);
 }
 
 // A ten-track CD, stopped on track 4 unless a test says it plays.
@@ -194,7 +182,7 @@ TEST_F(CdAudio, PlayCommandsFollowTheTrackRange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first);
         Host_MciClearCommands();
-        CallWith("cd_play", 0, {builtin_test::Real(c.first), builtin_test::Real(c.last)});
+        CallPrepared("cd_play", 0, {builtin_test::Real(c.first), builtin_test::Real(c.last)});
         std::vector<std::string> want{"set cdaudio time format tmsf wait"};
         if (c.play) {
             // The track count asks again whether a CD is there.
@@ -208,27 +196,27 @@ TEST_F(CdAudio, PlayCommandsFollowTheTrackRange) {
 TEST_F(CdAudio, TrackPositionTextWhilePlaying) {
     Host_MciSetResponder(TenTrackCd);
     CdPlaying = true;
-    CallWith("cd_set_track_position", 0, {builtin_test::Real(125500)});
+    CallPrepared("cd_set_track_position", 0, {builtin_test::Real(125500)});
     const std::vector<std::string>& sent = Host_MciCommands();
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent[sent.size() - 2], "play cdaudio from 4:2:5");
     EXPECT_EQ(sent.back(), "set cdaudio time format tmsf");
-    EXPECT_EQ(CallWith("cd_paused", 7.0, {}).real, 0.0);
+    EXPECT_EQ(CallPrepared("cd_paused", 7.0, {}).real, 0.0);
     CdPlaying = false;
-    EXPECT_EQ(CallWith("cd_paused", 7.0, {}).real, 1.0);  // stopped counts as paused
+    EXPECT_EQ(CallPrepared("cd_paused", 7.0, {}).real, 1.0);  // stopped counts as paused
 }
 
 TEST_F(CdAudio, WithoutAMediaDeviceEveryCommandFailsAndIsRecorded) {
     for (const char* query : {"cd_present", "cd_number", "cd_length", "cd_position", "cd_track"}) {
         SCOPED_TRACE(query);
-        EXPECT_EQ(CallWith(query, 7.0, {}).real, 0.0);
+        EXPECT_EQ(CallPrepared(query, 7.0, {}).real, 0.0);
     }
     Host_MciClearCommands();
-    CallWith("cd_play", 7.0, {builtin_test::Real(0), builtin_test::Real(99)});
+    CallPrepared("cd_play", 7.0, {builtin_test::Real(0), builtin_test::Real(99)});
     EXPECT_EQ(Host_MciCommands(), (std::vector<std::string>{"open cdaudio", "status cdaudio media present"}));
 
     RValue text = builtin_test::Text("status cdaudio mode");
-    RValue reply = CallWith("MCI_command", 7.0, {text});
+    RValue reply = CallPrepared("MCI_command", 7.0, {text});
     EXPECT_STREQ(RValue_StringText(&reply), "");
     EXPECT_EQ(Host_MciCommands().back(), "status cdaudio mode");
     char buffer[8] = "x";
