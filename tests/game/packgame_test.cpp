@@ -33,6 +33,28 @@ protected:
         return GameManifest_Parse(text, "m.json", dir_, game, why);
     }
 
+    // 6 x 4 and clear but for a red and a green pixel at (3, 2) and (4, 2).
+    static RgbaImage TwoPixels() {
+        RgbaImage image{6, 4, std::vector<uint8_t>(6 * 4 * 4, 0)};
+        for (int x : {3, 4}) {
+            uint8_t* p = &image.pixels[size_t(2 * 6 + x) * 4];
+            p[x == 3 ? 0 : 1] = 255;
+            p[3] = 255;
+        }
+        return image;
+    }
+
+    // The first texture page as the game will read it.
+    RgbaImage FirstPage(const FormWriter& game) const {
+        const std::string path = dir_ + "/page.png";
+        const std::vector<uint8_t>& png = game.texturePages[0].image;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        RgbaImage page;
+        std::string why;
+        EXPECT_TRUE(Png_DecodeFile(path, &page, &why)) << why;
+        return page;
+    }
+
     std::string dir_;
 };
 
@@ -244,13 +266,7 @@ TEST_F(PackGame, ShelvesKeepPiecesApartAndOnTheirPages) {
 }
 
 TEST_F(PackGame, ATrimmedPieceKeepsItsVisiblePixelsAndWhereTheyLay) {
-    // 6 x 4, clear but for a red and a green pixel at (3, 2) and (4, 2).
-    RgbaImage image{6, 4, std::vector<uint8_t>(6 * 4 * 4, 0)};
-    for (int x : {3, 4}) {
-        uint8_t* p = &image.pixels[size_t(2 * 6 + x) * 4];
-        p[x == 3 ? 0 : 1] = 255;
-        p[3] = 255;
-    }
+    const RgbaImage image = TwoPixels();
     FormWriter game;
     std::vector<int32_t> entries;
     std::string why;
@@ -280,11 +296,8 @@ TEST_F(PackGame, ATrimmedPieceKeepsItsVisiblePixelsAndWhereTheyLay) {
     EXPECT_EQ(big.fullWidth, 30);
     EXPECT_EQ(big.fullHeight, 20);
 
-    const std::string path = dir_ + "/page.png";
-    const std::vector<uint8_t>& png = game.texturePages[0].image;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    RgbaImage page;
-    ASSERT_TRUE(Png_DecodeFile(path, &page, &why)) << why;
+    const RgbaImage page = FirstPage(game);
+    ASSERT_FALSE(page.pixels.empty());
     auto pixel = [&](int x, int y) { return &page.pixels[(size_t(y) * size_t(page.width) + size_t(x)) * 4]; };
     EXPECT_EQ(pixel(trimmed.x, trimmed.y)[0], 255);
     EXPECT_EQ(pixel(trimmed.x + 1, trimmed.y)[1], 255);
@@ -296,21 +309,13 @@ TEST_F(PackGame, TheGapAroundAnEntryHoldsWhatLiesBesideItSoFilteredEdgesKeepThei
     // 3 x 2 opaque blue, whole; and the 6 x 4 image with red and green pixels, trimmed to them.
     RgbaImage solid{3, 2, std::vector<uint8_t>(3 * 2 * 4, 0)};
     for (size_t i = 0; i < solid.pixels.size(); i += 4) solid.pixels[i + 2] = solid.pixels[i + 3] = 255;
-    RgbaImage sparse{6, 4, std::vector<uint8_t>(6 * 4 * 4, 0)};
-    for (int x : {3, 4}) {
-        uint8_t* p = &sparse.pixels[size_t(2 * 6 + x) * 4];
-        p[x == 3 ? 0 : 1] = 255;
-        p[3] = 255;
-    }
+    const RgbaImage sparse = TwoPixels();
     FormWriter game;
     std::vector<int32_t> entries;
     std::string why;
     ASSERT_TRUE(TexturePacker_Pack({{&solid, 0, 0, 3, 2}, {&sparse, 0, 0, 6, 4, true}}, game, &entries, &why));
-    const std::string path = dir_ + "/page.png";
-    const std::vector<uint8_t>& png = game.texturePages[0].image;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    RgbaImage page;
-    ASSERT_TRUE(Png_DecodeFile(path, &page, &why)) << why;
+    const RgbaImage page = FirstPage(game);
+    ASSERT_FALSE(page.pixels.empty());
     auto pixel = [&](int x, int y) {
         const uint8_t* p = &page.pixels[(size_t(y) * size_t(page.width) + size_t(x)) * 4];
         return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
