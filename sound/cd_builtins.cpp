@@ -118,6 +118,18 @@ void CD_Play(int32_t first, int32_t last) {
     Send(command);
 }
 
+void CD_Stop() {
+    if (CD_Present()) Send("stop cdaudio");
+}
+
+void CD_Pause() {
+    if (CD_Present()) Send("pause cdaudio");
+}
+
+void CD_Resume() {
+    if (CD_Present()) Send("play cdaudio");
+}
+
 void CD_SetPosition(int32_t milliseconds) {
     if (!CD_Present()) return;
     Send("set cdaudio time format milliseconds wait");
@@ -162,9 +174,9 @@ CD_QUERY(F_CdTrackLength, CD_TrackLength(Argument_GetInt32(args, 0)))
 CD_QUERY(F_CdPosition, CD_Position())
 CD_QUERY(F_CdTrackPosition, CD_TrackPosition())
 CD_COMMAND(F_CdPlay, CD_Play(Argument_GetInt32(args, 0), Argument_GetInt32(args, 1)))
-CD_COMMAND(F_CdStop, if (CD_Present()) Send("stop cdaudio"))
-CD_COMMAND(F_CdPause, if (CD_Present()) Send("pause cdaudio"))
-CD_COMMAND(F_CdResume, if (CD_Present()) Send("play cdaudio"))
+CD_COMMAND(F_CdStop, CD_Stop())
+CD_COMMAND(F_CdPause, CD_Pause())
+CD_COMMAND(F_CdResume, CD_Resume())
 CD_COMMAND(F_CdSetPosition, CD_SetPosition(Argument_GetInt32(args, 0)))
 CD_COMMAND(F_CdSetTrackPosition, CD_SetTrackPosition(Argument_GetInt32(args, 0)))
 CD_COMMAND(F_CdOpenDoor, (Send("open cdaudio"), Send("set cdaudio door open")))

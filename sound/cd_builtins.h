@@ -16,6 +16,9 @@ int32_t CD_TrackLength(int32_t track);
 int32_t CD_Position();
 int32_t CD_TrackPosition();
 void CD_Play(int32_t first, int32_t last);
+void CD_Stop();
+void CD_Pause();
+void CD_Resume();
 void CD_SetPosition(int32_t milliseconds);
 void CD_SetTrackPosition(int32_t milliseconds);
 
