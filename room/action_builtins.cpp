@@ -60,8 +60,6 @@ ACTION(ActionSavedGame_Pending) { UNUSED_ACTION_ARGS; }
 ACTION(ActionParticle_Pending) { UNUSED_ACTION_ARGS; }
 // TODO: the question dialog and the input reset after it, with dialogs.
 ACTION(ActionDialog_Pending) { UNUSED_ACTION_ARGS; }
-// TODO: replacing sounds and the CD actions.
-ACTION(ActionSound_Pending) { UNUSED_ACTION_ARGS; }
 // TODO: showing and clearing the highscore table, with the highscore list.
 ACTION(ActionHighscore_Pending) { UNUSED_ACTION_ARGS; }
 
@@ -230,6 +228,33 @@ ACTION(F_ActionIfSound) {
     (void)self, (void)other;
     if (argc < 1) return;
     RValue_AssignReal(result, Room_SoundHooks.isPlaying(Int(args, 0)) ? 1.0 : 0.0);
+}
+
+// The audio CD.
+ACTION(F_ActionCdPlay) {
+    (void)result, (void)self, (void)other;
+    if (argc < 2) return;
+    Room_SoundHooks.cdPlay(Int(args, 0), Int(args, 1));
+}
+ACTION(F_ActionCdStop) {
+    UNUSED_ACTION_ARGS;
+    Room_SoundHooks.cdStop();
+}
+ACTION(F_ActionCdPause) {
+    UNUSED_ACTION_ARGS;
+    Room_SoundHooks.cdPause();
+}
+ACTION(F_ActionCdResume) {
+    UNUSED_ACTION_ARGS;
+    Room_SoundHooks.cdResume();
+}
+ACTION(F_ActionCdPresent) {
+    (void)self, (void)other, (void)argc, (void)args;
+    Answer(result, Room_SoundHooks.cdPresent());
+}
+ACTION(F_ActionCdPlaying) {
+    (void)self, (void)other, (void)argc, (void)args;
+    Answer(result, Room_SoundHooks.cdPlaying());
 }
 
 ACTION(F_ActionAnotherRoom) {
@@ -531,14 +556,14 @@ constexpr BuiltinRow kActionFunctions[] = {
     {"action_show_info", F_ActionShowInfo, 0, 0, When::Always},
     {"action_show_video", F_ActionShowVideo, 3, 0, When::Always},
     {"action_replace_sprite", F_ActionReplaceSprite, 3, 0, When::Always},
-    {"action_replace_sound", ActionSound_Pending, 2, 0, When::Always},
+    {"action_replace_sound", F_ActionReplaceSound, 2, 0, When::Always},
     {"action_replace_background", F_ActionReplaceBackground, 2, 0, When::Always},
-    {"action_cd_play", ActionSound_Pending, 2, 0, When::Always},
-    {"action_cd_stop", ActionSound_Pending, 0, 0, When::Always},
-    {"action_cd_pause", ActionSound_Pending, 0, 0, When::Always},
-    {"action_cd_resume", ActionSound_Pending, 0, 0, When::Always},
-    {"action_cd_present", ActionSound_Pending, 0, 0, When::Always},
-    {"action_cd_playing", ActionSound_Pending, 0, 0, When::Always},
+    {"action_cd_play", F_ActionCdPlay, 2, 0, When::Always},
+    {"action_cd_stop", F_ActionCdStop, 0, 0, When::Always},
+    {"action_cd_pause", F_ActionCdPause, 0, 0, When::Always},
+    {"action_cd_resume", F_ActionCdResume, 0, 0, When::Always},
+    {"action_cd_present", F_ActionCdPresent, 0, 0, When::Always},
+    {"action_cd_playing", F_ActionCdPlaying, 0, 0, When::Always},
     {"action_set_cursor", F_ActionSetCursor, 2, 0, When::Always},
     {"action_webpage", F_ActionWebpage, 1, 0, When::Always},
     {"action_snapshot", F_ActionSnapshot, 1, 0, When::Always},

@@ -56,6 +56,7 @@ ACTION_ROUTINE(F_ActionMessage);
 ACTION_ROUTINE(F_ActionShowInfo);
 ACTION_ROUTINE(F_ActionShowVideo);
 ACTION_ROUTINE(F_ActionReplaceSprite);
+ACTION_ROUTINE(F_ActionReplaceSound);
 ACTION_ROUTINE(F_ActionReplaceBackground);
 ACTION_ROUTINE(F_ActionSetCursor);
 ACTION_ROUTINE(F_ActionWebpage);

@@ -17,6 +17,7 @@
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
 #include "room/action_builtins.h"
+#include "room/sound_hooks.h"
 
 namespace {
 
@@ -98,6 +99,18 @@ void F_ActionReplaceSprite(RValue*, CInstance*, CInstance*, int argc, RValue* ar
     if (!file) return;
     Sprite_Replace(index, file, Argument_GetInt32(args, 2), sprite->precise, sprite->transparent, sprite->smooth,
                    sprite->preload, sprite->xOrigin, sprite->yOrigin);
+}
+
+// The legacy table's sound; with the new engine on the table is empty, so the sound does not exist.
+void F_ActionReplaceSound(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 2) return;
+    const int32_t index = Argument_GetInt32(args, 0);
+    int32_t kind = -1;
+    bool preload = false;
+    const bool found = Room_SoundHooks.legacyRecord(index, &kind, &preload);
+    const char* file = ReplacementFile(found ? &kind : nullptr, args);
+    if (!file) return;
+    Room_SoundHooks.replaceLegacy(index, file, kind, preload);
 }
 
 void F_ActionReplaceBackground(RValue*, CInstance*, CInstance*, int argc, RValue* args) {

@@ -9,8 +9,8 @@
 #include "resources/sprite_builtins.h"
 #include "resources/texture_prefetch_builtins.h"
 #include "room/asset_builtins.h"
-#include "room/legacy_sound_builtins_pending.h"
 #include "room/room_definition_builtins.h"
+#include "room/sound_resource_builtins.h"
 #include "world/object_builtins.h"
 #include "world/script_builtins.h"
 #include "world/timeline_builtins.h"
@@ -114,18 +114,18 @@ constexpr BuiltinRow kResourceBuiltins[] = {
     {"background_prefetch_multi", F_BackgroundPrefetchMulti, 1, kChanges, When::Always},
     {"background_flush", F_BackgroundFlush, 1, kChanges, When::Always},
     {"background_flush_multi", F_BackgroundFlushMulti, 1, kChanges, When::Always},
-    // Legacy sounds.
-    {"sound_name", F_LegacySoundPending, 1, kReads, When::Always},
-    {"sound_exists", F_LegacySoundPending, 1, kReads, When::Always},
-    {"sound_get_name", F_LegacySoundPending, 1, kReads, When::Always},
-    {"sound_get_kind", F_LegacySoundPending, 1, kReads, When::Always},
-    {"sound_get_preload", F_LegacySoundPending, 1, kReads, When::Always},
-    {"sound_discard", F_LegacySoundPending, 1, kReads, When::Always},
-    {"sound_restore", F_LegacySoundPending, 1, kReads, When::Always},
-    {"sound_add", F_LegacySoundPending, 3, kChanges, When::Always},
-    {"sound_replace", F_LegacySoundPending, 4, kChanges, When::Always},
-    {"sound_delete", F_LegacySoundPending, 1, kChanges, When::Always},
-    {"audio_delete", F_LegacySoundPending, 1, kChanges, When::Always},
+    // Sounds: queries of both engines, then the legacy table's members.
+    {"sound_name", F_SoundGetName, 1, kReads, When::Always},
+    {"sound_exists", F_SoundExists, 1, kReads, When::Always},
+    {"sound_get_name", F_SoundGetName, 1, kReads, When::Always},
+    {"sound_get_kind", F_SoundGetKind, 1, kReads, When::Always},
+    {"sound_get_preload", F_SoundGetPreload, 1, kReads, When::Always},
+    {"sound_discard", F_SoundDiscard, 1, kReads, When::Always},
+    {"sound_restore", F_SoundRestore, 1, kReads, When::Always},
+    {"sound_add", F_SoundAdd, 3, kChanges, When::Always},
+    {"sound_replace", F_SoundReplace, 4, kChanges, When::Always},
+    {"sound_delete", F_SoundDelete, 1, kChanges, When::Always},
+    {"audio_delete", F_SoundDelete, 1, kChanges, When::Always},
     // Fonts.
     {"font_name", F_FontGetName, 1, kReads, When::Always},
     {"font_exists", F_FontExists, 1, kReads, When::Always},

@@ -30,6 +30,9 @@
 #include "runner/window_ops.h"
 #include "sound/audio_flags.h"
 #include "sound/audio_voice.h"
+#include "sound/cd_builtins.h"
+#include "sound/legacy_samples.h"
+#include "sound/legacy_sound_table.h"
 #include "world/collision_tree.h"
 #include "world/event_names.h"
 #include "world/instance.h"
@@ -66,20 +69,48 @@ void MarkSpriteInstancesDirty(int32_t sprite) {
     }
 }
 
-// Without the new engine a sound action would go to the legacy player, whose table this runner
-// never fills; "-noaudio" keeps such a run quiet instead of reporting every sound.
+// Without the new engine the sound actions go to the legacy player; "-noaudio" keeps such a run quiet
+// instead of reporting every missing sound.
+CSound* ActionLegacySound(int32_t sound, const char* missing) {
+    CSound* record = AudioDisabled ? nullptr : Sound_Get(sound);
+    if (!record && !AudioDisabled) Error_BuildReport(missing, 0);
+    return record;
+}
+
 void PlayActionSound(int32_t sound, bool loop) {
-    if (NewAudioEngine)
+    if (NewAudioEngine) {
         Audio_PlaySimpleSound(sound, 1.0f, loop ? 1 : 0);
-    else if (!AudioDisabled)
-        Error_BuildReport("Trying to play non-existing sound.", 0);
+    } else if (CSound* record = ActionLegacySound(sound, "Trying to play non-existing sound.")) {
+        Sound_Play(record->fileName.c_str(), record->GetSoundId(), loop);
+    }
 }
 
 void StopActionSound(int32_t sound) {
-    if (NewAudioEngine)
+    if (NewAudioEngine) {
         Audio_StopSound(sound);
-    else if (!AudioDisabled)
-        Error_BuildReport("Trying to stop non-existing sound.", 0);
+    } else if (CSound* record = ActionLegacySound(sound, "Trying to stop non-existing sound.")) {
+        Sound_Stop(record->fileName.c_str(), record->GetSoundId());
+    }
+}
+
+bool ActionSoundPlaying(int32_t sound) {
+    if (NewAudioEngine) return Audio_IsPlaying(sound);
+    CSound* record = Sound_Get(sound);
+    return record && Sound_IsPlaying(record->fileName.c_str(), record->GetSoundId());
+}
+
+bool LegacyRecord(int32_t sound, int32_t* kind, bool* preload) {
+    const CSound* record = Sound_Get(sound);
+    if (!record) return false;
+    *kind = record->kind;
+    *preload = record->preload;
+    return true;
+}
+
+void SetLegacyLoaded(int32_t sound, bool loaded) {
+    CSound* record = Sound_Get(sound);
+    if (record && loaded) record->Load();
+    else if (record) record->Unload();
 }
 
 }  // namespace
@@ -94,7 +125,21 @@ void Runner_InstallHooks() {
     Room_SoundHooks.stopAllSounds = [] { Audio_StopAll(true); };
     Room_SoundHooks.playSound = PlayActionSound;
     Room_SoundHooks.stopSound = StopActionSound;
-    Room_SoundHooks.isPlaying = [](int32_t sound) { return NewAudioEngine && Audio_IsPlaying(sound); };
+    Room_SoundHooks.isPlaying = ActionSoundPlaying;
+    Room_SoundHooks.exists = [](int32_t sound) { return NewAudioEngine ? Audio_Exists(sound) : Sound_Exists(sound); };
+    Room_SoundHooks.name = [](int32_t sound) { return NewAudioEngine ? Audio_GetName(sound) : Sound_GetName(sound); };
+    Room_SoundHooks.legacyRecord = LegacyRecord;
+    Room_SoundHooks.legacyMembersAct = [] { return !NewAudioEngine; };
+    Room_SoundHooks.setLegacyLoaded = SetLegacyLoaded;
+    Room_SoundHooks.addLegacy = Sound_Add;
+    Room_SoundHooks.replaceLegacy = Sound_Replace;
+    Room_SoundHooks.deleteLegacy = Sound_Delete;
+    Room_SoundHooks.cdPlay = CD_Play;
+    Room_SoundHooks.cdStop = CD_Stop;
+    Room_SoundHooks.cdPause = CD_Pause;
+    Room_SoundHooks.cdResume = CD_Resume;
+    Room_SoundHooks.cdPresent = CD_Present;
+    Room_SoundHooks.cdPlaying = CD_Playing;
     Shell_Hooks.processMessages = Platform_ProcessMessages;
     Shell_Hooks.checkDisplayAdapter = Display_CheckAdapter;
     Shell_Hooks.showWindowAndReset = GR_D3D_ShowWindowAndReset;
