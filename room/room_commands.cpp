@@ -1,13 +1,16 @@
 // room/room_commands.cpp: room change requests (go to, previous, next, restart) and the screen save.
 #include "room/room_commands.h"
 
-#include <filesystem>
 #include <string>
 
-#include "core/console.h"
 #include "core/error_report.h"
+#include "core/memory_manager.h"
 #include "core/pending_room.h"
-#include "core/platform_paths.h"
+#include "graphics/colour.h"
+#include "graphics/pixel_readback.h"
+#include "graphics/png_writer.h"
+#include "graphics/screen_hooks.h"
+#include "library/save_area.h"
 #include "room/room_switch.h"
 #include "room/room_table.h"
 
@@ -31,23 +34,6 @@ void RequestRoom(int32_t index) {
     if (Room_Exists(index)) return;
     const std::string message = kUnexistingRoom + std::to_string(index);
     RefuseRoomChange(message.c_str());
-}
-
-// The full path of a name written into the save area; "" when the name (either separator) leads
-// out of it, which is said on the console.
-std::string SaveAreaFile(const char* name) {
-    std::string text = name;
-    for (char& c : text) {
-        if (c == '\\') c = '/';
-    }
-    const std::filesystem::path area = std::filesystem::path(Platform_GetSaveDirectory()).lexically_normal();
-    const std::filesystem::path full = std::filesystem::path(PlatformPaths_InSaveArea(text)).lexically_normal();
-    const std::filesystem::path inside = full.lexically_relative(area);
-    if (inside.empty() || *inside.begin() == ".." || *inside.begin() == ".") {
-        OutputConsole->Output("Error! not allowing save with filename '%s'.", full.c_str());
-        return "";
-    }
-    return full.string();
 }
 
 }  // namespace
@@ -83,10 +69,14 @@ bool Screen_Save(const char* fileName) {
         Error_BuildReport(kEmptyScreenFile, 0);
         return false;
     }
-    const std::string path = SaveAreaFile(fileName);
+    // A refused name costs no read-back.
+    const std::string path = SaveAreaPath(fileName);
     if (path.empty()) return false;
-    // TODO: the pixels come from the graphics layer's read-back of the current target at the
-    // window's drawing size, red and blue exchanged, written as PNG; until that read-back exists
-    // there is nothing to write, and the save reports failure.
-    return false;
+    int32_t width = Screen_Hooks.clientWidth(), height = Screen_Hooks.clientHeight();
+    uint8_t* block = GR_ReadBackBuffer(width, height, 0, 0, &width, &height);
+    if (!block) return false;
+    Image_SwapRB(block, width, height);
+    const bool written = write_png_file(path.c_str(), block, width, height);
+    MemoryManager_Free(block);
+    return written;
 }

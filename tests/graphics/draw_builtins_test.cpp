@@ -22,6 +22,7 @@
 #include "graphics/vertex_batch.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/graphics/graphics_fixture.h"
+#include "room/room_commands.h"
 #include "tests/core/builtin_call.h"
 #include "tests/library/temp_root.h"
 
@@ -284,6 +285,29 @@ TEST_F(GlDrawBuiltins, ScreenSavePartClipsAtTheCornerAndWritesOpaquePixels) {
     EXPECT_EQ(w, 40);
     EXPECT_EQ(h, kSize - 2);
     EXPECT_EQ(decoded[0], 0xFFFFFFFFu);
+}
+
+// The snapshot action's save: the whole drawing area from the top-left corner, alpha as drawn (the
+// built-in screen saves make it opaque).
+TEST_F(GlDrawBuiltins, TheSnapshotSavesTheDrawingAreaAsDrawn) {
+    Call(F_DrawClear, {0x202020});
+    Call(F_DrawSetColour, {0x0000FF});
+    Call(F_DrawSetAlpha, {0.5});
+    Call(F_DrawRectangle, {40, 40, 47, 47, 0});
+    ASSERT_TRUE(Screen_Save("shots/snapshot.png"));
+    int32_t w = 0, h = 0;
+    const std::vector<uint32_t> decoded = Decode("shots/snapshot.png", &w, &h);
+    ASSERT_FALSE(decoded.empty());
+    EXPECT_EQ(w, kSize);
+    EXPECT_EQ(h, kSize);
+    EXPECT_EQ(decoded[0], 0xFF202020u);
+    // Half red over the grey: red (255 + 32) / 2, the rest 32 / 2; alpha below opaque.
+    const uint32_t blended = decoded[44 * kSize + 44];
+    EXPECT_NEAR(double((blended >> 16) & 0xFF), 143.5, 1.0) << std::hex << blended;
+    EXPECT_NEAR(double((blended >> 8) & 0xFF), 16.0, 1.0) << std::hex << blended;
+    EXPECT_NEAR(double(blended & 0xFF), 16.0, 1.0) << std::hex << blended;
+    EXPECT_LT(blended >> 24, 0xFFu) << std::hex << blended;
+    EXPECT_FALSE(Screen_Save("../outside.png"));
 }
 
 TEST_F(GlDrawBuiltins, ScreenSavePartOfNothingWritesNothing) {

@@ -128,7 +128,7 @@ TEST_F(RoomCommands, ScreenSaveRefusesEmptyNamesAndNamesOutsideTheSaveArea) {
     text << in.rdbuf();
     EXPECT_NE(text.str().find("Error! not allowing save with filename '/tmp/outside.png'."), std::string::npos)
         << text.str();
-    // No read-back exists yet: a name inside the save area writes nothing either.
+    // Without a device there is nothing to read: a name inside the save area writes nothing either.
     EXPECT_FALSE(Screen_Save("shot.png"));
     EXPECT_FALSE(fs::exists(PlatformPaths_InSaveArea("shot.png")));
 }
