@@ -1,7 +1,7 @@
 // room/room_builtins.cpp: the room and game built-ins: room changes, the room order, game end and restart, transitions, sleep.
 #include "core/argument_fetch.h"
 #include "core/builtin_registry.h"
-#include "core/clock.h"
+#include "core/frame_timer.h"
 #include "core/pending_room.h"
 #include "core/rvalue.h"
 #include "room/game_functions.h"
@@ -46,7 +46,7 @@ void F_TransitionExists(RValue* result, CInstance*, CInstance*, int, RValue*) { 
 
 void F_Sleep(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
     if (argc < 1) return;
-    // TODO: through the frame wait, which keeps the window's messages flowing, once it exists.
-    Platform_Sleep(Argument_GetInt32(args, 0));
+    // Through the frame wait, which keeps the window's messages flowing (and caps the wait).
+    FrameWait(int64_t(Argument_GetInt32(args, 0)) * 1000);
 }
 

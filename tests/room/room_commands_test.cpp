@@ -71,9 +71,10 @@ RValue Call(const char* name, std::vector<RValue> args) {
     return builtin_test::CallPrepared(name, 1234, std::move(args));
 }
 
-int64_t SleptMicroseconds = 0;
-int64_t FakeNow() { return 0; }
-void FakeSleep(int64_t microseconds) { SleptMicroseconds += microseconds; }
+// A clock that moves on by what is slept and by a microsecond each time it is read.
+int64_t FakeMicroseconds = 0;
+int64_t FakeNow() { return FakeMicroseconds++; }
+void FakeSleep(int64_t microseconds) { FakeMicroseconds += microseconds; }
 
 TEST_F(RoomCommands, BuiltinsAnswerFromTheOrderAndSetTheCodes) {
     Builtin_FreeAll();
@@ -103,10 +104,16 @@ TEST_F(RoomCommands, BuiltinsAnswerFromTheOrderAndSetTheCodes) {
     Call("room_restart", {});
     EXPECT_EQ(PendingRoom, 0);
 
+    // The argument is taken as an integer: 1.7 waits 1000 microseconds; waits stop at three seconds.
     SystemClock_SetSource(FakeNow, FakeSleep);
-    Call("sleep", {Real(1.7)});
+    for (const auto& [argument, waited] : {std::pair{1.7, 1000}, std::pair{5000.0, 3000000}}) {
+        SCOPED_TRACE(argument);
+        const int64_t before = FakeMicroseconds;
+        Call("sleep", {Real(argument)});
+        EXPECT_GE(FakeMicroseconds - before, waited);
+        EXPECT_LE(FakeMicroseconds - before, waited + 8);  // the clock's own reads
+    }
     SystemClock_SetSource(nullptr, nullptr);
-    EXPECT_EQ(SleptMicroseconds, 1000);
     Builtin_FreeAll();
 }
 
