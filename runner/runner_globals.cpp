@@ -3,6 +3,7 @@
 
 #include "core/frame_hooks.h"
 #include "core/runner_globals.h"
+#include "graphics/surface.h"
 #include "room/room_commands.h"
 #include "room/room_table.h"
 #include "runner/main_loop.h"
@@ -18,5 +19,5 @@ void Runner_InitGlobals() {
     TransitionKind = 0;
     FrameCounter = 0;
     DrawEventsEnabled = true;
-    // TODO: the application surface (none, sizes -1, drawing enabled) once the surface module exists.
+    ApplicationSurface = ApplicationSurfaceData{};  // none, sizes -1, drawing enabled
 }
