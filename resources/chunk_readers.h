@@ -50,8 +50,6 @@ void Option_SetDefaults();
 
 // ---- Display set-up, Prepare steps and shutdown -------------------------------------------------
 
-// Each size above 0 is applied, any other left as it is; true when the change succeeded.
-bool Display_SetMode(int32_t width, int32_t height, int32_t frequency, int32_t bitsPerPixel);
 // Starts the graphics device for the main window (none yet: null) with the header's window size
 // and info flags; false stops the start-up.
 bool GR_D3D_Init(void* mainWindow, int32_t width, int32_t height, uint32_t infoFlags);

@@ -11,6 +11,3 @@ void Particle_FindEmbeddedShapes() {}
 bool Code_PatchOpcodes(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool FUNC_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool VARI_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-
-// TODO: the shell's display-mode change; without it the start-up goes on as if it had succeeded.
-bool Display_SetMode(int32_t, int32_t, int32_t, int32_t) { return true; }

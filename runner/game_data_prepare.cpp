@@ -8,6 +8,7 @@
 #include "core/game_header.h"
 #include "core/script.h"
 #include "core/variable_names.h"
+#include "graphics/screen_info.h"
 #include "platform/extension.h"
 #include "resources/chunk_readers.h"
 #include "resources/game_options.h"
@@ -42,7 +43,7 @@ constexpr PrepareStep kPrepareSteps[] = {
 bool SetupDisplayAndTextures() {
     if (GameOptions.bits & kOptionChangeDisplay) {
         const OptionDisplayMode mode = Option_GetDisplayMode();
-        Display_SetMode(mode.width, mode.height, mode.frequency, mode.bitsPerPixel);
+        Display_SetAll(mode.width, mode.height, mode.frequency, mode.bitsPerPixel);
     }
     StartupConsole->Output("GR_D3D_Init()\n");
     if (!GR_D3D_Init(Window_State.window, GameHeader.windowWidth, GameHeader.windowHeight, GameHeader.infoFlags)) {
