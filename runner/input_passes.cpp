@@ -3,6 +3,7 @@
 
 #include "core/frame_hooks.h"
 #include "graphics/gr_d3d_pending.h"
+#include "host/gamepad/joystick.h"
 #include "runner/command_line.h"
 #include "runner/io_state.h"
 #include "runner/window_mapping.h"
@@ -91,6 +92,24 @@ bool AnyJoystickEventUsed() {
     return total > 0;
 }
 
+// A joystick's position as Mouse events: left, right, up and down past the dead zone, then each of
+// the first eight buttons held (button i is buttonBase + i).
+constexpr int32_t kJoystick1Left = 16, kJoystick1ButtonBase = 20, kJoystick2Left = 31, kJoystick2ButtonBase = 35;
+constexpr uint32_t kJoystickLow = 20000, kJoystickHigh = 44000;
+
+void PerformJoystickEvents(int index, int32_t left, int32_t buttonBase) {
+    HostJoystickState state;
+    if (!HostJoystick_GetState(index, &state)) return;
+    const uint32_t x = state.axes[0], y = state.axes[1];
+    if (x < kJoystickLow) Input_PerformMouseEvent(left);
+    if (x > kJoystickHigh) Input_PerformMouseEvent(left + 1);
+    if (y < kJoystickLow) Input_PerformMouseEvent(left + 2);
+    if (y > kJoystickHigh) Input_PerformMouseEvent(left + 3);
+    for (int32_t i = 1; i <= 8; ++i) {
+        if (state.buttons & (1u << (i - 1))) Input_PerformMouseEvent(buttonBase + i);
+    }
+}
+
 }  // namespace
 
 void Input_PerformKeyboardEvent(int32_t key) { Pass(kEventKeyboard, key); }
@@ -163,14 +182,18 @@ void HandleJoystick() {
         Joystick_Probe();
     }
     if (j.presentMask == 0) return;
-    // TODO: the two joysticks' axes and buttons become Mouse events 16..43 once the game-pad host
-    // layer can read them; until then none answers the probe and this is not reached.
+    if (j.presentMask & 1) PerformJoystickEvents(0, kJoystick1Left, kJoystick1ButtonBase);
+    if (j.presentMask & 2) PerformJoystickEvents(1, kJoystick2Left, kJoystick2ButtonBase);
 }
 
 void Joystick_Probe() {
     if (!JoystickState.eventsUsed) return;
-    // TODO: ask the game-pad host layer whether joysticks 1 and 2 answer, once it exists.
-    JoystickState.presentMask &= ~uint32_t(3);
+    HostJoystickState state;
+    uint32_t mask = JoystickState.presentMask & ~uint32_t(3);
+    for (int index = 0; index < 2; ++index) {
+        if (HostJoystick_GetState(index, &state)) mask |= 1u << index;
+    }
+    JoystickState.presentMask = mask;
 }
 
 void HandleMouse() {

@@ -12,6 +12,7 @@
 
 #include "core/event_context.h"
 #include "graphics/gr_d3d.h"
+#include "host/gamepad/joystick.h"
 #include "runner/command_line.h"
 #include "runner/main_window.h"
 #include "runner/window_ops.h"
@@ -119,8 +120,8 @@ TEST_F(InputPasses, KeyboardKeyPressAndKeyReleaseWithAnyKeyAndNoKey) {
     }
 }
 
-// No pad layer answers yet: what is checked is that joysticks are probed only for games that use them.
 TEST_F(InputPasses, JoysticksAreProbedOnlyWhenSomeObjectHasAJoystickEvent) {
+    ASSERT_TRUE(HostJoystick_Open("null", nullptr));  // no joystick plugged in
     LoadObjects({Def("plain", -1, Events(kEventMouse, {0})), Def("pad", -1, Events(kEventMouse, {23}))});
     RunOptions.noDirectInput = true;
     HandleJoystick();
@@ -139,6 +140,40 @@ TEST_F(InputPasses, JoysticksAreProbedOnlyWhenSomeObjectHasAJoystickEvent) {
     EXPECT_EQ(JoystickState.presentMask, kJoystickProbeDue);
     Joystick_Probe();  // the window's device change: nothing without joystick events
     EXPECT_EQ(JoystickState.presentMask, kJoystickProbeDue);
+    HostJoystick_Close();
+}
+
+// Directions past the dead zone, then buttons 1..8, as Mouse events 16..28 (first joystick) and
+// 31..43 (second); a joystick that does not answer the probe raises none.
+TEST_F(InputPasses, JoystickPositionsAndButtonsBecomeMouseEvents) {
+    ASSERT_TRUE(HostJoystick_Open("null", nullptr));
+    HostJoystickCaps caps;
+    caps.axes = 2;
+    caps.buttons = 8;
+    HostJoystickState state;
+    state.axes[0] = 100;    // left
+    state.axes[1] = 50000;  // down
+    state.buttons = 0x85;   // buttons 1, 3 and 8
+    HostJoystick_SetNull(0, &caps, &state);
+    std::vector<FormEvent> events = Events(kEventMouse, {16, 17, 18, 19, 21, 22, 23, 28, 31, 36});
+    LoadObjects({Def("pad", -1, events)});
+    Named("p", 0);
+    EXPECT_EQ(Turn([] {}), "p:M16 p:M19 p:M21 p:M23 p:M28");
+
+    // The second joystick is plugged in later: only a probe (the window's device change) finds it.
+    state.buttons = 0;
+    state.axes[0] = 32767;
+    HostJoystick_SetNull(0, &caps, &state);
+    state.axes[0] = 60000;  // right
+    state.axes[1] = 32767;
+    state.buttons = 1;
+    HostJoystick_SetNull(1, &caps, &state);
+    EXPECT_EQ(Turn([] {}), "p:M19");
+    Joystick_Probe();
+    EXPECT_EQ(Turn([] {}), "p:M19 p:M36");
+    HostJoystick_SetNull(0, nullptr, nullptr);
+    HostJoystick_SetNull(1, nullptr, nullptr);
+    HostJoystick_Close();
 }
 
 class MouseThroughAView : public InputPasses {
