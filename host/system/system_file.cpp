@@ -1,4 +1,4 @@
-// host/system/system_file.cpp: whole-file reads through the C library.
+// host/system/system_file.cpp: whole-file reads through the C library, and the machine id.
 #include "host/system/system_file.h"
 
 #include <cstdio>
@@ -12,4 +12,15 @@ bool System_ReadFile(const char* path, std::vector<uint8_t>* bytes) {
     const bool ok = !std::ferror(file);
     std::fclose(file);
     return ok;
+}
+
+std::string System_MachineId() {
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        std::vector<uint8_t> bytes;
+        if (!System_ReadFile(path, &bytes)) continue;
+        std::string id(bytes.begin(), bytes.end());
+        while (!id.empty() && (id.back() == '\n' || id.back() == '\r' || id.back() == ' ')) id.pop_back();
+        if (!id.empty()) return id;
+    }
+    return "NOT SUPPORTED";
 }

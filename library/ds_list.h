@@ -1,0 +1,46 @@
+// library/ds_list.h: CDS_List, the growable array of script values behind ds_list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/rvalue.h"
+
+class CDS_List {
+public:
+    CDS_List();
+    virtual ~CDS_List();
+    CDS_List(const CDS_List&) = delete;
+    CDS_List& operator=(const CDS_List&) = delete;
+
+    void Add(const RValue* value);
+    // 0 <= index <= count, else nothing.
+    void Insert(int32_t index, const RValue* value);
+    // Grows the list to index + 1 items; out (when given) first gets the old item. Negative: nothing.
+    RValue* Set(int32_t index, const RValue* value, RValue* out);
+    void Replace(int32_t index, const RValue* value);
+    void Delete(int32_t index);
+    // The stored item (null outside 0 .. count - 1); the caller copies it.
+    RValue* GetItem(int32_t index) const { return index >= 0 && index < count ? &items[index] : nullptr; }
+    int32_t Size() const { return count; }
+    bool Empty() const { return count == 0; }
+    int32_t FindIndex(const RValue* value) const;
+    // Straight insertion sort: stable ascending, equal items reversed descending.
+    void Sort(bool ascending);
+    void Shuffle();
+    void Copy(const CDS_List* source);
+    // Destroys the structures named by marked items, then releases every item (slots left undefined).
+    void ClearWithNested();
+
+    std::string WriteToString() const;
+    bool ReadFromString(const char* text, bool legacy);
+
+    int32_t count;
+    int32_t capacity;
+    RValue* items;  // capacity slots, memory-manager block owned by the list
+    uint32_t serial;
+    bool clearing;  // set while its own clear runs: nested marks may not destroy it meanwhile
+
+private:
+    void GrowTo(int32_t slots);
+};

@@ -1,0 +1,340 @@
+// library/ds_map.cpp: CDS_Map: buckets in a fixed iteration order, the hash index beside them, and the map routines other modules call.
+#include "library/ds_map.h"
+
+#include <cstring>
+
+#include "core/memory_manager.h"
+#include "core/mutex.h"
+#include "library/ds_tables.h"
+#include "library/value_compare.h"
+
+namespace {
+
+constexpr const char* kTag = "Hash";
+constexpr int32_t kFirstIndexSlots = 16;
+
+uint32_t IndexHome(uint32_t hash, int32_t mask) {
+    uint32_t h = hash * 0x9E3779B1u;
+    return (h ^ (h >> 16)) & uint32_t(mask);
+}
+
+// Equality of two keys: only strings (and equal texts hash alike) may skip the walk.
+bool IsString(const RValue* key) { return key->Kind() == kKindString; }
+
+}  // namespace
+
+CDS_Map::CDS_Map(int32_t bucketCount)
+    : buckets(nullptr), mask(0), count(0), serial(Ds_NextSerial()), clearing(false), index(nullptr), indexMask(-1),
+      indexUsed(0) {
+    if (bucketCount < 1) bucketCount = 1;
+    buckets = static_cast<Bucket*>(MemoryManager_Alloc(sizeof(Bucket) * size_t(bucketCount), kTag, __LINE__, true));
+    mask = bucketCount - 1;
+}
+
+CDS_Map::~CDS_Map() {
+    Clear();
+    MemoryManager_Free(buckets);
+    MemoryManager_Free(index);
+}
+
+// ---- hash index -----------------------------------------------------------------------------------
+
+int32_t CDS_Map::IndexFind(uint32_t hash) const {
+    if (!index) return -1;
+    for (uint32_t i = IndexHome(hash, indexMask);; i = (i + 1) & uint32_t(indexMask)) {
+        const IndexSlot& s = index[i];
+        if (!s.first) return -1;
+        if (s.hash == hash) return int32_t(i);
+    }
+}
+
+void CDS_Map::IndexGrow() {
+    IndexSlot* old = index;
+    const int32_t oldSlots = indexMask + 1;
+    const int32_t slots = old ? oldSlots * 2 : kFirstIndexSlots;
+    index = static_cast<IndexSlot*>(MemoryManager_Alloc(sizeof(IndexSlot) * size_t(slots), kTag, __LINE__, true));
+    indexMask = slots - 1;
+    for (int32_t k = 0; old && k < oldSlots; ++k) {
+        if (!old[k].first) continue;
+        uint32_t i = IndexHome(old[k].hash, indexMask);
+        while (index[i].first) i = (i + 1) & uint32_t(indexMask);
+        index[i] = old[k];
+    }
+    MemoryManager_Free(old);
+}
+
+void CDS_Map::IndexAdd(DsMapEntry* entry) {
+    entry->sameHashNext = nullptr;
+    const int32_t at = IndexFind(entry->hash);
+    if (at >= 0) {
+        DsMapEntry* e = index[at].first;
+        while (e->sameHashNext) e = e->sameHashNext;
+        e->sameHashNext = entry;
+        return;
+    }
+    if (!index || (indexUsed + 1) * 4 > (indexMask + 1) * 3) IndexGrow();
+    uint32_t i = IndexHome(entry->hash, indexMask);
+    while (index[i].first) i = (i + 1) & uint32_t(indexMask);
+    index[i] = IndexSlot{entry->hash, entry};
+    ++indexUsed;
+}
+
+void CDS_Map::IndexRemove(DsMapEntry* entry) {
+    const int32_t at = IndexFind(entry->hash);
+    if (at < 0) return;
+    DsMapEntry** link = &index[at].first;
+    while (*link && *link != entry) link = &(*link)->sameHashNext;
+    if (*link) *link = entry->sameHashNext;
+    if (index[at].first) return;
+    // Backward-shift deletion keeps every probe run unbroken.
+    const uint32_t m = uint32_t(indexMask);
+    uint32_t hole = uint32_t(at);
+    for (uint32_t j = (hole + 1) & m; index[j].first; j = (j + 1) & m) {
+        const uint32_t home = IndexHome(index[j].hash, indexMask);
+        const bool movable = hole <= j ? (home <= hole || home > j) : (home <= hole && home > j);
+        if (movable) {
+            index[hole] = index[j];
+            hole = j;
+        }
+    }
+    index[hole] = IndexSlot{0, nullptr};
+    --indexUsed;
+}
+
+// ---- entries --------------------------------------------------------------------------------------
+
+DsMapEntry* CDS_Map::Find(const RValue* key) const { return FindHashed(key, RValue_Hash(key)); }
+
+DsMapEntry* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const {
+    const int32_t at = IndexFind(hash);
+    if (at < 0) return nullptr;
+    for (DsMapEntry* e = index[at].first; e; e = e->sameHashNext)
+        if (RValue_Compare(&e->key, key, DsPrecision) == 0) return e;
+    return nullptr;
+}
+
+void CDS_Map::Insert(const RValue* key, const RValue* value) { InsertHashed(key, value, RValue_Hash(key)); }
+
+void CDS_Map::InsertHashed(const RValue* key, const RValue* value, uint32_t hash) {
+    auto* e = static_cast<DsMapEntry*>(MemoryManager_Alloc(sizeof(DsMapEntry), kTag, __LINE__, false));
+    e->hash = hash;
+    e->key.CopyFrom(*key);
+    e->value.CopyFrom(*value);
+    Bucket& b = buckets[e->hash & uint32_t(mask)];
+    e->next = nullptr;
+    e->previous = b.last;
+    (b.last ? b.last->next : b.first) = e;
+    b.last = e;
+    IndexAdd(e);
+    ++count;
+}
+
+bool CDS_Map::Add(const RValue* key, const RValue* value) {
+    const uint32_t hash = RValue_Hash(key);
+    if (FindHashed(key, hash)) return false;
+    InsertHashed(key, value, hash);
+    return true;
+}
+
+void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out) {
+    DsMapEntry* e = Find(key);
+    if (!e) {
+        if (out) {
+            RValue_FreeIfNeeded(out);
+            out->CopyFrom(*value);
+        }
+        Insert(key, value);
+        return;
+    }
+    if (out) {
+        RValue_FreeIfNeeded(out);
+        out->CopyFrom(e->value);
+    }
+    RValue k, v;
+    k.CopyFrom(*key);
+    v.CopyFrom(*value);
+    RValue_FreeIfNeeded(&e->key);
+    RValue_FreeIfNeeded(&e->value);
+    e->key = k;
+    e->value = v;
+}
+
+bool CDS_Map::Replace(const RValue* key, const RValue* value) {
+    DsMapEntry* e = Find(key);
+    if (!e) {
+        Insert(key, value);
+        return false;
+    }
+    RValue v;
+    v.CopyFrom(*value);
+    RValue_FreeIfNeeded(&e->value);
+    e->value = v;
+    return true;
+}
+
+void CDS_Map::Unlink(DsMapEntry* e) {
+    Bucket& b = buckets[e->hash & uint32_t(mask)];
+    (e->previous ? e->previous->next : b.first) = e->next;
+    (e->next ? e->next->previous : b.last) = e->previous;
+    IndexRemove(e);
+    --count;
+}
+
+bool CDS_Map::Delete(const RValue* key) {
+    DsMapEntry* e = Find(key);
+    if (!e) return false;
+    Unlink(e);
+    RValue_FreeIfNeeded(&e->key);
+    RValue_FreeIfNeeded(&e->value);
+    MemoryManager_Free(e);
+    return true;
+}
+
+DsMapEntry* CDS_Map::FindFirst() const {
+    for (int32_t b = 0; b <= mask; ++b)
+        if (buckets[b].first) return buckets[b].first;
+    return nullptr;
+}
+
+DsMapEntry* CDS_Map::FindLast() const {
+    for (int32_t b = mask; b >= 0; --b)
+        if (buckets[b].last) return buckets[b].last;
+    return nullptr;
+}
+
+namespace {
+
+DsMapEntry* After(const CDS_Map* map, const DsMapEntry* e) {
+    if (e->next) return e->next;
+    for (int32_t b = int32_t(e->hash & uint32_t(map->mask)) + 1; b <= map->mask; ++b)
+        if (map->buckets[b].first) return map->buckets[b].first;
+    return nullptr;
+}
+
+DsMapEntry* Before(const CDS_Map* map, const DsMapEntry* e) {
+    if (e->previous) return e->previous;
+    for (int32_t b = int32_t(e->hash & uint32_t(map->mask)) - 1; b >= 0; --b)
+        if (map->buckets[b].last) return map->buckets[b].last;
+    return nullptr;
+}
+
+// The first entry in iteration order whose key equals the key. A string equals only a string of the
+// same text, which shares its hash and bucket, so the hash chain (in bucket order) answers it;
+// any other key may equal keys of other hashes and is looked for along the whole order.
+DsMapEntry* FirstEqual(const CDS_Map* map, const RValue* key) {
+    if (IsString(key)) return map->Find(key);
+    for (DsMapEntry* e = map->FindFirst(); e; e = After(map, e))
+        if (RValue_Compare(&e->key, key, DsPrecision) == 0) return e;
+    return nullptr;
+}
+
+}  // namespace
+
+DsMapEntry* CDS_Map::FindNext(const RValue* key) const {
+    const DsMapEntry* e = FirstEqual(this, key);
+    return e ? After(this, e) : nullptr;
+}
+
+DsMapEntry* CDS_Map::FindPrevious(const RValue* key) const {
+    const DsMapEntry* e = FirstEqual(this, key);
+    return e ? Before(this, e) : nullptr;
+}
+
+void CDS_Map::FreeEntries(bool destroyNested) {
+    // The chains are taken off the map first: a nested destroy may look at this map meanwhile.
+    DsMapEntry* list = nullptr;
+    DsMapEntry** tail = &list;
+    for (int32_t b = 0; b <= mask; ++b) {
+        if (!buckets[b].first) continue;
+        *tail = buckets[b].first;
+        tail = &buckets[b].last->next;
+        buckets[b] = Bucket{nullptr, nullptr};
+    }
+    MemoryManager_Free(index);
+    index = nullptr;
+    indexMask = -1;
+    indexUsed = 0;
+    count = 0;
+    for (DsMapEntry* e = list; e;) {
+        DsMapEntry* next = e->next;
+        if (destroyNested && (e->value.kind & (NestedMapMark | NestedListMark))) Ds_DestroyMarked(&e->value);
+        e->value.kind &= kKindMask;
+        RValue_FreeIfNeeded(&e->key);
+        RValue_FreeIfNeeded(&e->value);
+        MemoryManager_Free(e);
+        e = next;
+    }
+}
+
+void CDS_Map::Clear() {
+    DsMutex_Lock();
+    clearing = true;
+    FreeEntries(true);
+    clearing = false;
+    DsMutex_Unlock();
+}
+
+void CDS_Map::Copy(const CDS_Map* source) {
+    if (source == this) return;
+    FreeEntries(false);
+    if (!source) return;
+    for (DsMapEntry* e = source->FindFirst(); e; e = After(source, e)) Insert(&e->key, &e->value);
+}
+
+bool CDS_Map::AddPair(const char* key, double real, const char* text) {
+    RValue k, v;
+    RValue_InitString(&k, key);
+    if (text) {
+        RValue_InitString(&v, text);
+    } else {
+        RValue_SetReal(&v, real);
+    }
+    const bool added = Add(&k, &v);
+    RValue_Free(&k);
+    RValue_FreeIfNeeded(&v);
+    return added;
+}
+
+// ---- routines of other modules ---------------------------------------------------------------------
+
+CDS_Map* DsMap_Get(int32_t id) {
+    MutexGuard guard(DsMutex());
+    return DsMaps.Get(id);
+}
+
+int32_t DsMap_CreateFromPairs(const DsMapPair* pairs, int32_t count) {
+    auto* map = new CDS_Map();
+    for (int32_t i = 0; i < count; ++i) map->AddPair(pairs[i].key, pairs[i].real, pairs[i].text);
+    MutexGuard guard(DsMutex());
+    const int32_t id = DsMap_AllocSlot();
+    DsMaps.slots[size_t(id)] = map;
+    return id;
+}
+
+bool DsMap_AddReal(int32_t id, const char* key, double value) {
+    if (!key) return false;
+    MutexGuard guard(DsMutex());
+    CDS_Map* map = DsMaps.Get(id);
+    if (!map) return false;
+    map->AddPair(key, value, nullptr);
+    return true;
+}
+
+bool DsMap_AddDouble(int32_t id, const char* key, double value) {
+    MutexGuard guard(DsMutex());
+    CDS_Map* map = DsMaps.Get(id);
+    return map && map->AddPair(key, value, nullptr);
+}
+
+bool DsMap_AddString(int32_t id, const char* key, const char* value) {
+    MutexGuard guard(DsMutex());
+    CDS_Map* map = DsMaps.Get(id);
+    if (!map) return false;
+    RValue k, v;
+    RValue_InitString(&k, key);
+    RValue_InitString(&v, value);
+    const bool added = map->Add(&k, &v);
+    RValue_Free(&k);
+    RValue_Free(&v);
+    return added;
+}

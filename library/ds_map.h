@@ -1,0 +1,101 @@
+// library/ds_map.h: CDS_Map, the hash map from script value to script value behind ds_map and the asynchronous-event maps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/rvalue.h"
+
+// One entry: the node of its bucket's chain and the owned key and value.
+struct DsMapEntry {
+    DsMapEntry* previous;
+    DsMapEntry* next;
+    DsMapEntry* sameHashNext;  // the next entry with the same hash, in insertion order
+    uint32_t hash;             // RValue_Hash of the key at insertion
+    RValue key;
+    RValue value;
+};
+
+// Iteration order is fixed: buckets 0 .. mask (bucket = hash & mask), each in insertion order. The
+// bucket array never grows, so that order is the same in every runner. Look-ups do not walk the
+// bucket: a side index from the full hash to its entries keeps them constant-time at any size.
+class CDS_Map {
+public:
+    explicit CDS_Map(int32_t bucketCount = 256);
+    ~CDS_Map();
+    CDS_Map(const CDS_Map&) = delete;
+    CDS_Map& operator=(const CDS_Map&) = delete;
+
+    DsMapEntry* Find(const RValue* key) const;
+    bool Exists(const RValue* key) const { return Find(key) != nullptr; }
+    // False (nothing changed) when the key is present.
+    bool Add(const RValue* key, const RValue* value);
+    // Present: out gets the old value, key and value are replaced in place. Absent: out gets the new
+    // value and the pair is added.
+    void Set(const RValue* key, const RValue* value, RValue* out);
+    // True when the key was present and its value replaced; false when the pair was added.
+    bool Replace(const RValue* key, const RValue* value);
+    // Removes the entry whose key equals the key; false when none does.
+    bool Delete(const RValue* key);
+    int32_t Size() const { return count; }
+    bool Empty() const { return count == 0; }
+    DsMapEntry* FindFirst() const;
+    DsMapEntry* FindLast() const;
+    DsMapEntry* FindNext(const RValue* key) const;
+    DsMapEntry* FindPrevious(const RValue* key) const;
+    void Copy(const CDS_Map* source);
+    // Destroys the structures named by marked values, then removes every entry.
+    void Clear();
+    // Key as a string value (null text: a string without text), value the text when given, else the real.
+    bool AddPair(const char* key, double real, const char* text);
+    // Appends without looking for the key (the legacy text and copies).
+    void Insert(const RValue* key, const RValue* value);
+
+    std::string WriteToString() const;
+    bool ReadFromString(const char* text, bool legacy);
+
+    struct Bucket {
+        DsMapEntry* first;
+        DsMapEntry* last;
+    };
+    Bucket* buckets;  // mask + 1 buckets
+    int32_t mask;
+    int32_t count;
+    uint32_t serial;
+    bool clearing;
+
+private:
+    struct IndexSlot {
+        uint32_t hash;
+        DsMapEntry* first;  // null: empty slot
+    };
+    IndexSlot* index;  // open addressing with linear probing; indexMask + 1 slots
+    int32_t indexMask;
+    int32_t indexUsed;
+
+    DsMapEntry* FindHashed(const RValue* key, uint32_t hash) const;
+    void InsertHashed(const RValue* key, const RValue* value, uint32_t hash);
+    int32_t IndexFind(uint32_t hash) const;
+    void IndexAdd(DsMapEntry* entry);
+    void IndexRemove(DsMapEntry* entry);
+    void IndexGrow();
+    void Unlink(DsMapEntry* entry);
+    void FreeEntries(bool destroyNested);
+};
+
+// Under the lock, null (no report) for a negative, unknown or empty id.
+CDS_Map* DsMap_Get(int32_t id);
+// A new map of (key, real, text) triples, each added as AddPair adds it; returns its id.
+struct DsMapPair {
+    const char* key;
+    double real;
+    const char* text;  // non-null: the value is this text
+};
+int32_t DsMap_CreateFromPairs(const DsMapPair* pairs, int32_t count);
+// Adds key -> real to a live map; false for a null key or a map that does not exist.
+bool DsMap_AddReal(int32_t id, const char* key, double value);
+// The entry points of the extensions and the network layer: validated under the lock; true when added.
+bool DsMap_AddDouble(int32_t id, const char* key, double value);
+bool DsMap_AddString(int32_t id, const char* key, const char* value);
+// ds_map_destroy of the id.
+void DsMap_DestroyByIndex(int32_t id);

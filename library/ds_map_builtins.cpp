@@ -1,0 +1,260 @@
+// library/ds_map_builtins.cpp: the ds_map built-ins, each run whole under "DsMutex".
+#include <iterator>
+#include <string>
+
+#include "core/argument_fetch.h"
+#include "core/error_report.h"
+#include "core/mutex.h"
+#include "library/ds_builtins.h"
+#include "library/ds_list.h"
+#include "library/ds_map.h"
+#include "library/ds_map_secure.h"
+#include "library/ds_tables.h"
+
+namespace {
+
+using Args = RValue*;
+
+constexpr const char* kInvalidList = "Invalid list index for value";
+constexpr const char* kInvalidMap = "Invalid map index for value";
+constexpr const char* kSameMap = "Unable to use same map for replace";
+
+// Takes the lock for the built-in's whole run.
+struct Locked {
+    MutexGuard guard{DsMutex()};
+};
+
+CDS_Map* Map(Args args) { return DsMap_Checked(Argument_GetInt32(args, 0)); }
+
+void KeyOut(RValue* result, const DsMapEntry* e) {
+    if (e) {
+        Ds_CopyOut(result, &e->key);
+    } else {
+        RValue_AssignUndefined(result);
+    }
+}
+
+void F_DsMapCreate(RValue* result, CInstance*, CInstance*, int argc, Args args) {
+    Locked lock;
+    const int32_t id = DsMap_AllocSlot();
+    // A bucket count below 1 gives the single bucket the table needs at least.
+    DsMaps.slots[size_t(id)] = argc == 1 ? new CDS_Map(Argument_GetInt32(args, 0)) : new CDS_Map();
+    RValue_AssignReal(result, id);
+}
+
+void F_DsMapDestroy(RValue*, CInstance*, CInstance*, int, Args args) {
+    Locked lock;
+    const int32_t id = Argument_GetInt32(args, 0);
+    if (DsMaps.InTable(id) && !DsMaps.slots[size_t(id)]) return;
+    if (CDS_Map* m = DsMap_Checked(id)) {
+        DsMaps.slots[size_t(id)] = nullptr;
+        delete m;
+    }
+}
+
+void F_DsMapClear(RValue*, CInstance*, CInstance*, int, Args args) {
+    Locked lock;
+    if (CDS_Map* m = Map(args)) m->Clear();
+}
+
+void F_DsMapCopy(RValue*, CInstance*, CInstance*, int, Args args) {
+    Locked lock;
+    CDS_Map* m = Map(args);
+    if (!m) return;
+    if (CDS_Map* source = DsMap_Checked(Argument_GetInt32(args, 1))) m->Copy(source);
+}
+
+void F_DsMapSize(RValue* result, CInstance*, CInstance*, int, Args args) {
+    Locked lock;
+    if (CDS_Map* m = Map(args)) RValue_AssignReal(result, m->Size());
+}
+
+void F_DsMapEmpty(RValue* result, CInstance*, CInstance*, int, Args args) {
+    Locked lock;
+    if (CDS_Map* m = Map(args)) RValue_AssignReal(result, m->Empty());
+}
+
+void F_DsMapAdd(RValue* result, CInstance*, CInstance*, int, Args args) {
+    Locked lock;
+    RValue_AssignReal(result, 0.0);
+    if (CDS_Map* m = Map(args)) RValue_AssignReal(result, m->Add(&args[1], &args[2]));
+}
+
+void F_DsMapSet(RValue*, CInstance*, CInstance*, int, Args args) {
+    Locked lock;
+    if (CDS_Map* m = Map(args)) m->Set(&args[1], &args[2], nullptr);
+}
+
+void F_DsMapSetPre(RValue* result, CInstance*, CInstance*, int, Args args) {
+    Locked lock;
+    Ds_CopyOut(result, &args[2]);
+    if (CDS_Map* m = Map(args)) m->Set(&args[1], &args[2], nullptr);
+}
+
+void F_DsMapSetPost(RValue* result, CInstance*, CInstance*, int, Args args) {
+    Locked lock;
+    CDS_Map* m = Map(args);
+    if (!m) return;
+    m->Set(&args[1], &args[2], result);
+    if (result->kind & 0xFF000000u) {
+        result->kind &= kKindMask;
+        result->flags = 0;
+    }
+}
+
+// The nested id a value names when it is a plain real naming a live structure of the table, else -1.
+template <typename Table>
+int32_t PlainNestedId(const RValue* value, const Table& table) {
+    if (value->kind != kKindNumber) return -1;
+    const int32_t id = Real_TruncToInt32(value->real);
+    return table.Get(id) ? id : -1;
+}
+
+// ds_map_add_list and ds_map_add_map: a nested structure that is, or holds, this map is refused.
+void AddNested(RValue* result, Args args, uint32_t mark) {
+    Locked lock;
+    RValue_AssignReal(result, 0.0);
+    const int32_t mapId = Argument_GetInt32(args, 0);
+    CDS_Map* m = DsMap_Checked(mapId);
+    if (!m) return;
+    const int32_t nested = mark == NestedListMark ? PlainNestedId(&args[2], DsLists) : PlainNestedId(&args[2], DsMaps);
+    if (nested < 0 || Ds_WouldCycle(NestedMapMark, mapId, mark, nested)) {
+        Error_BuildReport(mark == NestedListMark ? kInvalidList : kInvalidMap, 0);
+        return;
+    }
+    RValue value;
+    RValue_SetReal(&value, nested);
+    Ds_SetMark(&value, mark);
+    RValue_AssignReal(result, m->Add(&args[1], &value));
+}
+
+void F_DsMapAddList(RValue* result, CInstance*, CInstance*, int, Args args) { AddNested(result, args, NestedListMark); }
+void F_DsMapAddMap(RValue* result, CInstance*, CInstance*, int, Args args) { AddNested(result, args, NestedMapMark); }
+
+void F_DsMapReplace(RValue* result, CInstance*, CInstance*, int, Args args) {
+    Locked lock;
+    if (CDS_Map* m = Map(args)) RValue_AssignReal(result, m->Replace(&args[1], &args[2]));
+}
+
+void ReplaceNested(RValue* result, Args args, uint32_t mark) {
+    Locked lock;
+    const int32_t mapId = Argument_GetInt32(args, 0);
+    CDS_Map* m = DsMap_Checked(mapId);
+    if (!m) return;
+    const int32_t nested = Argument_GetInt32(args, 2);
+    if (mark == NestedMapMark && nested == mapId) {
+        Error_BuildReport(kSameMap, 0);
+        return;
+    }
+    const bool exists = mark == NestedListMark ? DsLists.Get(nested) != nullptr : DsMaps.Get(nested) != nullptr;
+    if (!exists || Ds_WouldCycle(NestedMapMark, mapId, mark, nested)) {
+        Error_BuildReport(mark == NestedListMark ? kInvalidList : kInvalidMap, 0);
+        return;
+    }
+    RValue value = args[2];
+    value.kind &= 0x0FFFFFFFu;
+    // Only a real can carry a mark: another kind is stored as the real of its id.
+    if (value.Kind() != kKindNumber) RValue_SetReal(&value, nested);
+    Ds_SetMark(&value, mark);
+    RValue_AssignReal(result, m->Replace(&args[1], &value));
+}
+
+void F_DsMapReplaceList(RValue* result, CInstance*, CInstance*, int, Args args) { ReplaceNested(result, args, NestedListMark); }
+void F_DsMapReplaceMap(RValue* result, CInstance*, CInstance*, int, Args args) { ReplaceNested(result, args, NestedMapMark); }
+
+void F_DsMapDelete(RValue*, CInstance*, CInstance*, int, Args args) {
+    Locked lock;
+    if (CDS_Map* m = Map(args)) m->Delete(&args[1]);
+}
+
+void F_DsMapExists(RValue* result, CInstance*, CInstance*, int, Args args) {
+    Locked lock;
+    if (CDS_Map* m = Map(args)) RValue_AssignReal(result, m->Exists(&args[1]));
+}
+
+void F_DsMapFindValue(RValue* result, CInstance*, CInstance*, int, Args args) {
+    Locked lock;
+    CDS_Map* m = Map(args);
+    if (!m) return;
+    if (const DsMapEntry* e = m->Find(&args[1])) {
+        Ds_CopyOut(result, &e->value);
+    } else {
+        RValue_AssignUndefined(result);
+    }
+}
+
+void F_DsMapFindPrevious(RValue* result, CInstance*, CInstance*, int, Args args) {
+    Locked lock;
+    if (CDS_Map* m = Map(args)) KeyOut(result, m->FindPrevious(&args[1]));
+}
+
+void F_DsMapFindNext(RValue* result, CInstance*, CInstance*, int, Args args) {
+    Locked lock;
+    if (CDS_Map* m = Map(args)) KeyOut(result, m->FindNext(&args[1]));
+}
+
+void F_DsMapFindFirst(RValue* result, CInstance*, CInstance*, int, Args args) {
+    Locked lock;
+    if (CDS_Map* m = Map(args)) KeyOut(result, m->FindFirst());
+}
+
+void F_DsMapFindLast(RValue* result, CInstance*, CInstance*, int, Args args) {
+    Locked lock;
+    if (CDS_Map* m = Map(args)) KeyOut(result, m->FindLast());
+}
+
+void F_DsMapWrite(RValue* result, CInstance*, CInstance*, int, Args args) {
+    Locked lock;
+    if (CDS_Map* m = Map(args)) RValue_SetString(result, m->WriteToString().c_str());
+}
+
+void F_DsMapRead(RValue*, CInstance*, CInstance*, int argc, Args args) {
+    Locked lock;
+    const int32_t id = Argument_GetInt32(args, 0);
+    const char* text = Argument_GetString(args, 1);
+    const bool legacy = argc == 3 && Argument_GetInt32(args, 2) > 0;
+    CDS_Map* m = DsMap_Checked(id);
+    if (m && args[1].Kind() == kKindString) m->ReadFromString(text, legacy);
+}
+
+constexpr BuiltinRow kMapRows[] = {
+    {"ds_map_create", F_DsMapCreate, 0, 1, When::Always},
+    {"ds_map_destroy", F_DsMapDestroy, 1, 1, When::Always},
+    {"ds_map_clear", F_DsMapClear, 1, 1, When::Always},
+    {"ds_map_copy", F_DsMapCopy, 2, 1, When::Always},
+    {"ds_map_size", F_DsMapSize, 1, 1, When::Always},
+    {"ds_map_empty", F_DsMapEmpty, 1, 1, When::Always},
+    {"ds_map_add", F_DsMapAdd, 3, 1, When::Always},
+    {"ds_map_set", F_DsMapSet, 3, 1, When::Always},
+    {"ds_map_set_pre", F_DsMapSetPre, 3, 1, When::Always},
+    {"ds_map_set_post", F_DsMapSetPost, 3, 1, When::Always},
+    {"ds_map_add_list", F_DsMapAddList, 3, 1, When::Always},
+    {"ds_map_add_map", F_DsMapAddMap, 3, 1, When::Always},
+    {"ds_map_replace", F_DsMapReplace, 3, 1, When::Always},
+    {"ds_map_replace_list", F_DsMapReplaceList, 3, 1, When::Always},
+    {"ds_map_replace_map", F_DsMapReplaceMap, 3, 1, When::Always},
+    {"ds_map_delete", F_DsMapDelete, 2, 1, When::Always},
+    {"ds_map_exists", F_DsMapExists, 2, 1, When::Always},
+    {"ds_map_find_value", F_DsMapFindValue, 2, 1, When::Always},
+    {"ds_map_find_previous", F_DsMapFindPrevious, 2, 1, When::Always},
+    {"ds_map_find_next", F_DsMapFindNext, 2, 1, When::Always},
+    {"ds_map_find_first", F_DsMapFindFirst, 1, 1, When::Always},
+    {"ds_map_find_last", F_DsMapFindLast, 1, 1, When::Always},
+    {"ds_map_write", F_DsMapWrite, 1, 1, When::Always},
+    {"ds_map_read", F_DsMapRead, 2, 1, When::Always},
+    {"ds_map_secure_save", F_DsMapSecureSave, 2, 1, When::Always},
+    {"ds_map_secure_load", F_DsMapSecureLoad, 1, 1, When::Always},
+    {"ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1, 1, When::Always},
+    {"ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2, 1, When::Always},
+};
+
+}  // namespace
+
+DsFamilyRows DsMap_Rows() { return {kMapRows, std::size(kMapRows)}; }
+
+void DsMap_DestroyByIndex(int32_t id) {
+    RValue arg, result;
+    RValue_SetReal(&arg, id);
+    RValue_SetUndefined(&result);
+    F_DsMapDestroy(&result, nullptr, nullptr, 1, &arg);
+}

@@ -1,0 +1,47 @@
+// library/ds_priority.h: CDS_Priority, the unsorted priority queue of script values behind ds_priority.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/rvalue.h"
+
+// Item i is (values[i], priorities[i]) in insertion order, except that a removal moves the last item
+// into the hole. Priorities of any kind order by RValue_Compare; among equal ones the lowest index wins.
+class CDS_Priority {
+public:
+    CDS_Priority() = default;
+    virtual ~CDS_Priority() { Clear(); }
+    CDS_Priority(const CDS_Priority&) = delete;
+    CDS_Priority& operator=(const CDS_Priority&) = delete;
+
+    void Add(const RValue* value, const RValue* priority);
+    RValue* FindPriority(const RValue* value) const;
+    RValue* FindMin() const;
+    RValue* FindMax() const;
+    // out gets the removed value; the real 0 when empty.
+    void DeleteMin(RValue* out);
+    void DeleteMax(RValue* out);
+    void DeleteValue(const RValue* value);
+    void ChangePriority(const RValue* value, const RValue* priority);
+    int32_t Size() const { return count; }
+    bool Empty() const { return count == 0; }
+    void Clear();
+    void Copy(const CDS_Priority* source);
+
+    std::string WriteToString() const;
+    bool ReadFromString(const char* text, bool legacy);
+
+    int32_t count = 0;
+    int32_t valueCapacity = 0;
+    RValue* values = nullptr;  // owned memory-manager blocks
+    int32_t priorityCapacity = 0;
+    RValue* priorities = nullptr;
+
+    // Index of the item with the lowest (sign -1) or highest (sign 1) priority; -1 when empty.
+    int32_t Best(int sign) const;
+    int32_t IndexOf(const RValue* value) const;
+    void RemoveAt(int32_t k);
+    // Both arrays sized to exactly n slots (text reading).
+    void Reserve(int32_t n);
+};

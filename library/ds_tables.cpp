@@ -1,0 +1,212 @@
+// library/ds_tables.cpp: the six id tables, "DsMutex", id checks, nested marks and the destruction of everything at game end.
+#include "library/ds_tables.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/error_report.h"
+#include "core/mutex.h"
+#include "core/value_convert.h"
+#include "library/ds_grid.h"
+#include "library/ds_list.h"
+#include "library/ds_map.h"
+#include "library/ds_priority.h"
+#include "library/ds_queue.h"
+#include "library/ds_stack.h"
+
+DsSlotTable<CDS_Map> DsMaps;
+DsSlotTable<CDS_Stack> DsStacks;
+DsSlotTable<CDS_Queue> DsQueues;
+DsSlotTable<CDS_List> DsLists;
+DsSlotTable<CDS_Priority> DsPriorities;
+DsSlotTable<CDS_Grid> DsGrids;
+
+namespace {
+
+uint32_t SerialCounter = 0;
+
+// Structures taken off their slots by a nested destroy, deleted one after another (guarded by DsMutex).
+struct PendingDestroy {
+    CDS_Map* map;
+    CDS_List* list;
+};
+std::vector<PendingDestroy> Pending;
+bool Draining = false;
+
+template <typename T>
+T* Checked(DsSlotTable<T>& table, int32_t id) {
+    T* s = table.Get(id);
+    if (!s) Error_BuildReport(kDsBadIndex, 0);
+    return s;
+}
+
+int32_t MarkedId(const RValue* value) {
+    RValue copy = *value;
+    copy.kind &= kKindMask;
+    return RValue_ToInt32(&copy);
+}
+
+}  // namespace
+
+Mutex& DsMutex() {
+    static Mutex lock("DsMutex");
+    return lock;
+}
+void DsMutex_Lock() { DsMutex().Lock(); }
+void DsMutex_Unlock() { DsMutex().Unlock(); }
+
+int32_t DsMap_AllocSlot() {
+    MutexGuard guard(DsMutex());
+    return DsMaps.Alloc();
+}
+
+int32_t DsList_AllocSlot() { return DsLists.Alloc(); }
+
+int32_t DsStack_Create() {
+    const int32_t id = DsStacks.Alloc();
+    DsStacks.slots[size_t(id)] = new CDS_Stack();
+    return id;
+}
+
+int32_t DsGrid_Create(int32_t width, int32_t height) {
+    // A refused size (negative, or too many cells) makes an empty grid rather than a wrong one.
+    if (!CDS_Grid::SizeAllowed(width, height)) width = height = 0;
+    const int32_t id = DsGrids.Alloc();
+    DsGrids.slots[size_t(id)] = new CDS_Grid(width, height);
+    return id;
+}
+
+CDS_Map* DsMap_Checked(int32_t id) { return Checked(DsMaps, id); }
+CDS_List* DsList_Get(int32_t id) { return Checked(DsLists, id); }
+CDS_Stack* DsStack_Checked(int32_t id) { return Checked(DsStacks, id); }
+CDS_Queue* DsQueue_Checked(int32_t id) { return Checked(DsQueues, id); }
+CDS_Priority* DsPriority_Checked(int32_t id) { return Checked(DsPriorities, id); }
+CDS_Grid* DsGrid_Checked(int32_t id) { return Checked(DsGrids, id); }
+
+bool Ds_Exists(int32_t id, int32_t kind) {
+    MutexGuard guard(DsMutex());
+    switch (kind) {
+        case kDsMap: return DsMaps.Get(id) != nullptr;
+        case kDsList: return DsLists.Get(id) != nullptr;
+        case kDsStack: return DsStacks.Get(id) != nullptr;
+        case kDsQueue: return DsQueues.Get(id) != nullptr;
+        case kDsGrid: return DsGrids.Get(id) != nullptr;
+        case kDsPriority: return DsPriorities.Get(id) != nullptr;
+        default: return false;
+    }
+}
+
+uint32_t Ds_NextSerial() {
+    // Zero never names a structure: a mark made without one matches nothing.
+    if (++SerialCounter == 0) ++SerialCounter;
+    return SerialCounter;
+}
+
+void Ds_SetMark(RValue* value, uint32_t mark) {
+    MutexGuard guard(DsMutex());
+    const int32_t id = MarkedId(value);
+    uint32_t serial = 0;
+    if (mark == NestedMapMark) {
+        if (CDS_Map* m = DsMaps.Get(id)) serial = m->serial;
+    } else if (CDS_List* l = DsLists.Get(id)) {
+        serial = l->serial;
+    }
+    value->kind |= mark;
+    value->flags = serial;
+}
+
+void Ds_DestroyMarked(const RValue* value) {
+    MutexGuard guard(DsMutex());
+    const int32_t id = MarkedId(value);
+    if (value->kind & NestedMapMark) {
+        CDS_Map* m = DsMaps.Get(id);
+        if (!m || m->serial != value->flags || m->clearing) return;
+        DsMaps.slots[size_t(id)] = nullptr;
+        Pending.push_back({m, nullptr});
+    } else {
+        CDS_List* l = DsLists.Get(id);
+        if (!l || l->serial != value->flags || l->clearing) return;
+        DsLists.slots[size_t(id)] = nullptr;
+        Pending.push_back({nullptr, l});
+    }
+    if (Draining) return;
+    // Deleting one may queue more; the loop, not the call stack, takes them in turn.
+    Draining = true;
+    while (!Pending.empty()) {
+        const PendingDestroy next = Pending.back();
+        Pending.pop_back();
+        delete next.map;
+        delete next.list;
+    }
+    Draining = false;
+}
+
+namespace {
+
+// Adds the structures a stored value's mark reaches (only while it still names the marked one).
+void Reach(const RValue& v, std::vector<DsNestedRef>& out) {
+    if (!(v.kind & (NestedMapMark | NestedListMark))) return;
+    const int32_t id = MarkedId(&v);
+    if (v.kind & NestedMapMark) {
+        if (CDS_Map* m = DsMaps.Get(id); m && m->serial == v.flags) out.push_back({NestedMapMark, id});
+    } else if (CDS_List* l = DsLists.Get(id); l && l->serial == v.flags) {
+        out.push_back({NestedListMark, id});
+    }
+}
+
+}  // namespace
+
+bool Ds_WouldCycle(uint32_t containerMark, int32_t containerId, uint32_t nestedMark, int32_t nestedId) {
+    MutexGuard guard(DsMutex());
+    std::vector<DsNestedRef> work{{nestedMark, nestedId}};
+    std::vector<DsNestedRef> seen;
+    while (!work.empty()) {
+        const DsNestedRef r = work.back();
+        work.pop_back();
+        if (r.mark == containerMark && r.id == containerId) return true;
+        if (std::any_of(seen.begin(), seen.end(), [&](const DsNestedRef& s) { return s.mark == r.mark && s.id == r.id; }))
+            continue;
+        seen.push_back(r);
+        if (r.mark == NestedMapMark) {
+            if (const CDS_Map* m = DsMaps.Get(r.id))
+                for (int32_t b = 0; b <= m->mask; ++b)
+                    for (const DsMapEntry* e = m->buckets[b].first; e; e = e->next) Reach(e->value, work);
+        } else if (const CDS_List* l = DsLists.Get(r.id)) {
+            for (int32_t i = 0; i < l->count; ++i) Reach(l->items[i], work);
+        }
+    }
+    return false;
+}
+
+void Ds_FreeAll() {
+    MutexGuard guard(DsMutex());
+    for (int32_t id = 0; id < DsMaps.count; ++id) {
+        CDS_Map* m = DsMaps.slots[size_t(id)];
+        DsMaps.slots[size_t(id)] = nullptr;
+        delete m;
+    }
+    for (int32_t id = 0; id < DsLists.count; ++id) {
+        CDS_List* l = DsLists.slots[size_t(id)];
+        DsLists.slots[size_t(id)] = nullptr;
+        delete l;
+    }
+    auto freeTable = [](auto& table) {
+        for (auto*& s : table.slots) {
+            delete s;
+            s = nullptr;
+        }
+    };
+    freeTable(DsStacks);
+    freeTable(DsQueues);
+    freeTable(DsPriorities);
+    freeTable(DsGrids);
+}
+
+void Ds_CopyOut(RValue* out, const RValue* stored) {
+    RValue_FreeIfNeeded(out);
+    out->CopyFrom(*stored);
+    if (out->kind & 0xFF000000u) {
+        out->kind &= kKindMask;
+        out->flags = 0;
+    }
+}

@@ -1,0 +1,102 @@
+// library/ds_tables.h: the six id tables of the data structures, their lock, id allocation and checks, and nested destruction.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/rvalue.h"
+
+class Mutex;
+class CDS_Map;
+class CDS_List;
+class CDS_Stack;
+class CDS_Queue;
+class CDS_Priority;
+class CDS_Grid;
+
+// Kind numbers as scripts see them (ds_type_*).
+enum DsKind : int32_t {
+    kDsMap = 1,
+    kDsList = 2,
+    kDsStack = 3,
+    kDsQueue = 4,
+    kDsGrid = 5,
+    kDsPriority = 6,
+};
+
+// One kind's table: an id is a slot index; count only grows; empty slots are reused lowest first.
+template <typename T>
+struct DsSlotTable {
+    int32_t capacity = 0;
+    std::vector<T*> slots;  // owned structures; null is an empty slot
+    int32_t count = 0;
+
+    // The first empty slot, else a new one (the array grows by 16 entries).
+    int32_t Alloc() {
+        for (int32_t i = 0; i < count; ++i)
+            if (!slots[size_t(i)]) return i;
+        if (count >= capacity) {
+            capacity = count + 16;
+            slots.resize(size_t(capacity), nullptr);
+        }
+        return count++;
+    }
+    T* Get(int32_t id) const { return id >= 0 && id < count ? slots[size_t(id)] : nullptr; }
+    bool InTable(int32_t id) const { return id >= 0 && id < count; }
+};
+
+extern DsSlotTable<CDS_Map> DsMaps;
+extern DsSlotTable<CDS_Stack> DsStacks;
+extern DsSlotTable<CDS_Queue> DsQueues;
+extern DsSlotTable<CDS_List> DsLists;
+extern DsSlotTable<CDS_Priority> DsPriorities;
+extern DsSlotTable<CDS_Grid> DsGrids;
+
+// "DsMutex": recursive; guards the map table, every map's contents and the asynchronous-event maps.
+// Made once, before any thread can race for it (RegisterDataStructureFunctions touches it).
+Mutex& DsMutex();
+void DsMutex_Lock();
+void DsMutex_Unlock();
+
+constexpr const char* kDsBadIndex = "Data structure with index does not exist.";
+
+// Slot reservation. The map form takes the lock; the caller stores the new map.
+int32_t DsMap_AllocSlot();
+int32_t DsList_AllocSlot();
+int32_t DsStack_Create();
+int32_t DsGrid_Create(int32_t width, int32_t height);
+
+// The structure, or null after the non-fatal bad-index report.
+CDS_Map* DsMap_Checked(int32_t id);
+CDS_List* DsList_Get(int32_t id);
+CDS_Stack* DsStack_Checked(int32_t id);
+CDS_Queue* DsQueue_Checked(int32_t id);
+CDS_Priority* DsPriority_Checked(int32_t id);
+CDS_Grid* DsGrid_Checked(int32_t id);
+
+// ds_exists: under the lock; 0 for an unknown kind, a negative or unused id; never reports.
+bool Ds_Exists(int32_t id, int32_t kind);
+
+// Every list and map gets a serial at construction; a nested mark keeps the serial of the structure
+// it names in the value's flags word, so a destroy through a stale or copied mark finds the id no
+// longer holds that structure and leaves the newcomer alone.
+uint32_t Ds_NextSerial();
+// Marks a stored real as naming a nested map (NestedMapMark) or list (NestedListMark); the serial is
+// that of the structure the id names now (0, matching nothing, when none).
+void Ds_SetMark(RValue* value, uint32_t mark);
+// Destroys the structure a marked value names, when it is still the one marked and not being
+// cleared right now. Nested destruction runs from a work list, never deeper than one level.
+void Ds_DestroyMarked(const RValue* value);
+// True when making the structure (kind, id) a nested part of the container (kind, id) would put the
+// container inside itself (directly or through nested marks).
+bool Ds_WouldCycle(uint32_t containerMark, int32_t containerId, uint32_t nestedMark, int32_t nestedId);
+// The structures a value's marks reach (helper of the cycle walk): the kind mark and id of each.
+struct DsNestedRef {
+    uint32_t mark;
+    int32_t id;
+};
+
+// Destroys every structure of every kind (end of game); the tables' counts stay.
+void Ds_FreeAll();
+// The value a script sees: the top byte of the kind word and the serial cleared.
+void Ds_CopyOut(RValue* out, const RValue* stored);

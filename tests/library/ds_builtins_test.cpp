@@ -1,0 +1,251 @@
+// tests/library/ds_builtins_test.cpp: the ds_* built-ins: registration order, ids and their reuse, bad ids, nested marks and grid access.
+#include <string>
+
+#include "tests/library/ds_fixture.h"
+
+namespace {
+
+using DsBuiltins = DsFamily;
+
+constexpr const char* kBad = "Data structure with index does not exist.";
+
+TEST_F(DsBuiltins, FamilyRegistersInItsOrder) {
+    EXPECT_EQ(Builtin_Count(), 130);
+    struct Row {
+        int id;
+        const char* name;
+        int argc;
+    };
+    const Row kRows[] = {{0, "ds_set_precision", 1},   {1, "ds_exists", 2},
+                         {2, "ds_stack_create", 0},    {8, "ds_stack_push", -1},
+                         {13, "ds_queue_create", 0},   {25, "ds_list_create", 0},
+                         {46, "ds_map_create", 0},     {70, "ds_map_secure_save", 2},
+                         {73, "ds_map_secure_save_buffer", 2}, {74, "ds_priority_create", 0},
+                         {90, "ds_grid_create", 2},    {129, "ds_grid_sort", 3}};
+    for (const Row& r : kRows) {
+        const char* name = nullptr;
+        BuiltinRoutine routine = nullptr;
+        int argc = 0, flag = 0;
+        Builtin_GetInfo(r.id, &name, &routine, &argc, &flag);
+        EXPECT_STREQ(name, r.name);
+        EXPECT_EQ(argc, r.argc) << r.name;
+        EXPECT_EQ(flag, 1) << r.name;
+    }
+}
+
+TEST_F(DsBuiltins, IdsAreReusedLowestFirst) {
+    EXPECT_EQ(Real("ds_map_create"), 0.0);
+    EXPECT_EQ(Real("ds_list_create"), 0.0);
+    for (int i = 0; i < 3; ++i) Real("ds_stack_create");
+    Do("ds_stack_destroy", {N(1)});
+    EXPECT_EQ(Real("ds_stack_create"), 1.0);
+    EXPECT_EQ(Real("ds_stack_create"), 3.0);
+    for (int i = 4; i < 17; ++i) Real("ds_stack_create");
+    EXPECT_EQ(DsStacks.capacity, 32);
+    EXPECT_EQ(Real("ds_exists", {N(16), N(kDsStack)}), 1.0);
+    EXPECT_EQ(Real("ds_exists", {N(0), N(7)}), 0.0);
+    EXPECT_EQ(Real("ds_exists", {N(-1), N(kDsMap)}), 0.0);
+    EXPECT_EQ(Real("ds_stack_size", {N(1.7)}), 0.0);  // 1.7 names stack 1
+    EXPECT_EQ(TakeFatal(), "");
+}
+
+TEST_F(DsBuiltins, BadIdsReportOnceAndChangeNothing) {
+    const V id = {N(5)};
+    const V idValue = {N(5), N(1)};
+    const V idXY = {N(5), N(0), N(0)};
+    struct Case {
+        const char* name;
+        V args;
+    };
+    const Case kCases[] = {
+        {"ds_stack_destroy", id},   {"ds_stack_size", id},       {"ds_stack_push", idValue},
+        {"ds_stack_push", id},      {"ds_queue_destroy", id},    {"ds_queue_dequeue", id},
+        {"ds_list_add", id},        {"ds_list_find_value", idValue}, {"ds_list_copy", {N(0), N(5)}},
+        {"ds_map_find_value", idValue}, {"ds_map_add", {N(5), N(1), N(2)}}, {"ds_priority_add", {N(5), N(1), N(2)}},
+        {"ds_priority_delete_min", id}, {"ds_grid_get", idXY},   {"ds_grid_width", id},
+        {"ds_grid_set_region", {N(5), N(0), N(0), N(1), N(1), N(1)}},
+    };
+    Real("ds_list_create");
+    for (const Case& c : kCases) {
+        RValue r = Call(c.name, c.args);
+        EXPECT_EQ(TakeFatal(), kBad) << c.name;
+        RValue_FreeIfNeeded(&r);
+    }
+    // A list or map destroyed before: silent; other kinds report.
+    Real("ds_map_create");
+    Do("ds_map_destroy", {N(0)});
+    Do("ds_map_destroy", {N(0)});
+    Do("ds_list_destroy", {N(0)});
+    Do("ds_list_destroy", {N(0)});
+    EXPECT_EQ(TakeFatal(), "");
+    Real("ds_queue_create");
+    Do("ds_queue_destroy", {N(0)});
+    Do("ds_queue_destroy", {N(0)});
+    EXPECT_EQ(TakeFatal(), kBad);
+    // ds_queue_enqueue with the id alone does nothing and says nothing.
+    Do("ds_queue_enqueue", {N(9)});
+    EXPECT_EQ(TakeFatal(), "");
+    EXPECT_EQ(Real("ds_map_add", {N(7), N(1), N(1)}), 0.0);
+    TakeFatal();
+}
+
+TEST_F(DsBuiltins, StackQueueAndListResults) {
+    const double s = Real("ds_stack_create"), q = Real("ds_queue_create"), l = Real("ds_list_create");
+    Do("ds_stack_push", {N(s), N(1), N(2), N(3)});
+    EXPECT_EQ(CallShow("ds_stack_pop", {N(s)}), "3");
+    Do("ds_queue_enqueue", {N(q), N(1), N(2), N(3)});
+    EXPECT_EQ(CallShow("ds_queue_dequeue", {N(q)}), "1");
+    EXPECT_EQ(CallShow("ds_queue_tail", {N(q)}), "3");
+    const double empty = Real("ds_stack_create");
+    EXPECT_EQ(CallShow("ds_stack_pop", {N(empty)}), "undefined");
+    Do("ds_list_add", {N(l), N(7)});
+    EXPECT_EQ(CallShow("ds_list_set_post", {N(l), N(0), N(8)}), "7");
+    EXPECT_EQ(CallShow("ds_list_set_pre", {N(l), N(0), N(9)}), "9");
+    EXPECT_EQ(Real("ds_list_find_index", {N(l), N(9.000000001)}), 0.0);
+    EXPECT_EQ(CallShow("ds_list_find_value", {N(l), N(3)}), "undefined");
+    EXPECT_EQ(TakeFatal(), "");
+}
+
+TEST_F(DsBuiltins, MapAddSetReplaceAndFind) {
+    const double m = Real("ds_map_create");
+    EXPECT_EQ(Real("ds_map_add", {N(m), S("a"), N(1)}), 1.0);
+    EXPECT_EQ(Real("ds_map_add", {N(m), S("a"), N(2)}), 0.0);
+    EXPECT_EQ(CallShow("ds_map_find_value", {N(m), S("a")}), "1");
+    EXPECT_EQ(Real("ds_map_replace", {N(m), S("b"), N(5)}), 0.0);
+    EXPECT_EQ(Real("ds_map_replace", {N(m), S("b"), N(5)}), 1.0);
+    EXPECT_EQ(CallShow("ds_map_set_post", {N(m), S("c"), N(7)}), "7");
+    EXPECT_EQ(CallShow("ds_map_set_post", {N(m), S("c"), N(8)}), "7");
+    EXPECT_EQ(CallShow("ds_map_find_value", {N(m), S("missing")}), "undefined");
+    // Key "b" sits in bucket 6 and "a" in bucket 188: "b" comes first.
+    EXPECT_EQ(CallShow("ds_map_find_first", {N(m)}), "'b'");
+    std::string walk;
+    for (std::string k = CallShow("ds_map_find_first", {N(m)}); k != "undefined";
+         k = CallShow("ds_map_find_next", {N(m), S(k.substr(1, 1).c_str())}))
+        walk += k;
+    EXPECT_EQ(walk.size(), 9u);
+    EXPECT_EQ(CallShow("ds_map_find_previous", {N(m), S("b")}), "undefined");
+    Do("ds_map_delete", {N(m), S("nothing")});
+    EXPECT_EQ(Real("ds_map_size", {N(m)}), 3.0);
+    EXPECT_EQ(CallShow("ds_map_find_first", {N(Real("ds_map_create"))}), "undefined");
+}
+
+TEST_F(DsBuiltins, NestedMarksDestroyWithTheirOwnerOnce) {
+    const double m = Real("ds_map_create"), l = Real("ds_list_create");
+    EXPECT_EQ(Real("ds_map_add_list", {N(m), S("l"), N(l)}), 1.0);
+    EXPECT_EQ(CallShow("ds_map_find_value", {N(m), S("l")}), "0");  // the plain id, no mark
+    Do("ds_map_destroy", {N(m)});
+    EXPECT_EQ(Real("ds_exists", {N(l), N(kDsList)}), 0.0);
+
+    // A list copied with its marks: the first clear destroys the nested map, the second must not
+    // destroy the newcomer that took the freed id.
+    const double a = Real("ds_list_create"), inner = Real("ds_map_create");
+    Do("ds_list_add", {N(a), N(inner)});
+    EXPECT_EQ(CallShow("ds_list_mark_as_map", {N(a), N(0)}), "0");
+    const double b = Real("ds_list_create");
+    Do("ds_list_copy", {N(b), N(a)});
+    Do("ds_list_clear", {N(a)});
+    EXPECT_EQ(Real("ds_exists", {N(inner), N(kDsMap)}), 0.0);
+    const double newcomer = Real("ds_map_create");
+    EXPECT_EQ(newcomer, inner);
+    Do("ds_list_destroy", {N(b)});
+    EXPECT_EQ(Real("ds_exists", {N(newcomer), N(kDsMap)}), 1.0);
+
+    // A plain delete of a marked item leaves the structure alone.
+    const double c = Real("ds_list_create"), kept = Real("ds_map_create");
+    DsList_AddMap(int32_t(c), int32_t(kept));
+    Do("ds_list_delete", {N(c), N(0)});
+    Do("ds_list_destroy", {N(c)});
+    EXPECT_EQ(Real("ds_exists", {N(kept), N(kDsMap)}), 1.0);
+    EXPECT_EQ(TakeFatal(), "");
+}
+
+TEST_F(DsBuiltins, StructuresInsideThemselvesAreRefused) {
+    const double m = Real("ds_map_create"), l = Real("ds_list_create");
+    EXPECT_EQ(Real("ds_map_add_map", {N(m), S("self"), N(m)}), 0.0);
+    EXPECT_EQ(TakeFatal(), "Invalid map index for value");
+    Do("ds_map_replace_map", {N(m), S("self"), N(m)});
+    EXPECT_EQ(TakeFatal(), "Unable to use same map for replace");
+    // Through a cycle: l holds m, so m may not hold l.
+    Do("ds_list_add", {N(l), N(m)});
+    Do("ds_list_mark_as_map", {N(l), N(0)});
+    EXPECT_EQ(Real("ds_map_add_list", {N(m), S("l"), N(l)}), 0.0);
+    EXPECT_EQ(TakeFatal(), "Invalid list index for value");
+    Do("ds_list_add", {N(l), N(l)});
+    Do("ds_list_mark_as_list", {N(l), N(1)});
+    EXPECT_EQ(TakeFatal(), "Invalid list index for value");
+    // A string value is refused even when it names a list.
+    EXPECT_EQ(Real("ds_map_add_list", {N(m), S("s"), S("0")}), 0.0);
+    EXPECT_EQ(TakeFatal(), "Invalid list index for value");
+
+    // A cycle made through copies still ends: destroying either side destroys both once.
+    const double x = Real("ds_list_create"), y = Real("ds_map_create");
+    Do("ds_list_add", {N(x), N(y)});
+    Do("ds_list_mark_as_map", {N(x), N(0)});
+    const double z = Real("ds_list_create");
+    EXPECT_EQ(Real("ds_map_add_list", {N(y), S("z"), N(z)}), 1.0);
+    Do("ds_list_copy", {N(z), N(x)});  // z now holds y, which holds z
+    Do("ds_list_destroy", {N(x)});
+    EXPECT_EQ(Real("ds_exists", {N(y), N(kDsMap)}), 0.0);
+    EXPECT_EQ(Real("ds_exists", {N(z), N(kDsList)}), 0.0);
+}
+
+TEST_F(DsBuiltins, GridCheckedAndUncheckedAccess) {
+    const double g = Real("ds_grid_create", {N(4), N(3)});
+    Do("ds_grid_set", {N(g), N(4), N(0), N(1)});
+    EXPECT_EQ(CallShow("ds_grid_get", {N(g), N(0), N(3)}), "undefined");
+    Do("ds_grid_set", {N(g), N(1), N(1), N(2)});
+    EXPECT_EQ(CallShow("ds_grid_set_post", {N(g), N(1), N(1), N(5)}), "2");
+    EXPECT_EQ(CallShow("ds_grid_set_pre", {N(g), N(1), N(1), N(6)}), "6");
+    Ds_SetGridChecks(false);
+    Do("ds_grid_set", {N(g), N(4), N(9), N(1)});  // guarded, silent
+    Do("ds_grid_set", {N(g), N(2), N(2), N(3)});
+    EXPECT_EQ(CallShow("ds_grid_get", {N(g), N(2), N(2)}), "3");
+    EXPECT_EQ(CallShow("ds_grid_get", {N(99), N(0), N(0)}), "undefined");
+    Ds_SetGridChecks(true);
+    EXPECT_EQ(Real("ds_grid_width", {N(99)}), 0.0);
+    EXPECT_EQ(TakeFatal(), kBad);
+    // Negative sizes make an empty grid.
+    const double empty = Real("ds_grid_create", {N(-3), N(2)});
+    EXPECT_EQ(Real("ds_grid_width", {N(empty)}), 0.0);
+    EXPECT_EQ(Real("ds_grid_get_sum", {N(empty), N(0), N(0), N(5), N(5)}), 0.0);
+    EXPECT_EQ(CallShow("ds_grid_get_max", {N(g), N(10), N(10), N(20), N(20)}), "undefined");
+}
+
+TEST_F(DsBuiltins, PriorityResults) {
+    const double p = Real("ds_priority_create");
+    EXPECT_EQ(CallShow("ds_priority_find_min", {N(p)}), "undefined");
+    EXPECT_EQ(CallShow("ds_priority_delete_min", {N(p)}), "0");
+    Do("ds_priority_add", {N(p), S("a"), N(3)});
+    Do("ds_priority_add", {N(p), S("b"), N(1)});
+    Do("ds_priority_add", {N(p), S("c"), N(1)});
+    Do("ds_priority_add", {N(p), S("d"), S("text")});
+    EXPECT_EQ(CallShow("ds_priority_find_min", {N(p)}), "'b'");
+    EXPECT_EQ(CallShow("ds_priority_find_max", {N(p)}), "'d'");  // reals order before strings
+    EXPECT_EQ(CallShow("ds_priority_find_priority", {N(p), S("a")}), "3");
+    Do("ds_priority_change_priority", {N(p), S("a"), N(0)});
+    EXPECT_EQ(CallShow("ds_priority_delete_min", {N(p)}), "'a'");
+}
+
+TEST_F(DsBuiltins, AsynchronousMapsAndTheQueueDrain) {
+    const DsMapPair pairs[] = {{"a", 1, nullptr}, {"a", 2, nullptr}, {"event_type", 0, "gamepad discovered"}};
+    const int32_t m = DsMap_CreateFromPairs(pairs, 3);
+    EXPECT_EQ(CallShow("ds_map_find_value", {N(m), S("a")}), "1");
+    EXPECT_EQ(CallShow("ds_map_find_value", {N(m), S("event_type")}), "'gamepad discovered'");
+    EXPECT_TRUE(DsMap_AddDouble(m, "x", 2));
+    EXPECT_FALSE(DsMap_AddDouble(m, "x", 3));
+    EXPECT_FALSE(DsMap_AddString(99, "y", "z"));  // no such map: refused, not followed
+    EXPECT_FALSE(DsMap_AddReal(m, nullptr, 1));
+    DsMap_DestroyByIndex(m);
+    EXPECT_EQ(DsMap_Get(m), nullptr);
+
+    const double q = Real("ds_queue_create");
+    Do("ds_queue_enqueue", {N(q), N(4)});
+    EXPECT_EQ(DsQueue_Size(int32_t(q)), 1);
+    RValue out;
+    RValue_SetUndefined(&out);
+    DsQueue_Dequeue(&out, int32_t(q));
+    EXPECT_EQ(out.real, 4.0);
+    EXPECT_EQ(DsQueue_Size(-1), 0);
+}
+
+}  // namespace

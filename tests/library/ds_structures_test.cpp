@@ -1,0 +1,273 @@
+// tests/library/ds_structures_test.cpp: the structure classes: growth, order, sorting, removal rules, map buckets and grid regions.
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "tests/library/ds_fixture.h"
+
+namespace {
+
+using Structures = DsFamily;
+
+std::vector<std::string> Items(const CDS_List& l) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < l.count; ++i) {
+        RValue copy;
+        copy.CopyFrom(l.items[i]);
+        out.push_back(DsFamily::Show(copy));
+    }
+    return out;
+}
+
+TEST_F(Structures, ListGrowsBySixteenThenByAnEighth) {
+    CDS_List l;
+    std::vector<int32_t> seen;
+    for (int i = 0; i < 200; ++i) {
+        RValue v = N(i);
+        l.Add(&v);
+        if (seen.empty() || seen.back() != l.capacity) seen.push_back(l.capacity);
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{16, 32, 48, 64, 80, 96, 112, 128, 144, 162, 182, 204}));
+}
+
+TEST_F(Structures, ListPositionRules) {
+    CDS_List l;
+    RValue x = N(9), a = N(1);
+    l.Set(5, &x, nullptr);  // six items: five reals 0 and x
+    EXPECT_EQ(Items(l), (std::vector<std::string>{"0", "0", "0", "0", "0", "9"}));
+    l.Insert(6, &a);  // at count: appends
+    l.Insert(8, &a);  // past count: nothing
+    EXPECT_EQ(l.Size(), 7);
+    l.Delete(0);
+    l.Delete(99);
+    EXPECT_EQ(l.Size(), 6);
+    EXPECT_EQ(l.items[6].Kind(), kKindNumber);  // the vacated slot is a real 0
+    l.ClearWithNested();
+    RValue three = N(3);
+    l.Set(3, &three, nullptr);
+    EXPECT_EQ(Items(l), (std::vector<std::string>{"undefined", "undefined", "undefined", "3"}));
+}
+
+TEST_F(Structures, SortOrdersRealsBeforeStringsAndReversesTiesDescending) {
+    CDS_List l;
+    for (RValue v : {N(2), S("b"), N(1), S("a")}) l.Add(&v);
+    l.Sort(true);
+    EXPECT_EQ(Items(l), (std::vector<std::string>{"1", "2", "'a'", "'b'"}));
+    l.Sort(false);
+    EXPECT_EQ(Items(l), (std::vector<std::string>{"'b'", "'a'", "2", "1"}));
+
+    // Equal within the precision: ascending keeps their order, descending reverses it.
+    CDS_List ties;
+    for (RValue v : {N(1.0), N(1.0 + 1e-12)}) ties.Add(&v);
+    ties.Sort(true);
+    EXPECT_EQ(ties.items[0].real, 1.0);
+    ties.Sort(false);
+    EXPECT_EQ(ties.items[0].real, 1.0 + 1e-12);
+}
+
+TEST_F(Structures, LongSortsMatchTheInsertionSort) {
+    // Long lists of plain reals take a faster path; its result must be the insertion sort's, ties
+    // (exact duplicates) included, and near-equal values must still go the insertion sort's way.
+    for (const double spread : {1.0, 1e-9}) {
+        for (const bool ascending : {true, false}) {
+            CDS_List l;
+            std::vector<std::pair<double, int>> reference;
+            for (int i = 0; i < 200; ++i) {
+                const double value = double((i * 7919) % 23) * spread;
+                RValue v = N(value);
+                v.flags = uint32_t(i);  // a tag to follow each item
+                l.Add(&v);
+                reference.push_back({value, i});
+            }
+            for (size_t i = 1; i < reference.size(); ++i)
+                for (size_t j = i; j > 0; --j) {
+                    const double d = reference[j - 1].first - reference[j].first;
+                    const int r = std::fabs(d) <= 1e-8 ? 0 : (d < 0 ? -1 : 1);
+                    if (ascending ? r <= 0 : r > 0) break;
+                    std::swap(reference[j - 1], reference[j]);
+                }
+            l.Sort(ascending);
+            for (int i = 0; i < 200; ++i) ASSERT_EQ(int(l.items[i].flags), reference[size_t(i)].second) << i;
+        }
+    }
+}
+
+TEST_F(Structures, FindIndexUsesThePrecision) {
+    CDS_List l;
+    RValue v = N(0.3);
+    l.Add(&v);
+    RValue near = N(0.300000005), far = N(0.3000001);
+    EXPECT_EQ(l.FindIndex(&near), 0);
+    EXPECT_EQ(l.FindIndex(&far), -1);
+}
+
+TEST_F(Structures, MapIteratesByBucketAndKeepsInsertionOrderInOne) {
+    CDS_Map m;
+    RValue one = N(1);
+    m.Add(&(RValue&)texts.emplace_back(builtin_test::Text("a")), &one);
+    m.Add(&(RValue&)texts.emplace_back(builtin_test::Text("b")), &one);
+    EXPECT_EQ(Show([&] { RValue k; k.CopyFrom(m.FindFirst()->key); return k; }()), "'b'");
+
+    CDS_Map single(1);
+    for (const char* k : {"z", "a", "m"}) single.Add(&(RValue&)texts.emplace_back(builtin_test::Text(k)), &one);
+    std::string order;
+    for (DsMapEntry* e = single.FindFirst(); e; e = single.FindNext(&e->key)) order += RValue_StringText(&e->key);
+    EXPECT_EQ(order, "zam");
+}
+
+TEST_F(Structures, MapDeleteComparesKeysNotOnlyHashes) {
+    // A string and a real made of the same eight bytes hash alike but are different keys.
+    RValue text = S("ABCDEFGH"), real;
+    double d;
+    std::memcpy(&d, "ABCDEFGH", 8);
+    RValue_SetReal(&real, d);
+    ASSERT_EQ(RValue_Hash(&text), RValue_Hash(&real));
+    CDS_Map m;
+    RValue one = N(1);
+    m.Add(&real, &one);
+    EXPECT_FALSE(m.Delete(&text));
+    EXPECT_EQ(m.Size(), 1);
+    EXPECT_TRUE(m.Add(&text, &one));
+    EXPECT_TRUE(m.Delete(&text));
+    EXPECT_TRUE(m.Exists(&real));
+    EXPECT_FALSE(m.Exists(&text));
+}
+
+TEST_F(Structures, MapSurvivesManyKeysAndDeletions) {
+    CDS_Map m;
+    std::vector<RValue> keys;
+    for (int i = 0; i < 5000; ++i) keys.push_back(builtin_test::Text(("key" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 5000; ++i) {
+        RValue v = N(i);
+        ASSERT_TRUE(m.Add(&keys[size_t(i)], &v));
+    }
+    for (int i = 0; i < 5000; i += 2) ASSERT_TRUE(m.Delete(&keys[size_t(i)]));
+    for (int i = 0; i < 5000; ++i) {
+        DsMapEntry* e = m.Find(&keys[size_t(i)]);
+        ASSERT_EQ(e != nullptr, i % 2 == 1) << i;
+        if (e) {
+            EXPECT_EQ(e->value.real, i);
+        }
+    }
+    int walked = 0;
+    for (DsMapEntry* e = m.FindFirst(); e; e = m.FindNext(&e->key)) ++walked;
+    EXPECT_EQ(walked, 2500);
+    for (RValue& k : keys) RValue_Free(&k);
+}
+
+TEST_F(Structures, QueueCompactsOnlyPastSixteenDeadSlotsOutnumberingTheLive) {
+    CDS_Queue q;
+    for (int i = 0; i < 40; ++i) {
+        RValue v = N(i);
+        q.Enqueue(&v);
+    }
+    for (int i = 0; i < 20; ++i) q.Dequeue();
+    EXPECT_EQ(q.head, 20);
+    RValue* twentyFirst = q.Dequeue();
+    EXPECT_EQ(q.head, 0);
+    EXPECT_EQ(q.tail, 19);
+    EXPECT_EQ(twentyFirst->real, 20.0);
+    EXPECT_EQ(q.Head()->real, 21.0);
+}
+
+TEST_F(Structures, PriorityRemovalMovesTheLastItemIntoTheHole) {
+    CDS_Priority p;
+    RValue five = N(5);
+    for (const char* name : {"a", "b", "c", "d"}) p.Add(&(RValue&)texts.emplace_back(builtin_test::Text(name)), &five);
+    std::string order;
+    for (int i = 0; i < 4; ++i) {
+        RValue out;
+        RValue_SetUndefined(&out);
+        p.DeleteMin(&out);
+        order += RValue_StringText(&out);
+        RValue_Free(&out);
+    }
+    EXPECT_EQ(order, "adcb");
+    RValue out;
+    RValue_SetUndefined(&out);
+    p.DeleteMax(&out);
+    EXPECT_EQ(out.Kind(), kKindNumber);  // empty: the real 0
+    EXPECT_EQ(p.FindMin(), nullptr);
+}
+
+TEST_F(Structures, GridRegionsClampAndDisksUseTheDistance) {
+    CDS_Grid g(4, 4);
+    RValue one = N(1);
+    g.RegionOperation(kGridSet, 5, 5, -3, 1, &one);  // x 0..3, y 1..3
+    EXPECT_EQ(g.GetSum(0, 0, 3, 3), 12.0);
+    CDS_Grid d(3, 3);
+    d.DiskOperation(kGridSet, 1, 1, 1, &one);
+    EXPECT_EQ(d.GetSum(0, 0, 2, 2), 5.0);
+    d.DiskOperation(kGridSet, 1, 1, 1.5, &one);
+    EXPECT_EQ(d.GetSum(0, 0, 2, 2), 9.0);
+    EXPECT_EQ(d.GetDiskSum(1, 1, -1), 0.0);
+}
+
+TEST_F(Structures, GridOperationsByKind) {
+    CDS_Grid g(3, 1);
+    RValue two = N(2), four = N(4), twelve = S("12"), a = S("a"), b = S("b");
+    g.SetCell(0, 0, &two);
+    g.SetCell(1, 0, &four);
+    g.SetCell(2, 0, &twelve);
+    EXPECT_EQ(g.GetMean(0, 0, 2, 0), 3.0);
+    EXPECT_EQ(g.GetSum(0, 0, 2, 0), 18.0);
+    g.SetCell(0, 0, &a);
+    DsGrid_ApplyOp(kGridAdd, g.Cell(0, 0), &b);
+    EXPECT_STREQ(RValue_StringText(g.Cell(0, 0)), "ab");
+    DsGrid_ApplyOp(kGridMultiply, g.Cell(0, 0), &two);
+    EXPECT_STREQ(RValue_StringText(g.Cell(0, 0)), "ab");
+    DsGrid_ApplyOp(kGridAdd, g.Cell(1, 0), &a);  // one string: acts as set
+    EXPECT_STREQ(RValue_StringText(g.Cell(1, 0)), "a");
+    // No length limit on a joined text.
+    const std::string longText(3000, 'x');
+    RValue big = S(longText.c_str());
+    DsGrid_ApplyOp(kGridAdd, g.Cell(1, 0), &big);
+    EXPECT_EQ(std::strlen(RValue_StringText(g.Cell(1, 0))), 3001u);
+}
+
+TEST_F(Structures, GridSearchesCopiesResizeAndSort) {
+    CDS_Grid g(4, 3);
+    RValue seven = N(7);
+    g.SetCell(3, 0, &seven);
+    g.SetCell(1, 2, &seven);
+    int32_t x = -1, y = -1;
+    ASSERT_TRUE(g.FindValue(0, 0, 3, 2, &seven, &x, &y));
+    EXPECT_EQ(x, 1);  // x outer
+    EXPECT_EQ(y, 2);
+
+    CDS_Grid row(4, 1);
+    for (int i = 0; i < 4; ++i) {
+        RValue v = N(i + 1);
+        row.SetCell(i, 0, &v);
+    }
+    row.GridRegionOperation(kGridSet, &row, 0, 0, 2, 0, 1, 0);  // shift right by one, no smear
+    std::string cells;
+    for (int i = 0; i < 4; ++i) cells += std::to_string(int(row.Cell(i, 0)->real));
+    EXPECT_EQ(cells, "1123");
+
+    CDS_Grid r(3, 3);
+    RValue five = N(5);
+    r.SetCell(1, 2, &five);
+    r.Resize(2, 4);
+    EXPECT_EQ(r.Cell(1, 2)->real, 5.0);
+    EXPECT_EQ(r.Cell(0, 3)->real, 0.0);
+    r.Resize(-1, 2);  // refused
+    EXPECT_EQ(r.width, 2);
+
+    CDS_Grid s(2, 3);
+    const double keys[] = {3, 1, 2};
+    for (int i = 0; i < 3; ++i) {
+        RValue k = N(keys[i]), tag = N(10 * keys[i]);
+        s.SetCell(0, i, &k);
+        s.SetCell(1, i, &tag);
+    }
+    s.Sort(0, -1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(s.Cell(1, i)->real, 10.0 * (3 - i));
+    s.Sort(2, 1);   // column = width: nothing
+    s.Sort(-1, 1);  // negative column: nothing
+    EXPECT_EQ(s.Cell(0, 0)->real, 3.0);
+}
+
+}  // namespace
