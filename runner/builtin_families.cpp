@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "graphics/projection.h"
 #include "graphics/vertex_format.h"
+#include "library/ds_builtins.h"
 #include "library/ini_builtins.h"
 #include "library/math_family.h"
 #include "room/action_builtins.h"
@@ -40,7 +41,7 @@ void RegisterFileFunctions() { Ini_RegisterBuiltins(); }
 // built-ins after them, each with its module.
 void RegisterShaderFamily() { RegisterVertexFormatFunctions(); }
 
-// TODO (rows without a routine): the highscore file, particle, data-structure, physics,
+// TODO (rows without a routine): the highscore file, particle, physics,
 // game-pad, buffer and vertex, network, platform, other-platform and layer families, with their
 // modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
@@ -55,7 +56,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"3D..", Register3DFunctions},
     {"Particle..", nullptr},
     {"Misc..", RegisterMiscFunctions},
-    {"DS..", nullptr},
+    {"DS..", RegisterDataStructureFunctions},
     {"Sound..", RegisterSoundFunctions},
     {"Physics..", nullptr},
     {"Gamepad..", nullptr},

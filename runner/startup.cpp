@@ -25,6 +25,8 @@
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
 #include "graphics/vertex_format.h"
+#include "library/ds_builtins.h"
+#include "library/ds_tables.h"
 #include "library/file_system.h"
 #include "library/ini_file.h"
 #include "resources/background_table.h"
@@ -136,7 +138,7 @@ void Runner_StopAfterLoop() {
 }
 
 void Runner_Shutdown() {
-    // TODO: gestures, script objects and the collector, data structures, platform services,
+    // TODO: gestures, script objects and the collector, platform services,
     // sockets, Steam and the highscore file, with their modules.
     FileM_Shutdown();
     Constant_FreeAll();
@@ -148,6 +150,7 @@ void Runner_Shutdown() {
     Instance_FreeAll();
     PersistentCarry_FreeAll();
     VertexFormat_ReleaseAll();
+    Ds_FreeAll();
     // TODO: particles and the timing overlay.
     GR_Text_Shutdown();
     Font_Free();
@@ -233,5 +236,6 @@ const char* Platform_GetGameDirectory() {
 
 void Runner_SetReleaseMode(bool on) {
     ProcessState.releaseMode = on;
-    // TODO: swap the checked and fast routines of ds_grid_set, ds_grid_get and the vertex writers.
+    Ds_SetGridChecks(!on);
+    // TODO: swap the checked and fast routines of the vertex writers.
 }

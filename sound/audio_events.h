@@ -12,12 +12,15 @@ struct AudioMapPair {
     double value;
 };
 
+// The data-structure library's map store: a new ds_map of the pairs (a repeated key keeps its first value).
+int32_t AudioEvents_CreateDsMap(const AudioMapPair* pairs, int32_t count);
+
 // Filled at start-up by the layer that owns the asynchronous request list; until then the event is
 // dropped.
 struct AudioEventHooks {
     void (*postMapEvent)(int32_t eventNumber, const AudioMapPair* pairs, int32_t count) =
         [](int32_t, const AudioMapPair*, int32_t) {};
-    // A new ds_map holding the pairs, its index; -1 while no map store is installed.
-    int32_t (*createMap)(const AudioMapPair* pairs, int32_t count) = [](const AudioMapPair*, int32_t) { return -1; };
+    // A new ds_map holding the pairs, its index.
+    int32_t (*createMap)(const AudioMapPair* pairs, int32_t count) = AudioEvents_CreateDsMap;
 };
 extern AudioEventHooks AudioEvents;

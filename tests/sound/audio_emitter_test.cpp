@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "library/ds_map.h"
 #include "sound/audio_emitter.h"
 #include "sound/audio_emitter_builtins.h"
 #include "sound/audio_listener.h"
@@ -58,7 +59,7 @@ protected:
         Audio_SetFalloffModel(0);
     }
     void TearDown() override {
-        AudioEvents.createMap = [](const AudioMapPair*, int32_t) { return -1; };
+        AudioEvents.createMap = AudioEventHooks{}.createMap;
         AudioEngineTest::TearDown();
     }
     ALuint SourceOfVoice(int32_t voiceId) { return AudioSources[size_t(Audio_FindVoice(voiceId)->sourceIndex)]; }
@@ -213,6 +214,17 @@ TEST_F(Emitters, TheListenerTakesIndexZeroOnlyAndReachesTheMixerOnTheTick) {
     EXPECT_EQ(CallReal(F_AudioGetListenerInfo, {Real(1)}), -1.0);
     EXPECT_EQ(CallReal(F_AudioGetListenerInfo, {Real(0)}), 7.0);
     EXPECT_EQ(LastMap(), (std::map<std::string, std::string>{{"name", "default"}, {"mask", "1"}, {"index", "0"}}));
+    // The real map store behind the hook: a ds_map with those keys.
+    AudioEvents.createMap = AudioEventHooks{}.createMap;
+    const int32_t info = int32_t(CallReal(F_AudioGetListenerInfo, {Real(0)}));
+    const CDS_Map* map = DsMap_Get(info);
+    ASSERT_NE(map, nullptr);
+    RValue name;
+    RValue_InitString(&name, "name");
+    EXPECT_STREQ(RValue_StringText(&map->Find(&name)->value), "default");
+    RValue_Free(&name);
+    DsMap_DestroyByIndex(info);
+    AudioEvents.createMap = StoreMap;
 
     Call(F_AudioSetMasterGain, {Real(0), Real(-2)});
     EXPECT_EQ(CallReal(F_AudioGetMasterGain, {Real(0)}), 0.0);
