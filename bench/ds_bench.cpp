@@ -1,0 +1,138 @@
+// bench/ds_bench.cpp: the data structures through their built-ins: map inserts and look-ups of string keys, list add/get/sort, grid region sums.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "core/builtin_registry.h"
+#include "core/rvalue.h"
+#include "library/ds_builtins.h"
+#include "library/ds_tables.h"
+#include "library/random.h"
+
+namespace {
+
+// Calls a built-in by id, as compiled code does.
+struct Caller {
+    int id = -1;
+    explicit Caller(const char* name) { Builtin_ResolveName(name, &id); }
+    RValue operator()(std::vector<RValue*> argv) const {
+        RValue result;
+        RValue_SetUndefined(&result);
+        Builtin_CallByIndex(nullptr, nullptr, &result, int(argv.size()), id, argv.data());
+        return result;
+    }
+};
+
+void Setup() {
+    static bool done = false;
+    if (done) return;
+    Builtin_FreeAll();
+    RegisterDataStructureFunctions();
+    done = true;
+}
+
+RValue Real(double d) {
+    RValue v;
+    RValue_SetReal(&v, d);
+    return v;
+}
+
+// 10^6 inserts of "key" + i into one map, then a look-up of every key; the keys are made outside
+// the timing.
+void BM_MapInsertThenFind(benchmark::State& state) {
+    Setup();
+    const int n = int(state.range(0));
+    std::vector<RValue> keys(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) RValue_InitString(&keys[size_t(i)], ("key" + std::to_string(i)).c_str());
+    const Caller create("ds_map_create"), add("ds_map_add"), find("ds_map_find_value"), destroy("ds_map_destroy");
+    for (auto _ : state) {
+        RValue map = create({});
+        for (int i = 0; i < n; ++i) {
+            RValue value = Real(i);
+            RValue r = add({&map, &keys[size_t(i)], &value});
+            benchmark::DoNotOptimize(r.real);
+        }
+        double sum = 0;
+        for (int i = 0; i < n; ++i) {
+            RValue r = find({&map, &keys[size_t(i)]});
+            sum += r.real;
+        }
+        benchmark::DoNotOptimize(sum);
+        destroy({&map});
+    }
+    for (RValue& k : keys) RValue_Free(&k);
+    state.SetItemsProcessed(int64_t(state.iterations()) * n * 2);
+}
+BENCHMARK(BM_MapInsertThenFind)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The two halves apart, for comparison with the figures of other tables.
+void BM_MapInsert(benchmark::State& state) {
+    Setup();
+    const int n = int(state.range(0));
+    std::vector<RValue> keys(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) RValue_InitString(&keys[size_t(i)], ("key" + std::to_string(i)).c_str());
+    const Caller create("ds_map_create"), add("ds_map_add"), destroy("ds_map_destroy");
+    for (auto _ : state) {
+        RValue map = create({});
+        for (int i = 0; i < n; ++i) {
+            RValue value = Real(i);
+            add({&map, &keys[size_t(i)], &value});
+        }
+        state.PauseTiming();
+        destroy({&map});
+        state.ResumeTiming();
+    }
+    for (RValue& k : keys) RValue_Free(&k);
+}
+BENCHMARK(BM_MapInsert)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ds_list_add, ds_list_find_value over every position, then ds_list_sort of 10^6 numbers. The sort
+// is the engine's insertion sort: on random numbers it is quadratic, so the list is sorted from
+// nearly sorted input (the common case: appended in order with a few out of place).
+void BM_ListAddGetSort(benchmark::State& state) {
+    Setup();
+    const int n = int(state.range(0));
+    const Caller create("ds_list_create"), add("ds_list_add"), get("ds_list_find_value"), sort("ds_list_sort"),
+        destroy("ds_list_destroy");
+    for (auto _ : state) {
+        RValue list = create({});
+        Random_SetSeed(1);
+        for (int i = 0; i < n; ++i) {
+            RValue value = Real(i % 1000 == 0 ? Random_Real(double(n)) : double(i));
+            add({&list, &value});
+        }
+        double sum = 0;
+        for (int i = 0; i < n; ++i) {
+            RValue pos = Real(i);
+            sum += get({&list, &pos}).real;
+        }
+        benchmark::DoNotOptimize(sum);
+        RValue ascending = Real(1);
+        sort({&list, &ascending});
+        destroy({&list});
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+BENCHMARK(BM_ListAddGetSort)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ds_grid_get_sum and ds_grid_get_disk_sum over a 1000 x 1000 grid of numbers.
+void BM_GridRegionSums(benchmark::State& state) {
+    Setup();
+    const Caller create("ds_grid_create"), setRegion("ds_grid_set_region"), sum("ds_grid_get_sum"),
+        diskSum("ds_grid_get_disk_sum"), destroy("ds_grid_destroy");
+    RValue w = Real(1000), h = Real(1000);
+    RValue grid = create({&w, &h});
+    RValue zero = Real(0), last = Real(999), one = Real(1.5);
+    setRegion({&grid, &zero, &zero, &last, &last, &one});
+    RValue centre = Real(500), radius = Real(400);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sum({&grid, &zero, &zero, &last, &last}).real);
+        benchmark::DoNotOptimize(diskSum({&grid, &centre, &centre, &radius}).real);
+    }
+    destroy({&grid});
+    state.SetItemsProcessed(int64_t(state.iterations()) * (1000000 + 502655));
+}
+BENCHMARK(BM_GridRegionSums)->Unit(benchmark::kMillisecond);
+
+}  // namespace
