@@ -59,6 +59,20 @@ void ForRect(const CDS_Grid& g, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
             if (visit(x, y)) return;
 }
 
+// Sums and counts the cells whose kind word is exactly a real; Add returns false to keep walking.
+struct PlainSum {
+    double total = 0;
+    int64_t count = 0;
+    bool Add(const RValue* c) {
+        if (c->kind == kKindNumber) {
+            total += c->real;
+            ++count;
+        }
+        return false;
+    }
+    double Mean() const { return count ? total / double(count) : 0.0; }
+};
+
 double AsReal(const RValue* v) {
     if (v->kind == kKindNumber) return v->real;
     RValue copy = *v;
@@ -226,41 +240,21 @@ double CDS_Grid::GetSum(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
 }
 
 double CDS_Grid::GetMean(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
-    double sum = 0;
-    int64_t n = 0;
-    ForRect(*this, x1, y1, x2, y2, [&](int32_t x, int32_t y) {
-        const RValue* c = Cell(x, y);
-        if (c->kind == kKindNumber) {
-            sum += c->real;
-            ++n;
-        }
-        return false;
-    });
-    return n ? sum / double(n) : 0.0;
+    PlainSum sum;
+    ForRect(*this, x1, y1, x2, y2, [&](int32_t x, int32_t y) { return sum.Add(Cell(x, y)); });
+    return sum.Mean();
 }
 
 double CDS_Grid::GetDiskSum(double xm, double ym, double r) const {
-    double sum = 0;
-    ForDisk(*this, xm, ym, r, [&](int32_t x, int32_t y) {
-        const RValue* c = Cell(x, y);
-        if (c->kind == kKindNumber) sum += c->real;
-        return false;
-    });
-    return sum;
+    PlainSum sum;
+    ForDisk(*this, xm, ym, r, [&](int32_t x, int32_t y) { return sum.Add(Cell(x, y)); });
+    return sum.total;
 }
 
 double CDS_Grid::GetDiskMean(double xm, double ym, double r) const {
-    double sum = 0;
-    int64_t n = 0;
-    ForDisk(*this, xm, ym, r, [&](int32_t x, int32_t y) {
-        const RValue* c = Cell(x, y);
-        if (c->kind == kKindNumber) {
-            sum += c->real;
-            ++n;
-        }
-        return false;
-    });
-    return n ? sum / double(n) : 0.0;
+    PlainSum sum;
+    ForDisk(*this, xm, ym, r, [&](int32_t x, int32_t y) { return sum.Add(Cell(x, y)); });
+    return sum.Mean();
 }
 
 void CDS_Grid::GetMax(int32_t x1, int32_t y1, int32_t x2, int32_t y2, RValue* out) const {

@@ -14,14 +14,6 @@ using Args = RValue*;
 
 constexpr const char* kOutOfBounds = "Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n";
 
-void CopyOrUndefined(RValue* result, const RValue* v) {
-    if (v) {
-        Ds_CopyOut(result, v);
-    } else {
-        RValue_AssignUndefined(result);
-    }
-}
-
 // ---- priority queues ------------------------------------------------------------------------------
 
 CDS_Priority* Priority(Args args) { return DsPriority_Checked(Argument_GetInt32(args, 0)); }
@@ -67,7 +59,7 @@ void F_DsPriorityChangePriority(RValue*, CInstance*, CInstance*, int, Args args)
 }
 
 void F_DsPriorityFindPriority(RValue* result, CInstance*, CInstance*, int, Args args) {
-    if (CDS_Priority* p = Priority(args)) CopyOrUndefined(result, p->FindPriority(&args[1]));
+    if (CDS_Priority* p = Priority(args)) Ds_CopyOutOrUndefined(result, p->FindPriority(&args[1]));
 }
 
 void F_DsPriorityDeleteValue(RValue*, CInstance*, CInstance*, int, Args args) {
@@ -79,7 +71,7 @@ void F_DsPriorityDeleteMin(RValue* result, CInstance*, CInstance*, int, Args arg
 }
 
 void F_DsPriorityFindMin(RValue* result, CInstance*, CInstance*, int, Args args) {
-    if (CDS_Priority* p = Priority(args)) CopyOrUndefined(result, p->FindMin());
+    if (CDS_Priority* p = Priority(args)) Ds_CopyOutOrUndefined(result, p->FindMin());
 }
 
 void F_DsPriorityDeleteMax(RValue* result, CInstance*, CInstance*, int, Args args) {
@@ -87,7 +79,7 @@ void F_DsPriorityDeleteMax(RValue* result, CInstance*, CInstance*, int, Args arg
 }
 
 void F_DsPriorityFindMax(RValue* result, CInstance*, CInstance*, int, Args args) {
-    if (CDS_Priority* p = Priority(args)) CopyOrUndefined(result, p->FindMax());
+    if (CDS_Priority* p = Priority(args)) Ds_CopyOutOrUndefined(result, p->FindMax());
 }
 
 void F_DsPriorityWrite(RValue* result, CInstance*, CInstance*, int, Args args) {

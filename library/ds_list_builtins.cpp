@@ -61,21 +61,13 @@ void F_DsStackPush(RValue*, CInstance*, CInstance*, int argc, Args args) {
 void F_DsStackPop(RValue* result, CInstance*, CInstance*, int, Args args) {
     CDS_Stack* s = DsStack_Checked(Argument_GetInt32(args, 0));
     if (!s) return;
-    if (RValue* v = s->Pop()) {
-        Ds_CopyOut(result, v);
-    } else {
-        RValue_AssignUndefined(result);
-    }
+    Ds_CopyOutOrUndefined(result, s->Pop());
 }
 
 void F_DsStackTop(RValue* result, CInstance*, CInstance*, int, Args args) {
     CDS_Stack* s = DsStack_Checked(Argument_GetInt32(args, 0));
     if (!s) return;
-    if (RValue* v = s->Top()) {
-        Ds_CopyOut(result, v);
-    } else {
-        RValue_AssignUndefined(result);
-    }
+    Ds_CopyOutOrUndefined(result, s->Top());
 }
 
 void F_DsStackWrite(RValue* result, CInstance*, CInstance*, int, Args args) {
@@ -147,31 +139,19 @@ void F_DsQueueEnqueue(RValue*, CInstance*, CInstance*, int argc, Args args) {
 void F_DsQueueDequeue(RValue* result, CInstance*, CInstance*, int, Args args) {
     CDS_Queue* q = DsQueue_Checked(Argument_GetInt32(args, 0));
     if (!q) return;
-    if (RValue* v = q->Dequeue()) {
-        Ds_CopyOut(result, v);
-    } else {
-        RValue_AssignUndefined(result);
-    }
+    Ds_CopyOutOrUndefined(result, q->Dequeue());
 }
 
 void F_DsQueueHead(RValue* result, CInstance*, CInstance*, int, Args args) {
     CDS_Queue* q = DsQueue_Checked(Argument_GetInt32(args, 0));
     if (!q) return;
-    if (RValue* v = q->Head()) {
-        Ds_CopyOut(result, v);
-    } else {
-        RValue_AssignUndefined(result);
-    }
+    Ds_CopyOutOrUndefined(result, q->Head());
 }
 
 void F_DsQueueTail(RValue* result, CInstance*, CInstance*, int, Args args) {
     CDS_Queue* q = DsQueue_Checked(Argument_GetInt32(args, 0));
     if (!q) return;
-    if (RValue* v = q->Tail()) {
-        Ds_CopyOut(result, v);
-    } else {
-        RValue_AssignUndefined(result);
-    }
+    Ds_CopyOutOrUndefined(result, q->Tail());
 }
 
 void F_DsQueueWrite(RValue* result, CInstance*, CInstance*, int, Args args) {
@@ -264,11 +244,7 @@ void F_DsListFindIndex(RValue* result, CInstance*, CInstance*, int, Args args) {
 void F_DsListFindValue(RValue* result, CInstance*, CInstance*, int, Args args) {
     CDS_List* l = DsList_Get(Argument_GetInt32(args, 0));
     if (!l) return;
-    if (RValue* v = l->GetItem(Argument_GetInt32(args, 1))) {
-        Ds_CopyOut(result, v);
-    } else {
-        RValue_AssignUndefined(result);
-    }
+    Ds_CopyOutOrUndefined(result, l->GetItem(Argument_GetInt32(args, 1)));
 }
 
 // Marks the item at pos; a mark that would put the list inside itself is refused.

@@ -26,13 +26,7 @@ struct Locked {
 
 CDS_Map* Map(Args args) { return DsMap_Checked(Argument_GetInt32(args, 0)); }
 
-void KeyOut(RValue* result, const DsMapEntry* e) {
-    if (e) {
-        Ds_CopyOut(result, &e->key);
-    } else {
-        RValue_AssignUndefined(result);
-    }
-}
+void KeyOut(RValue* result, const DsMapEntry* e) { Ds_CopyOutOrUndefined(result, e ? &e->key : nullptr); }
 
 void F_DsMapCreate(RValue* result, CInstance*, CInstance*, int argc, Args args) {
     Locked lock;
@@ -176,11 +170,8 @@ void F_DsMapFindValue(RValue* result, CInstance*, CInstance*, int, Args args) {
     Locked lock;
     CDS_Map* m = Map(args);
     if (!m) return;
-    if (const DsMapEntry* e = m->Find(&args[1])) {
-        Ds_CopyOut(result, &e->value);
-    } else {
-        RValue_AssignUndefined(result);
-    }
+    const DsMapEntry* e = m->Find(&args[1]);
+    Ds_CopyOutOrUndefined(result, e ? &e->value : nullptr);
 }
 
 void F_DsMapFindPrevious(RValue* result, CInstance*, CInstance*, int, Args args) {

@@ -64,13 +64,13 @@ void CDS_Priority::RemoveAt(int32_t k) {
     RValue_FreeIfNeeded(&values[k]);
     RValue_FreeIfNeeded(&priorities[k]);
     const int32_t last = count - 1;
-    values[k] = values[last];
-    priorities[k] = priorities[last];
     if (k != last) {
-        // The moved-from slots are no longer items and must not release what moved.
-        RValue_SetReal(&values[last], 0.0);
-        RValue_SetReal(&priorities[last], 0.0);
+        values[k] = values[last];
+        priorities[k] = priorities[last];
     }
+    // The last slots are no longer items; what they held has moved or been released.
+    RValue_SetReal(&values[last], 0.0);
+    RValue_SetReal(&priorities[last], 0.0);
     --count;
 }
 

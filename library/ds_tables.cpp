@@ -210,3 +210,11 @@ void Ds_CopyOut(RValue* out, const RValue* stored) {
         out->flags = 0;
     }
 }
+
+void Ds_CopyOutOrUndefined(RValue* out, const RValue* stored) {
+    if (stored) {
+        Ds_CopyOut(out, stored);
+    } else {
+        RValue_AssignUndefined(out);
+    }
+}

@@ -100,3 +100,5 @@ struct DsNestedRef {
 void Ds_FreeAll();
 // The value a script sees: the top byte of the kind word and the serial cleared.
 void Ds_CopyOut(RValue* out, const RValue* stored);
+// Ds_CopyOut, or undefined when there is no stored value.
+void Ds_CopyOutOrUndefined(RValue* out, const RValue* stored);
