@@ -1,6 +1,7 @@
 // bench/ds_bench.cpp: the data structures through their built-ins: map inserts and look-ups of string keys, list add/get/sort, grid region sums.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ RValue Real(double d) {
 }
 
 // 10^6 inserts of "key" + i into one map, then a look-up of every key; the keys are made outside
-// the timing.
+// the timing, and so is the map's destruction (the peers' figures leave freeing to a collector).
 void BM_MapInsertThenFind(benchmark::State& state) {
     Setup();
     const int n = int(state.range(0));
@@ -59,12 +60,46 @@ void BM_MapInsertThenFind(benchmark::State& state) {
             sum += r.real;
         }
         benchmark::DoNotOptimize(sum);
+        state.PauseTiming();
         destroy({&map});
+        state.ResumeTiming();
     }
     for (RValue& k : keys) RValue_Free(&k);
     state.SetItemsProcessed(int64_t(state.iterations()) * n * 2);
 }
 BENCHMARK(BM_MapInsertThenFind)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same with each key made where it is used ("key" + i as a new string value), as a script does.
+void BM_MapInsertThenFindMakingKeys(benchmark::State& state) {
+    Setup();
+    const int n = int(state.range(0));
+    const Caller create("ds_map_create"), add("ds_map_add"), find("ds_map_find_value"), destroy("ds_map_destroy");
+    char text[32];
+    for (auto _ : state) {
+        RValue map = create({});
+        for (int i = 0; i < n; ++i) {
+            std::snprintf(text, sizeof text, "key%d", i);
+            RValue key, value = Real(i);
+            RValue_InitString(&key, text);
+            add({&map, &key, &value});
+            RValue_Free(&key);
+        }
+        double sum = 0;
+        for (int i = 0; i < n; ++i) {
+            std::snprintf(text, sizeof text, "key%d", i);
+            RValue key;
+            RValue_InitString(&key, text);
+            sum += find({&map, &key}).real;
+            RValue_Free(&key);
+        }
+        benchmark::DoNotOptimize(sum);
+        state.PauseTiming();
+        destroy({&map});
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * n * 2);
+}
+BENCHMARK(BM_MapInsertThenFindMakingKeys)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The two halves apart, for comparison with the figures of other tables.
 void BM_MapInsert(benchmark::State& state) {
@@ -87,9 +122,7 @@ void BM_MapInsert(benchmark::State& state) {
 }
 BENCHMARK(BM_MapInsert)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// ds_list_add, ds_list_find_value over every position, then ds_list_sort of 10^6 numbers. The sort
-// is the engine's insertion sort: on random numbers it is quadratic, so the list is sorted from
-// nearly sorted input (the common case: appended in order with a few out of place).
+// ds_list_add of 10^6 random numbers, ds_list_find_value over every position, then ds_list_sort.
 void BM_ListAddGetSort(benchmark::State& state) {
     Setup();
     const int n = int(state.range(0));
@@ -99,7 +132,7 @@ void BM_ListAddGetSort(benchmark::State& state) {
         RValue list = create({});
         Random_SetSeed(1);
         for (int i = 0; i < n; ++i) {
-            RValue value = Real(i % 1000 == 0 ? Random_Real(double(n)) : double(i));
+            RValue value = Real(Random_Real(double(n)));
             add({&list, &value});
         }
         double sum = 0;
