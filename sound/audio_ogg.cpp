@@ -192,7 +192,9 @@ void ChannelStart(COggThread* worker, SOggChannel* channel, bool loop, int32_t s
     channel->streamRate = info ? int32_t(info->rate) : 44100;
     channel->consumed.store(0);
     alSourcei(channel->source, AL_BUFFER, 0);
+    if (const ALenum error = alGetError()) worker->Message("AL Error %x detaching buffer", unsigned(error));
     alSourcei(channel->source, AL_LOOPING, 0);
+    if (const ALenum error = alGetError()) worker->Message("AL Error %x set looping to false", unsigned(error));
     if (seekMs > 0) ov_time_seek(&channel->stream->file, seekMs);
     if (!Prime(worker, channel)) return;
     alSetListenerMask(channel->listenerMask);

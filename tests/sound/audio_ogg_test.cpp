@@ -2,6 +2,7 @@
 // and from a file, looped inside a block, and decoded whole at load.
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "sound/audio_ogg.h"
@@ -104,6 +105,24 @@ TEST_F(AudioOgg, AStreamThatCannotOpenIsReleasedInsteadOfPlayingForever) {
     EXPECT_TRUE(Audio_IsPlaying(voice));
     EXPECT_TRUE(TickUntil([&] { return !AudioVoices[0]->active; }));
     EXPECT_FALSE(Audio_IsPlaying(voice));
+}
+
+TEST_F(AudioOgg, AMixerErrorAtTheStartIsReportedByTheWorker) {
+    FormWriter game;
+    game.sounds.push_back(SoundEntry("short", kSoundKindCompressed, 0, 0));
+    game.audio = {shortOgg};
+    Load(game);
+    COggThread* worker = COggAudio::GetWorker(0);
+    ASSERT_NE(worker, nullptr);
+    // The mixer's error word, as an output device that failed to open leaves it.
+    Al_SetDeviceError(AL_INVALID_VALUE);
+    ASSERT_GE(COggAudio::PlaySound(0, Audio_GetAsset(0), false, 0.0f, 1), 0);
+    auto said = [&] {
+        MutexGuard hold(worker->lock);
+        return std::string(worker->messages);
+    };
+    for (int32_t i = 0; i < 400 && said().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(said(), "AL Error a003 detaching buffer");
 }
 
 TEST_F(AudioOgg, StreamsFromItsFileSeeksWhilePausedAndAMissingFileStartsNothing) {
