@@ -23,12 +23,14 @@ bool Font_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool Path_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool TimeLine_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 
+// Readers of higher layers: the legacy sound table (sound/) and the room table (room/).
+bool Sound_Init(const uint8_t* data, uint32_t size, const uint8_t* base);  // legacy SOND
+bool Wave_Init(const uint8_t* data, uint32_t size, const uint8_t* base);   // legacy AUDO
+bool Room_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+
 // Readers whose modules do not exist yet (chunk_readers_pending.cpp): they accept the chunk and
 // read nothing.
-bool Sound_Init(const uint8_t* data, uint32_t size, const uint8_t* base);       // legacy SOND
-bool Wave_Init(const uint8_t* data, uint32_t size, const uint8_t* base);        // legacy AUDO
 bool Shader_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
-bool Room_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool EMBI_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 void Particle_FindEmbeddedShapes();
 bool Code_PatchOpcodes(const uint8_t* data, uint32_t size, const uint8_t* base);  // CODE
@@ -50,7 +52,7 @@ void Option_SetDefaults();
 
 // ---- Display set-up, Prepare steps and shutdown -------------------------------------------------
 
-// Starts the graphics device for the main window (none yet: null) with the header's window size
+// Starts the graphics device for the main window (null without one) with the header's window size
 // and info flags; false stops the start-up.
 bool GR_D3D_Init(void* mainWindow, int32_t width, int32_t height, uint32_t infoFlags);
 void Background_InitTextures();

@@ -394,6 +394,7 @@ constexpr BuiltinRow kSoundBuiltins[] = {
     {"audio_create_buffer_sound", F_AudioCreateBufferSound, 6, 0, When::Always},
     {"audio_free_buffer_sound", F_AudioFreeBufferSound, 1, 0, When::Always},
     {"audio_create_play_queue", F_AudioCreatePlayQueue, 3, 0, When::Always},
+    // 1, not 0: it reads the queue.
     {"audio_free_play_queue", F_AudioFreePlayQueue, 1, 0, When::Always},
     {"audio_queue_sound", F_AudioQueueSound, 4, 0, When::Always},
     {"audio_start_recording", F_AudioStartRecording, 1, 0, When::Always},
@@ -406,6 +407,7 @@ constexpr BuiltinRow kSoundBuiltins[] = {
     {"audio_emitter_set_listener_mask", F_AudioEmitterSetListenerMask, 2, 1, When::Always},
     {"audio_get_listener_mask", F_AudioGetListenerMask, 0, 1, When::Always},
     {"audio_set_listener_mask", F_AudioSetListenerMask, 1, 1, When::Always},
+    // 1, not 0: it reads the listener index.
     {"audio_get_listener_info", F_AudioGetListenerInfo, 1, 1, When::Always},
     {"audio_get_listener_count", F_AudioGetListenerCount, 0, 1, When::Always},
     {"audio_create_sync_group", F_AudioCreateSyncGroup, 1, 0, When::Always},
