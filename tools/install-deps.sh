@@ -16,8 +16,10 @@ PACKAGES=(
   libgl1-mesa-dri
   # the Ogg Vorbis encoder of the streaming tests
   libvorbis-dev
-  # the TrueType font the font tests and the packer rasterise
+  # the TrueType font the font tests and the art rasterise
   fonts-dejavu-core
+  # the face of the game's text boxes, rasterised by the packer
+  fonts-crosextra-carlito
 )
 
 missing=()

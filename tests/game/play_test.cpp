@@ -1,5 +1,6 @@
 // tests/game/play_test.cpp: the whole game played through its window: the menu to the first level, every
-// level solved, a wrong dish for every rule, the level select, the cheat sheet and quitting.
+// level solved, a wrong dish for every rule, every text box inside the room, the level select, the cheat
+// sheet and quitting.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -161,12 +162,26 @@ protected:
         game.Step(2);
     }
 
+    // Every text box with its frame (10 pixels around the box) lies inside the 1920 x 1080 room.
+    void ExpectBoxesInsideTheRoom() const {
+        for (CInstance* box : game.Instances(obj_text)) {
+            const double w = ToNumber(game.Local(box, v_boxwidth));
+            const double h = ToNumber(game.Local(box, v_boxheight));
+            const std::string text = TextOf(game.Local(box, v_text));
+            EXPECT_GE(box->x - 10, 0.0) << text;
+            EXPECT_GE(box->y - 10, 0.0) << text;
+            EXPECT_LT(box->x + 10 + w, 1920.0) << text << ": " << w << " wide at " << box->x;
+            EXPECT_LT(box->y + 10 + h, 1080.0) << text << ": " << h << " high at " << box->y;
+        }
+    }
+
     // The level as the room shows it before any chop.
     void ExpectFreshLevel(int number) {
         const Level& level = kLevels[number - 1];
         ASSERT_EQ(game.Room(), rm_lev1 + number - 1);
         EXPECT_EQ(FoodInRoom(), level.food) << "level " << number;
         EXPECT_EQ(game.Texts(), std::vector<std::string>{level.text});
+        ExpectBoxesInsideTheRoom();
         EXPECT_EQ(game.Global(g_to_be_chopped), level.chops);
         EXPECT_EQ(game.Global(g_chopped), 0.0);
         EXPECT_EQ(game.Global(g_meat), level.food[kBeef] + level.food[kChicken]);
@@ -182,6 +197,7 @@ protected:
         Chop(chops);
         const bool last = number == 15;
         EXPECT_EQ(game.Texts(), std::vector<std::string>{last ? "You Win!" : "Congrats!"});
+        ExpectBoxesInsideTheRoom();
         EXPECT_EQ(game.Instances(last ? btn_menu : btn_nextlevel).size(), last ? 2u : 1u);
         EXPECT_EQ(FoodInRoom(), Dish{}) << "food left after the check";
         EXPECT_EQ(game.Instances(btn_restart).size(), 0u);
@@ -195,6 +211,7 @@ TEST_F(Play, StartLeadsThroughTheExplanationToTheFirstLevel) {
     Press(btn_start);
     ASSERT_EQ(game.Room(), rm_explain);
     EXPECT_EQ(game.Texts(), std::vector<std::string>{kWelcome});
+    ExpectBoxesInsideTheRoom();
     EXPECT_NE(game.First(obj_guide), nullptr);
     Press(btn_ok);
     ExpectFreshLevel(1);
@@ -238,6 +255,7 @@ TEST_F(Play, AWrongDishShowsItsRuleAndRestartPlaysTheLevelAgain) {
         ExpectFreshLevel(number);
         Chop(chops);
         EXPECT_EQ(game.Texts(), std::vector<std::string>{kRules[rule].message}) << "level " << number;
+        ExpectBoxesInsideTheRoom();
         ASSERT_EQ(game.Instances(btn_restart).size(), 1u);
         EXPECT_TRUE(game.Instances(btn_nextlevel).empty());
         EXPECT_EQ(FoodInRoom(), Dish{}) << "food left after the check";
