@@ -13,7 +13,10 @@ UnitValue ChopStepValue;
 
 Object Digit(int k) { return Object(obj_chop1 + (k - 1)); }
 
-void ShowDigit(CInstance* self, int k) {
+// One digit instance per count: the check runs every step, and a digit made each step would pile up
+// unseen under the first.
+void ShowDigit(CInstance* self, CInstance* other, int k) {
+    if (Instance_ExistsByCount(self, other, Digit(k)) > 0) return;
     Temp x, y;
     GetVar(self, b_x, x);
     GetVar(self, b_y, y);
@@ -46,14 +49,14 @@ RValue* quill_Script_scr_chopcheck(CInstance* self, CInstance* other, RValue* re
     if (!IsNumeric(left)) return result;
     frame.Line(2);
     if (Equals(left, 7)) {
-        ShowDigit(self, 7);
+        ShowDigit(self, other, 7);
         return result;
     }
     for (int k = 6; k >= 1; --k) {
         if (Equals(left, k)) {
             frame.Line(2 + 5 * (7 - k));
             RemoveDigit(self, other, k + 1);
-            ShowDigit(self, k);
+            ShowDigit(self, other, k);
             return result;
         }
     }

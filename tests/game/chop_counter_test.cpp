@@ -19,6 +19,7 @@ TEST_F(ChopCounter, ShowsTheChopsLeftAndRemovesItselfWhenNoneAreLeft) {
     auto check = [&] { quill_Script_scr_chopcheck(counter, counter, &result, 0, nullptr); };
 
     check();
+    check();  // the count stands: the digit stays the one instance
     std::vector<CInstance*> two = InstancesOf(obj_chop2);
     ASSERT_EQ(two.size(), 1u);
     EXPECT_EQ(two[0]->x, 954.0f);

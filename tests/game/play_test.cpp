@@ -280,6 +280,13 @@ TEST_F(Play, AfterARestartTheLevelCanStillBeSolved) {
     Solve(2);
 }
 
+TEST_F(Play, ALevelLeftAloneHoldsOneDigit) {
+    StartFirstLevel();
+    game.Step(600);
+    EXPECT_EQ(game.Instances(obj_chop1).size(), 1u);
+    for (int32_t digit = obj_chop2; digit <= obj_chop7; ++digit) EXPECT_TRUE(game.Instances(digit).empty()) << digit;
+}
+
 TEST_F(Play, AnItemIsChoppedByTheReleaseOverIt) {
     StartFirstLevel();
     CInstance* beef = game.First(obj_beef);
