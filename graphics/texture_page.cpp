@@ -68,9 +68,10 @@ int BytesPerPixel(int32_t kind) { return kind == kTexturePageKindARGB4444 ? 2 : 
 
 int Multisample() { return ActiveGpuDevice ? ActiveGpuDevice->GetPresentParams().multisample : 0; }
 
-void AllocCopy(TexturePage* page) {
+// Cleared unless the caller overwrites every texel at once.
+void AllocCopy(TexturePage* page, bool clear = true) {
     page->texels = static_cast<uint32_t*>(
-        MemoryManager_Alloc(size_t(page->width) * size_t(page->height) * 4 + 16, kTag, __LINE__, true));
+        MemoryManager_Alloc(size_t(page->width) * size_t(page->height) * 4 + 16, kTag, __LINE__, clear));
 }
 
 TexturePage* NewPage(int32_t width, int32_t height, int32_t kind) {
@@ -93,10 +94,16 @@ void Unlink(TexturePage* page) {
     }
 }
 
+// A target drawn straight into its texture has the texture's level as its surface: not its own to release.
+bool OwnColourSurface(CGpuDevice* device, const TexturePage* page) {
+    return page->renderTarget && page->colourSurface && page->texture &&
+           page->colourSurface != device->GetTextureSurface(page->texture, 0);
+}
+
 void ReleaseDeviceObjects(TexturePage* page) {
     CGpuDevice* device = ActiveGpuDevice;
     if (device) {
-        if (page->renderTarget && page->colourSurface) device->ReleaseSurface(page->colourSurface);
+        if (OwnColourSurface(device, page)) device->ReleaseSurface(page->colourSurface);
         if (page->depthSurface) device->ReleaseSurface(page->depthSurface);
         if (page->texture) device->ReleaseTexture(page->texture);
     }
@@ -106,15 +113,18 @@ void ReleaseDeviceObjects(TexturePage* page) {
     page->texture = {};
 }
 
-// Makes the three objects of a render target; false (and none kept) when one fails.
+// Makes the texture and colour surface of a render target; false (and none kept) when one fails.
+// Without multisampling the target is drawn straight into its texture, so nothing is copied before
+// the texture is sampled. The depth-stencil surface waits for the first draw that asks for depth.
 bool MakeTargetObjects(TexturePage* page, uint32_t* result) {
     CGpuDevice* device = ActiveGpuDevice;
     const GpuFormat format = FormatOfKind(page->kind);
     page->texture = device->CreateTexture(page->width, page->height, 1, true, format);
-    if (page->texture) page->colourSurface = device->CreateRenderTarget(page->width, page->height, format, Multisample());
-    if (page->colourSurface)
-        page->depthSurface = device->CreateDepthStencil(page->width, page->height, GpuFormat::D24S8, Multisample());
-    if (page->texture && page->colourSurface && page->depthSurface) return true;
+    if (page->texture)
+        page->colourSurface = Multisample() > 1
+                                  ? device->CreateRenderTarget(page->width, page->height, format, Multisample())
+                                  : device->GetTextureSurface(page->texture, 0);
+    if (page->texture && page->colourSurface) return true;
     *result = device->LastResult();
     ReleaseDeviceObjects(page);
     return false;
@@ -185,6 +195,7 @@ TexturePage* Textures_CreatePage(int32_t width, int32_t height, uint32_t usage, 
     }
     TexturePage* page = NewPage(width, height, kind);
     page->renderTarget = target;
+    if (target && (usage & kTextureUsageDepth)) page->flags |= kTexturePageFlagWantsDepth;
     if (!(target && onDemand)) AllocCopy(page);
     if (target) Textures_SetPoolFlags(page, 0);
     else MarkPool(page);
@@ -314,7 +325,7 @@ TexturePage* Textures_CreateFromImage(const uint8_t* data, size_t size, TextureI
     if (pixels && w > 0 && h > 0) {
         // The page keeps the image's own size: the device takes any size, so no stretch to a power of two.
         page = NewPage(w, h, kind == kTexturePageKindFile ? kTexturePageKindARGB : kind);
-        AllocCopy(page);
+        AllocCopy(page, false);
         std::memcpy(page->texels, pixels, size_t(w) * size_t(h) * 4);
         MarkPool(page);
         *info = {w, h, 32, 1, page->kind};
@@ -534,6 +545,19 @@ int Textures_GetTargetDepth() { return TexturePages.stackDepth; }
 void Textures_DiscardTargets() {
     for (int f = 0; f < TexturePages.stackDepth; ++f) TexturePages.stack[f] = {};
     TexturePages.stackDepth = 0;
+}
+
+void Textures_ProvideDepth() {
+    CGpuDevice* device = ActiveGpuDevice;
+    TexturePage* page = TexturePages.stackDepth > 0 ? TexturePages.boundTargets[0] : nullptr;
+    if (!device || !page || page->depthSurface || !(page->flags & kTexturePageFlagWantsDepth)) return;
+    page->depthSurface = device->CreateDepthStencil(page->width, page->height, GpuFormat::D24S8, Multisample());
+    if (!page->depthSurface || !device->SetDepthStencilSurface(page->depthSurface)) return;
+    // A new surface holds nothing yet: it starts cleared, over the whole target.
+    const GpuViewport viewport = device->GetViewport();
+    device->SetViewport({0, 0, page->width, page->height, 0.0f, 1.0f});
+    device->Clear(kGpuClearZBuffer | kGpuClearStencil, 0, 1.0f, 0);
+    device->SetViewport(viewport);
 }
 
 void Textures_ResolveRenderTarget(TexturePage* page) {

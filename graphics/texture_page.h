@@ -15,11 +15,12 @@ constexpr int32_t kTexturePageKindD32 = 7, kTexturePageKindD24S8 = 8, kTexturePa
                   kTexturePageKindR32F = 10, kTexturePageKindARGB4444 = 11;
 
 constexpr uint32_t kTexturePageFlagResolvePending = 0x1;  // rendered into since the texture was updated
+constexpr uint32_t kTexturePageFlagWantsDepth = 0x2;      // a target that gets a depth-stencil surface when asked
 // The page carries the page value of its game-data texture entry.
 constexpr uint32_t kTexturePageFlagPageValue = 0x10;
 constexpr uint32_t kTexturePageFlagDefaultPool = 0x10000, kTexturePageFlagManagedPool = 0x20000;
 
-constexpr uint32_t kTextureUsageRenderTarget = 0x2;
+constexpr uint32_t kTextureUsageRenderTarget = 0x2, kTextureUsageDepth = 0x4;
 constexpr int kTextureTargetStackDepth = 8;
 constexpr int kTextureMaxTargets = 4;
 
@@ -31,7 +32,7 @@ struct TexturePage {
     uint32_t pageValue;  // from the game data's texture entry; meaningful with kTexturePageFlagPageValue
     GpuTexture texture;
     GpuSurface colourSurface;  // render targets: their own; otherwise the texture's level 0
-    GpuSurface depthSurface;   // render targets only
+    GpuSurface depthSurface;   // render targets only, made by the first draw that asks for depth
     uint32_t* texels;          // system-memory copy (memory manager), width x height x 4 bytes + 16; may be null
     const uint8_t* source;     // image data kept for creation on demand; not owned unless kept in sourceOwned
     size_t sourceSize;
@@ -93,6 +94,9 @@ int Textures_GetTargetDepth();
 // Empties the render-target stack without restoring what the frames saved (device loss).
 void Textures_DiscardTargets();
 void Textures_ResolveRenderTarget(TexturePage* page);
+// Gives the bound target its depth-stencil surface, when it wants one and has none yet: called before a
+// draw that tests or writes depth or stencil.
+void Textures_ProvideDepth();
 void Textures_SetPoolFlags(TexturePage* page, int32_t pool);
 // table: count, then count x {size, offset from the table start}; not owned, must outlive the pages.
 void Textures_SetBuiltinImages(const uint8_t* table);

@@ -46,7 +46,7 @@ int32_t GR_Texture_Create(int32_t width, int32_t height, bool renderTarget, bool
     if (renderTarget) {
         usage = kTextureUsageRenderTarget;
         if (special) usage |= 8;
-        if (TextureSurfaceDepthEnabled) usage |= 4;
+        if (TextureSurfaceDepthEnabled) usage |= kTextureUsageDepth;
     }
     const int32_t kind = format == 1 ? 12 : format == 2 ? 13 : kTexturePageKindARGB;
     TexturePage* page = Textures_CreatePage(width, height, usage, kind);

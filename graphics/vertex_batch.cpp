@@ -135,6 +135,12 @@ struct WhiteStage {
     void Restore(CGpuDevice* device) const { Set(device, kGpuStageModulate, kGpuStageModulate); }
 };
 
+// The bound target's depth-stencil surface is made by the first draw that tests depth or stencil.
+void ProvideDepthIfAsked(CGpuDevice* device) {
+    if (device->GetRenderState(GpuRenderState::ZEnable) || device->GetRenderState(GpuRenderState::StencilEnable))
+        Textures_ProvideDepth();
+}
+
 void DrawBatch(int type, uint32_t n) {
     VertexBatchData& b = VertexBatch;
     CGpuDevice* device = ActiveGpuDevice;
@@ -143,6 +149,7 @@ void DrawBatch(int type, uint32_t n) {
     if (primitives <= 0) return;
     const GpuPrimitive drawType = quads ? GpuPrimitive::QuadList
                                   : type >= 1 && type <= 6 ? GpuPrimitive(type) : GpuPrimitive::PointList;
+    ProvideDepthIfAsked(device);
     WhiteStage stage;
     if (b.mode == kBatchModeMemory) {
         if (!SetLayout(device, FvfOfType(b.vertexType))) return;
@@ -393,6 +400,7 @@ bool GR_Batch_DrawVertexBuffer(int primitiveType, int vertexCount, TexturePage* 
     buffer->Unlock();
     CGpuDevice* device = ActiveGpuDevice;
     if (!SetLayout(device, buffer->fvf)) return false;
+    ProvideDepthIfAsked(device);
     device->SetStreamSource(buffer->buffer, buffer->stride * buffer->lockStart, buffer->stride);
     const GpuPrimitive drawType = primitiveType >= 1 && primitiveType <= 6 ? GpuPrimitive(primitiveType) : GpuPrimitive::PointList;
     ++VertexBatch.drawCalls;

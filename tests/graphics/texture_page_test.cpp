@@ -1,5 +1,6 @@
 // tests/graphics/texture_page_test.cpp: texture pages: sizes, "RAW " data, stage binding and the
-// render-target stack, read from the recording device.
+// render-target stack, targets drawn in their own texture with depth made on demand, read from the
+// recording device.
 #include "graphics/texture_page.h"
 
 #include <cstring>
@@ -7,7 +8,10 @@
 #include "core/error_report.h"
 #include "core/runner_settings.h"
 #include "core/rvalue.h"
+#include "graphics/draw_primitives.h"
+#include "graphics/render_state.h"
 #include "graphics/texture_slots.h"
+#include "graphics/vertex_batch.h"
 #include "tests/fixtures/image_fixtures.h"
 #include "tests/graphics/graphics_fixture.h"
 
@@ -127,6 +131,33 @@ TEST_F(TexturePageTest, BindingCountsChangesAndIgnoresBadStages) {
     EXPECT_EQ(TexturePages.textureChanges, 2);
     Textures_FreePage(a);
     Textures_FreePage(b);
+}
+
+TEST_F(TexturePageTest, ATargetIsDrawnInItsTextureAndGetsDepthAtTheFirstDrawThatTestsIt) {
+    TexturePage* target = Textures_CreatePage(16, 16, kTextureUsageRenderTarget | kTextureUsageDepth, 6);
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(CallsStartingWith("CreateRenderTarget").empty());
+    ASSERT_TRUE(Textures_PushTargets());
+    ASSERT_TRUE(Textures_SetRenderTarget(0, target));
+    GR_Draw_Rectangle(1, 1, 8, 8, false);
+    GraphicsFlush();
+    EXPECT_TRUE(CallsStartingWith("CreateDepthStencil").empty()) << "a flat draw made a depth buffer";
+
+    RenderStateManager::SetRenderState(kRsZTestEnable, 1);
+    for (int i = 0; i < 2; ++i) {
+        GR_Draw_Rectangle(1, 1, 8, 8, false);
+        GraphicsFlush();
+    }
+    EXPECT_EQ(CallsStartingWith("CreateDepthStencil 16 16").size(), 1u);
+    EXPECT_TRUE(target->depthSurface);
+    EXPECT_EQ(Inner()->GetDepthStencilSurface(), target->depthSurface);
+    RenderStateManager::SetRenderState(kRsZTestEnable, 0);
+
+    ASSERT_TRUE(Textures_PopTarget());
+    Textures_BindToStage(0, target);
+    EXPECT_TRUE(CallsStartingWith("StretchRect").empty()) << "sampling the target copied it";
+    Textures_BindToStage(0, nullptr);
+    Textures_FreePage(target);
 }
 
 TEST_F(TexturePageTest, TargetStackIsBoundedAndHoldsItsPages) {
