@@ -137,8 +137,8 @@ void Builtin_RegisterTable(const BuiltinRow* rows, size_t count) {
         const BuiltinRow& row = rows[i];
         if (row.when == When::OlderFormat && newer) continue;
         if (row.when == When::NewerFormat && !newer) continue;
-        if (row.when == When::Version2 && !GameVersion2Mode) continue;
-        if (row.when == When::NotVersion2 && GameVersion2Mode) continue;
+        if (row.when == When::Version2 && !LayerMode) continue;
+        if (row.when == When::NotVersion2 && LayerMode) continue;
         Builtin_Register(row.name, row.routine, row.argc, row.flag);
     }
 }

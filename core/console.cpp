@@ -117,10 +117,10 @@ void TConsole::OutputV(const char* format, va_list args) {
     // Text from game data may hold control bytes: none reaches a terminal, the debugger or a log.
     const std::string text = EscapeControls(FormatV(format, args));
     const bool toStdout = !RunnerHeadless;
-    if (toStdout && !GameVersion2Mode) std::fputs(text.c_str(), stdout);
+    if (toStdout && !LayerMode) std::fputs(text.c_str(), stdout);
     Console_Hooks.toDebugger(text.c_str());
     WriteLog(LogFiles[logKind], text);
-    if (toStdout && GameVersion2Mode) WriteNormalisedLineEnds(text.c_str());
+    if (toStdout && LayerMode) WriteNormalisedLineEnds(text.c_str());
     std::fflush(stdout);
 }
 

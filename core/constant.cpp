@@ -58,8 +58,8 @@ bool EqualIgnoringCase(const char* a, const char* b) {
 bool RowApplies(ConstantWhen when) {
     switch (when) {
         case ConstantWhen::Always: return true;
-        case ConstantWhen::Version2: return GameVersion2Mode;
-        case ConstantWhen::NotVersion2: return !GameVersion2Mode;
+        case ConstantWhen::Version2: return LayerMode;
+        case ConstantWhen::NotVersion2: return !LayerMode;
         case ConstantWhen::ExternalCalls: return !ExternalCallsOff;
     }
     return false;

@@ -39,8 +39,8 @@ void Constant_FreeAll();
 // command line or by the previous run in this process.
 enum class ConstantWhen : uint8_t {
     Always,
-    Version2,       // GameVersion2Mode on
-    NotVersion2,    // GameVersion2Mode off
+    Version2,       // LayerMode on
+    NotVersion2,    // LayerMode off
     ExternalCalls,  // ExternalCallsOff clear
 };
 

@@ -52,7 +52,6 @@ bool Instance_AdvancePath(CInstance*) { return false; }
 bool PhysicsWorld_Update(CRoom*, int32_t, bool) { return false; }
 void HandleCollision() {}
 void ParticleSystem_UpdateAll() {}
-void Room_UpdateLayers(CRoom*) {}
 void Game_ApplyQueuedLoad() {}
 void Game_LoadQueued() {}
 

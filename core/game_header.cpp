@@ -3,7 +3,7 @@
 
 #include <string>
 
-bool GameVersion2Mode = false;
+bool LayerMode = false;
 int GameFormatNumber = kGameFormatNumber;
 bool ScriptObjectsEnabled = false;
 bool NewerBytecodeFormat = false;
@@ -27,7 +27,7 @@ void GameHeader_Reset() {
     GameHeader = GameHeaderData{};
     ConfigName.clear();
     ProjectName.clear();
-    GameVersion2Mode = false;
+    LayerMode = false;
     GameFormatNumber = kGameFormatNumber;
     ScriptObjectsEnabled = false;
     NewerBytecodeFormat = false;

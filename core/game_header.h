@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-// Header major version 2 or more: cameras, room layers, three-word texture entries.
-extern bool GameVersion2Mode;
+// Header major version 2 or more: rooms with layers and cameras, three-word texture entries. Set
+// while the header is read; every layered path follows it.
+extern bool LayerMode;
 
 // The game data's format number: 800, or 700 for the older header tags. Changes argument counts
 // of several built-ins.

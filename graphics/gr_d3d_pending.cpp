@@ -13,9 +13,6 @@ ShaderRecord* Shader_GetCurrent() { return nullptr; }
 void Shader_SetPendingRecord(ShaderRecord*) {}
 void Shader_SetBaseTextureStage(int) {}
 void Shader_SetBuiltinMatrices(const Matrix4x4*) {}
-// TODO: the room module sets it from the game data's major version.
-bool LayerMode = false;
-
 // TODO: the shell's debug overlay and timing overlay.
 void DebugOverlay_BeginFrame() {}
 void DebugOverlay_EndFrame() {}

@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
+#include "core/game_header.h"  // LayerMode
 #include "graphics/matrix.h"
 
 extern bool Graphics3DMode;  // d3d_start .. d3d_end
 // Set by a script's orthographic projection, cleared by the other projections; sprite drawing does
 // not cull while it is set. Surface targets save and restore it.
 extern bool GraphicsScriptOrtho;
-extern bool LayerMode;  // game data of major version above 1: rooms with layers and cameras
 // The z of 2D vertices.
 extern float GraphicsDrawDepth;
 

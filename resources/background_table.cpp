@@ -65,7 +65,7 @@ const char* ReadBackgrounds(const ChunkView& view, CBackground** objects, char**
         if (entry == 0) continue;
         auto* background = new CBackground();
         objects[i] = background;
-        if (!background->LoadFromChunk(view, entry, GameVersion2Mode))
+        if (!background->LoadFromChunk(view, entry, LayerMode))
             return "entry, page entry or tile table outside the game data";
         names[i] = CopyName(name);
     }

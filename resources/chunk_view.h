@@ -39,6 +39,19 @@ struct ChunkView {
     }
 };
 
+// Little-endian words of a record already checked to lie inside the block, `at` bytes in.
+inline int32_t Record_S32(const uint8_t* p, uint32_t at) {
+    int32_t v;
+    std::memcpy(&v, p + at, 4);
+    return v;
+}
+inline uint32_t Record_U32(const uint8_t* p, uint32_t at) { return uint32_t(Record_S32(p, at)); }
+inline float Record_F32(const uint8_t* p, uint32_t at) {
+    float v;
+    std::memcpy(&v, p + at, 4);
+    return v;
+}
+
 // Reads the words of an entry in order, each checked against the container; a false answer
 // leaves the cursor where it was.
 class ChunkCursor {

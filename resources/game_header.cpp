@@ -112,7 +112,7 @@ bool GameHeader_ReadForHeaderPass(const uint8_t* data, uint32_t size, bool older
     if (GameHeader.infoFlags & kHeaderFlagExternalCallsOff) ExternalCallsOff = true;
     ScriptObjectsEnabled = (GameHeader.infoFlags & kHeaderFlagScriptObjects) != 0;
     SteamAppId = GameHeader.steamAppId;
-    GameVersion2Mode = GameHeader.majorVersion >= 2;
+    LayerMode = GameHeader.majorVersion >= 2;
     NewerBytecodeFormat = GameHeader.formatVersion >= 15;
     // The built-ins registered right after this choose their argument counts by it.
     GameFormatNumber = olderTag ? kGameFormatNumberOlder : kGameFormatNumber;
@@ -128,6 +128,8 @@ bool GEN8_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
     GameHeader.gameId = h.gameId;
     GameHeader.lastInstanceId = h.lastInstanceId;
     GameHeader.lastTileId = h.lastTileId;
+    GameHeader.majorVersion = h.majorVersion;
+    LayerMode = h.majorVersion >= 2;
     if (h.formatVersion >= 8) {
         GameHeader.windowWidth = h.windowWidth;
         GameHeader.windowHeight = h.windowHeight;

@@ -190,7 +190,7 @@ bool Option_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
 
     GameOptions.bits = parsed.bits;
     if (OptionsInAWindow) GameOptions.bits &= ~kOptionFullScreen;
-    if (GameVersion2Mode) GameOptions.bits |= kOptionCollisionTree | kOptionBoundingBox;
+    if (LayerMode) GameOptions.bits |= kOptionCollisionTree | kOptionBoundingBox;
     PublishBits();
     GameOptions.windowColour = parsed.windowColour | 0xFF000000u;
     GameOptions.colourDepthCode = parsed.colourDepthCode;

@@ -96,7 +96,7 @@ bool CSprite::LoadFromChunk(const ChunkView& view, uint32_t entry, const char** 
         if (!view.ReadU32(uint64_t(entry) + kEntryKind, &word)) return refuse();
         kind = int32_t(word);
         kindData = uint64_t(entry) + kEntryExtendedKindData;
-        if (GameVersion2Mode) {
+        if (LayerMode) {
             uint32_t speedBits = 0, speedType = 0;
             if (!view.ReadU32(uint64_t(entry) + kEntrySpeed, &speedBits) ||
                 !view.ReadU32(uint64_t(entry) + kEntrySpeedType, &speedType)) {
@@ -113,7 +113,7 @@ bool CSprite::LoadFromChunk(const ChunkView& view, uint32_t entry, const char** 
 
     ChunkCursor in(view, kindData);
     if (kind == kSpriteKindBitmap) {
-        if (GameVersion2Mode && frameCount == 0) {
+        if (LayerMode && frameCount == 0) {
             uint32_t count = 0;
             if (!in.U32(&count) || count > uint32_t(std::numeric_limits<int32_t>::max())) return refuse();
             frameCount = int32_t(count);

@@ -32,7 +32,7 @@ bool InView(double cx, double cy, double r) {
     GR_UpdateCullRect();
     const GrRect& c = GraphicsView.cull;
     if (c.top - cy <= r && cy - c.bottom <= r && c.left - cx <= r && cx - c.right <= r) return true;
-    return GameVersion2Mode && Camera_Hooks.activeIsTilted();
+    return LayerMode && Camera_Hooks.activeIsTilted();
 }
 
 float Radians(float degrees) { return float(DegToRad(degrees)); }

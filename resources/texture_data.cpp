@@ -100,7 +100,7 @@ bool TXTR_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
         GameData_Refuse("TXTR: entry list past the chunk");
         return false;
     }
-    const uint32_t entryWords = GameVersion2Mode ? 3 : 2;
+    const uint32_t entryWords = LayerMode ? 3 : 2;
     std::vector<TextureEntry> textures(count);
     for (uint32_t i = 0; i < count; ++i) {
         // Every entry and image offset is non-zero.
@@ -114,7 +114,7 @@ bool TXTR_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
         }
         // The decoder may read up to the bound: never past the block.
         const size_t bound = std::min<size_t>(size, size_t(view.end - image));
-        textures[i] = {U32(entry), GameVersion2Mode ? U32(entry + 4) : 0, image, bound};
+        textures[i] = {U32(entry), LayerMode ? U32(entry + 4) : 0, image, bound};
     }
 
     // Decoding dominates the load: the pages are decoded side by side first.

@@ -22,7 +22,7 @@ struct Target {
 
 bool Resolve(RValue* args, Target* t) {
     const int32_t index = Argument_GetInt32(args, 0);
-    if (GameVersion2Mode) t->sprite = Sprite_Get(index);
+    if (LayerMode) t->sprite = Sprite_Get(index);
     else t->background = Background_Get(index);
     if (t->sprite || t->background) return true;
     Error_BuildReport(kNoBackgroundToDraw, 0);

@@ -8,6 +8,7 @@
 #include "core/memory_manager.h"
 #include "graphics/gr_d3d_pending.h"
 #include "room/camera_manager.h"
+#include "room/layers_build.h"
 #include "room/room_table.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"
@@ -65,7 +66,7 @@ CRoom::~CRoom() {
     // unless that was this one.
     CRoom* previous = CurrentRoom;
     Runner_SetCurrentRoom(this);
-    if (GameVersion2Mode) {
+    if (LayerMode) {
         for (CInstance *instance = active.head, *next; instance; instance = next) {
             next = instance->next;
             if (instance->markedDestroyed || instance->deactivated || instance->persistent) continue;
@@ -114,7 +115,7 @@ void CRoom::Clear() {
     gravityX = gravityY = 0;
     pixelsToMetres = 0.0f;
     formatNumber = 0;
-    // TODO: the room's layers and their maps are emptied here once layers exist.
+    Layers_Clear(this);
 }
 
 void CRoom::SetName(const char* text) {
@@ -148,7 +149,8 @@ void CRoom::CopyFrom(const CRoom& source, bool createPlacedInstances) {
         const CCamera* copy = LayerMode ? CameraManager.CloneCamera(source.views[i].cameraId) : nullptr;
         views[i].cameraId = copy ? copy->GetId() : -1;
     }
-    // TODO: the physics world is copied, and the layers with Layers_CopyFromRoom, once they exist.
+    // TODO: the physics world is copied once physics worlds exist.
+    Layers_CopyFromRoom(this, &source);
 
     // A live copy shares the template's record but has no lists; a duplicate gets its own lists.
     hasSource = source.hasSource || ownsSource;
@@ -174,8 +176,9 @@ void CRoom::CopyFrom(const CRoom& source, bool createPlacedInstances) {
             instance->SetImageAngle(r.angle);
             instance->image_blend = ArgbToColour(r.colour);
             instance->image_alpha = float(r.colour >> 24) / 255.0f;
-            // TODO: the physics body (built with the event object set to the instance's object),
-            // the layer placement and the collision tree entry, once those exist.
+            // TODO: the physics body (built with the event object set to the instance's object)
+            // and the collision tree entry, once those exist.
+            Layer_AddInstance(this, Layer_FindById(this, Layer_GetInstanceLayerId(this, r.id)), instance);
             active.InsertByDepth(instance);
             InstanceIdMap_Insert(instance);
             createdIds.Get(createdCount++) = r.id;
@@ -201,10 +204,10 @@ void CRoom::CopyFrom(const CRoom& source, bool createPlacedInstances) {
 }
 
 CInstance* CRoom::Link(CInstance* instance) {
-    // TODO: the physics body, the layer placement and the collision tree entry arrive with their
-    // subsystems.
+    // TODO: the physics body and the collision tree entry arrive with their subsystems.
     active.InsertByDepth(instance);
     InstanceIdMap_Insert(instance);
+    Layer_PlaceInstance(this, instance);
     return instance;
 }
 
@@ -219,7 +222,7 @@ CInstance* CRoom::CreateInstanceAtDepth(float x, float y, float depth, int32_t o
 }
 
 void CRoom::DeleteInstance(CInstance* instance) {
-    // TODO: the instance leaves its layer first once layers exist.
+    Layer_TakeInstanceOff(this, instance);
     InstanceIdMap_Delete(instance->id);
     // The flag may already have changed while the activation pass has not run: the list that
     // holds the instance decides (the deactivated list is the short one to search).
@@ -228,6 +231,7 @@ void CRoom::DeleteInstance(CInstance* instance) {
 
 void CRoom::DeleteActiveInstances() {
     while (CInstance* instance = active.head) {
+        Layer_TakeInstanceOff(this, instance);
         InstanceIdMap_Delete(instance->id);
         active.Unlink(instance);
         Instance_ResortList.Remove(instance);
@@ -239,6 +243,7 @@ void CRoom::DeleteActiveInstances() {
 
 void CRoom::DeleteDeactivatedInstances() {
     while (CInstance* instance = deactivated.head) {
+        Layer_TakeInstanceOff(this, instance);
         InstanceIdMap_Delete(instance->id);
         deactivated.Remove(instance, kInstanceDelete);
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/c_array.h"
+#include "room/layers.h"
 #include "world/room_instances.h"
 
 class CCode;
@@ -102,9 +103,9 @@ public:
     // The caption and the creation code text are freed too.
     void Clear();
     void SetName(const char* text);
-    // Fills a template from a ROOM record at a container offset. False, with the room cleared and
-    // `why` (may be null) saying what was wrong, when the record does not fit the container, breaks
-    // its format, or has layers, which this runner cannot build yet.
+    // Fills a template from a ROOM record at a container offset, its layers included. False, with the
+    // room cleared and `why` (may be null) saying what was wrong, when the record or its layer list
+    // does not fit the container or breaks its format.
     bool LoadFromChunk(const ChunkView& view, uint32_t record, const char** why);
     // A private, empty source for a room made at run time: no placed instances, no tiles.
     void InitEmptySource();
@@ -189,6 +190,7 @@ public:
     cARRAY_STRUCTURE<RoomInstanceRecord> sourceInstances;  // length 0: none
     cARRAY_STRUCTURE<RoomTile> sourceTiles;
     char* name = nullptr;  // owned; templates only
+    RoomLayers layers;
 
 private:
     CInstance* Link(CInstance* instance);

@@ -18,6 +18,9 @@
 #include "resources/background_table.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
+#include "room/camera_manager.h"
+#include "room/layer_draw.h"
+#include "room/layers.h"
 #include "room/room.h"
 #include "room/views.h"
 #include "world/event.h"
@@ -131,10 +134,20 @@ void DrawViews(CRoom& room) {
             GR_D3D_SetViewport(int(float(v.portX) * s.x), int(float(v.portY) * s.y), int(float(v.portWidth) * s.x),
                                int(float(v.portHeight) * s.y));
         }
-        GR_SetViewProjection(v.x, v.y, v.width, v.height, v.angle);
+        CCamera* camera = LayerMode ? CameraManager.SetActiveCamera(v.cameraId) : nullptr;
+        if (camera) {
+            camera->RunBeginScript();
+            camera->Apply();
+        } else if (!LayerMode) {
+            GR_SetViewProjection(v.x, v.y, v.width, v.height, v.angle);
+        }
         DrawTheRoom(GraphicsView.region);
         if (toSurface) Surface_ResetTarget();
         ViewPortScale = kept;
+        if (LayerMode) {
+            if (CCamera* active = CameraManager.GetActiveCamera()) active->RunEndScript();
+            CameraManager.SetActiveCamera(-1);
+        }
     }
     GraphicsFlush();
 }
@@ -159,16 +172,20 @@ void DrawRoom() {
     const bool useSurface = PrepareApplicationSurface();
     const int W = WindowWidth(), H = WindowHeight();
 
+    // Layered rooms set up and perform Pre-Draw outside 3D mode.
+    const bool kept3DForPreDraw = Graphics3DMode;
+    if (LayerMode) Graphics3DMode = false;
     GR_D3D_SetViewport(0, 0, W, H);
     GR_SetViewProjection(0, 0, float(W), float(H), 0);
     ViewPortScale = PortScale{};
 
     const bool clearFirst = room->clearDisplayBuffer && useSurface;
     const bool needClear = clearFirst && !Room_PerformPreDrawEvent(WholeWindow(), kEventDraw, kDrawEventPre, clearFirst);
+    if (LayerMode) Graphics3DMode = kept3DForPreDraw;
 
     if (useSurface) Surface_SetTarget(0, ApplicationSurface.id);
     Views_Update();
-    room->SortTilesByDepth();
+    if (room->layers.count == 0) room->SortTilesByDepth();
 
     if (room->viewsEnabled) {
         DrawViews(*room);
@@ -227,7 +244,11 @@ void DrawTheRoom(const GrRect& view) {
     if (flags != 0) GR_D3D_Clear(colour, 1.0f, 0, flags | 2 | 4);
 
     Room_PerformDrawEvent(view, kEventDraw, kDrawEventBegin);
-    // TODO: rooms with layers draw them here once layered rooms are built.
+    if (room->layers.count > 0) {
+        Layers_Draw(view);
+        Room_PerformDrawEvent(view, kEventDraw, kDrawEventEnd);
+        return;
+    }
     GR_SetDrawDepth(kBackgroundDepth);
     DrawBackgrounds(*room, view, false);
     // Particle systems take their place in the merge once they exist.
@@ -247,15 +268,33 @@ bool Room_PerformPreDrawEvent(const GrRect& view, int32_t type, int32_t number, 
     SetRegion(view);
     if (!CurrentRoom) return false;
     bool cleared = false;
+    auto perform = [&](CInstance* i) {
+        if (clearFirst && !cleared) {
+            GR_Draw_Clear(Window_State.colour);
+            cleared = true;
+        }
+        Event_Perform(i, i, type, number);
+    };
+    if (CurrentRoom->layers.count > 0) {
+        for (CLayer* layer = CurrentRoom->layers.last; layer; layer = layer->previous) {
+            if (!layer->visible) continue;
+            Layer_ApplyShader(layer->shader);
+            Layer_RunScript(layer->id, layer->beginScript, type, number);
+            for (CLayerElement* e = layer->first; e; e = e->next) {
+                if (e->type != kLayerElementInstance) continue;
+                CInstance* i = static_cast<CLayerInstanceElement*>(e)->instance;
+                if (!i) continue;
+                if (i->deactivated) break;
+                if (Drawable(i) && i->object && i->object->HasEvent(type, number)) perform(i);
+            }
+            Layer_RunScript(layer->id, layer->endScript, type, number);
+            Layer_ResetShader(layer->shader);
+        }
+        return cleared;
+    }
     for (CInstance* i = CurrentRoom->active.tail; i;) {
         CInstance* previous = i->prev;
-        if (Drawable(i) && i->object && i->object->HasEvent(type, number)) {
-            if (clearFirst && !cleared) {
-                GR_Draw_Clear(Window_State.colour);
-                cleared = true;
-            }
-            Event_Perform(i, i, type, number);
-        }
+        if (Drawable(i) && i->object && i->object->HasEvent(type, number)) perform(i);
         i = previous;
     }
     return cleared;

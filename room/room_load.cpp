@@ -10,6 +10,7 @@
 #include "graphics/gr_d3d_pending.h"
 #include "resources/chunk_view.h"
 #include "room/camera_manager.h"
+#include "room/layers_build.h"
 #include "room/room.h"
 #include "room/room_table.h"
 
@@ -35,6 +36,7 @@ constexpr uint32_t kRecordPhysics = 56;  // 60..75: four words the runner does n
 constexpr uint32_t kRecordGravityX = 76;
 constexpr uint32_t kRecordGravityY = 80;
 constexpr uint32_t kRecordPixelsToMetres = 84;
+constexpr uint32_t kRecordLayers = 88;  // format 2 and above
 constexpr uint32_t kRecordBytes = 56;         // what every data version stores
 constexpr uint32_t kRecordPhysicsBytes = 88;  // with the physics words
 
@@ -46,18 +48,6 @@ constexpr int32_t kLayersFromFormat = 2;
 
 constexpr uint32_t kBackgroundRecordBytes = 40;
 constexpr uint32_t kViewRecordBytes = 56;
-
-int32_t S32(const uint8_t* p, uint32_t at) {
-    int32_t v;
-    std::memcpy(&v, p + at, 4);
-    return v;
-}
-uint32_t U32(const uint8_t* p, uint32_t at) { return uint32_t(S32(p, at)); }
-float F32(const uint8_t* p, uint32_t at) {
-    float v;
-    std::memcpy(&v, p + at, 4);
-    return v;
-}
 
 // A list of records inside the container: `count` offsets from `slots` on, each naming a record
 // of the list's record size that lies inside the container too.
@@ -119,15 +109,16 @@ bool CRoom::LoadFromChunk(const ChunkView& view, uint32_t record, const char** w
     const uint8_t* r = view.At(record, physicsWords ? kRecordPhysicsBytes : kRecordBytes);
     if (!r) return refuse("the record lies outside the game data");
 
-    const int32_t format = int32_t(int16_t(U32(r, kRecordFlags) >> 16));
-    // TODO: layered rooms are built once layers and cameras exist; until then such a room is
-    // refused whole rather than started without its layers.
-    if (format >= kLayersFromFormat || GameVersion2Mode) {
-        return refuse("the room has layers, which cannot be built yet");
+    const int32_t format = int32_t(int16_t(Record_U32(r, kRecordFlags) >> 16));
+    uint32_t layerList = 0;
+    if (format >= kLayersFromFormat) {
+        if (!physicsWords || !view.ReadU32(uint64_t(record) + kRecordLayers, &layerList)) {
+            return refuse("the layer list lies outside the game data");
+        }
     }
 
-    const uint32_t nameOffset = U32(r, kRecordName);
-    const uint32_t captionOffset = U32(r, kRecordCaption);
+    const uint32_t nameOffset = Record_U32(r, kRecordName);
+    const uint32_t captionOffset = Record_U32(r, kRecordCaption);
     const char* nameText = view.TextAt(nameOffset);
     const char* captionText = view.TextAt(captionOffset);
     if ((nameOffset && !nameText) || (captionOffset && !captionText)) {
@@ -135,16 +126,16 @@ bool CRoom::LoadFromChunk(const ChunkView& view, uint32_t record, const char** w
     }
 
     RecordList backgroundList, viewList;
-    if (!OpenList(view, U32(r, kRecordBackgrounds), kBackgroundRecordBytes, kRoomBackgroundCount, &backgroundList)) {
+    if (!OpenList(view, Record_U32(r, kRecordBackgrounds), kBackgroundRecordBytes, kRoomBackgroundCount, &backgroundList)) {
         return refuse("the background list breaks the format");
     }
-    if (!OpenList(view, U32(r, kRecordViews), kViewRecordBytes, kRoomViewCount, &viewList)) {
+    if (!OpenList(view, Record_U32(r, kRecordViews), kViewRecordBytes, kRoomViewCount, &viewList)) {
         return refuse("the view list breaks the format");
     }
-    if (!ReadRecords(view, U32(r, kRecordInstances), &sourceInstances)) {
+    if (!ReadRecords(view, Record_U32(r, kRecordInstances), &sourceInstances)) {
         return refuse("the instance list breaks the format");
     }
-    if (!ReadRecords(view, U32(r, kRecordTiles), &sourceTiles)) return refuse("the tile list breaks the format");
+    if (!ReadRecords(view, Record_U32(r, kRecordTiles), &sourceTiles)) return refuse("the tile list breaks the format");
     hasSource = true;
 
     SetName(nameText);
@@ -153,28 +144,28 @@ bool CRoom::LoadFromChunk(const ChunkView& view, uint32_t record, const char** w
         caption = static_cast<char*>(MemoryManager_Alloc(size, "Room_Class", __LINE__, false));
         std::memcpy(caption, captionText, size);
     }
-    width = S32(r, kRecordWidth);
-    height = S32(r, kRecordHeight);
-    speed = S32(r, kRecordSpeed);
-    persistent = U32(r, kRecordPersistent) != 0;
-    colour = U32(r, kRecordColour);
-    showColour = U32(r, kRecordShowColour) != 0;
+    width = Record_S32(r, kRecordWidth);
+    height = Record_S32(r, kRecordHeight);
+    speed = Record_S32(r, kRecordSpeed);
+    persistent = Record_U32(r, kRecordPersistent) != 0;
+    colour = Record_U32(r, kRecordColour);
+    showColour = Record_U32(r, kRecordShowColour) != 0;
     if (GameHasCode()) {
         creationCodeText = static_cast<char*>(MemoryManager_Alloc(1, "Room_Class", __LINE__, true));
-        const int32_t codeIndex = S32(r, kRecordCreationCode);
+        const int32_t codeIndex = Record_S32(r, kRecordCreationCode);
         if (codeIndex != -1) creationCode = Room_MakeCode(codeIndex);
     }
-    const uint32_t flags = U32(r, kRecordFlags);
+    const uint32_t flags = Record_U32(r, kRecordFlags);
     viewsEnabled = (flags & kFlagViews) != 0;
     clearWithWindowColour = (flags & kFlagClearWithWindowColour) != 0;
     clearDisplayBuffer = (flags & kFlagKeepDisplayBuffer) == 0;
     formatNumber = format;
 
     if (physicsWords) {
-        physicsWorld = U32(r, kRecordPhysics) != 0;
-        gravityX = Real_TruncToInt32(F32(r, kRecordGravityX));
-        gravityY = Real_TruncToInt32(F32(r, kRecordGravityY));
-        pixelsToMetres = F32(r, kRecordPixelsToMetres);
+        physicsWorld = Record_U32(r, kRecordPhysics) != 0;
+        gravityX = Real_TruncToInt32(Record_F32(r, kRecordGravityX));
+        gravityY = Real_TruncToInt32(Record_F32(r, kRecordGravityY));
+        pixelsToMetres = Record_F32(r, kRecordPixelsToMetres);
         // TODO: a room with the physics flag makes its physics world here (pixels to metres, the
         // room speed as update rate, the truncated gravity) once physics worlds exist.
     }
@@ -182,15 +173,15 @@ bool CRoom::LoadFromChunk(const ChunkView& view, uint32_t record, const char** w
     for (uint32_t i = 0; i < backgroundList.count; ++i) {
         const uint8_t* b = backgroundList.Record(i);
         RoomBackground& background = backgrounds[i];
-        background.visible = U32(b, 0) != 0;
-        background.foreground = U32(b, 4) != 0;
-        background.index = S32(b, 8);
-        background.x = float(S32(b, 12));
-        background.y = float(S32(b, 16));
-        background.tileHorizontal = U32(b, 20) != 0;
-        background.tileVertical = U32(b, 24) != 0;
-        background.speedX = float(S32(b, 28));
-        background.speedY = float(S32(b, 32));
+        background.visible = Record_U32(b, 0) != 0;
+        background.foreground = Record_U32(b, 4) != 0;
+        background.index = Record_S32(b, 8);
+        background.x = float(Record_S32(b, 12));
+        background.y = float(Record_S32(b, 16));
+        background.tileHorizontal = Record_U32(b, 20) != 0;
+        background.tileVertical = Record_U32(b, 24) != 0;
+        background.speedX = float(Record_S32(b, 28));
+        background.speedY = float(Record_S32(b, 32));
         background.blend = 0xFFFFFF;
         background.alpha = 1.0f;
         // TODO: a stretched background (word 36) is scaled to the room's size once the background
@@ -200,20 +191,20 @@ bool CRoom::LoadFromChunk(const ChunkView& view, uint32_t record, const char** w
     for (uint32_t i = 0; i < viewList.count; ++i) {
         const uint8_t* v = viewList.Record(i);
         RoomView& target = views[i];
-        target.visible = U32(v, 0) != 0;
-        target.x = float(S32(v, 4));
-        target.y = float(S32(v, 8));
-        target.width = float(S32(v, 12));
-        target.height = float(S32(v, 16));
-        target.portX = S32(v, 20);
-        target.portY = S32(v, 24);
-        target.portWidth = S32(v, 28);
-        target.portHeight = S32(v, 32);
-        target.borderH = S32(v, 36);
-        target.borderV = S32(v, 40);
-        target.speedH = S32(v, 44);
-        target.speedV = S32(v, 48);
-        target.followObject = S32(v, 52);
+        target.visible = Record_U32(v, 0) != 0;
+        target.x = float(Record_S32(v, 4));
+        target.y = float(Record_S32(v, 8));
+        target.width = float(Record_S32(v, 12));
+        target.height = float(Record_S32(v, 16));
+        target.portX = Record_S32(v, 20);
+        target.portY = Record_S32(v, 24);
+        target.portWidth = Record_S32(v, 28);
+        target.portHeight = Record_S32(v, 32);
+        target.borderH = Record_S32(v, 36);
+        target.borderV = Record_S32(v, 40);
+        target.speedH = Record_S32(v, 44);
+        target.speedV = Record_S32(v, 48);
+        target.followObject = Record_S32(v, 52);
         if (LayerMode) target.cameraId = CameraManager.CreateFromRoomView(&target)->GetId();
     }
 
@@ -223,6 +214,7 @@ bool CRoom::LoadFromChunk(const ChunkView& view, uint32_t record, const char** w
         placed.creationCode = Room_AddCode(placed.creationCode);
         placed.preCreationCode = Room_AddCode(placed.preCreationCode);
     }
+    if (Layers_BuildFromRoomData(this, view, layerList) < 0) return refuse("the layer list breaks the format");
     return true;
 }
 

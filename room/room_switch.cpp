@@ -68,8 +68,8 @@ void BringInCarried(CRoom& room, const CInstance& carried) {
         room.active.InsertByDepth(target);
         InstanceIdMap_Insert(target);
     }
-    // TODO: the physics body is rebuilt for this room and the instance placed on a layer (taking a
-    // placed instance's layer element off first in layer mode) once physics and layers exist.
+    // TODO: the physics body is rebuilt for this room once physics exists.
+    // The layers' room start places it.
     target->carriedIn = true;
 }
 
@@ -142,7 +142,7 @@ void Room_Start(int32_t index, bool firstStart) {
     }
     // TODO: the collision tree is built here once it exists.
     if (LayerMode) CameraManager.RoomStart();
-    // TODO: the layers', the particle systems' and the draw pass's room-start steps, once those exist.
+    // TODO: the particle systems' and the draw pass's room-start steps, once those exist.
 
     for (int32_t i = 0; i < PersistentCarry.count; ++i) {
         CInstance* carried = PersistentCarry.items[i];
@@ -151,6 +151,7 @@ void Room_Start(int32_t index, bool firstStart) {
         PersistentCarry.items[i] = nullptr;
     }
     PersistentCarry.Free();
+    Layers_StartRoom(room);
 
     if (newEntry) RunPlacedCreation(*room);
     room->RemoveDestroyedInstances();
@@ -195,15 +196,17 @@ void Room_End(bool gameEnding) {
     room->RemoveDestroyedInstances();
 
     if (room->persistent) {
+        // Unbound while the id map still finds them; the elements wait for the next visit.
+        Layers_EndRoom(room);
         // Its instances wait in the room's list, out of sight of the object lists and the id map.
         for (CInstance* i = room->active.head; i; i = i->next) {
             if (i->markedDestroyed || i->deactivated || i->persistent) continue;
             if (i->object) i->object->RemoveInstance(i);
             InstanceIdMap_Delete(i->id);
         }
-        // TODO: the layers' room end and a new empty collision tree, once they exist.
+        // TODO: a new empty collision tree, once it exists.
     } else {
-        // TODO: the layers' room end, once layers exist.
+        Layers_EndRoom(room);
         assert(LiveRooms.Get(CurrentRoomIndex) == room && "the current room is the live room of its index");
         LiveRooms.Set(CurrentRoomIndex, nullptr);
         delete room;

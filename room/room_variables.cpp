@@ -91,7 +91,7 @@ BUILTIN_VARIABLE_SETTER(RoomCaption) {
 }
 
 BUILTIN_VARIABLE_GETTER(RoomSpeed) {
-    if (GameVersion2Mode) return VarResult_Real(out, GameClock.GetFPS());
+    if (LayerMode) return VarResult_Real(out, GameClock.GetFPS());
     return GetRoomField<&CRoom::speed>(out);
 }
 // A legacy room keeps the truncated value, so 0.6 passes the test and stores 0; the main loop runs
@@ -102,7 +102,7 @@ BUILTIN_VARIABLE_SETTER(RoomSpeed) {
         Error_BuildReport(kRoomSpeedTooLow, 0);
         return false;
     }
-    if (GameVersion2Mode) {
+    if (LayerMode) {
         GameClock.SetRate(d);
     } else if (CurrentRoom) {
         CurrentRoom->speed = Real_TruncToInt32(d);

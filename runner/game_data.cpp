@@ -353,7 +353,7 @@ bool LoadGameData() {
 bool ProcessChunks(const uint8_t* block, uint32_t size) {
     StartupConsole->Output("initialise everything!\n");
     for (const ResetRow& row : kResets) {
-        if (!row.version2Only || GameVersion2Mode) row.reset();
+        if (!row.version2Only || LayerMode) row.reset();
     }
     const CompiledCodeDescriptor* descriptor = ActiveCompiledCode;
     if (descriptor) SizeVariablesFromDescriptor(*descriptor);

@@ -155,6 +155,7 @@ void Runner_InstallHooks() {
     Console_Hooks.toDebugger = ForwardToDebugger;
     Builtin_Hooks.findExtensionFunction = Extension_FindFunction;
     Camera_Hooks.activeIsTilted = ActiveCameraIsTilted;
+    Layers_InstallHooks();
     Screen_Hooks.clientWidth = Window_GetClientWidth;
     Screen_Hooks.clientHeight = Window_GetClientHeight;
     Screen_Hooks.roomToWindow = [](float x, float y, int32_t* windowX, int32_t* windowY) {

@@ -520,7 +520,7 @@ float Audio_GetPitch(int32_t id) {
 }
 
 int32_t Audio_FadeFramesPerSecond() {
-    if (GameVersion2Mode) return FrameTimer_WholeFPS(GameClock);
+    if (LayerMode) return FrameTimer_WholeFPS(GameClock);
     return CurrentRoom ? CurrentRoom->speed : 30;
 }
 

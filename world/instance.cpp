@@ -10,10 +10,12 @@
 #include "resources/sprite_table.h"
 #include "world/collision_tree.h"
 #include "world/instance_array.h"
+#include "world/layer_hooks.h"
 #include "world/object_table.h"
 #include "world/room_instances.h"
 
 uint64_t Instance_StepStamp = 0;
+InstanceLayerHooks InstanceLayer_Hooks;
 
 namespace {
 
@@ -150,12 +152,12 @@ void CInstance::SetObjectIndex(int32_t objectIndex) {
     if (!target) return;
     object = target;
     mask_index = target->mask;
-    if (!GameVersion2Mode) depth = float(target->depth);
+    if (!LayerMode) depth = float(target->depth);
     solid = (target->flags & kObjectFlagSolid) != 0;
     visible = (target->flags & kObjectFlagVisible) != 0;
     persistent = (target->flags & kObjectFlagPersistent) != 0;
     SetSpriteIndex(target->sprite);
-    if (!GameVersion2Mode) Instance_ResortList.AddUnique(this);
+    if (!LayerMode) Instance_ResortList.AddUnique(this);
     // TODO: the physics body is rebuilt for the new object once physics worlds exist.
     MarkChanged(this);
 }
@@ -227,5 +229,5 @@ void CInstance::SetDeactivated(bool flag) {
     // Coming back, the tree must see the instance again.
     if (!flag && deactivated) CollisionTree_MarkMoved(this);
     deactivated = flag;
-    // TODO: in layer mode the layer's element lists follow, once layers exist.
+    if (LayerMode) InstanceLayer_Hooks.activationChanged(this);
 }

@@ -5,6 +5,7 @@
 #include "resources/sprite_table.h"
 #include "world/instance.h"
 #include "world/instance_array.h"
+#include "world/layer_hooks.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ BUILTIN_VARIABLE_SETTER(Depth) {
     const float depth = VarValue_Single(value);
     if (depth == instance->depth) return true;
     instance->depth = depth;
-    // TODO: an instance on a room layer moves to the layer of its new depth once rooms build layers.
+    InstanceLayer_Hooks.depthChanged(instance);
     Instance_ResortList.AddUnique(instance);
     return true;
 }
@@ -252,13 +253,13 @@ BUILTIN_VARIABLE_GETTER(Layer) {
     if (NoInstance(instance, out)) return true;
     return VarResult_Real(out, instance->onLayer ? double(instance->layer) : -1.0);
 }
-// Rooms build no layers yet, so no id names a layer of the current room: the instance leaves its
-// layer and stays on none.
-// TODO: join the current room's layer of that id once rooms build layers.
+// An id that names no layer of the current room leaves the instance on no layer.
 BUILTIN_VARIABLE_SETTER(Layer) {
    
     if (!instance) return true;
+    const int32_t id = RValue_ToInt32(value);
+    if (InstanceLayer_Hooks.moveToLayer(instance, id)) return true;
     instance->onLayer = false;
-    instance->layer = RValue_ToInt32(value);
+    instance->layer = id;
     return true;
 }

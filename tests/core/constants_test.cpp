@@ -26,7 +26,7 @@ class Constants : public ::testing::Test {
 protected:
     void SetUp() override {
         Runner_InstallHooks();
-        savedVersion2 = GameVersion2Mode;
+        savedVersion2 = LayerMode;
         savedExternalOff = ExternalCallsOff;
         Constant_FreeAll();
         ShownMessages.clear();
@@ -35,11 +35,11 @@ protected:
     void TearDown() override {
         Constant_FreeAll();
         System_SetMessageBoxHandler(nullptr);
-        GameVersion2Mode = savedVersion2;
+        LayerMode = savedVersion2;
         ExternalCallsOff = savedExternalOff;
     }
     static void RegisterWith(bool version2, bool externalOff) {
-        GameVersion2Mode = version2;
+        LayerMode = version2;
         ExternalCallsOff = externalOff;
         Constant_FreeAll();
         RegisterBuiltinConstants();

@@ -17,6 +17,36 @@ Bytes SmallPng(int w, int h) {
     return Fixture_Png({w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, rows, {}, {}});
 }
 
+// A room with one layer of each type, the tile map over background 0.
+FormRoom LayeredRoom() {
+    FormRoom room;
+    room.name = "rm_layers";
+    room.formatNumber = 2;
+    room.instances.push_back(FormRoomInstance{});
+    room.instances.back().id = 100001;
+    FormLayer background;
+    background.type = kFormLayerBackground;
+    background.name = "bg";
+    background.speedX = 1;
+    FormLayer instances;
+    instances.id = 1;
+    instances.instanceIds = {100001};
+    FormLayer assets;
+    assets.id = 2;
+    assets.type = kFormLayerAssets;
+    assets.tiles = std::vector<FormRoomTile>{FormRoomTile{}};
+    assets.sprites = std::vector<FormLayerSprite>{FormLayerSprite{}};
+    FormLayer tiles;
+    tiles.id = 3;
+    tiles.type = kFormLayerTiles;
+    tiles.tileSet = 0;
+    tiles.cellsWide = 2;
+    tiles.cellsHigh = 1;
+    tiles.cells = {1, 0x10000001};
+    room.layers = {background, instances, assets, tiles};
+    return room;
+}
+
 // Texture pages, page entries (one naming no page), a script, a timeline, an object, a sprite, a background
 // and a font.
 FormWriter Populated(int32_t majorVersion) {
@@ -54,6 +84,7 @@ FormWriter Populated(int32_t majorVersion) {
         background.tileIds = {0, 0};
     }
     game.backgrounds.push_back(background);
+    if (majorVersion >= 2) game.rooms.push_back(LayeredRoom());
     FormFont font;
     font.name = "fnt_a";
     font.faceName = "Face";

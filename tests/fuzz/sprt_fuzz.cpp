@@ -30,13 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 8 || size > 0xFFFFFFFFu) return 0;
     std::vector<uint8_t> block(data, data + size);  // page entries are used in place: the block is the reader's
     GameData_SetBlock(block.data(), uint32_t(size));
-    GameVersion2Mode = false;
+    LayerMode = false;
     for (size_t at = 8; size - at >= 8;) {
         const uint8_t* chunk = block.data() + at;
         const uint32_t chunkSize = U32(chunk + 4);
         if (chunkSize > size - at - 8) break;
         if (std::memcmp(chunk, "GEN8", 4) == 0 && chunkSize >= kHeaderMajorVersion + 4) {
-            GameVersion2Mode = int32_t(U32(chunk + 8 + kHeaderMajorVersion)) >= 2;
+            LayerMode = int32_t(U32(chunk + 8 + kHeaderMajorVersion)) >= 2;
         }
         if (std::memcmp(chunk, "SPRT", 4) == 0) Sprite_Load(chunk + 8, chunkSize, block.data());
         at += 8 + size_t(chunkSize);

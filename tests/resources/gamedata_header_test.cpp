@@ -77,7 +77,7 @@ TEST_F(GameDataHeader, EachFormatVersionReadsTheFieldsItStores) {
         EXPECT_EQ(SteamAppId, c.steam);
         EXPECT_EQ(GameHeader.gameSpeed, c.speed);
         EXPECT_EQ(GameFormatNumber, c.format);
-        EXPECT_EQ(GameVersion2Mode, c.version2);
+        EXPECT_EQ(LayerMode, c.version2);
         EXPECT_EQ(NewerBytecodeFormat, c.newerBytecode);
         EXPECT_EQ(ScriptObjectsEnabled, c.scriptObjects);
         EXPECT_EQ(ExternalCallsOff, c.externalCallsOff);

@@ -45,7 +45,7 @@ protected:
     void SetUp() override {
         RunnerHeadless = true;
         GameHeader.formatVersion = 16;
-        GameVersion2Mode = false;
+        LayerMode = false;
         OptionsInAWindow = false;
         GameOptions.bits = 0;
         Option_SetDefaults();
@@ -55,7 +55,7 @@ protected:
         GameOptions = GameOptionsData{};
         RunnerSettings = RunnerSettingsData{};
         OptionsInAWindow = false;
-        GameVersion2Mode = false;
+        LayerMode = false;
         Language_Free();
         DebugInfo_Free();
     }
@@ -119,7 +119,7 @@ TEST_F(Options, HeaderAndCommandLineOverrideSomeBits) {
     GameHeader.formatVersion = 4;  // bit 0x800000 is then not read
     GameOptions.bits |= 0x800000;
     OptionsInAWindow = true;
-    GameVersion2Mode = true;
+    LayerMode = true;
     ASSERT_TRUE(Built(game).Read("OPTN", Option_Load));
     EXPECT_EQ(GameOptions.bits & kFormOptionFullScreen, 0u);
     EXPECT_NE(GameOptions.bits & 0x800000, 0u);

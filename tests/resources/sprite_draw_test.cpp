@@ -31,7 +31,7 @@ protected:
         GraphicsFlush();
         GR_Batch_SetMode(kBatchModeRing);
         sprite.reset();
-        GameVersion2Mode = false;
+        LayerMode = false;
         Camera_Hooks = CameraHooks{};
         GraphicsTest::TearDown();
     }
@@ -78,7 +78,7 @@ TEST_F(SpriteDrawTest, ATiltedCameraOfLayeredDataDrawsWhatTheViewWouldCull) {
     uint32_t before = Drawn();
     sprite->Draw(0, 500, 500, 1, 1, 0, 0xFFFFFF, 1);
     EXPECT_EQ(Drawn(), before) << "older game data culls whatever the camera";
-    GameVersion2Mode = true;
+    LayerMode = true;
     sprite->Draw(0, 500, 500, 1, 1, 0, 0xFFFFFF, 1);
     EXPECT_GT(Drawn(), before);
 }

@@ -70,7 +70,7 @@ protected:
     void TearDown() override {
         Sprite_ResetTable();
         GameData_SetBlock(nullptr, 0);
-        GameVersion2Mode = false;
+        LayerMode = false;
         GR_Texture_FreeAll();
     }
 };
@@ -180,7 +180,7 @@ TEST_F(SpriteTableTest, ExtendedEntriesInVersion2Data) {
     FormSprite classicEmpty = MakeFormSprite("spr_none", 8, 8, {});
     game.sprites = {extended, classicEmpty};
     Container c(game);
-    GameVersion2Mode = true;
+    LayerMode = true;
     ASSERT_TRUE(c.Load());
     const CSprite& e = *Sprite_Get(0);
     EXPECT_EQ(e.kind, kSpriteKindBitmap);

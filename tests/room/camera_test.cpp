@@ -437,7 +437,9 @@ TEST_F(LayerRoomCameras, RoomsMakeCopyAndFreeTheirViewsCameras) {
     followed.speedH = 4;
     followed.followObject = 3;
     r.views = {followed, FormRoomView{}};
-    Load(room_test::Game({}, {r}, {0}));
+    FormWriter game = room_test::Game({}, {r}, {0});
+    game.header.majorVersion = 2;
+    Load(game);
 
     // One camera per view record of the template.
     ASSERT_EQ(CameraManager.Count(), 2);

@@ -57,7 +57,7 @@ protected:
     static void Register(int format, bool version2) {
         Builtin_FreeAll();
         GameFormatNumber = format;
-        GameVersion2Mode = version2;
+        LayerMode = version2;
         RegisterResourceFunctions();
     }
     static int Id(const char* name) {

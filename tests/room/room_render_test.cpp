@@ -7,9 +7,14 @@
 #include <vector>
 
 #include "graphics/draw_primitives.h"
+#include "graphics/projection.h"
 #include "graphics/surface.h"
 #include "graphics/surface_builtins.h"
 #include "graphics/window_state.h"
+#include "core/memory_manager.h"
+#include "room/layer_builtins.h"
+#include "room/layers.h"
+#include "room/layers_build.h"
 #include "room/room_draw.h"
 #include "resources/background.h"
 #include "resources/background_table.h"
@@ -205,6 +210,172 @@ TEST_F(RoomRender, BackgroundTileAndInstancesInDepthOrderMatchTheExpectedImage) 
     EXPECT_TRUE(PixelNear(at(30, 30), 0xFF0000FFu, 0));   // the bar over the tile
     EXPECT_TRUE(PixelNear(at(40, 40), 0xFFFFFFFFu, 0));   // white in front of all
     GoldenImage_Compare("room_background_tile_instances.png", kSize, p, exact);
+}
+
+}  // namespace
+
+namespace {
+
+// A 16 x 8 tile set of two cyan 8 x 8 tiles; index 1 shows tile 1.
+const uint32_t kFrameTable[] = {0, 1};
+int32_t CyanTileSet() {
+    const int32_t index = ColourBackground(16, 0xFFFF00);
+    CBackground* set = Background_Get(index);
+    set->CreateColour(16, 8, 0xFFFF00, true);
+    set->tileWidth = set->tileHeight = 8;
+    set->tilesPerRow = 2;
+    set->framesPerTile = 1;
+    set->tileCount = 2;
+    set->tileTable = reinterpret_cast<const uint8_t*>(kFrameTable);
+    return index;
+}
+
+template <typename T>
+T* Element(int32_t type) {
+    return static_cast<T*>(LayerElement_Take(type));
+}
+
+TEST_F(RoomRender, LayeredRoomDrawsEveryElementTypeDeepestLayerFirstAndSkipsInvisibleLayers) {
+    std::vector<std::unique_ptr<CSprite>> sprites;
+    sprites.push_back(Solid(0xFF00FF00u));  // green
+    sprites.push_back(Solid(0xFFFFFFFFu));  // white
+    sprites.push_back(Solid(0xFFFF0000u));  // red
+    WorldTest_InstallSprites(std::move(sprites));
+    const int32_t set = CyanTileSet();
+    FormObject piece;
+    piece.name = "piece";
+    piece.sprite = 1;
+    FormRoom r = Room("rm");
+    r.width = r.height = 32;
+    r.colour = kRed;
+    Load(Game({piece}, {r}, {0}));
+    Game_Restart();
+    ASSERT_NE(CurrentRoom, nullptr);
+    LayerMode = true;
+    Layers_InitPools();
+    CRoom* room = CurrentRoom;
+
+    auto* fill = Element<CLayerBackgroundElement>(kLayerElementBackground);
+    fill->background = static_cast<LayerBackground*>(MemoryManager_Alloc(sizeof(LayerBackground), "test", 0, true));
+    *fill->background = LayerBackground{};
+    fill->background->blend = 0x00FFFF;  // yellow over the whole view
+    Layer_AddElement(room, Layer_Create(room, 400, "fill"), fill, true);
+
+    auto* map = Element<CLayerTilemapElement>(kLayerElementTilemap);
+    map->tileSet = set;
+    Tilemap_Resize(map, 4, 1);
+    map->cells[0] = 1;
+    map->cells[1] = 5;  // outside the set's two tiles: nothing
+    map->cells[2] = 1 | kTileMirror | kTileRotate;
+    Layer_AddElement(room, Layer_Create(room, 300, "map"), map, true);
+
+    CLayer* hidden = Layer_Create(room, 250, "hidden");
+    hidden->visible = false;
+    auto* red = Element<CLayerSpriteElement>(kLayerElementSprite);
+    red->sprite = 2;
+    red->xScale = red->yScale = 16;
+    Layer_AddElement(room, hidden, red, true);
+
+    auto* block = Element<CLayerOldTilemapElement>(kLayerElementOldTilemap);
+    RoomTile legacy{0, 16, 0, 0, 0, 2, 2, 0, 1, 4.0f, 4.0f, 0xFFFFFFFFu};  // green 8 x 8 at (0, 16)
+    block->tileTable = OldTileTable_Make(&legacy, 1);
+    Layer_AddElement(room, Layer_Create(room, 200, "legacy"), block, true);
+
+    CLayer* tiles = Layer_Create(room, 100, "tiles");
+    tiles->xOffset = 4;
+    auto* tile = Element<CLayerTileElement>(kLayerElementTile);
+    tile->sprite = 1;
+    tile->x = 4;
+    tile->y = 16;
+    tile->width = tile->height = 2;
+    tile->xScale = tile->yScale = 4;  // white 8 x 8 at (8, 16) with the layer's offset
+    Layer_AddElement(room, tiles, tile, true);
+
+    auto* sprite = Element<CLayerSpriteElement>(kLayerElementSprite);
+    sprite->sprite = 0;
+    sprite->x = 24;
+    sprite->xScale = sprite->yScale = 4;  // green at (24, 0)
+    Layer_AddElement(room, Layer_Create(room, 0, "sprites"), sprite, true);
+    CInstance* instance = room->CreateInstance(24, 24, 0);
+    instance->SetImageXScale(4);
+    instance->SetImageYScale(4);
+    ASSERT_TRUE(instance->onLayer);
+
+    const std::vector<uint32_t> p = DrawFrame();
+    std::vector<bool> exact(p.size(), false);
+    auto at = [&](int x, int y) { return p[size_t(y * kSize + x)]; };
+    EXPECT_TRUE(PixelNear(at(60, 30), 0xFFFFFF00u, 0));  // the fill, and no red from the hidden layer
+    EXPECT_TRUE(PixelNear(at(4, 4), 0xFF00FFFFu, 0));    // tile map cell 0
+    EXPECT_TRUE(PixelNear(at(20, 4), 0xFFFFFF00u, 0));   // cell 1 names no tile of the set
+    EXPECT_TRUE(PixelNear(at(36, 4), 0xFF00FFFFu, 0));   // cell 2, turned
+    EXPECT_TRUE(PixelNear(at(4, 36), 0xFF00FF00u, 0));   // the legacy tile block
+    EXPECT_TRUE(PixelNear(at(20, 36), 0xFFFFFFFFu, 0));  // the tile element
+    EXPECT_TRUE(PixelNear(at(52, 4), 0xFF00FF00u, 0));   // the sprite element
+    EXPECT_TRUE(PixelNear(at(52, 52), 0xFFFFFFFFu, 0));  // the instance
+    GoldenImage_Compare("room_layers_every_element.png", kSize, p, exact);
+    room->DeleteInstance(instance);
+    LayerMode = false;
+}
+
+TEST_F(RoomRender, DrawTileChecksTheIndexAndTheColumnsAndWrapsNegativeFrames) {
+    const int32_t set = CyanTileSet();
+    FormRoom r = Room("rm");
+    r.width = r.height = 32;
+    r.colour = 0;
+    Load(Game({}, {r}, {0}));
+    Game_Restart();
+    ASSERT_NE(CurrentRoom, nullptr);
+    CBackground* tileSet = Background_Get(set);
+    const int columns = tileSet->tilesPerRow;
+    EXPECT_TRUE(Start_Frame());
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+    GR_D3D_SetViewport(0, 0, kSize, kSize);
+    GR_SetViewProjection(0, 0, 32, 32, 0);
+    RValue result{};
+    auto draw = [&](uint32_t word, int32_t frame, float x) {
+        RValue args[5];
+        const double values[5] = {double(set), double(word), double(frame), x, 0};
+        for (int i = 0; i < 5; ++i) RValue_SetReal(&args[i], values[i]);
+        F_DrawTile(&result, nullptr, nullptr, 5, args);
+    };
+    draw(1, -1, 0);   // frame -1 wraps to 0: drawn
+    draw(2, 0, 8);    // index 2 is not below the count of 2: nothing
+    tileSet->tilesPerRow = 0;
+    draw(1, 0, 16);   // no columns: nothing
+    tileSet->tilesPerRow = columns;
+    GraphicsFlush();
+    const std::vector<uint32_t> p = GoldenImage_ReadBackBuffer(kSize);
+    EXPECT_TRUE(End_Frame(false));
+    auto at = [&](int x, int y) { return p[size_t(y * kSize + x)]; };
+    EXPECT_TRUE(PixelNear(at(4, 4), 0xFF00FFFFu, 0));
+    EXPECT_TRUE(PixelNear(at(20, 4), 0xFF000000u, 0));
+    EXPECT_TRUE(PixelNear(at(36, 4), 0xFF000000u, 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RoomRender, PostDrawLeavingASurfaceSetIsReportedAndThe3DModeComesBack) {
+    constexpr int32_t kPostDraw = 12;
+    const int32_t surface = Surface_Create(8, 8, -1);
+    Behaviour[kPostDraw] = [surface](CInstance*, CInstance*) { Surface_SetTarget(0, surface); };
+    FormObject leaver;
+    leaver.name = "leaver";
+    leaver.events = {{kEventDraw, kDrawEventPost, kPostDraw}};
+    FormRoom r = Room("rm", {Placed(100001, 0)});
+    r.width = r.height = 32;
+    Load(Game({leaver}, {r}, {0}));
+    Game_Restart();
+    ASSERT_NE(CurrentRoom, nullptr);
+    Graphics3DMode = true;
+    EXPECT_TRUE(Start_Frame());
+    DrawRoom();
+    EXPECT_TRUE(Graphics3DMode);
+    EXPECT_NE(TakeFatal().find(kUnbalancedSurfaceStack), std::string::npos);
+    Surface_ResetTarget();
+    Graphics3DMode = false;
+    EXPECT_TRUE(End_Frame(false));
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST_F(RoomTables, AssignCopiesTheSourceIntoTheSlotKeepingItsName) {
     EXPECT_EQ(Log.front(), "precreate:100001");
 }
 
-TEST_F(RoomTables, BrokenOrLayeredEntriesRefuseTheWholeChunk) {
+TEST_F(RoomTables, BrokenEntriesRefuseTheWholeChunk) {
     struct Case {
         const char* what;
         std::function<void(FormWriter&)> prepare;
@@ -137,8 +137,18 @@ TEST_F(RoomTables, BrokenOrLayeredEntriesRefuseTheWholeChunk) {
         const char* entry = "ROOM: entry 1";
     };
     const Case kCases[] = {
-        {"format number 2", [](FormWriter& g) { g.rooms[1]->formatNumber = 2; }, nullptr, "has layers"},
-        {"version-2 data", [](FormWriter& g) { g.header.majorVersion = 2; }, nullptr, "has layers", "ROOM: entry 0"},
+        {"layer list outside",
+         [](FormWriter& g) { g.rooms[1]->formatNumber = 2; },
+         [](std::vector<uint8_t>& b, uint32_t r) { Form_Write32(b, r + 88, uint32_t(b.size())); },
+         "layer list"},
+        {"layer record outside",
+         [](FormWriter& g) {
+             g.header.majorVersion = 2;
+             g.rooms[1]->formatNumber = 2;
+             g.rooms[1]->layers.resize(1);
+         },
+         [](std::vector<uint8_t>& b, uint32_t r) { Form_Write32(b, Form_Read32(b, r + 88) + 4, uint32_t(b.size()) - 8); },
+         "layer list"},
         {"nine backgrounds", [](FormWriter& g) { g.rooms[1]->backgrounds.resize(9); }, nullptr, "background list"},
         {"view list outside",
          nullptr,
@@ -170,14 +180,14 @@ TEST_F(RoomTables, BrokenOrLayeredEntriesRefuseTheWholeChunk) {
         GameData_SetBlock(bytes.data(), uint32_t(bytes.size()));
         Room_Init();
         GameHeader.formatVersion = game.header.formatVersion;
-        GameVersion2Mode = game.header.majorVersion >= 2;
+        LayerMode = game.header.majorVersion >= 2;
         EXPECT_FALSE(Room_Load(bytes.data() + span->dataOffset, span->size, bytes.data()));
         ASSERT_NE(GameData_RefusalReason(), nullptr);
         EXPECT_NE(std::strstr(GameData_RefusalReason(), c.entry), nullptr) << GameData_RefusalReason();
         EXPECT_NE(std::strstr(GameData_RefusalReason(), c.reason), nullptr) << GameData_RefusalReason();
         EXPECT_EQ(Room_Count(), 0);
         GameData_SetBlock(nullptr, 0);
-        GameVersion2Mode = false;
+        LayerMode = false;
     }
 }
 

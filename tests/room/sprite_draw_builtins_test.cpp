@@ -93,7 +93,7 @@ protected:
     void TearDown() override {
         GraphicsFlush();
         GR_Batch_SetMode(kBatchModeRing);
-        GameVersion2Mode = false;
+        LayerMode = false;
         Sprite_DeleteAll();
         Background_DeleteAll();
         Font_Free();
@@ -222,14 +222,14 @@ TEST_F(SpriteDrawBuiltins, TextureGlobalScaleTakesOnlyPositivePowersOfTwo) {
 }
 
 TEST_F(SpriteDrawBuiltins, InLayerModeABackgroundIndexDrawsFrameZeroOfThatSprite) {
-    GameVersion2Mode = true;
+    LayerMode = true;
     Call(F_DrawBackground, {double(SpriteIndex()), 50, 50});
     EXPECT_EQ(DrawnFrame(), 0);
     EXPECT_EQ(Fatal::TakeFatal(), "");
     // The background table is not consulted.
     Call(F_DrawBackgroundExt, {double(kMissing), 50, 50, 1, 1, 0, 0xFFFFFF, 1});
     EXPECT_EQ(Fatal::TakeFatal(), "Trying to draw non-existing background.");
-    GameVersion2Mode = false;
+    LayerMode = false;
     Call(F_DrawBackgroundStretched, {double(background), 0, 0, 16, 16});
     EXPECT_EQ(VertexBatch.page, GR_Texture_GetPage(Background_Get(background)->textureSlot));
 }
