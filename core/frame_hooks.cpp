@@ -23,16 +23,11 @@ void Profiler_SetupFromCommandLine() {}
 void DebugOverlay_PushMarker(uint32_t, const char*) {}
 void DebugOverlay_PopMarker() {}
 
-// TODO: game pads and the window's activation arrive with their modules.
-void Gamepad_AnnounceConnected() {}
+// TODO: the window's activation arrives with its module.
 bool Platform_IsMainWindowActive() { return true; }
 bool DrawEventsEnabled = true;
 
-// TODO: game pads and the pause event arrive with their modules.
-void Gamepad_CreateDInputPool() {}
-void Gamepad_InitDirectInput() {}
-void Gamepad_ScanXInput() {}
-void Gamepad_EnumerateDevices() {}
+// TODO: the pause event arrives with its module.
 void Platform_RegisterPauseEvent() {}
 
 // TODO: the collector, platform services, game launches, reliable datagrams, Steam, the

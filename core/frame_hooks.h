@@ -42,18 +42,12 @@ void DebugOverlay_PushMarker(uint32_t colour, const char* name);
 void DebugOverlay_PopMarker();
 
 // ---- Input and window ---------------------------------------------------------------------------
-void Gamepad_AnnounceConnected();
 // False while another application's window is active.
 bool Platform_IsMainWindowActive();
 // "draw_enable_drawevent"; initially true.
 extern bool DrawEventsEnabled;
 
-// ---- Game pads and platform services the window calls -------------------------------------------
-// The DirectInput game-pad slots, made with the main window.
-void Gamepad_CreateDInputPool();
-void Gamepad_InitDirectInput();
-void Gamepad_ScanXInput();
-void Gamepad_EnumerateDevices();
+// ---- Platform services the window calls ----------------------------------------------------------
 // Another application took the activation from the main window.
 void Platform_RegisterPauseEvent();
 

@@ -11,6 +11,7 @@
 #include "room/action_builtins.h"
 #include "room/game_functions.h"
 #include "room/resource_builtins.h"
+#include "runner/gamepad_builtins.h"
 #include "runner/graphics_functions.h"
 #include "runner/interaction_builtins.h"
 #include "runner/startup.h"
@@ -42,7 +43,7 @@ void RegisterFileFunctions() { Ini_RegisterBuiltins(); }
 void RegisterShaderFamily() { RegisterVertexFormatFunctions(); }
 
 // TODO (rows without a routine): the highscore file, particle, physics,
-// game-pad, buffer and vertex, network, platform, other-platform and layer families, with their
+// buffer and vertex, network, platform, other-platform and layer families, with their
 // modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"HighScore..", nullptr},
@@ -59,7 +60,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"DS..", RegisterDataStructureFunctions},
     {"Sound..", RegisterSoundFunctions},
     {"Physics..", nullptr},
-    {"Gamepad..", nullptr},
+    {"Gamepad..", RegisterGamepadFunctions},
     {"Buffers..", nullptr},
     {"Networking..", nullptr},
     {"Shaders..", RegisterShaderFamily},

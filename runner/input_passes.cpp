@@ -5,6 +5,7 @@
 #include "graphics/gr_d3d_pending.h"
 #include "host/gamepad/joystick.h"
 #include "runner/command_line.h"
+#include "runner/gesture.h"
 #include "runner/io_state.h"
 #include "runner/window_mapping.h"
 #include "runner/window_ops.h"
@@ -199,7 +200,7 @@ void Joystick_Probe() {
 void HandleMouse() {
     ProfileMark mark(kMarkHandleMouse);
     if (!DisplaySettings.windowVisible) return;
-    // TODO: the gesture step runs here once touch gestures exist.
+    Gesture_ProcessFrame();
     Device_GetRoomPosition(&Input_MouseRoomX, &Input_MouseRoomY, 0);
     if (!LayerMode) ButtonHeldPass();
     ButtonPressedPass();

@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/rvalue.h"
 #include "graphics/projection.h"
+#include "runner/gesture.h"
 #include "runner/input_builtins.h"
 #include "runner/io_state.h"
 #include "runner/window_ops.h"
@@ -221,7 +222,6 @@ bool Splash_ShowVideo() { return true; }
 bool Splash_ShowImage() { return true; }
 bool Splash_ShowText() { return true; }
 
-// TODO: with rooms of layers, the gesture family follows right after, once gestures exist.
 void RegisterInteractionFunctions() {
     Window_SetCaption(kDefaultCaption, false);
     for (const InteractionRow& r : kInteractionFunctions) {
@@ -229,4 +229,6 @@ void RegisterInteractionFunctions() {
         if (r.mode == Mode::NotLayerMode && LayerMode) continue;
         Builtin_RegisterTable(&r.row, 1);
     }
+    // With rooms of layers the gesture family follows right after.
+    if (LayerMode) RegisterGestureFunctions();
 }

@@ -5,6 +5,7 @@
 
 #include "host/window/window.h"
 #include "host/window/window_messages.h"
+#include "runner/gamepad.h"
 #include "runner/io_record.h"
 #include "runner/io_virtual_buttons.h"
 #include "runner/main_window.h"
@@ -115,14 +116,14 @@ void IO_StartFrame() {
         IO_PlaybackFrame();
     } else {
         IO_PollWindowInput();
-        // TODO: the XInput pads' update runs here once game pads exist.
+        Gamepad_UpdateXInput();
         IO_UpdateVirtualButtons();
     }
     if (f.record) IO_RecordFrame();
 }
 
 void IO_End() {
-    // TODO: the game pads shut down here once they exist.
+    Gamepad_Shutdown();
     IO_CloseRecordFile();
     IO_FreeVirtualButtons();
 }
@@ -191,6 +192,17 @@ void IO_PollWindowInput() {
         if (l.mouseReleased[b - 1]) f.mouseReleased[MouseIndex(b, 0)] = 1;
     }
 
+    for (int32_t d = 1; d < kIoDeviceCount; ++d) {
+        f.mouseHeld[MouseIndex(1, d)] = l.touchHeld[d];
+        if (l.touchPressed[d]) f.mousePressed[MouseIndex(1, d)] = 1;
+        if (l.touchReleased[d]) f.mouseReleased[MouseIndex(1, d)] = 1;
+        f.mouseButton[d] = l.touchHeld[d] ? 1 : 0;
+        f.deviceX[d] = l.touchX[d];
+        f.deviceY[d] = l.touchY[d];
+    }
+    std::memset(l.touchPressed, 0, sizeof l.touchPressed);
+    std::memset(l.touchReleased, 0, sizeof l.touchReleased);
+
     std::memset(l.keyPressed, 0, sizeof l.keyPressed);
     std::memset(l.keyReleased, 0, sizeof l.keyReleased);
     l.wheelUp = l.wheelDown = false;
@@ -239,6 +251,44 @@ void IO_OnChar(char16_t character) {
         s[length++] = character;
         s[length] = 0;
     }
+}
+
+void IO_OnTouchDown(int32_t pointer, int32_t x, int32_t y) {
+    if (pointer == 0) {
+        IO_SetLiveMousePosition(x, y);
+        IO_OnMouseDown(1, x, y);
+        return;
+    }
+    if (pointer < 0 || pointer >= kIoDeviceCount) return;
+    IO_LiveStateData& l = IO_LiveState;
+    if (!l.touchHeld[pointer]) l.touchPressed[pointer] = 1;
+    l.touchHeld[pointer] = 1;
+    l.touchX[pointer] = x;
+    l.touchY[pointer] = y;
+}
+
+void IO_OnTouchMove(int32_t pointer, int32_t x, int32_t y) {
+    if (pointer == 0) {
+        IO_SetLiveMousePosition(x, y);
+        return;
+    }
+    if (pointer < 0 || pointer >= kIoDeviceCount) return;
+    IO_LiveState.touchX[pointer] = x;
+    IO_LiveState.touchY[pointer] = y;
+}
+
+void IO_OnTouchUp(int32_t pointer, int32_t x, int32_t y) {
+    if (pointer == 0) {
+        IO_SetLiveMousePosition(x, y);
+        IO_OnMouseUp(1, x, y);
+        return;
+    }
+    if (pointer < 0 || pointer >= kIoDeviceCount) return;
+    IO_LiveStateData& l = IO_LiveState;
+    if (l.touchHeld[pointer]) l.touchReleased[pointer] = 1;
+    l.touchHeld[pointer] = 0;
+    l.touchX[pointer] = x;
+    l.touchY[pointer] = y;
 }
 
 void IO_OnMouseDown(int32_t button, int32_t x, int32_t y) {

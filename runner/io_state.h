@@ -70,6 +70,11 @@ struct IO_LiveStateData {
     bool wheelUp, wheelDown;
     int32_t mouseX, mouseY;  // signed client pixels of the last move
     IO_Pointer pointers[kIoPointerCount];
+    // Touch points 1..9 as devices 1..9 (entry 0 unused: touch point 0 is the mouse).
+    uint8_t touchHeld[kIoDeviceCount];
+    uint8_t touchPressed[kIoDeviceCount];
+    uint8_t touchReleased[kIoDeviceCount];
+    int32_t touchX[kIoDeviceCount], touchY[kIoDeviceCount];
 };
 extern IO_LiveStateData IO_LiveState;
 
@@ -107,6 +112,11 @@ void IO_OnMouseUp(int32_t button, int32_t x, int32_t y);
 // keys: the wheel message's key word, not used. Each sets *handled.
 void IO_OnWheelUp(int32_t keys, int32_t x, int32_t y, bool* handled);
 void IO_OnWheelDown(int32_t keys, int32_t x, int32_t y, bool* handled);
+// Touch point `pointer` (0..9) is device `pointer`, its left button held while the point is down;
+// point 0 is the mouse itself (button 1 and the mouse position). Other pointers are ignored.
+void IO_OnTouchDown(int32_t pointer, int32_t x, int32_t y);
+void IO_OnTouchMove(int32_t pointer, int32_t x, int32_t y);
+void IO_OnTouchUp(int32_t pointer, int32_t x, int32_t y);
 // The mouse-move message: signed client pixels.
 void IO_SetLiveMousePosition(int32_t x, int32_t y);
 

@@ -14,6 +14,7 @@
 #include "room/room.h"
 #include "room/room_switch.h"
 #include "runner/do_a_step.h"
+#include "runner/gamepad.h"
 #include "runner/io_state.h"
 #include "runner/io_virtual_buttons.h"
 #include "runner/shell_services.h"

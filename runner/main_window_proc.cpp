@@ -9,6 +9,7 @@
 #include "host/window/window.h"
 #include "host/window/window_messages.h"
 #include "runner/command_line.h"
+#include "runner/gamepad.h"
 #include "runner/input_passes.h"
 #include "runner/io_state.h"
 #include "runner/main_loop.h"
@@ -206,6 +207,9 @@ intptr_t MainWindowProc(HostWindow* window, uint32_t message, uintptr_t wParam, 
                 Window_SetFullscreen(!s.fullScreen);
             break;
         case kMsgMouseMove: IO_SetLiveMousePosition(SignedLow(lParam), SignedHigh(lParam)); break;
+        case kMsgPointerDown: IO_OnTouchDown(int32_t(wParam & 0xFFFF), SignedLow(lParam), SignedHigh(lParam)); return 0;
+        case kMsgPointerUpdate: IO_OnTouchMove(int32_t(wParam & 0xFFFF), SignedLow(lParam), SignedHigh(lParam)); return 0;
+        case kMsgPointerUp: IO_OnTouchUp(int32_t(wParam & 0xFFFF), SignedLow(lParam), SignedHigh(lParam)); return 0;
         case kMsgMouseWheel: return OnWheel(window, wParam, lParam);
         case kMsgDeviceChange:
             Joystick_Probe();

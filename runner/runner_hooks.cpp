@@ -11,6 +11,7 @@
 #include "graphics/gr_services.h"
 #include "graphics/screen_hooks.h"
 #include "graphics/surface.h"
+#include "library/ds_async_maps.h"
 #include "library/save_area.h"
 #include "resources/sprite_table.h"
 #include "net/debugger/debug_link.h"
@@ -140,6 +141,7 @@ void Runner_InstallHooks() {
     Room_SoundHooks.cdResume = CD_Resume;
     Room_SoundHooks.cdPresent = CD_Present;
     Room_SoundHooks.cdPlaying = CD_Playing;
+    DsMap_InstallAsyncHooks();
     Shell_Hooks.processMessages = Platform_ProcessMessages;
     Shell_Hooks.checkDisplayAdapter = Display_CheckAdapter;
     Shell_Hooks.showWindowAndReset = GR_D3D_ShowWindowAndReset;

@@ -41,6 +41,7 @@
 #include "room/room_table.h"
 #include "runner/command_line.h"
 #include "runner/game_loader.h"
+#include "runner/gesture.h"
 #include "runner/io_state.h"
 #include "runner/main_loop.h"
 #include "runner/main_window.h"
@@ -138,7 +139,8 @@ void Runner_StopAfterLoop() {
 }
 
 void Runner_Shutdown() {
-    // TODO: gestures, script objects and the collector, platform services,
+    Gesture_Shutdown();
+    // TODO: script objects and the collector, platform services,
     // sockets, Steam and the highscore file, with their modules.
     FileM_Shutdown();
     Constant_FreeAll();

@@ -1,26 +1,12 @@
-// sound/audio_events.h: how the audio engine hands its asynchronous events to the scripts.
+// sound/audio_events.h: how the audio engine hands its asynchronous events to the scripts: through
+// the shared asynchronous-event hooks, which the layer owning the request list fills at start-up.
 #pragma once
 
 #include <cstdint>
 
+#include "core/async_events.h"
+
 constexpr int32_t kAudioEventGroupLoaded = 72;
 
-// One key of an event's "async_load" map: a text when `text` is set, else the number.
-struct AudioMapPair {
-    const char* key;
-    const char* text;
-    double value;
-};
-
-// The data-structure library's map store: a new ds_map of the pairs (a repeated key keeps its first value).
-int32_t AudioEvents_CreateDsMap(const AudioMapPair* pairs, int32_t count);
-
-// Filled at start-up by the layer that owns the asynchronous request list; until then the event is
-// dropped.
-struct AudioEventHooks {
-    void (*postMapEvent)(int32_t eventNumber, const AudioMapPair* pairs, int32_t count) =
-        [](int32_t, const AudioMapPair*, int32_t) {};
-    // A new ds_map holding the pairs, its index.
-    int32_t (*createMap)(const AudioMapPair* pairs, int32_t count) = AudioEvents_CreateDsMap;
-};
-extern AudioEventHooks AudioEvents;
+using AudioMapPair = AsyncMapPair;
+inline AsyncEventHooks& AudioEvents = Async_Hooks;

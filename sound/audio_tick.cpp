@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "library/ds_map.h"
 
 #include "sound/audio_buffer_sound.h"
 #include "sound/audio_emitter.h"
@@ -35,14 +34,6 @@ void AdvanceFade(float* gain, float step, int32_t* ticks) {
 }
 
 }  // namespace
-
-AudioEventHooks AudioEvents;
-
-int32_t AudioEvents_CreateDsMap(const AudioMapPair* pairs, int32_t count) {
-    std::vector<DsMapPair> entries;
-    for (int32_t i = 0; i < count; ++i) entries.push_back({pairs[i].key, pairs[i].value, pairs[i].text});
-    return DsMap_CreateFromPairs(entries.data(), count);
-}
 
 void Audio_Tick() {
     if (!NewAudioEngine) return;

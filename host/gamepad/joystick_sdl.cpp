@@ -5,20 +5,11 @@
 #include <algorithm>
 
 #include "host/gamepad/joystick_backend.h"
+#include "host/gamepad/sdl_hat.h"
 
 namespace {
 
 SDL_Joystick* Opened[2] = {};
-
-// Hat positions to hundredths of a degree clockwise from up.
-struct HatRow {
-    Uint8 hat;
-    uint32_t pov;
-};
-constexpr HatRow kHatAngles[] = {
-    {SDL_HAT_UP, 0},         {SDL_HAT_RIGHTUP, 4500},   {SDL_HAT_RIGHT, 9000}, {SDL_HAT_RIGHTDOWN, 13500},
-    {SDL_HAT_DOWN, 18000},   {SDL_HAT_LEFTDOWN, 22500}, {SDL_HAT_LEFT, 27000}, {SDL_HAT_LEFTUP, 31500},
-};
 
 bool Open(std::string* whyNot) {
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
@@ -67,11 +58,7 @@ bool GetState(int index, HostJoystickState* out) {
     const int buttons = std::min(SDL_JoystickNumButtons(j), 32);
     for (int b = 0; b < buttons; ++b)
         if (SDL_JoystickGetButton(j, b)) out->buttons |= 1u << b;
-    if (SDL_JoystickNumHats(j) > 0) {
-        const Uint8 hat = SDL_JoystickGetHat(j, 0);
-        for (const HatRow& row : kHatAngles)
-            if (row.hat == hat) out->pov = row.pov;
-    }
+    if (SDL_JoystickNumHats(j) > 0) out->pov = SdlHat_ToPov(SDL_JoystickGetHat(j, 0), out->pov);
     return true;
 }
 

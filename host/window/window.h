@@ -117,6 +117,7 @@ struct HostScreenInfo {
     int bitsPerPixel = 32, refreshRate = 60;
     // The frame a decorated window gets; unknown (0) before the window manager draws one.
     int captionHeight = 0, frameThickness = 0;
+    float dpiX = 96, dpiY = 96;  // dots per inch
 };
 // The primary screen as the given driver sees it; false when it cannot be read.
 bool HostScreen_GetInfo(const char* driver, HostScreenInfo* out);

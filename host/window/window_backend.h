@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/window/window.h"
+#include "host/window/window_messages.h"
 
 struct SDL_Window;
 
@@ -59,6 +60,9 @@ struct HostWindow {
     uint16_t modifiers = 0;  // the SDL modifier bits of the last key event
     uint32_t mouseButtons = 0;  // kMk*Button bits held
     int mouseX = 0, mouseY = 0;
+    // Touch points by pointer number: the system's finger id of each held one.
+    int64_t fingerIds[kHostTouchPointers] = {};
+    bool fingerHeld[kHostTouchPointers] = {};
 
     // SDL back end.
     SDL_Window* sdl = nullptr;

@@ -39,10 +39,16 @@ constexpr uint32_t kMsgMButtonUp = 0x0208;
 constexpr uint32_t kMsgMButtonDblClk = 0x0209;
 constexpr uint32_t kMsgMouseWheel = 0x020A;
 constexpr uint32_t kMsgSizing = 0x0214;
+// Touch points: wParam's low word is the pointer number, lParam the client point as for the mouse.
+constexpr uint32_t kMsgPointerUpdate = 0x0245;
+constexpr uint32_t kMsgPointerDown = 0x0246;
+constexpr uint32_t kMsgPointerUp = 0x0247;
 constexpr uint32_t kMsgDeviceChange = 0x0219;
 constexpr uint32_t kMsgExitSizeMove = 0x0232;
 
 // ---- Message data ---------------------------------------------------------------------------------
+// Touch points held at once that get a pointer number; the lowest free number goes to a new one.
+constexpr int kHostTouchPointers = 10;
 // Key messages' lParam: repeat count in bits 0-15, scan code 16-23, then these bits.
 constexpr uint32_t kKeyDataExtended = 1u << 24;     // right Alt, right Ctrl, the arrow block, keypad Enter...
 constexpr uint32_t kKeyDataAltDown = 1u << 29;      // context code

@@ -34,6 +34,8 @@ bool InitVideo() { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
 bool Open(HostWindow* window, const HostWindowParams& params, std::string* whyNot) {
     // Closing the last window is a WM_CLOSE like any other, not a quit request.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Touch points arrive as pointer messages; the first one drives the mouse there, not SDL.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     // Each window holds one reference on the video subsystem, so SDL shuts it down with the last one.
     if (!InitVideo()) {
         *whyNot = SDL_GetError();
@@ -85,6 +87,9 @@ Uint32 EventWindowId(const SDL_Event& e) {
         case SDL_MOUSEMOTION: return e.motion.windowID;
         case SDL_MOUSEWHEEL: return e.wheel.windowID;
         case SDL_WINDOWEVENT: return e.window.windowID;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: return e.tfinger.windowID;
         default: return 0;
     }
 }
@@ -170,6 +175,11 @@ bool GetScreen(HostScreenInfo* out) {
         // Whole bytes: a 24-bit colour in a 32-bit pixel is a 32-bit mode to the game.
         out->bitsPerPixel = int(SDL_BYTESPERPIXEL(mode.format)) * 8;
         out->refreshRate = mode.refresh_rate;
+        float hdpi = 0, vdpi = 0;
+        if (SDL_GetDisplayDPI(0, nullptr, &hdpi, &vdpi) == 0 && hdpi > 0 && vdpi > 0) {
+            out->dpiX = hdpi;
+            out->dpiY = vdpi;
+        }
     }
     if (!started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return read;

@@ -114,6 +114,31 @@ void TranslateMotion(HostWindow* window, const SDL_MouseMotionEvent& e) {
     HostWindow_PostMessage(window, kMsgMouseMove, MouseKeyBits(window), PackPoint(e.x, e.y));
 }
 
+// Finger positions come as fractions of the window; a finger beyond the pointer numbers is dropped.
+void TranslateFinger(HostWindow* window, const SDL_TouchFingerEvent& e) {
+    int pointer = -1;
+    for (int i = 0; i < kHostTouchPointers && pointer < 0; ++i)
+        if (window->fingerHeld[i] && window->fingerIds[i] == e.fingerId) pointer = i;
+    if (e.type == SDL_FINGERDOWN && pointer < 0) {
+        for (int i = 0; i < kHostTouchPointers && pointer < 0; ++i)
+            if (!window->fingerHeld[i]) pointer = i;
+        if (pointer < 0) return;
+        window->fingerHeld[pointer] = true;
+        window->fingerIds[pointer] = e.fingerId;
+    }
+    if (pointer < 0) return;
+    int width = 0, height = 0;
+    window->ops->getClientSize(window, &width, &height);
+    const int x = int(e.x * float(width)), y = int(e.y * float(height));
+    uint32_t message = kMsgPointerUpdate;
+    if (e.type == SDL_FINGERDOWN) message = kMsgPointerDown;
+    if (e.type == SDL_FINGERUP) {
+        message = kMsgPointerUp;
+        window->fingerHeld[pointer] = false;
+    }
+    HostWindow_PostMessage(window, message, uintptr_t(pointer), PackPoint(x, y));
+}
+
 void TranslateWheel(HostWindow* window, const SDL_MouseWheelEvent& e) {
     int notches = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.y : e.y;
     if (notches == 0) return;
@@ -169,6 +194,9 @@ void HostWindow_TranslateSdlEvent(HostWindow* window, const SDL_Event& event) {
         case SDL_MOUSEBUTTONUP: TranslateButton(window, event.button); break;
         case SDL_MOUSEMOTION: TranslateMotion(window, event.motion); break;
         case SDL_MOUSEWHEEL: TranslateWheel(window, event.wheel); break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: TranslateFinger(window, event.tfinger); break;
         case SDL_WINDOWEVENT: TranslateWindowEvent(window, event.window); break;
         // A quit request (a signal; closing the window arrives as its own event) closes the window.
         case SDL_QUIT: HostWindow_PostMessage(window, kMsgClose, 0, 0); break;

@@ -415,4 +415,60 @@ TEST(SdlWindow, PushedEventsArriveAsMessagesOfTheirWindow) {
     HostWindow_Destroy(window);
 }
 
+TEST(SdlWindow, PushedFingersArriveAsPointerMessages) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    HostWindowParams params;
+    params.width = 400;
+    params.height = 200;
+    std::string why;
+    HostWindow* window = HostWindow_Open(params, "sdl", &why);
+    if (!window) GTEST_SKIP() << "SDL video cannot start here: " << why;
+    HostMessage m;
+    while (HostWindow_PeekMessage(window, &m)) {}
+    const Uint32 id = SDL_GetWindowID(HostWindow_GetSdlWindow(window));
+    const auto push = [id](Uint32 type, SDL_FingerID finger, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.windowID = id;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = finger;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    // Fingers get the lowest free pointer number; a lifted one frees its number.
+    push(SDL_FINGERDOWN, 70, 0.25f, 0.5f);
+    push(SDL_FINGERDOWN, 71, 0.5f, 0.25f);
+    push(SDL_FINGERMOTION, 71, 0.75f, 0.25f);
+    push(SDL_FINGERUP, 70, 0.25f, 0.5f);
+    push(SDL_FINGERDOWN, 72, 1.0f, 1.0f);
+    push(SDL_FINGERMOTION, 99, 0.5f, 0.5f);  // never went down: dropped
+    struct Expected {
+        uint32_t message;
+        uintptr_t pointer;
+        int x, y;
+    };
+    constexpr Expected kExpected[] = {
+        {kMsgPointerDown, 0, 100, 100}, {kMsgPointerDown, 1, 200, 50}, {kMsgPointerUpdate, 1, 300, 50},
+        {kMsgPointerUp, 0, 100, 100},   {kMsgPointerDown, 0, 400, 200},
+    };
+    std::vector<HostMessage> got;
+    while (HostWindow_PeekMessage(window, &m)) got.push_back(m);
+    ASSERT_EQ(got.size(), std::size(kExpected));
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].message, kExpected[i].message);
+        EXPECT_EQ(got[i].wParam, kExpected[i].pointer);
+        EXPECT_EQ(int16_t(got[i].lParam & 0xFFFF), kExpected[i].x);
+        EXPECT_EQ(int16_t(got[i].lParam >> 16 & 0xFFFF), kExpected[i].y);
+    }
+    // A graphics device keeps the driver loaded for the process, so its own allocations stay named.
+    GpuDeviceParams gpu;
+    gpu.window = window;
+    gpu.present.width = 400;
+    gpu.present.height = 200;
+    delete GpuDevice_CreateOpenGL(gpu, &why);
+    HostWindow_Destroy(window);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "library/ds_async_maps.h"
 #include "library/ds_map.h"
 #include "sound/audio_emitter.h"
 #include "sound/audio_emitter_builtins.h"
@@ -59,7 +60,7 @@ protected:
         Audio_SetFalloffModel(0);
     }
     void TearDown() override {
-        AudioEvents.createMap = AudioEventHooks{}.createMap;
+        AudioEvents.createMap = AsyncEventHooks{}.createMap;
         AudioEngineTest::TearDown();
     }
     ALuint SourceOfVoice(int32_t voiceId) { return AudioSources[size_t(Audio_FindVoice(voiceId)->sourceIndex)]; }
@@ -215,7 +216,7 @@ TEST_F(Emitters, TheListenerTakesIndexZeroOnlyAndReachesTheMixerOnTheTick) {
     EXPECT_EQ(CallReal(F_AudioGetListenerInfo, {Real(0)}), 7.0);
     EXPECT_EQ(LastMap(), (std::map<std::string, std::string>{{"name", "default"}, {"mask", "1"}, {"index", "0"}}));
     // The real map store behind the hook: a ds_map with those keys.
-    AudioEvents.createMap = AudioEventHooks{}.createMap;
+    AudioEvents.createMap = DsMap_CreateFromAsyncPairs;
     const int32_t info = int32_t(CallReal(F_AudioGetListenerInfo, {Real(0)}));
     const CDS_Map* map = DsMap_Get(info);
     ASSERT_NE(map, nullptr);
