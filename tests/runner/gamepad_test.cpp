@@ -165,6 +165,23 @@ TEST_F(GamepadSlots, VirtualControllerReadsInTheStandardLayout) {
     EXPECT_EQ(Events[1].pad, 0);
 }
 
+TEST_F(GamepadSlots, StandardPadsWaitForTheirFeatureBit) {
+    GameHeader.featureBits = ~uint64_t(4);
+    ASSERT_GE(AttachController(), 0);
+    Gamepad_ScanXInput();
+    Gamepad_UpdateXInput();
+    EXPECT_FALSE(Gamepad_Slot(0)->IsConnected());
+    EXPECT_TRUE(Events.empty());
+    GameHeader.featureBits = ~uint64_t(0);
+    Gamepad_ScanXInput();
+    EXPECT_TRUE(Gamepad_Slot(0)->IsConnected());
+    // A restart announces every connected slot again.
+    Gamepad_AnnounceConnected();
+    ASSERT_EQ(Events.size(), 2u);
+    EXPECT_EQ(Events[1].type, "gamepad discovered");
+    EXPECT_EQ(Events[1].pad, 0);
+}
+
 // A virtual joystick SDL knows no mapping for: 12 buttons, 3 axes, one hat.
 class RawSlots : public GamepadSlots {
 protected:
