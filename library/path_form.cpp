@@ -91,3 +91,9 @@ bool Path_IsWithin(const std::string& path, const std::string& root, std::string
     if (rest) *rest = path.substr(after);
     return true;
 }
+
+bool Path_StaysInside(const std::string& path, const std::string& root) {
+    std::string realPath, realRoot;
+    return Path_Real(Path_Full(path.c_str()), &realPath) && Path_Real(Path_Full(root.c_str()), &realRoot) &&
+           Path_IsWithin(realPath, realRoot, nullptr);
+}

@@ -17,3 +17,6 @@ bool Path_Real(const std::string& fullPath, std::string* real);
 // not inside "/save/game". A final "/" of the root is ignored. *rest (may be null) gets the part of
 // the path after the root and its separator ("" for the root itself).
 bool Path_IsWithin(const std::string& path, const std::string& root, std::string* rest);
+
+// True when the path, once its links are followed, still lies in the root's real folder.
+bool Path_StaysInside(const std::string& path, const std::string& root);

@@ -1,12 +1,12 @@
 // library/save_area.cpp: the save-area and bundle resolvers and the whole-file routines built on them.
 #include "library/save_area.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/platform_paths.h"
+#include "host/system/system_file.h"
 #include "library/file_system.h"
 #include "library/path_form.h"
 #include "library/path_list.h"
@@ -16,13 +16,6 @@ namespace {
 std::string Join(const std::string& folder, const std::string& rest) {
     if (folder.empty() || folder.back() == '/') return folder + rest;
     return rest.empty() ? folder : folder + "/" + rest;
-}
-
-// True when the path, once its links are followed, still lies in the root's real folder.
-bool StaysInside(const std::string& path, const std::string& root) {
-    std::string realPath, realRoot;
-    return Path_Real(Path_Full(path.c_str()), &realPath) && Path_Real(Path_Full(root.c_str()), &realRoot) &&
-           Path_IsWithin(realPath, realRoot, nullptr);
 }
 
 std::string Refuse(const std::string& full) {
@@ -52,7 +45,7 @@ std::string SaveAreaPath(const char* name) {
     } else if (Path_IsWithin(full, save, nullptr)) {
         result = full;
     } else if (!parent.empty() && Path_IsWithin(full, parent, nullptr)) {
-        if (!StaysInside(full, parent)) return Refuse(full);
+        if (!Path_StaysInside(full, parent)) return Refuse(full);
         if (whitelisted)
             OutputConsole->Output("Warning! Save location - redirected to  parent app working dir: '%s'\n", save.c_str());
         return full;
@@ -61,7 +54,7 @@ std::string SaveAreaPath(const char* name) {
     } else {
         return Refuse(full);
     }
-    if (!StaysInside(result, save)) return Refuse(full);
+    if (!Path_StaysInside(result, save)) return Refuse(full);
     if (whitelisted) OutputConsole->Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
     return result;
 }
@@ -81,36 +74,28 @@ std::string BundlePath(const char* name) {
     return PathList_Matches(PickedFileList, full.c_str()) ? full : "";
 }
 
-bool LoadSave_CanOpen(const char* path) {
-    std::FILE* file = path && *path ? std::fopen(path, "rb") : nullptr;
-    if (!file) return false;
-    // A folder opens for reading here, but it is no file to read.
-    struct stat info {};
-    const bool isFile = fstat(fileno(file), &info) == 0 && !S_ISDIR(info.st_mode);
-    std::fclose(file);
-    return isFile;
-}
+// Asked of the file system without opening the file: opening a pipe would block the game thread.
+bool LoadSave_CanOpen(const char* path) { return System_IsReadableFile(path); }
 
 bool LoadSave_SaveFileExists(const char* name) { return LoadSave_CanOpen(SaveAreaPath(name).c_str()); }
 
 bool LoadSave_BundleFileExists(const char* name) { return LoadSave_CanOpen(BundlePath(name).c_str()); }
 
 uint8_t* LoadSave_ReadWholeFile(const char* path, size_t* size) {
-    std::FILE* file = path && *path ? std::fopen(path, "rb") : nullptr;
-    if (!file) return nullptr;
-    struct stat info {};
+    uint64_t length = 0;
+    const int fd = System_OpenRegularFile(path, &length);
+    if (fd < 0) return nullptr;
     uint8_t* block = nullptr;
-    if (fstat(fileno(file), &info) == 0 && !S_ISDIR(info.st_mode)) {
-        const auto length = size_t(info.st_size);
-        block = static_cast<uint8_t*>(MemoryManager_Alloc(length ? length : 1, __FILE__, __LINE__, true));
-        if (block && std::fread(block, 1, length, file) == length) {
-            *size = length;
+    if (length <= kSystemFileMaxBytes) {
+        block = static_cast<uint8_t*>(MemoryManager_Alloc(length ? size_t(length) : 1, __FILE__, __LINE__, true));
+        if (block && System_ReadAt(fd, block, size_t(length), 0)) {
+            *size = size_t(length);
         } else {
             MemoryManager_Free(block);
             block = nullptr;
         }
     }
-    std::fclose(file);
+    close(fd);
     return block;
 }
 

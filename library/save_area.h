@@ -32,7 +32,8 @@ std::string BundlePath(const char* name);
 bool LoadSave_SaveFileExists(const char* name);
 bool LoadSave_BundleFileExists(const char* name);
 // The whole file in a new cleared memory-manager block (1 byte for an empty file; the caller frees
-// it) and its size; null when the name is refused or the file cannot be read.
+// it) and its size; null when the name is refused or the file is no regular file, is larger than
+// kSystemFileMaxBytes or cannot be read.
 uint8_t* LoadSave_ReadSaveFile(const char* name, size_t* size);
 uint8_t* LoadSave_ReadBundleFile(const char* name, size_t* size);
 uint8_t* LoadSave_ReadWholeFile(const char* path, size_t* size);
@@ -40,6 +41,7 @@ uint8_t* LoadSave_ReadWholeFile(const char* path, size_t* size);
 // is refused, the file does not open, or not every byte reached it.
 bool LoadSave_WriteFile(const char* name, const void* data, size_t size);
 bool LoadSave_DeleteSaveFile(const char* name);
+// True for a regular file this process may read; a pipe, a device or a folder is none.
 bool LoadSave_CanOpen(const char* path);
 // Opens the name as given, without resolving it.
 std::FILE* LoadSave_OpenFile(const char* name, const char* mode);

@@ -107,6 +107,7 @@ public:
     size_t fontFileSize = 0;
     GlyphCache cache;
     GlyphCacheSlot** glyphSlots = nullptr;  // owned, one per glyph record (TrueType only)
+    bool refused = false;  // a TrueType file FreeType opened whose sizes cannot be used
 
 private:
     void LoadFreeType();

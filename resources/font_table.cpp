@@ -154,7 +154,12 @@ int Font_Find(const char* name) {
 }
 
 int32_t Font_Add(const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last) {
-    return Append(new CFontLR(fileName ? fileName : "", size, bold, italic, first, last));
+    auto* font = new CFontLR(fileName ? fileName : "", size, bold, italic, first, last);
+    if (font->refused) {
+        delete font;
+        return -1;
+    }
+    return Append(font);
 }
 
 int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation) {

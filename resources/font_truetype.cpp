@@ -3,13 +3,16 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "library/save_area.h"
 #include "resources/font.h"
 #include "resources/font_freetype.h"
+#include "resources/font_kerning.h"
 #include "resources/font_table.h"
 
 namespace {
@@ -17,7 +20,11 @@ namespace {
 constexpr const char* kModule = "Font_TrueType";
 constexpr int kMaxKerningPairs = 128;
 
-int32_t Ceil26_6(FT_Pos v) { return (int32_t(v) + 63) >> 6; }
+int32_t Ceil26_6(FT_Pos v) { return int32_t((int64_t(v) + 63) >> 6); }
+
+// Cells are placed with 16-bit positions; a face whose largest advance reads as 0 or less (a
+// 16-bit field of 0x8000 or more) or beyond them cannot be laid out.
+bool UsableCell(int32_t width, int32_t height) { return width > 0 && height > 0 && width <= INT16_MAX && height <= INT16_MAX; }
 
 GlyphRecord* NewRecord(int32_t pairs) {
     return static_cast<GlyphRecord*>(MemoryManager_Alloc(sizeof(GlyphRecord) + sizeof(KerningPair) * size_t(pairs),
@@ -75,6 +82,12 @@ void CFontLR::LoadFreeType() {
         return;
     }
 
+    if (!UsableCell(Ceil26_6(face->size->metrics.max_advance), Ceil26_6(face->size->metrics.height))) {
+        DebugConsole->Output("FreeType :: font file %s has no usable glyph cell size\n", fontName);
+        refused = true;
+        return;
+    }
+
     // Character codes in character-map order.
     FT_UInt index = 0;
     int32_t faceChars = 0;
@@ -100,18 +113,13 @@ void CFontLR::LoadFreeType() {
         space->advance = int16_t(Ceil26_6(face->glyph->advance.x));
     glyphs[glyphCount++] = space;
 
-    const bool kerning = FT_HAS_KERNING(face);
     const FT_Pos ascender = face->size->metrics.ascender;
-    KerningPair pairs[kMaxKerningPairs];
+    const std::vector<std::vector<KerningPair>> kerning = FontKerning_Pairs(face, codes, indices, k, kMaxKerningPairs);
     for (int32_t i = 0; i < k; ++i) {
         FT_Load_Glyph(face, indices[i], FT_LOAD_DEFAULT);
         const FT_Glyph_Metrics metrics = face->glyph->metrics;
-        int32_t pairCount = 0;
-        for (int32_t p = 0; kerning && p < i && pairCount < kMaxKerningPairs; ++p) {
-            FT_Vector delta;
-            if (FT_Get_Kerning(face, indices[p], indices[i], FT_KERNING_DEFAULT, &delta) == 0 && delta.x != 0)
-                pairs[pairCount++] = {uint16_t(codes[p]), int16_t(Ceil26_6(delta.x))};
-        }
+        const std::vector<KerningPair>& pairs = kerning[size_t(i)];
+        const auto pairCount = int32_t(pairs.size());
         GlyphRecord* g = NewRecord(pairCount);
         g->code = uint16_t(codes[i]);
         g->x = g->y = -1;
@@ -120,7 +128,7 @@ void CFontLR::LoadFreeType() {
         g->advance = int16_t(Ceil26_6(metrics.horiAdvance));
         g->offset = int16_t(Ceil26_6(metrics.horiBearingX));
         g->kerningCount = uint16_t(pairCount);
-        std::memcpy(g + 1, pairs, sizeof(KerningPair) * size_t(pairCount));
+        if (pairCount > 0) std::memcpy(g + 1, pairs.data(), sizeof(KerningPair) * size_t(pairCount));
         glyphs[glyphCount++] = g;
     }
     MemoryManager_Free(codes);

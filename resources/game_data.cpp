@@ -43,3 +43,10 @@ void GameData_Refuse(const char* format, ...) {
 const char* GameData_RefusalReason() { return Refusal.empty() ? nullptr : Refusal.c_str(); }
 
 void GameData_ClearRefusal() { Refusal.clear(); }
+
+bool GameData_IsTagByte(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+bool GameData_IsWellFormedTag(const uint8_t* tag) {
+    return GameData_IsTagByte(tag[0]) && GameData_IsTagByte(tag[1]) && GameData_IsTagByte(tag[2]) &&
+           GameData_IsTagByte(tag[3]);
+}

@@ -37,3 +37,7 @@ void GameData_Refuse(const char* format, ...) __attribute__((format(printf, 1, 2
 const char* GameData_RefusalReason();
 // Forgets the reason, for a new pass.
 void GameData_ClearRefusal();
+
+// Chunk tags are four letters or digits (the header's own tags end in one); anything else is malformed.
+bool GameData_IsTagByte(uint8_t c);
+bool GameData_IsWellFormedTag(const uint8_t* tag);

@@ -17,7 +17,16 @@ namespace {
 constexpr uint32_t kClearTexel = 0x00FFFFFFu;  // white, alpha 0: glyphs are white with coverage as alpha
 
 // FreeType's 26.6 numbers rounded up to whole pixels.
-int32_t Ceil26_6(FT_Pos v) { return (int32_t(v) + 63) >> 6; }
+int32_t Ceil26_6(FT_Pos v) { return int32_t((int64_t(v) + 63) >> 6); }
+
+// Whether the copy below can read the bitmap: a buffer, one of the two modes it knows, and rows as
+// long as the width says (a bitmap font may hand over a glyph with a size and no bytes).
+bool CanCopy(const FT_Bitmap& bitmap) {
+    if (!bitmap.buffer || bitmap.pitch <= 0) return false;
+    const auto pitch = unsigned(bitmap.pitch);
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) return pitch >= (bitmap.width + 7) / 8;
+    return bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && pitch >= bitmap.width;
+}
 
 int32_t BytesPerTexel(int32_t kind) {
     switch (kind) {
@@ -96,7 +105,7 @@ GlyphCacheSlot* GlyphCache::Acquire(GlyphRecord* glyph, int64_t now, bool antial
     const FT_UInt index = FT_Get_Char_Index(face, glyph->code);
     const bool rendered = FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0 &&
                           FT_Render_Glyph(face->glyph, antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0;
-    if (rendered && page->texels) {
+    if (rendered && page->texels && CanCopy(face->glyph->bitmap)) {
         const FT_Bitmap& bitmap = face->glyph->bitmap;
         const int32_t top = std::max(0, Ceil26_6(ascender - face->glyph->metrics.horiBearingY));
         const int32_t rows = std::min<int32_t>(int32_t(bitmap.rows), cellHeight - top);

@@ -37,13 +37,6 @@ uint32_t U32(const uint8_t* p) {
     return v;
 }
 
-// Tags are four letters or digits (the header's own tags end in one); anything else is malformed.
-bool IsTagByte(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-
-bool IsWellFormedTag(const uint8_t* tag) {
-    return IsTagByte(tag[0]) && IsTagByte(tag[1]) && IsTagByte(tag[2]) && IsTagByte(tag[3]);
-}
-
 // A chunk tag as text for the log lines; bytes that are not tag bytes are written as \xNN so that
 // no control sequence from the data reaches a console.
 struct TagText {
@@ -51,7 +44,7 @@ struct TagText {
     explicit TagText(const uint8_t* tag) {
         char* out = text;
         for (int i = 0; i < 4; ++i) {
-            if (IsTagByte(tag[i])) {
+            if (GameData_IsTagByte(tag[i])) {
                 *out++ = char(tag[i]);
             } else {
                 std::snprintf(out, 5, "\\x%02X", tag[i]);
@@ -221,7 +214,7 @@ bool CheckContainer(const uint8_t* block, uint32_t size) {
         }
         const TagText tag(block + at);
         const uint32_t chunkSize = U32(block + at + 4);
-        if (!IsWellFormedTag(block + at)) {
+        if (!GameData_IsWellFormedTag(block + at)) {
             GameData_Refuse("malformed chunk tag %s at %u", tag.text, at);
             return false;
         }

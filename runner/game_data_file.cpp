@@ -1,13 +1,12 @@
 // runner/game_data_file.cpp: finding the game data (embedded or a file), the files beside it, and the release at shutdown.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/compiled_code.h"
 #include "core/console.h"
@@ -16,10 +15,12 @@
 #include "core/pending_room.h"
 #include "core/platform_paths.h"
 #include "core/runner_settings.h"
+#include "host/system/system_file.h"
 #include "library/ini_file.h"
 #include "library/save_area.h"
 #include "resources/chunk_readers.h"
 #include "resources/debug_info.h"
+#include "resources/game_data.h"
 #include "resources/game_options.h"
 #include "runner/game_loader.h"
 #include "runner/shell_services.h"
@@ -68,60 +69,56 @@ uint8_t* AllocBlock(size_t size) {
     return block;
 }
 
-// The whole file in a new memory-manager block, or null. Files of 4 GiB or more cannot be game data.
-uint8_t* ReadWholeFile(const std::string& path, uint32_t* size) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return nullptr;
-    uint8_t* block = nullptr;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        const long length = std::ftell(f);
-        if (length >= 0 && uint64_t(length) <= UINT32_MAX && std::fseek(f, 0, SEEK_SET) == 0) {
-            block = AllocBlock(size_t(length));
-            if (std::fread(block, 1, size_t(length), f) == size_t(length)) {
-                *size = uint32_t(length);
-            } else {
-                MemoryManager_Free(block);
-                block = nullptr;
+// Sizes are said and kept as 32-bit signed numbers; a larger file is no game data of ours.
+constexpr uint64_t kMaxGameFileBytes = kSystemFileMaxBytes;
+// The chunk headers are read through a window of this size before anything else: a file that only
+// starts like a container is refused at its first bad header, and its size is never allocated.
+constexpr size_t kHeaderWindow = size_t(1) << 16;
+
+uint32_t U32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24; }
+
+// Walks the chunk headers of a file of `length` bytes whose FORM header has been checked: the reason
+// when one is malformed, its chunk ends past the file or it cannot be read (*readable false).
+const char* WalkChunkHeaders(int fd, uint64_t length, bool* readable) {
+    std::vector<uint8_t> window(kHeaderWindow);
+    uint64_t windowStart = 0, windowSize = 0;
+    for (uint64_t at = 8; at < length;) {
+        if (length - at < 8) return "a chunk header past the end of the file";
+        if (at < windowStart || at + 8 > windowStart + windowSize) {
+            windowSize = std::min<uint64_t>(kHeaderWindow, length - at);
+            windowStart = at;
+            if (!System_ReadAt(fd, window.data(), size_t(windowSize), at)) {
+                *readable = false;
+                return nullptr;
             }
         }
+        const uint8_t* header = window.data() + (at - windowStart);
+        if (!GameData_IsWellFormedTag(header)) return "malformed chunk tag";
+        if (U32(header + 4) > length - at - 8) return "a chunk past the end of the file";
+        at += 8 + uint64_t(U32(header + 4));
     }
-    std::fclose(f);
-    return block;
+    return nullptr;
 }
 
-// Sizes are said and kept as 32-bit signed numbers; a larger file is no game data of ours.
-constexpr uint64_t kMaxGameFileBytes = uint64_t(INT32_MAX);
-
 // The game file in a new memory-manager block, or null with *why set when the file is there but
-// refused (null why: it could not be opened or read). Only a regular file is opened for reading, so
-// a pipe or a device never blocks the start; its first 8 bytes are checked before the rest is read.
+// refused (null why: it could not be opened or read). Only a regular file is opened, so a pipe or a
+// device never blocks the start; its FORM header and chunk headers are checked before it is read.
 uint8_t* ReadGameFile(const std::string& path, uint32_t* size, const char** why) {
-    *why = nullptr;
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    uint64_t length = 0;
+    const int fd = System_OpenRegularFile(path.c_str(), &length, why);
     if (fd < 0) return nullptr;
-    uint8_t* block = nullptr;
-    struct stat info;
     uint8_t head[8];
-    if (fstat(fd, &info) != 0) {
-        // unreadable: said as a missing game
-    } else if (!S_ISREG(info.st_mode)) {
-        *why = "not a regular file";
-    } else if (uint64_t(info.st_size) > kMaxGameFileBytes) {
+    bool readable = true;
+    uint8_t* block = nullptr;
+    if (length > kMaxGameFileBytes) {
         *why = "larger than 2 GiB";
-    } else if (const uint64_t length = uint64_t(info.st_size);
-               length < 8 || pread(fd, head, 8, 0) != 8 || std::memcmp(head, "FORM", 4) != 0) {
+    } else if (length < 8 || !System_ReadAt(fd, head, 8, 0) || std::memcmp(head, "FORM", 4) != 0) {
         *why = "not a FORM container";
-    } else if (uint64_t(head[4] | head[5] << 8 | head[6] << 16 | uint32_t(head[7]) << 24) + 8 != length) {
+    } else if (uint64_t(U32(head + 4)) + 8 != length) {
         *why = "its FORM size does not match the file";
-    } else {
+    } else if (!(*why = WalkChunkHeaders(fd, length, &readable)) && readable) {
         block = AllocBlock(size_t(length));
-        size_t done = 0;
-        while (done < length) {
-            const ssize_t got = pread(fd, block + done, size_t(length - done), off_t(done));
-            if (got <= 0) break;
-            done += size_t(got);
-        }
-        if (done == length) {
+        if (System_ReadAt(fd, block, size_t(length), 0)) {
             *size = uint32_t(length);
         } else {
             MemoryManager_Free(block);
@@ -198,8 +195,8 @@ void ApplyOptionsFile(const std::string& path) {
 void ReadDebugInfoFile(const std::string& path) {
     DebugInfoPath = path;
     if (!PlatformPaths_FileExists(path)) return;
-    uint32_t size = 0;
-    if (uint8_t* block = ReadWholeFile(path, &size)) DebugInfo_Load(block, size);
+    size_t size = 0;
+    if (uint8_t* block = LoadSave_ReadWholeFile(path.c_str(), &size)) DebugInfo_Load(block, uint32_t(size));
 }
 
 // The path of the named game file: in the program folder when it is there, else in the save area.

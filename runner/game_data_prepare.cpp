@@ -1,4 +1,5 @@
 // runner/game_data_prepare.cpp: the display set-up after the header pass, and the Prepare steps after the full pass.
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
@@ -81,6 +82,9 @@ bool PrepareGame() {
     std::srand(unsigned(std::time(nullptr)));
     if (!LoadGameData()) {
         DebugConsole->Output("Failed to load the game\n");
+        // The consoles are silent in headless runs: the reason also goes to standard error, in every mode.
+        if (const char* why = GameData_RefusalReason()) std::fprintf(stderr, "Failed to load the game: %s\n", why);
+        else std::fprintf(stderr, "Failed to load the game\n");
         return false;
     }
     Variable_InitSlotKinds();

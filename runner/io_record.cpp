@@ -1,10 +1,13 @@
 // runner/io_record.cpp: the record file of "-record" and "-playback": the frame input state written and read as 3034-byte records.
 #include "runner/io_record.h"
 
+#include <unistd.h>
+
 #include <bit>
 #include <cstdio>
 #include <cstring>
 
+#include "host/system/system_file.h"
 #include "runner/command_line.h"
 #include "runner/io_state.h"
 
@@ -60,7 +63,15 @@ void IO_OpenRecordFile() {
     f.record = RunOptions.inputRecord == InputRecordMode::Record;
     f.recordFileName = RunOptions.inputRecordFile;
     if ((!f.playback && !f.record) || f.recordFileName.empty()) return;
-    f.recordFile = std::fopen(f.recordFileName.c_str(), f.playback ? "rb" : "w+b");
+    if (f.playback) {
+        // A recording is a regular file; a pipe or a device in its place would block the first frame.
+        uint64_t size = 0;
+        const int fd = System_OpenRegularFile(f.recordFileName.c_str(), &size);
+        f.recordFile = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+        if (!f.recordFile && fd >= 0) close(fd);
+    } else {
+        f.recordFile = std::fopen(f.recordFileName.c_str(), "w+b");
+    }
     if (f.recordFile) std::setvbuf(f.recordFile, nullptr, _IONBF, 0);
 }
 

@@ -11,6 +11,7 @@
 #include "core/profiler.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/gr_d3d_pending.h"
+#include "host/system/system_signal.h"
 #include "room/room.h"
 #include "room/room_switch.h"
 #include "runner/do_a_step.h"
@@ -122,6 +123,11 @@ void Runner_MainLoop() {
         IO_CopyPointers();
         Runner_DoFrame();
         Platform_ProcessMessages();
+        // A termination signal once the game runs ends the loop as a quit message does.
+        if (System_TakeTerminationRequest()) {
+            MainLoop.running = false;
+            MainLoop.quitMessage = true;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/platform_paths.h"
 #include "core/runner_settings.h"
+#include "host/system/system_signal.h"
 #include "room/room_switch.h"
 #include "runner/command_line.h"
 #include "runner/crash_filter.h"
@@ -44,6 +45,7 @@ std::string DataFileBesideProgram() {
 }  // namespace
 
 int Runner_Main(int argc, char** argv) {
+    System_InstallTerminationHandler();
     Runner_InstallHooks();
     Window_RecordMainThread();
     Platform_UnflattenFiles();
@@ -66,6 +68,7 @@ int Runner_Main(int argc, char** argv) {
         const bool started = Runner_StartUp();
         status = started ? 0 : 1;
         if (started) Runner_MainLoop();
+        System_DeferTermination(false);
 
         Game_End();
         Runner_StopAfterLoop();

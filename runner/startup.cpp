@@ -27,6 +27,7 @@
 #include "graphics/vertex_format.h"
 #include "library/ds_builtins.h"
 #include "library/ds_tables.h"
+#include "host/system/system_signal.h"
 #include "library/file_system.h"
 #include "library/ini_file.h"
 #include "resources/background_table.h"
@@ -126,6 +127,8 @@ bool Runner_StartUp() {
     StartupConsole->Output("Create Load Form\n");
     StartupConsole->Output("Do The Work\n");
     if (!PrepareGame()) return false;
+    // From here a termination signal ends the game in order (Runner_MainLoop), not the process.
+    System_DeferTermination(true);
     StartupConsole->Output("Run_Start\n");
     Runner_StartGameLoop();
     // Game data whose room order gives no room has said so while starting, and failed.

@@ -9,6 +9,7 @@
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/platform_paths.h"
+#include "host/system/system_file.h"
 #include "resources/chunk_view.h"
 #include "resources/game_data.h"
 #include "resources/named_list.h"
@@ -26,18 +27,6 @@ std::vector<AudioGroup*> Groups;
 AudioGroup* Find(int32_t group) {
     if (group < 0 || size_t(group) >= Groups.size()) return nullptr;
     return Groups[size_t(group)];
-}
-
-// The whole file, or false when it cannot be read.
-bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
 }
 
 void LoaderThread(AudioGroup* group) {
@@ -127,10 +116,18 @@ bool AudioGroups_Load(int32_t index) {
     char fileName[64];
     std::snprintf(fileName, sizeof fileName, "audiogroup%d.dat", index);
     std::vector<uint8_t> bytes;
-    if (!ReadWhole(PlatformPaths_InProgramFolder(fileName), &bytes)) {
+    if (!System_ReadFile(PlatformPaths_InProgramFolder(fileName).c_str(), &bytes)) {
         DebugConsole->Output("Failed to load %s\n", fileName);
         return false;
     }
+    return AudioGroups_LoadFile(index, bytes);
+}
+
+bool AudioGroups_LoadFile(int32_t index, const std::vector<uint8_t>& bytes) {
+    AudioGroup* group = index > 0 ? Find(index) : nullptr;
+    if (!group || group->soundCount == 0 || group->state != kAudioGroupUnloaded) return false;
+    char fileName[64];
+    std::snprintf(fileName, sizeof fileName, "audiogroup%d.dat", index);
     uint32_t bodySize = 0;
     if (bytes.size() >= 16) std::memcpy(&bodySize, bytes.data() + 12, 4);
     if (bytes.size() < 16 || std::memcmp(bytes.data() + 8, "AUDO", 4) != 0 || bodySize == 0 ||

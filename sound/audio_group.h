@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 #include <thread>
 
 #include "core/mutex.h"
@@ -38,7 +39,11 @@ struct AudioGroup {
 bool AudioGroup_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 
 int32_t AudioGroups_Count();
+// Reads "audiogroup<group>.dat" from the program folder (a regular file only) and loads it.
 bool AudioGroups_Load(int32_t group);
+// Loads a group from its file's bytes: checked, copied, then prepared on the group's loader thread.
+// False when the group cannot load now or the bytes are no group file.
+bool AudioGroups_LoadFile(int32_t group, const std::vector<uint8_t>& bytes);
 bool AudioGroups_Unload(int32_t group);
 bool AudioGroups_IsLoaded(int32_t group);
 int32_t AudioGroups_Progress(int32_t group);

@@ -3,6 +3,7 @@
 #include "sound/audio_ogg.h"
 
 #include <tremor/ivorbisfile.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdarg>
@@ -15,6 +16,8 @@
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/platform_paths.h"
+#include "host/system/system_file.h"
+#include "library/path_form.h"
 #include "sound/audio_sound.h"
 #include "sound/audio_voice.h"
 
@@ -74,7 +77,11 @@ template <typename Say>
 OggStream* OpenStream(const AudioSound* sound, Say say) {
     auto* stream = new OggStream();
     if (sound->streamed) {
-        FILE* file = sound->path ? std::fopen(sound->path, "rb") : nullptr;
+        // Only a regular file: a pipe in its place would hold the worker, a device would never end.
+        uint64_t fileSize = 0;
+        const int fd = sound->path ? System_OpenRegularFile(sound->path, &fileSize) : -1;
+        FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+        if (!file && fd >= 0) close(fd);
         if (!file) {
             say("Could not open Ogg file %s\n", sound->path ? sound->path : sound->name);
             delete stream;
@@ -495,6 +502,9 @@ void COggAudio::ExamineSound(AudioSound* sound) {
 bool Ogg_ResolvePath(AudioSound* sound) {
     const std::string path = PlatformPaths_InProgramFolder(sound->name ? sound->name : "");
     if (path.empty() || !PlatformPaths_FileExists(path)) return false;
+    // The name comes from the game data: neither an absolute path, nor "..", nor a link may take
+    // it out of the program folder.
+    if (!Path_StaysInside(path, PlatformPaths_ProgramFolder())) return false;
     MemoryManager_Free(sound->path);
     sound->path = static_cast<char*>(MemoryManager_Alloc(path.size() + 1, kModule, __LINE__, false));
     std::memcpy(sound->path, path.c_str(), path.size() + 1);
@@ -538,8 +548,10 @@ ALuint DecompressOgg(AudioSound* sound) {
     CloseStream(stream);
     if (decoded != size)
         DebugConsole->Output("Ogg unexpected decompressed size: %d (expected: %d)\n", int32_t(decoded), int32_t(size));
+    // The mixer takes whole frames only, and a buffer it refuses would never take the block.
+    decoded -= decoded % frameBytes;
     ALuint buffer = 0;
-    alGenBuffers(1, &buffer);
+    if (decoded > 0) alGenBuffers(1, &buffer);
     if (buffer == 0) {
         MemoryManager_Free(block);
         return 0;

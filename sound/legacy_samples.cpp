@@ -52,14 +52,19 @@ LegacySlot* Slot_Get(int32_t slot) {
 
 int32_t Slot_Count() { return int32_t(Slots.size()); }
 
+void Slot_Release(int32_t slot) {
+    LegacySlot* entry = Slot_Get(slot);
+    if (!entry || !entry->sample) return;
+    // Stopped under the mixer's lock, so no mix is still reading when the buffer goes.
+    for (const ALuint source : entry->sample->sources) alSourceStop(source);
+    alDeleteSources(kLegacySources, entry->sample->sources);
+    alDeleteBuffers(1, &entry->sample->buffer);
+    delete entry->sample;
+    entry->sample = nullptr;
+}
+
 void Slot_Clear() {
-    for (LegacySlot& slot : Slots) {
-        if (!slot.sample) continue;
-        for (const ALuint source : slot.sample->sources) alSourceStop(source);
-        alDeleteSources(kLegacySources, slot.sample->sources);
-        alDeleteBuffers(1, &slot.sample->buffer);
-        delete slot.sample;
-    }
+    for (size_t i = 0; i < Slots.size(); ++i) Slot_Release(int32_t(i));
     Slots.clear();
     MusicSound.clear();
 }

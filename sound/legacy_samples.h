@@ -22,6 +22,9 @@ int32_t Slot_AddStream(const uint8_t* bytes, int32_t length, int32_t kind);
 // Null outside the table.
 LegacySlot* Slot_Get(int32_t slot);
 int32_t Slot_Count();
+// Stops the slot's voices and frees its sample (the entry stays taken); the bytes it was made
+// from may go after this.
+void Slot_Release(int32_t slot);
 // Frees every sample and empties the table.
 void Slot_Clear();
 

@@ -3,11 +3,10 @@
 #include "sound/legacy_sound_table.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "core/console.h"
-#include "core/platform_paths.h"
+#include "core/memory_manager.h"
+#include "library/save_area.h"
 #include "resources/chunk_readers.h"
 #include "resources/chunk_view.h"
 #include "resources/game_data.h"
@@ -18,15 +17,25 @@
 
 namespace {
 
-
 std::vector<CSound*> Sounds;  // owned; null: an empty slot
 std::vector<std::string> Names;
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The file's bytes from the save area when it is there, else from the bundle; the name resolves as
+// every file a script names does, so nothing outside those two roots is read.
+bool ReadFile(const char* name, std::vector<uint8_t>* bytes) {
+    size_t size = 0;
+    uint8_t* block = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &size) : LoadSave_ReadBundleFile(name, &size);
+    if (!block) return false;
+    bytes->assign(block, block + size);
+    MemoryManager_Free(block);
     return true;
+}
+
+// The sound's voices stop and its sample goes before the record does: the mixer reads the
+// record's bytes for as long as the sample exists.
+void Destroy(CSound* sound) {
+    if (sound && sound->slot >= 0) Slot_Release(sound->slot);
+    delete sound;
 }
 
 }  // namespace
@@ -73,8 +82,7 @@ int32_t CSound::Load() {
 bool CSound::LoadFromFile(const char* name, int32_t newKind, bool newPreload) {
     Reset();
     std::vector<uint8_t> bytes;
-    if (!ReadFile(PlatformPaths_InSaveArea(name), &bytes) && !ReadFile(PlatformPaths_InProgramFolder(name), &bytes))
-        return false;
+    if (!ReadFile(name, &bytes)) return false;
     const char* dot = std::strrchr(name, '.');
     type = dot ? dot : "";
     fileName = name;
@@ -89,7 +97,7 @@ bool CSound::LoadFromFile(const char* name, int32_t newKind, bool newPreload) {
 // ---- The table ----------------------------------------------------------------------------------
 
 void Sound_ResetTable() {
-    for (CSound* sound : Sounds) delete sound;
+    for (CSound* sound : Sounds) Destroy(sound);
     Sounds.clear();
     Names.clear();
 }
@@ -188,14 +196,14 @@ int32_t Sound_Add(const char* fileName, int32_t kind, bool preload) {
 
 bool Sound_Replace(int32_t index, const char* fileName, int32_t kind, bool preload) {
     if (index < 0 || size_t(index) >= Sounds.size()) return false;
-    delete Sounds[size_t(index)];
+    Destroy(Sounds[size_t(index)]);
     Sounds[size_t(index)] = new CSound();
     return Sounds[size_t(index)]->LoadFromFile(fileName, kind, preload);
 }
 
 bool Sound_Delete(int32_t index) {
     if (!Sound_Get(index)) return false;
-    delete Sounds[size_t(index)];
+    Destroy(Sounds[size_t(index)]);
     Sounds[size_t(index)] = nullptr;
     Names[size_t(index)].clear();
     return true;

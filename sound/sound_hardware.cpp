@@ -8,6 +8,8 @@
 #include "core/console.h"
 #include "core/frame_hooks.h"
 #include "sound/audio_flags.h"
+#include "sound/audio_group.h"
+#include "sound/audio_sound.h"
 #include "sound/audio_tick.h"
 #include "sound/audio_voice.h"
 #include "sound/legacy_samples.h"
@@ -63,7 +65,12 @@ void SoundHardware::Quit() {
         Audio_Quit();
         return;
     }
-    if (!HardwareStarted) return;
+    // A load refused before the mixer started has read the sound and group tables too.
+    if (!HardwareStarted) {
+        AudioGroups_Destroy();
+        Audio_FreeAssets();
+        return;
+    }
     Audio_Quit();
     Slot_Clear();
     Mixer_Exit();

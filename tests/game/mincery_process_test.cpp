@@ -4,11 +4,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "runner/io_record.h"
+#include "tests/fixtures/hostile_files.h"
 #include "tests/fixtures/process_run.h"
 #include "tests/game/play_harness.h"
 
@@ -87,6 +90,43 @@ TEST_F(MinceryProcess, APlaybackFromTheMenuIntoTheSecondLevelAndBackEndsByQuitWi
     // Without the quit's click the game goes on: the end came from the file, not from its running out.
     std::filesystem::resize_file(record, beforeQuit);
     EXPECT_TRUE(Run({"-playback", record}, std::chrono::seconds(8)).timedOut) << "mincery ended without the quit";
+}
+
+// Each file mincery reads beside itself, replaced by what a hostile user may put there: the game
+// still starts (headless: it builds its first room and ends with status 0), in bounded time.
+TEST_F(MinceryProcess, HostileFilesBesideTheProgramNeitherBlockNorBreakTheStart) {
+    namespace fs = std::filesystem;
+    const fs::path built = fs::path(MINCERY_EXECUTABLE).parent_path();
+    const std::string program = folder + "mincery";
+    fs::copy_file(MINCERY_EXECUTABLE, program);
+    fs::permissions(program, fs::perms::owner_all);
+    const auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string ini = "[Windows]\nSleepMargin=4\n";
+    const std::vector<uint8_t> form = {'F', 'O', 'R', 'M', 8, 0, 0, 0, 'S', 'T', 'R', 'G', 0, 0, 0, 0};
+    struct File {
+        const char* name;
+        std::vector<uint8_t> valid;
+    };
+    const File files[] = {
+        {"audiogroup1.dat", read(built / "audiogroup1.dat")},
+        {"options.ini", std::vector<uint8_t>(ini.begin(), ini.end())},
+        {"mincery.vxdebug", form},
+    };
+    for (const File& file : files) {
+        for (HostileKind kind : kHostileKinds) {
+            SCOPED_TRACE(std::string(file.name) + ": " + HostileKind_Name(kind));
+            ASSERT_TRUE(HostileFile_Make(folder + file.name, kind, file.valid));
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            const ProcessRun r = ProcessRun_Start(program, {"-headless"}, folder, std::chrono::seconds(60));
+            EXPECT_FALSE(r.timedOut) << "blocked or read without end";
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+        fs::remove_all(folder + file.name);
+    }
 }
 
 }  // namespace

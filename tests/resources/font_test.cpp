@@ -1,7 +1,10 @@
 // tests/resources/font_test.cpp: the font table: the FONT chunk read back from the container writer, sprite
 // fonts, TrueType fonts added at run time with their glyph cache, and deletion.
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -264,6 +267,94 @@ TEST_F(FontTableTest, AFileThatCannotBeOpenedMakesAnEmptyFont) {
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(log.find("FreeType :: unable to find font file missing.ttf\n"), std::string::npos) << log;
     EXPECT_NE(log.find(":: Unable to open font file junk.ttf\n"), std::string::npos) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// A BDF font of one glyph, "A", whose box has a size but whose bitmap section is missing.
+constexpr const char* kGlyphWithoutBitmap =
+    "STARTFONT 2.1\nFONT -test-medium-r-normal--8-60-96-96-c-80-iso10646-1\nSIZE 6 96 96\n"
+    "FONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 5\nFONT_ASCENT 8\nFONT_DESCENT 0\nPIXEL_SIZE 8\n"
+    "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nENDPROPERTIES\nCHARS 1\n"
+    "STARTCHAR A\nENCODING 65\nSWIDTH 1000 0\nDWIDTH 8 0\nBBX 8 8 0 0\nENDCHAR\nENDFONT\n";
+
+// The big-endian 16-bit field at `offset` of a TrueType table, found through the table directory.
+size_t TableField(const std::vector<char>& font, const char* tag, size_t offset) {
+    const auto u16 = [&](size_t at) { return size_t(uint8_t(font[at])) << 8 | uint8_t(font[at + 1]); };
+    const auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    for (size_t i = 0; i < u16(4); ++i) {
+        const size_t entry = 12 + 16 * i;
+        if (std::string(font.data() + entry, 4) == tag) return u32(entry + 8) + offset;
+    }
+    return 0;
+}
+
+using DamagedFont = FontTableTest;
+
+TEST_F(DamagedFont, AGlyphWithASizeButNoBitmapIsCachedAsAClearCell) {
+    std::filesystem::create_directories(Save());
+    std::ofstream(Save() + "nobits.bdf") << kGlyphWithoutBitmap;
+    const int32_t index = Font_Add("nobits.bdf", 6, false, false, 32, 127);
+    ASSERT_TRUE(Font_Exists(index));
+    CFontLR* font = Font_Get(index);
+    ASSERT_GT(font->glyphCount, 1) << "the font did not load, so its glyph was never drawn";
+    const GlyphRecord* a = font->FindGlyph('A');
+    ASSERT_NE(a, nullptr);
+    EXPECT_GE(a->x, 0);
+}
+
+TEST_F(DamagedFont, AFaceWhoseLargestAdvanceReadsNegativeIsRefused) {
+    if (!HaveDejaVu()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    std::ifstream in(kDejaVu, std::ios::binary);
+    std::vector<char> font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t advanceWidthMax = TableField(font, "hhea", 10);
+    ASSERT_NE(advanceWidthMax, 0u);
+    font[advanceWidthMax] = char(0x80);  // 0x80xx: read as a negative 16-bit width
+    std::filesystem::create_directories(Save());
+    std::ofstream(Save() + "wide.ttf", std::ios::binary).write(font.data(), std::streamsize(font.size()));
+    Console_SetLogFile(TConsole::kDebugLog, (Save() + "../log.txt").c_str());
+    const int32_t count = Font_Count();
+    EXPECT_EQ(Font_Add("wide.ttf", 12, false, false, 32, 127), -1);
+    Console_SetLogFile(TConsole::kDebugLog, nullptr);
+    EXPECT_EQ(Font_Count(), count) << "a refused font takes no index";
+    std::ifstream logFile(Save() + "../log.txt");
+    const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("FreeType :: font file wide.ttf has no usable glyph cell size\n"), std::string::npos) << log;
+}
+
+TEST_F(DamagedFont, KerningPairsAreThoseAFullScanFinds) {
+    if (!HaveDejaVu()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    CFontLR* font = Font_Get(AddDejaVu(12, 32, 127));
+    ASSERT_NE(font, nullptr);
+    FT_Face face = font->cache.face;
+    ASSERT_TRUE(FT_HAS_KERNING(face));
+    // Every record's pairs against a look-up of every earlier character of the face (in map order).
+    std::vector<FT_ULong> codes;
+    FT_UInt index = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index))
+        if (c <= 0xFFFF) codes.push_back(c);
+    size_t pairsSeen = 0;
+    for (int32_t g = 0; g < font->glyphCount; ++g) {
+        const GlyphRecord* record = font->glyphs[g];
+        const auto* pairs = reinterpret_cast<const KerningPair*>(record + 1);
+        const size_t at = size_t(std::find(codes.begin(), codes.end(), record->code) - codes.begin());
+        if (record->code == 32 || at == codes.size()) continue;  // the space record stands beside the face's own
+        std::vector<std::pair<int, int>> expected;
+        for (size_t p = 0; p < at && expected.size() < 128; ++p) {
+            FT_Vector delta;
+            if (FT_Get_Kerning(face, FT_Get_Char_Index(face, codes[p]), FT_Get_Char_Index(face, codes[at]),
+                               FT_KERNING_DEFAULT, &delta) == 0 && delta.x != 0)
+                expected.emplace_back(int(codes[p]), int((delta.x + 63) >> 6));
+        }
+        std::vector<std::pair<int, int>> got;
+        for (uint16_t k = 0; k < record->kerningCount; ++k) got.emplace_back(pairs[k].preceding, pairs[k].amount);
+        EXPECT_EQ(got, expected) << "character " << record->code;
+        pairsSeen += got.size();
+        if (g > 400) break;  // the first few hundred characters hold the Latin pairs
+    }
+    EXPECT_GT(pairsSeen, 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -12,9 +13,11 @@
 #include "core/builtin_registry.h"
 #include "core/compiled_code.h"
 #include "core/pending_room.h"
+#include "host/system/system_signal.h"
 #include "runner/crash_filter.h"
 #include "runner/game_loader.h"
 #include "runner/startup.h"
+#include "tests/fixtures/hostile_files.h"
 #include "tests/fixtures/process_run.h"
 #include "tests/room/room_fixture.h"
 #include "tools/packer/formwriter.h"
@@ -129,8 +132,6 @@ TEST_F(RunnerProcess, CraftedGameDataIsRefusedWithItsReasonAndAFailureStatus) {
     };
     const Case cases[] = {
         {"second header chunk", DuplicateHeader(), "Game data refused: GEN8: a second header chunk"},
-        {"empty chunk with a control-sequence tag", WithChunk(base, "\x1b[2J", {}),
-         "Game data refused: malformed chunk tag \\x1B\\x5B2J at " + std::to_string(base.size())},
         {"zero-width sprite with a mask", ZeroWidthSpriteWithMask(), "Game data refused: SPRT: masks on a sprite without pixels"},
         {"script entry outside its chunk", ScriptEntryOutsideItsChunk(), "Game data refused: SCPT: entry outside the chunk"},
         {"no room to start", room_test::Game({}, {room_test::Room("rm_first")}, {3}).Build(),
@@ -164,13 +165,126 @@ TEST_F(RunnerProcess, AGameFileThatIsNoRegularFormFileIsRefusedBeforeItIsRead) {
         {Write("text.win", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}), "Game file refused (not a FORM container): "},
         {Write("short.win", {'F', 'O', 'R'}), "Game file refused (not a FORM container): "},
         {Write("size.win", wrongSize), "Game file refused (its FORM size does not match the file): "},
+        // The chunk headers are walked before the file is read; nothing of the tag reaches the text.
+        {Write("tag.win", WithChunk(room_test::Game({}, {room_test::Room("rm_first")}, {0}).Build(), "\x1b[2J", {})),
+         "Game file refused (malformed chunk tag): "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const ProcessRun r = Run({"-game", c.path, "-headless"});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a control byte from the data reached the text";
     }
+}
+
+// Each file the runner reads beside itself (and the recording "-playback" names), replaced by what
+// a hostile user may put there: every run ends in bounded time, refused (status 1, its reason on
+// standard error) when the game data itself is unusable, else with its first room built.
+TEST_F(RunnerProcess, HostileFilesBesideTheProgramEndOrRunOnInBoundedTime) {
+    namespace fs = std::filesystem;
+    const std::string program = folder + "runner";
+    fs::copy_file(RUNNER_EXECUTABLE, program);
+    fs::permissions(program, fs::perms::owner_all);
+    const std::vector<uint8_t> game = room_test::Game({}, {room_test::Room("rm_first")}, {0}).Build();
+    const std::string ini = "[Windows]\nSleepMargin=4\n";
+    struct File {
+        const char* name;
+        std::vector<uint8_t> valid;
+        bool isGame;
+    };
+    const File files[] = {
+        {"data.win", game, true},
+        {"options.ini", std::vector<uint8_t>(ini.begin(), ini.end()), false},
+        {"data.vxdebug", std::vector<uint8_t>(game.begin(), game.begin() + 64), false},
+        {"play.rec", std::vector<uint8_t>(6068, 0), false},
+    };
+    for (const File& file : files) {
+        for (HostileKind kind : kHostileKinds) {
+            SCOPED_TRACE(std::string(file.name) + ": " + HostileKind_Name(kind));
+            if (!file.isGame) Write("data.win", game);
+            ASSERT_TRUE(HostileFile_Make(folder + file.name, kind, file.valid));
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            const ProcessRun r = ProcessRun_Start(program, {"-headless", "-playback", folder + "play.rec"}, folder,
+                                                  std::chrono::seconds(60));
+            EXPECT_FALSE(r.timedOut) << "blocked or read without end";
+            EXPECT_EQ(r.status, file.isGame ? 1 : 0) << r.err;
+            if (file.isGame) {
+                EXPECT_NE(r.err, "") << "no reason given";
+            }
+        }
+        fs::remove_all(folder + file.name);
+    }
+}
+
+// A sparse file of 2 GiB - 1 whose FORM size matches: its chunk headers are checked as it arrives,
+// so it is refused at its first chunk instead of being read whole.
+TEST_F(RunnerProcess, AHugeFileThatOnlyStartsLikeAContainerIsRefusedAtItsFirstChunk) {
+    const std::string path = folder + "huge.win";
+    const uint64_t length = (uint64_t(1) << 31) - 1;
+    {
+        std::ofstream out(path, std::ios::binary);
+        const uint32_t formSize = uint32_t(length - 8);
+        const uint8_t head[8] = {'F', 'O', 'R', 'M', uint8_t(formSize), uint8_t(formSize >> 8), uint8_t(formSize >> 16),
+                                 uint8_t(formSize >> 24)};
+        out.write(reinterpret_cast<const char*>(head), 8);
+    }
+    std::filesystem::resize_file(path, length);
+    const ProcessRun r = Run({"-game", path, "-headless"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Game file refused (malformed chunk tag): " + path), std::string::npos) << r.err;
+}
+
+// Refused by a reader after the sound and group tables were read: the exact status also says that
+// the leak checker of sanitizer builds found nothing of them left behind.
+TEST_F(RunnerProcess, ARefusedContainerSaysWhyOnStandardErrorInHeadlessRuns) {
+    FormObject object;
+    object.name = "obj_one";
+    FormWriter game = room_test::Game({object}, {room_test::Room("rm_first")}, {0});
+    game.options.bits |= kFormOptionNewAudio;
+    game.audioGroups = {"audiogroup_default", "ag_sfx"};
+    game.scripts.push_back(FormScript{"scr_one", 0});
+    FormLayout layout;
+    std::vector<uint8_t> bytes = game.Build(&layout);
+    ASSERT_LT(FormLayout_Find(layout, "AGRP")->dataOffset, FormLayout_Find(layout, "SCPT")->dataOffset);
+    const uint32_t objectEntry = Form_Read32(bytes, FormLayout_Find(layout, "OBJT")->dataOffset + 4);
+    Form_Write32(bytes, FormLayout_Find(layout, "SCPT")->dataOffset + 4, objectEntry);
+    const ProcessRun r = Run({"-game", Write("refused.win", bytes), "-headless"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Failed to load the game: SCPT: entry outside the chunk\n"), std::string::npos) << r.err;
+}
+
+// Before the main loop a termination signal ends the process as its default would; once the game
+// runs, it ends the loop and the run closes in order.
+TEST_F(RunnerProcess, ATerminationSignalWhileTheGameRunsEndsItInOrder) {
+    const std::string game = Write("game.win", room_test::Game({}, {room_test::Room("rm_first")}, {0}).Build());
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    const std::string log = folder + "log.txt";
+    const ProcessRun r =
+        ProcessRun_Start(RUNNER_EXECUTABLE, {"-game", game, "-debugoutput", log}, folder, std::chrono::seconds(60), SIGTERM,
+                         [&] { return ProcessRun_ReadAll(log).find("Run_Start\n") != std::string::npos; });
+    EXPECT_FALSE(r.timedOut) << "the signal was lost";
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(TerminationSignal, EndsTheProcessUntilDeferredThenIsOnlyRecorded) {
+    EXPECT_EXIT(
+        {
+            System_InstallTerminationHandler();
+            std::raise(SIGTERM);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EXIT(
+        {
+            System_InstallTerminationHandler();
+            System_DeferTermination(true);
+            std::raise(SIGTERM);
+            std::exit(System_TakeTerminationRequest() && !System_TakeTerminationRequest() ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 TEST(CrashFilter, HeadlessFaultPrintsTheReportAndEndsWithStatusOne) {

@@ -1,10 +1,17 @@
 // tests/sound/audio_ogg_test.cpp: Ogg Vorbis made at test time, streamed by the workers from memory
 // and from a file, looped inside a block, and decoded whole at load.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
+#include "core/memory_manager.h"
+#include "core/platform_paths.h"
 #include "sound/audio_ogg.h"
 #include "tests/sound/audio_fixture.h"
 
@@ -159,6 +166,47 @@ TEST_F(AudioOgg, StreamsFromItsFileSeeksWhilePausedAndAMissingFileStartsNothing)
 
     Audio_StopSound(voice);  // soft: stopped at once two ticks later, released once the channel ends
     EXPECT_TRUE(TickUntil([&] { return !AudioVoices[0]->active; }));
+}
+
+// Names come from the game data: one that leads out of the program folder (absolute, "..", or
+// through a link) is not found, and only a regular file is opened.
+TEST_F(AudioOgg, StreamedNamesStayInTheProgramFolderAndOpenOnlyRegularFiles) {
+    const std::string tag = std::to_string(getpid());
+    char pattern[] = "/tmp/oggoutsideXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string outside = std::string(pattern) + "/outside.ogg";
+    std::ofstream(outside, std::ios::binary).write(reinterpret_cast<const char*>(shortOgg.data()), std::streamsize(shortOgg.size()));
+    const std::string folder = PlatformPaths_ProgramFolder();
+    const std::string link = "msc_link_" + tag + ".ogg", pipe = "msc_pipe_" + tag + ".ogg", inside = "msc_in_" + tag + ".ogg";
+    ASSERT_EQ(symlink(outside.c_str(), (folder + link).c_str()), 0);
+    ASSERT_EQ(mkfifo((folder + pipe).c_str(), 0600), 0);
+    WriteProgramFile(inside, shortOgg);
+    programFiles.push_back(folder + link);
+    programFiles.push_back(folder + pipe);
+
+    const std::string pipePath = folder + pipe;
+    std::string climb = "../";
+    for (size_t at = 1; at < folder.size(); ++at) climb += folder[at] == '/' ? "../" : "";
+    struct Case {
+        std::string name;
+        bool found;
+    };
+    const Case cases[] = {{outside, false}, {climb + outside.substr(1), false}, {link, false}, {pipe, false}, {inside, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioSound sound;
+        sound.streamed = true;
+        sound.name = const_cast<char*>(c.name.c_str());
+        EXPECT_EQ(Ogg_ResolvePath(&sound), c.found);
+        // Whatever was resolved, opening it never blocks and only a regular file streams.
+        sound.path = sound.path ? sound.path : const_cast<char*>(pipePath.c_str());
+        OggStream* stream = Ogg_OpenSound(&sound, [](void*, const char*) {}, nullptr);
+        EXPECT_EQ(stream != nullptr, c.found);
+        Ogg_CloseSound(stream);
+        if (c.found) MemoryManager_Free(sound.path);
+        sound.name = sound.path = nullptr;
+    }
+    std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

@@ -5,15 +5,19 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/builtin_registry.h"
+#include "core/platform_paths.h"
 #include "sound/audio_flags.h"
 #include "sound/legacy_sound_table.h"
 #include "sound/sound_builtins.h"
 #include "tests/core/builtin_call.h"
+#include "tests/core/env_scope.h"
 
 #include "host/audio/mci_stand_in.h"
 #include "sound/legacy_samples.h"
@@ -97,21 +101,35 @@ protected:
         RegisterSoundFunctions();
         wasNewEngine = NewAudioEngine;
         NewAudioEngine = false;
-        path = testing::TempDir() + "legacy_" + std::to_string(getpid()) + ".wav";
+        // Script file names resolve in the save area first: the sound lies there.
+        char pattern[] = "/tmp/legacysoundXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        xdg.emplace("XDG_DATA_HOME", root.c_str());
+        PlatformPaths_SetGameName("legacy");
+        std::filesystem::create_directories(Platform_GetSaveDirectory());
+        path = "legacy.wav";
         const std::vector<uint8_t> wave =
             wave_bytes::File({{"fmt ", wave_bytes::Format(1, 1, 22050, 16)}, {"data", std::vector<uint8_t>(4410, 0)}});
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(wave.data()), std::streamsize(wave.size()));
+        for (const std::string& at : {Platform_GetSaveDirectory() + path, root + "/outside.wav"})
+            std::ofstream(at, std::ios::binary).write(reinterpret_cast<const char*>(wave.data()), std::streamsize(wave.size()));
     }
     void TearDown() override {
         Sound_Free();
         Slot_Clear();
         Builtin_FreeAll();
-        std::remove(path.c_str());
+        std::filesystem::remove_all(root);
+        xdg.reset();
+        PlatformPaths_SetGameName("");
         GameData_SetBlock(nullptr, 0);
         NewAudioEngine = wasNewEngine;
         MixerTest::TearDown();
     }
-    std::string path;
+    // Mixes a tenth of a second, reading whatever the playing sources read.
+    void Mix() { device->MixUpdates(3); }
+
+    std::string root, path;
+    std::optional<EnvScope> xdg;
     bool wasNewEngine = true;
 };
 
@@ -160,6 +178,35 @@ TEST_F(LegacyTable, AddedSoundsPlayFadeAndStopThroughTheBuiltins) {
     EXPECT_TRUE(Sound_Delete(1));
     EXPECT_FALSE(Sound_Delete(1));
     EXPECT_STREQ(Sound_GetName(1), "<undefined>");
+}
+
+TEST_F(LegacyTable, ReplacingOrDeletingAPlayingSoundStopsItsVoicesBeforeItsBytesGo) {
+    ASSERT_EQ(Sound_Add(path.c_str(), 0, true), 0);
+    for (const bool replace : {true, false}) {
+        SCOPED_TRACE(replace ? "sound_replace" : "sound_delete");
+        builtin_test::Call("sound_loop", {builtin_test::Real(0)});
+        const int32_t slot = Sound_Get(0)->slot;
+        ASSERT_GE(slot, 0);
+        Mix();
+        ASSERT_EQ(builtin_test::Call("sound_isplaying", {builtin_test::Real(0)}).real, 1.0);
+        // The mixer reads the record's bytes: with them freed under a playing source, the next mix
+        // reads freed memory (the sanitizers report it).
+        EXPECT_TRUE(replace ? Sound_Replace(0, path.c_str(), 0, true) : Sound_Delete(0));
+        Mix();
+        EXPECT_EQ(Slot_Get(slot)->sample, nullptr) << "the old sample and its sources are gone";
+        EXPECT_TRUE(Slot_Get(slot)->used) << "slot numbers are not given out again";
+    }
+    EXPECT_FALSE(Sound_Exists(0));
+}
+
+TEST_F(LegacyTable, AddedSoundFilesResolveInTheSaveAreaOrTheBundleOnly) {
+    for (const std::string& name : {root + "/outside.wav", std::string("../outside.wav"), std::string("../../outside.wav")}) {
+        SCOPED_TRACE(name);
+        const int32_t index = Sound_Add(name.c_str(), 0, true);
+        EXPECT_EQ(index, -1);
+        EXPECT_FALSE(Sound_Replace(Sound_Count() - 1, name.c_str(), 0, true));
+    }
+    EXPECT_GE(Sound_Add(path.c_str(), 0, true), 0);
 }
 
 class MusicPlayer : public ::testing::Test {
