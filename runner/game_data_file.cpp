@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/builtin_registry.h"
 #include "core/compiled_code.h"
 #include "core/console.h"
 #include "core/game_header.h"
@@ -237,6 +238,8 @@ bool RunnerLoadGame() {
         CompiledCodeInitRoutine(Descriptor);
         ActiveCompiledCode = Descriptor;
     }
+    // Without compiled code the game's code is the bytecode of its CODE chunk.
+    CompiledCodeMode = CompiledCodeInitRoutine != nullptr;
     const bool embedded = Descriptor->gameData != nullptr;
 
     std::string path;
