@@ -68,11 +68,15 @@ bool CheckChain(const Span& code, uint32_t count, uint32_t first, uint32_t dista
     return true;
 }
 
-// Writes the id along a checked chain; keptMask selects the operand bits that stay.
-void WriteChain(uint32_t count, uint32_t first, int32_t id, uint32_t distanceMask, bool signExtend, uint32_t keptMask) {
+// Writes the id along a checked chain; keptMask selects the operand bits that stay. Chains that
+// cross one another read ids where distances were: every step is checked again, and false says
+// the walk left the block (the chains are then malformed).
+bool WriteChain(const Span& code, uint32_t count, uint32_t first, int32_t id, uint32_t distanceMask, bool signExtend,
+                uint32_t keptMask) {
     int64_t at = first;
     auto* base = const_cast<uint8_t*>(GameData.base);  // a block read for the run: the link-up writes into it
     for (uint32_t i = 0; i < count; ++i) {
+        if (at < 0 || !code.Holds(uint64_t(at) + 4, 4)) return false;
         uint8_t* operand = base + at + 4;
         const uint32_t old = Read32(operand);
         const uint32_t word = (old & keptMask) | (uint32_t(id) & ~keptMask);
@@ -82,6 +86,7 @@ void WriteChain(uint32_t count, uint32_t first, int32_t id, uint32_t distanceMas
         if (signExtend && (distance & ((distanceMask >> 1) + 1))) step = int64_t(distance) - int64_t(distanceMask) - 1;
         at += step;
     }
+    return true;
 }
 
 // A name that cannot be given an id stops the game.
@@ -118,14 +123,28 @@ bool VARI_Load(const uint8_t* data, uint32_t size, const uint8_t* base) {
     const uint32_t entryBytes = newer ? 20 : 12;
     uint32_t at = newer ? 12 : 0;
 
-    // Every entry and chain is checked before anything is defined or written.
+    // Every count, entry and chain is checked before anything is defined or written. A count can
+    // name no more slots than there are entries (2 instance slots at least).
     std::string why;
-    for (uint32_t p = at; p + entryBytes <= size; p += entryBytes) {
+    if (newer) {
+        const int64_t entries = (size - 12) / entryBytes + 2;
+        for (int k = 0; k < 3; ++k) {
+            const int32_t n = int32_t(Read32(data + 4 * k));
+            if (n < 0 || n > entries) why = "a variable count larger than its entries";
+        }
+    }
+    for (uint32_t p = at; why.empty() && p + entryBytes <= size; p += entryBytes) {
         const uint32_t nameAt = Read32(data + p);
         if (newer && nameAt == 0) break;
         const uint32_t count = Read32(data + p + entryBytes - 8), first = Read32(data + p + entryBytes - 4);
         if (!view.TextAt(nameAt)) {
             why = "a variable name outside the game data";
+            break;
+        }
+        // An id is 100000 + index in 28 bits.
+        const int32_t index = newer ? int32_t(Read32(data + p + 8)) : 0;
+        if (newer && index != kVariableScopeOpen && (index < 0 || index > 0x0FFFFFFF - kUserVariableIdBase)) {
+            why = std::string("the index of ") + view.TextAt(nameAt) + " does not fit an id";
             break;
         }
         if (!CheckChain(code, count, first, distanceMask, !newer)) {
@@ -176,7 +195,11 @@ bool VARI_Load(const uint8_t* data, uint32_t size, const uint8_t* base) {
             StopLoad("Error on load\nUnable to find variable %s\n", e.name);
             return false;
         }
-        WriteChain(e.count, e.first, id, distanceMask, !newer, 0xF0000000u);
+        if (!WriteChain(code, e.count, e.first, id, distanceMask, !newer, 0xF0000000u)) {
+            VariRefusal = std::string("VARI: the references of ") + e.name + " cross another chain";
+            DebugConsole->Output("Game data refused: %s\n", VariRefusal.c_str());
+            return false;
+        }
     }
     return true;
 }
@@ -221,7 +244,10 @@ bool FUNC_Load(const uint8_t* data, uint32_t size, const uint8_t* base) {
         const char* name = view.TextAt(Read32(e));
         int id = -1;
         Builtin_ResolveName(name, &id);
-        WriteChain(Read32(e + 4), Read32(e + 8), id, 0xFFFFFFFFu, false, 0);
+        if (!WriteChain(code, Read32(e + 4), Read32(e + 8), id, 0xFFFFFFFFu, false, 0)) {
+            GameData_Refuse("FUNC: the references of %s cross another chain", name);
+            return false;
+        }
         if (id < 0) {
             StopLoad("Error on load\nUnable to find function %s\n", name);
             return false;
