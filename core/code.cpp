@@ -1,7 +1,9 @@
 // core/code.cpp: building, listing and running code objects, and the code table resources refer to.
 #include "core/code.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "core/builtin_registry.h"
 #include "core/compiled_code.h"
@@ -9,6 +11,7 @@
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/profiler.h"
+#include "core/vm_buffer.h"
 #include "core/vm_running.h"
 
 CodeObjectList CodeObjects = {nullptr, 0};
@@ -39,10 +42,30 @@ CCode::CCode(int32_t index, int flag) : codeIndex(index) {
         }
         source = "";
     } else {
-        // TODO: inside the CODE chunk the entry gives the name, the bytecode and the numbers of
-        // codeOffset .. argumentFlags, and the debug-info file the source and line table; that
-        // arrives with the bytecode loader. Until then such code has no bytecode and runs as nothing.
         source = "";
+        CodeEntryView entry;
+        if (Code_ReadEntry(index, &entry)) {
+            name = entry.name;
+            codeBuffer = new VMBuffer(entry.bytecode, int32_t(entry.length), false);
+            if (CodeChunk.newerFormat) {
+                codeOffset = int32_t(entry.startOffset);
+                localCount = entry.localCount;
+                argumentCount = entry.argumentWord & 0x1FFF;
+            }
+            argumentFlags = uint8_t(entry.argumentWord >> 13);
+            codeBuffer->localsCount = localCount;
+            codeBuffer->argumentCount = entry.argumentWord;
+            if (CodeChunk.sourceText) {
+                if (const char* text = CodeChunk.sourceText(index)) source = text;
+            }
+            if (CodeChunk.lineTable) {
+                const uint8_t* words = nullptr;
+                uint32_t wordCount = 0;
+                if (CodeChunk.lineTable(index, &words, &wordCount) && wordCount > 0) {
+                    lineBuffer = new VMBuffer(words, int32_t(wordCount * 4), false);
+                }
+            }
+        }
     }
     kind = flag == 1 ? kCodeKindFlagged : kCodeKindPlain;
     created = 1;
@@ -91,6 +114,45 @@ int32_t Code_Add(int32_t codeIndex, int flag) {
     }
     CodeTable.storage[CodeTable.count] = code;
     return CodeTable.count++;
+}
+
+bool Code_ReadEntry(int32_t codeIndex, CodeEntryView* out) {
+    const CodeChunkInfo& c = CodeChunk;
+    if (!c.seen || !c.entries || !c.base || codeIndex < 0 || codeIndex >= c.count) return false;
+    const uint64_t total = c.containerSize;
+    auto inside = [total](uint64_t at, uint64_t bytes) { return at <= total && bytes <= total - at; };
+    auto read32 = [&c](uint64_t at) {
+        uint32_t v;
+        std::memcpy(&v, c.base + at, 4);
+        return v;
+    };
+    const uint64_t listAt = uint64_t(c.entries - c.base) + 4 * uint64_t(codeIndex);
+    if (!inside(listAt, 4)) return false;
+    const uint64_t entry = read32(listAt);
+    const uint64_t fixed = c.newerFormat ? 20 : 8;
+    if (entry == 0 || !inside(entry, fixed)) return false;
+    const uint32_t nameAt = read32(entry);
+    if (nameAt == 0 || !inside(nameAt, 1) || !std::memchr(c.base + nameAt, 0, size_t(total - nameAt))) return false;
+    out->name = reinterpret_cast<const char*>(c.base + nameAt);
+    out->length = read32(entry + 4);
+    uint64_t code = entry + 8;
+    out->localCount = 0;
+    out->argumentWord = 0;
+    out->startOffset = 0;
+    if (c.newerFormat) {
+        uint16_t half[2];
+        std::memcpy(half, c.base + entry + 8, 4);
+        out->localCount = half[0];
+        out->argumentWord = half[1];
+        int32_t relative;
+        std::memcpy(&relative, c.base + entry + 12, 4);
+        code = uint64_t(int64_t(entry + 12) + relative);
+        out->startOffset = read32(entry + 16);
+        if (int64_t(entry + 12) + relative < 0) return false;
+    }
+    if (!inside(code, out->length) || out->startOffset > out->length || out->length > uint32_t(INT32_MAX)) return false;
+    out->bytecode = c.base + code;
+    return true;
 }
 
 CCode* Code_GetByIndex(int32_t position) { return CodeTable.Get(position); }

@@ -69,11 +69,32 @@ extern PointerArray<CCode> CodeTable;
 // The code-execution switch: while off ("-oldexec") no code runs.
 extern bool CodeExecutionOn;
 
-// The game data's CODE chunk, as the header pass found it.
+// The game data's CODE chunk, as the header pass found it. The loader has checked that the entry
+// list lies inside the container; each entry's own fields are checked where they are read.
 struct CodeChunkInfo {
     bool seen;      // a CODE chunk exists: code objects are made in bytecode mode too
     int32_t count;  // its entry count
+    const uint8_t* entries = nullptr;  // count x u32 entry offsets
+    const uint8_t* base = nullptr;     // the container; entry offsets count from its first byte
+    uint32_t containerSize = 0;
+    bool newerFormat = false;          // header format version 15 and above
+    // The debug-info file's source text and line table of a code index, when one was read; the
+    // loader fills these.
+    const char* (*sourceText)(int32_t codeIndex) = nullptr;
+    bool (*lineTable)(int32_t codeIndex, const uint8_t** words, uint32_t* wordCount) = nullptr;
 };
+
+// Where a CODE entry's bytecode lies, checked against the container; false when any part of it
+// lies outside (such code runs as nothing).
+struct CodeEntryView {
+    const char* name;
+    const uint8_t* bytecode;
+    uint32_t length;
+    uint32_t startOffset;  // where this code starts inside its block
+    uint16_t localCount;
+    uint16_t argumentWord;
+};
+bool Code_ReadEntry(int32_t codeIndex, CodeEntryView* out);
 extern CodeChunkInfo CodeChunk;
 
 // Appends a code object (a null slot for index -1, or when there is neither a CODE chunk nor

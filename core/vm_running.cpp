@@ -1,16 +1,18 @@
-// core/vm_running.cpp: running-code queries; no bytecode runs yet.
+// core/vm_running.cpp: the core's calls into the interpreter, through its hook table.
 #include "core/vm_running.h"
 
-// TODO: the interpreter loop answers these once it exists; compiled code never runs bytecode.
-bool VM_GetRunningInfo(VMRunningInfo* /*info*/) { return false; }
+#include "core/vm_buffer.h"
 
-void VMExec_LeaveNow(VMExec* /*context*/) {}
+VMHooks VM_Hooks;
 
-// TODO: the interpreter loop runs the block here; until the bytecode loader makes code buffers
-// no code object has bytecode, so nothing calls this with work to do.
-void VM_RunCode(CCode* /*code*/, CInstance* /*self*/, CInstance* /*other*/, RValue* /*result*/, int /*flags*/) {}
+bool VM_GetRunningInfo(VMRunningInfo* info) { return VM_Hooks.getRunningInfo(info); }
 
-// TODO: answered by the code buffer once it exists; no code object holds one before then.
-int VMBuffer_Size(const VMBuffer* /*buffer*/) { return 0; }
+void VMExec_LeaveNow(VMExec* context) { VM_Hooks.leaveNow(context); }
 
-void VMBuffer_Delete(VMBuffer* /*buffer*/) {}
+void VM_RunCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int flags) {
+    VM_Hooks.runCode(code, self, other, result, flags);
+}
+
+int VMBuffer_Size(const VMBuffer* buffer) { return buffer ? buffer->size : 0; }
+
+void VMBuffer_Delete(VMBuffer* buffer) { delete buffer; }

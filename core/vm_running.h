@@ -1,7 +1,11 @@
-// core/vm_running.h: what error reporting asks of the bytecode interpreter about the code it runs.
+// core/vm_running.h: what the runtime core asks of the bytecode interpreter above it: running a code object, the running code's place for error reports.
 #pragma once
 
 struct VMExec;
+class CCode;
+class CInstance;
+class VMBuffer;
+struct RValue;
 
 struct VMRunningInfo {
     const char* codeName;    // name of the running code object
@@ -11,15 +15,20 @@ struct VMRunningInfo {
     const char* lineText;    // text of that source line
 };
 
+// The interpreter lives with the instances it reads and writes; the runner fills the table at
+// start-up (Runner_InstallHooks). Until then no bytecode runs.
+struct VMHooks {
+    void (*runCode)(CCode* code, CInstance* self, CInstance* other, RValue* result, int flags) =
+        [](CCode*, CInstance*, CInstance*, RValue*, int) {};
+    bool (*getRunningInfo)(VMRunningInfo* info) = [](VMRunningInfo*) { return false; };
+    void (*leaveNow)(VMExec* context) = [](VMExec*) {};
+};
+extern VMHooks VM_Hooks;
+
 // False when no bytecode is running.
 bool VM_GetRunningInfo(VMRunningInfo* info);
-// Moves the context's position to the end of its code and its call depth to 0.
+// Ends the context's run at once: every call it entered is left.
 void VMExec_LeaveNow(VMExec* context);
-
-class CCode;
-class CInstance;
-class VMBuffer;
-struct RValue;
 
 // Runs a code object's bytecode for (self, other); result (may be null) receives the value the
 // code leaves on top of its stack.

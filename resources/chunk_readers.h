@@ -33,9 +33,16 @@ bool Room_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool Shader_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool EMBI_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 void Particle_FindEmbeddedShapes();
-bool Code_PatchOpcodes(const uint8_t* data, uint32_t size, const uint8_t* base);  // CODE
+
+// Bytecode link-up (bytecode_linkup.cpp). Every reference chain and code offset is checked against
+// the CODE block first: one that leaves it refuses the container and nothing is written. A name
+// that gets no id is reported ("Error on load") and ends the process with exit code 1, or the game
+// in a launched game.
+// CODE: checks every entry's bytecode and renumbers the older format's opcodes in place.
+bool Code_PatchOpcodes(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool FUNC_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
-// Read by the header pass, so the variable names exist before the full pass.
+// Read by the header pass, so the variable names exist before the full pass. A chunk of fewer than
+// 32 bytes is ignored (false).
 bool VARI_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 
 // ---- Resets of the full pass, in the order it calls them ------------------------------------------

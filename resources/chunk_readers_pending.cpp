@@ -7,7 +7,3 @@ bool Shader_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 // TODO: the embedded images (graphics) and the particle shapes found among them.
 bool EMBI_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 void Particle_FindEmbeddedShapes() {}
-// TODO: the bytecode link-up (CODE, FUNC, VARI); this game's code is compiled and has none.
-bool Code_PatchOpcodes(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-bool FUNC_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-bool VARI_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }

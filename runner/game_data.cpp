@@ -11,13 +11,16 @@
 #include "core/code.h"
 #include "core/compiled_code.h"
 #include "core/console.h"
+#include "core/game_header.h"
 #include "core/memory_manager.h"
 #include "core/object_base.h"
 #include "core/rvalue.h"
 #include "core/script.h"
 #include "core/variable_names.h"
 #include "platform/extension.h"
+#include "resources/bytecode_linkup.h"
 #include "resources/chunk_readers.h"
+#include "resources/debug_info.h"
 #include "resources/game_header.h"
 #include "resources/game_options.h"
 #include "room/camera_manager.h"
@@ -115,9 +118,9 @@ constexpr ChunkRow kChunkTable[] = {
     {"EMBI", EMBI_Load, nullptr, false, 0, Framing::None, Particle_FindEmbeddedShapes},
     {"CODE", Code_PatchOpcodes, nullptr, false, 0, Framing::NamedList, nullptr},
     {"FUNC", FUNC_Load, nullptr, false, 0, Framing::None, nullptr},
-    // Read by the header pass (STRG, VARI) or not read at all.
+    // Read by the header pass (STRG, VARI: its row only confirms what that pass found) or not read at all.
     {"STRG", nullptr, nullptr, false, 0, Framing::List, nullptr},
-    {"VARI", nullptr, nullptr, false, 0, Framing::None, nullptr},
+    {"VARI", VARI_Confirm, nullptr, false, 0, Framing::None, nullptr},
     {"DAFL", nullptr, nullptr, false, 0, Framing::None, nullptr},
     {"HELP", nullptr, nullptr, false, 0, Framing::None, nullptr},
     {"RASP", nullptr, nullptr, false, 0, Framing::None, nullptr},
@@ -324,6 +327,12 @@ void LoadGameHeader(const uint8_t* block, uint32_t size) {
         } else if (!std::memcmp(tag, "CODE", 4)) {
             StartupConsole->Output("Code_Load()\n");
             CodeChunk = {true, int32_t(U32(data))};
+            CodeChunk.entries = data + 4;
+            CodeChunk.base = block;
+            CodeChunk.containerSize = size;
+            CodeChunk.newerFormat = NewerBytecodeFormat;
+            CodeChunk.sourceText = DebugInfo_SourceText;
+            CodeChunk.lineTable = DebugInfo_LineTable;
             GameData.codeEntries = data + 4;
         } else if (!std::memcmp(tag, "STRG", 4)) {
             StartupConsole->Output("ID_STRG\n");

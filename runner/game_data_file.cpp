@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/builtin_registry.h"
 #include "core/compiled_code.h"
 #include "core/console.h"
 #include "core/game_header.h"
@@ -234,6 +235,8 @@ bool RunnerLoadGame() {
         CompiledCodeInitRoutine(Descriptor);
         ActiveCompiledCode = Descriptor;
     }
+    // Without compiled code the game's code is the bytecode of its CODE chunk.
+    CompiledCodeMode = CompiledCodeInitRoutine != nullptr;
     const bool embedded = Descriptor->gameData != nullptr;
 
     std::string path;

@@ -40,6 +40,7 @@
 #include "world/object_names.h"
 #include "world/room_instances.h"
 #include "world/timeline_table.h"
+#include "world/vm_interpreter.h"
 
 namespace {
 
@@ -117,6 +118,7 @@ void SetLegacyLoaded(int32_t sound, bool loaded) {
 }  // namespace
 
 void Runner_InstallHooks() {
+    VM_InstallHooks();
     Error_Hooks.objectName = Object_GetName;
     Error_Hooks.timeLineName = TimeLine_GetName;
     Error_Hooks.eventName = Event_GetName;

@@ -13,8 +13,6 @@ namespace {
 // does nothing and leaves the result as it was.
 // TODO: the external calls, with extensions.
 void External_Pending(RValue*, CInstance*, CInstance*, int, RValue*) {}
-// TODO: the script call stack as an array, with the machine's call-stack records.
-void Callstack_Pending(RValue*, CInstance*, CInstance*, int, RValue*) {}
 // TODO: the date built-ins, with the date module.
 void Date_Pending(RValue*, CInstance*, CInstance*, int, RValue*) {}
 
@@ -50,7 +48,7 @@ constexpr BuiltinRow kMiscFunctions[] = {
     {"show_debug_message", F_ShowDebugMessage, 1, 0, When::Always},
     {"show_debug_overlay", F_ShowDebugOverlay, 1, 0, When::Always},
     {"debug_event", F_DebugEvent, 1, 0, When::Always},
-    {"debug_get_callstack", Callstack_Pending, 0, 0, When::Always},
+    {"debug_get_callstack", F_DebugGetCallstack, 0, 0, When::Always},
     {"set_program_priority", F_SetProgramPriority, 1, 0, When::Always},
     {"set_application_title", F_SetApplicationTitle, 1, 0, When::Always},
     {"alarm_set", F_AlarmSet, 2, 0, When::Always},

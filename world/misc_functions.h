@@ -28,6 +28,8 @@ MISC_ROUTINE(F_AlarmGet);
 MISC_ROUTINE(F_GameSetSpeed);
 MISC_ROUTINE(F_GameGetSpeed);
 MISC_ROUTINE(F_ShowDebugMessage);
+// The script call stack of the running bytecode as a one-row array of texts, innermost first.
+MISC_ROUTINE(F_DebugGetCallstack);
 MISC_ROUTINE(F_ShowDebugOverlay);
 MISC_ROUTINE(F_DebugEvent);
 #undef MISC_ROUTINE

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "tests/fixtures/hostile_files.h"
 #include "tests/fixtures/process_run.h"
 #include "tests/room/room_fixture.h"
+#include "tools/packer/bytecode_assembler.h"
 #include "tools/packer/formwriter.h"
 
 namespace {
@@ -346,3 +348,124 @@ TEST_F(RunnerProcess, ExitGameRunsAfterTheFirstInTheSameProcessWithEveryModuleSt
 }
 
 }  // namespace
+
+namespace {
+
+// Assembles one code of the bytecode game; a text that does not assemble fails the test.
+FormCode GameCode(const char* name, const char* text, std::vector<std::string>* strings) {
+    FormCode code;
+    code.name = name;
+    std::string why;
+    EXPECT_TRUE(Bytecode_Assemble(text, &code, strings, &why)) << name << ": " << why;
+    return code;
+}
+
+size_t CountLines(const std::string& out, const std::string& line) {
+    size_t n = 0;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) n += l == line;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(RunnerProcess, ABytecodeGameMakesInstancesRunsTheirEventsAndEndsItself) {
+    FormWriter game;
+    // Create events, a step event, the room's creation code and a with-block, all in bytecode.
+    game.codes.push_back(GameCode("spawner_create", R"(
+        pushi 1
+        conv.i.v
+        pushi 0
+        conv.i.v
+        pushi 0
+        conv.i.v
+        call.i instance_create 3
+        popz.v
+        pushi 1
+        conv.i.v
+        pushi 0
+        conv.i.v
+        pushi 0
+        conv.i.v
+        call.i instance_create 3
+        popz.v
+        pushi 0
+        pop.v.i global.steps
+    )", &game.stringTable));
+    game.codes.push_back(GameCode("spawner_step", R"(
+        push.v global.steps
+        pushi 1
+        add.i.v
+        pop.v.v global.steps
+        push.v global.steps
+        pushi 3
+        set.i.v eq
+        bf done
+        pushi 1
+        pushenv leave
+    body:
+        push.s "with child"
+        pop.v.s self.said
+        push.v self.said
+        call.i show_debug_message 1
+        popz.v
+    leave:
+        popenv body
+        push.s "end"
+        pop.v.s global.said
+        push.v global.said
+        call.i show_debug_message 1
+        popz.v
+        call.i game_end 0
+        popz.v
+    done:
+    )", &game.stringTable));
+    game.codes.push_back(GameCode("child_create", R"(
+        push.s "child"
+        pop.v.s self.said
+        push.v self.said
+        call.i show_debug_message 1
+        popz.v
+    )", &game.stringTable));
+    game.codes.push_back(GameCode("room_creation", R"(
+        push.s "room"
+        pop.v.s global.said
+        push.v global.said
+        call.i show_debug_message 1
+        popz.v
+    )", &game.stringTable));
+    FormObject spawner;
+    spawner.name = "spawner";
+    spawner.events = {{0, 0, 0}, {3, 0, 1}};
+    FormObject child;
+    child.name = "child";
+    child.events = {{0, 0, 2}};
+    game.objects = {spawner, child};
+    FormRoom room;
+    room.name = "rm_bytecode";
+    room.creationCode = 3;
+    room.instances = {FormRoomInstance{}};
+    room.instances[0].id = 100001;
+    game.rooms = {room};
+    game.header.roomOrder = {0};
+    game.header.lastInstanceId = 100001;
+
+    const ProcessRun r = Run({"-game", Write("bytecode.win", game.Build())});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(CountLines(r.out, "child"), 2u) << r.out;
+    EXPECT_EQ(CountLines(r.out, "room"), 1u) << r.out;
+    EXPECT_EQ(CountLines(r.out, "with child"), 2u) << r.out;
+    EXPECT_EQ(CountLines(r.out, "end"), 1u) << r.out;
+}
+
+TEST_F(RunnerProcess, ABytecodeChainOutsideTheCodeEndsWithStatusOne) {
+    FormWriter game;
+    game.codes.push_back(GameCode("main", "push.v global.x\npopz.v\n", &game.stringTable));
+    game.rooms = {room_test::Room("rm_first")};
+    game.header.roomOrder = {0};
+    FormLayout layout;
+    std::vector<uint8_t> bytes = game.Build(&layout);
+    Form_Write32(bytes, FormLayout_Find(layout, "VARI")->dataOffset + 12 + 16, 8);
+    const ProcessRun r = Run({"-game", Write("chain.win", bytes), "-headless"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+}

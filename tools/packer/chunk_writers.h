@@ -26,6 +26,9 @@ void Chunk_WriteAUDO(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteTPAG(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteSTRG(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteTXTR(const FormWriter& game, CFormBuffer& out);
+void Chunk_WriteCODE(const FormWriter& game, CFormBuffer& out);
+void Chunk_WriteVARI(const FormWriter& game, CFormBuffer& out);
+void Chunk_WriteFUNC(const FormWriter& game, CFormBuffer& out);
 // A resource chunk with no entries: count 0.
 void Chunk_WriteEmptyList(const FormWriter& game, CFormBuffer& out);
 

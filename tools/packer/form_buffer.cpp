@@ -105,6 +105,12 @@ void CFormBuffer::PutPlace(FormPlace kind, uint32_t index) {
     Put32(0);
 }
 
+uint32_t CFormBuffer::PlaceOf(FormPlace kind, uint32_t index) const {
+    auto found = places_.find(std::make_pair(kind, index));
+    assert(found != places_.end() && "a place was asked for before it was written");
+    return found != places_.end() ? found->second : 0;
+}
+
 void CFormBuffer::BindPlace(FormPlace kind, uint32_t index, uint32_t at) {
     const bool added = places_.emplace(std::make_pair(kind, index), at).second;
     assert(added && "a place is written once");

@@ -15,7 +15,7 @@
 
 // A place written in one chunk and referred to from others, e.g. a page entry that sprites,
 // backgrounds and fonts point at although TPAG comes after them.
-enum class FormPlace : uint8_t { PageEntry };
+enum class FormPlace : uint8_t { PageEntry, Bytecode };
 
 // Offsets handed out are counted from the container's first byte, which is the buffer's first byte.
 class CFormBuffer {
@@ -52,6 +52,9 @@ public:
 
     void PutPlace(FormPlace kind, uint32_t index);  // offset of a place bound anywhere in the container
     void BindPlace(FormPlace kind, uint32_t index, uint32_t at);
+    // Where a place was bound; it must have been bound already (asserted).
+    uint32_t PlaceOf(FormPlace kind, uint32_t index) const;
+    uint32_t Read32(uint32_t at) const { return Form_Read32(bytes_, at); }
 
 private:
     std::vector<uint8_t> bytes_;

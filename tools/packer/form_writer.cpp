@@ -8,6 +8,7 @@ namespace {
 struct ChunkRow {
     const char* tag;  // null: the header's own tag
     ChunkWriter write;  // null: a chunk of size 0, which readers skip
+    bool onlyWithCode = false;  // left out of a game without bytecode
 };
 
 // The order the loader expects. Kinds without a writer of their own yet are written with no entries.
@@ -18,6 +19,7 @@ constexpr ChunkRow kChunkOrder[] = {
     {"SCPT", Chunk_WriteSCPT},          {"GLOB", Chunk_WriteGLOB},          {"SHDR", Chunk_WriteEmptyList},
     {"FONT", Chunk_WriteFONT},          {"TMLN", Chunk_WriteTMLN},          {"OBJT", Chunk_WriteOBJT},
     {"ROOM", Chunk_WriteROOM},          {"DAFL", nullptr},                  {"TPAG", Chunk_WriteTPAG},
+    {"CODE", Chunk_WriteCODE, true},    {"VARI", Chunk_WriteVARI, true},    {"FUNC", Chunk_WriteFUNC, true},
     {"STRG", Chunk_WriteSTRG},          {"TXTR", Chunk_WriteTXTR},          {"AUDO", Chunk_WriteAUDO},
 };
 
@@ -34,6 +36,7 @@ std::vector<uint8_t> FormWriter::Build(FormLayout* layout) const {
     CFormBuffer out;
     out.BeginForm();
     for (const ChunkRow& row : kChunkOrder) {
+        if (row.onlyWithCode && codes.empty()) continue;
         out.BeginChunk(row.tag != nullptr ? row.tag : Header_Tag(header));
         if (row.write != nullptr) row.write(*this, out);
         out.EndChunk();

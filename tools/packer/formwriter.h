@@ -242,6 +242,26 @@ struct FormSound {
     int32_t audoIndex = -1;      // into the AUDO table of the sound's group; -1 none
 };
 
+// A place in a code's bytecode that names a variable or a function: the instruction's byte offset
+// (its operand word follows it). The writer links the places of one name into a chain.
+enum class FormVariableKind : uint8_t { Instance, Global, Local, Builtin };
+struct FormCodeRef {
+    uint32_t offset = 0;
+    std::string name;
+    FormVariableKind kind = FormVariableKind::Instance;  // variables only
+};
+
+// One CODE entry: its bytecode (newer opcode numbers; the writer renumbers for the older format)
+// with the operand words of its references holding only their flag bits.
+struct FormCode {
+    std::string name;
+    std::vector<uint8_t> bytecode;
+    uint16_t localCount = 0;
+    uint16_t argumentWord = 0;  // low 13 bits the argument count, top 3 bits flags
+    std::vector<FormCodeRef> variables;
+    std::vector<FormCodeRef> functions;
+};
+
 // Where a chunk landed in the built container.
 struct FormChunkSpan {
     std::string tag;
@@ -277,6 +297,9 @@ struct FormWriter {
     std::vector<std::string> audioGroups;            // AGRP names; group 0 is the container itself
     std::vector<std::vector<uint8_t>> audio;         // AUDO: group 0's RIFF WAVE or Ogg Vorbis files
     std::vector<std::string> stringTable;  // STRG entries, indexed by the bytecode
+    // CODE, VARI and FUNC, written only when there is code; the header's format version chooses
+    // the older (below 15) or newer layout.
+    std::vector<std::optional<FormCode>> codes;
 
     // The container bytes; empty only when it would pass 4 GiB. `layout` (may be null) receives
     // where each chunk landed, so a test can change one field afterwards.

@@ -1,0 +1,357 @@
+// world/vm_calls.cpp: calls of built-ins and scripts, returns, `exit`, `dup` and the call stack they leave.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/argument_fetch.h"
+#include "core/builtin_registry.h"
+#include "core/code.h"
+#include "core/console.h"
+#include "core/game_options.h"
+#include "core/object_base.h"
+#include "core/script.h"
+#include "core/shared_array.h"
+#include "core/stack_trace.h"
+#include "core/vm_source_lines.h"
+#include "world/vm_exec.h"
+#include "world/misc_functions.h"
+#include "world/vm_interpreter.h"
+
+namespace {
+
+uint8_t* BlockEnd(const VMExec* ctx) { return ctx->stackBlock + ctx->stackSize; }
+
+// Arguments go to routines and scripts as RValue arrays, which must be 8-byte aligned; items on
+// the stack are only 4-byte aligned, so the block moves down when it is not. The result still
+// lands where the caller expects it.
+RValue* AlignArguments(uint8_t* sp, int argc, int32_t* pad) {
+    *pad = int32_t(reinterpret_cast<uintptr_t>(sp) & 7);
+    if (*pad) std::memmove(sp - *pad, sp, size_t(argc) * 16);
+    return reinterpret_cast<RValue*>(sp - *pad);
+}
+
+void ReleaseArguments(RValue* args, int argc) {
+    for (int i = 0; i < argc; ++i) RValue_FreeIfNeeded(&args[i]);
+}
+
+// Writes a result over the last argument slot of arguments that started at sp: the new top.
+uint8_t* PlaceResult(uint8_t* sp, int argc, const RValue& result) {
+    uint8_t* at = sp + int64_t(argc) * 16 - 16;
+    VM_WriteValue(at, result);
+    return at;
+}
+
+uint8_t* CallBuiltin(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
+    const BuiltinFunctionRecord* record = Builtin_Record(id);
+    if (!record || !record->routine) {
+        VM_Fail(ctx, "DoCall :: Execution Error - function index %d is not registered", id);
+        return sp;
+    }
+    if (argc == 0 && !VM_CheckPush(ctx, sp, 24, "DoCall")) return sp;
+    int32_t pad = 0;
+    RValue* args = AlignArguments(sp, argc, &pad);
+    RValue result;
+    RValue_SetReal(&result, 0.0);
+    const BuiltinFunctionRecord* savedBuiltin = CurrentBuiltin;
+    CurrentBuiltin = record;
+    StackTraceRecord trace;
+    StackTrace_Push(&trace, record->name, -1);
+    record->routine(&result, ctx->self, ctx->other, argc, argc ? args : nullptr);
+    StackTrace_Pop(&trace);
+    CurrentBuiltin = savedBuiltin;
+    VM_CurrentContext = ctx;
+    ReleaseArguments(args, argc);
+    return PlaceResult(sp, argc, result);
+}
+
+// Leaves a number 0 where a call's result goes, for a script with nothing to run.
+uint8_t* ZeroResult(uint8_t* sp, int argc, VMExec* ctx) {
+    if (argc == 0 && !VM_CheckPush(ctx, sp, 16, "DoCall")) return sp;
+    int32_t pad = 0;
+    RValue* args = AlignArguments(sp, argc, &pad);
+    ReleaseArguments(args, argc);
+    RValue zero;
+    RValue_SetReal(&zero, 0.0);
+    return PlaceResult(sp, argc, zero);
+}
+
+VMCallRecord ReadRecord(const uint8_t* at) {
+    VMCallRecord r;
+    std::memcpy(static_cast<void*>(&r), at, sizeof r);
+    return r;
+}
+
+}  // namespace
+
+uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx) {
+    if (!script) {
+        VM_Fail(ctx, "call to non-existent script\n");
+        return sp;
+    }
+    CCode* code = script->GetCode();
+    if (!code || !code->codeBuffer || code->codeBuffer->size <= 0) return ZeroResult(sp, argc, ctx);
+    if (ctx->depth >= kVMMaxCallDepth) {
+        VM_ReportStackOverflow(ctx->name);
+        ctx->leaving = true;
+        return sp;
+    }
+    if (GameOptions.traceMode) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
+
+    // Room for the alignment, the record and the callee's first instructions.
+    sp = VM_GrowStack(sp, ctx, kVMCallRecordBytes + 8);
+    if (ctx->leaving) return sp;
+    int32_t pad = 0;
+    RValue* args = AlignArguments(sp, argc, &pad);
+    uint8_t* record = reinterpret_cast<uint8_t*>(args) - kVMCallRecordBytes;
+    uint8_t* end = BlockEnd(ctx);
+
+    VMCallRecord r{};
+    r.callerOffset = ctx->offset;
+    r.callerArgumentCount = ScriptArguments.count;
+    r.callerRecordDistance = int32_t(end - ctx->callRecord);
+    const auto* callerArgs = reinterpret_cast<uint8_t*>(ScriptArguments.values);
+    if (callerArgs && callerArgs >= ctx->stackBlock && callerArgs <= end) {
+        r.callerArgumentsDistance = int32_t(end - callerArgs);
+    } else {
+        r.callerArgumentsDistance = -1;
+        r.callerArguments = ScriptArguments.values;
+    }
+    r.argumentCount = argc;
+    r.pad = pad;
+    r.self = ctx->self;
+    r.other = ctx->other;
+    r.buffer = ctx->buffer;
+    r.lineTable = ctx->lineTable;
+    r.source = ctx->source;
+    r.name = ctx->name;
+    r.locals = ctx->locals;
+    r.localsBorrowed = ctx->localsBorrowed;
+    r.withDepth = ctx->withDepth;
+    std::memcpy(record, &r, sizeof r);
+
+    ScriptArguments = {argc ? args : nullptr, argc};
+    ctx->callRecord = record;
+    ctx->name = code->name;
+    ctx->lineTable = code->lineBuffer;
+    ctx->source = code->source;
+    // Code flag 4: the code keeps no locals of its own.
+    if (code->argumentFlags & 4) {
+        ctx->locals = nullptr;
+        ctx->localsBorrowed = true;
+    } else {
+        ctx->locals = VxObjectBase_Alloc(code->localCount > 0 ? code->localCount : 1, kKindUnset, true);
+        ctx->localsBorrowed = false;
+    }
+    ctx->withDepth = 0;
+    ++ctx->depth;
+    VM_EnterBlock(ctx, code->codeBuffer, code->codeOffset);
+    return record;
+}
+
+uint8_t* VM_PopFrame(uint8_t* sp, VMExec* ctx) {
+    (void)sp;
+    uint8_t* record = ctx->callRecord;
+    const VMCallRecord r = ReadRecord(record);
+    if (!r.buffer) return record + kVMCallRecordBytes;
+    --ctx->depth;
+    uint8_t* end = BlockEnd(ctx);
+    if (ctx->locals && !ctx->localsBorrowed) VxObjectBase_Free(ctx->locals);
+    ctx->locals = r.locals;
+    ctx->localsBorrowed = r.localsBorrowed;
+    ctx->self = r.self;
+    ctx->other = r.other;
+    ctx->lineTable = r.lineTable;
+    ctx->source = r.source;
+    ctx->name = r.name;
+    ctx->withDepth = r.withDepth;
+    ctx->callRecord = end - r.callerRecordDistance;
+    auto* args = reinterpret_cast<RValue*>(record + kVMCallRecordBytes);
+    ReleaseArguments(args, r.argumentCount);
+    ScriptArguments.values = r.callerArgumentsDistance >= 0 ? reinterpret_cast<RValue*>(end - r.callerArgumentsDistance)
+                                                            : static_cast<RValue*>(r.callerArguments);
+    ScriptArguments.count = r.callerArgumentCount;
+    // The caller's block is prepared already; only its handlers and position come back.
+    ctx->buffer = r.buffer;
+    ctx->code = r.buffer->code;
+    ctx->codeSize = r.buffer->walkableSize;
+    ctx->handlers = r.buffer->handlers;
+    ctx->offsetIndex = r.buffer->offsetIndex;
+    VM_BranchTo(ctx, r.callerOffset);
+    // The caller's stack with the arguments gone: above where they stood before alignment.
+    return reinterpret_cast<uint8_t*>(args) + r.pad + int64_t(r.argumentCount) * 16;
+}
+
+uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    const int argc = int(word & 0xFFFF);
+    if (!VM_CheckPop(ctx, sp, int64_t(argc) * 16, "DoCall")) return sp;
+    return VM_CallScript(Script_At(VM_ReadInt32(operand) - kScriptIdBase), argc, sp, ctx);
+}
+
+uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    if (VM_FirstType(word) != kVMTypeInt || !(word & kVMOperandBit)) {
+        // Function values need script objects.
+        VM_Fail(ctx, "DoCall :: Execution Engine type error");
+        return sp;
+    }
+    const int32_t id = VM_ReadInt32(operand);
+    int argc = int(word & 0xFFFF);
+    if (!VM_CheckPop(ctx, sp, int64_t(argc) * 16, "DoCall")) return sp;
+    if (id >= 0 && id < kScriptIdBase) return CallBuiltin(id, argc, sp, ctx);
+    if (id == kScriptExecuteId) {
+        if (argc < 1) {
+            VM_Fail(ctx, "DoCall :: Execution Error - script_execute needs a script");
+            return sp;
+        }
+        RValue first = VM_ReadValue(sp);
+        const int32_t index = Argument_GetInt32(&first, 0);
+        RValue_FreeIfNeeded(&first);
+        if (argc == 1) {
+            // The script's result takes the slot the index had.
+            RValue zero;
+            RValue_SetReal(&zero, 0.0);
+            VM_WriteValue(sp, zero);
+        } else {
+            sp += 16;
+        }
+        return VM_CallScript(Script_At(index), argc - 1, sp, ctx);
+    }
+    if (id >= kScriptIdBase && id < kScriptExecuteId) return VM_CallScript(Script_At(id - kScriptIdBase), argc, sp, ctx);
+    VM_Fail(ctx, "DoCall :: Execution Error - function index %d is not linked", id);
+    return sp;
+}
+
+uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
+    const int type = int((word >> 16) & 0xFF);
+    RValue result;
+    RValue_SetUndefined(&result);
+    if (type != kVMTypeError) {
+        const int bytes = VM_StackItemSize(type & 0xF);
+        if (type > kVMTypeString || !VM_CheckPop(ctx, sp, bytes, "DoRet")) {
+            if (!ctx->leaving) VM_Fail(ctx, "DoRet :: Execution Error - nothing to return");
+            return sp;
+        }
+        result.flags = 0;
+        VM_TypedItemToValue(&result, type, sp);
+        sp += bytes;
+    }
+    if (ctx->depth == 0) {
+        // The run ends with its result as a value on top.
+        sp -= 16;
+        VM_WriteValue(sp, result);
+        ctx->resultReady = true;
+        ctx->offset = ctx->codeSize;
+        return sp;
+    }
+    sp = VM_PopFrame(sp, ctx);
+    sp -= 16;
+    VM_WriteValue(sp, result);
+    return sp;
+}
+
+uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExec* ctx) {
+    if (ctx->depth == 0) {
+        ctx->offset = ctx->codeSize;
+        return sp;
+    }
+    sp = VM_PopFrame(sp, ctx);
+    RValue zero;
+    RValue_SetReal(&zero, 0.0);
+    sp -= 16;
+    VM_WriteValue(sp, zero);
+    return sp;
+}
+
+uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
+    const int type = int((word >> 16) & 0xFF);
+    if (type > kVMTypeString) return sp;
+    const int size = VM_StackItemSize(type);
+    if (size == 0) return sp;
+    if (word & 0xFF00 && !(word & 0x8000)) {
+        if (type != kVMTypeVariable) {
+            VM_Fail(ctx, "Argument type %d currently unhandled by DoDup swap mode", type);
+            return sp;
+        }
+        // The top m values move below the next n.
+        const int n = int(word & 0xF);
+        const int m = int((word >> 4) & 0xF);
+        if (!VM_CheckPop(ctx, sp, int64_t(n + m) * 16, "DoDup")) return sp;
+        uint8_t top[16 * 16];
+        std::memcpy(top, sp, size_t(m) * 16);
+        std::memmove(sp, sp + m * 16, size_t(n) * 16);
+        std::memcpy(sp + n * 16, top, size_t(m) * 16);
+        return sp;
+    }
+    int64_t count = (word & 0x7FFF) + 1;
+    int64_t down = 0;
+    if (word & 0x8000) {
+        down = int64_t(word & 0x7FFF) * size;
+        count = 1;
+    }
+    const int64_t bytes = count * size;
+    if (!VM_CheckPop(ctx, sp, down + bytes, "DoDup")) return sp;
+    sp = VM_GrowStack(sp, ctx, bytes);
+    if (ctx->leaving || !VM_CheckPush(ctx, sp, bytes, "DoDup")) return sp;
+    const uint8_t* from = sp + down;
+    uint8_t* to = sp - bytes;
+    std::memmove(to, from, size_t(bytes));
+    // Copies of references count as references.
+    for (int64_t i = 0; i < count; ++i) {
+        if (type == kVMTypeVariable) {
+            RValue v = VM_ReadValue(to + i * 16);
+            RValue copy;
+            copy.CopyFrom(v);
+            VM_WriteValue(to + i * 16, copy);
+        } else if (type == kVMTypeString) {
+            SharedString* s;
+            std::memcpy(&s, to + i * size, sizeof s);
+            if (s) ++s->refCount;
+        }
+    }
+    return to;
+}
+
+// ---- The call stack ------------------------------------------------------------------------------
+
+namespace {
+
+void DescribeFrame(const char* name, const VMBuffer* lineTable, const char* source, int32_t offset,
+                   void (*add)(const char*, void*), void* user) {
+    char text[512];
+    const VMLinePair* pair = lineTable ? VM_FindLineEntry(lineTable, offset) : nullptr;
+    const int line = pair && source ? VM_SourceLine(pair, source) : -1;
+    if (line >= 0) {
+        std::snprintf(text, sizeof text, "%s (line %d)", name ? name : "", line);
+    } else {
+        std::snprintf(text, sizeof text, "%s", name ? name : "");
+    }
+    add(text, user);
+}
+
+}  // namespace
+
+void VM_DescribeCallStack(void (*add)(const char* text, void* user), void* user) {
+    const VMExec* innermost = VM_CurrentContext;
+    while (innermost && innermost->inner) innermost = innermost->inner;
+    for (const VMExec* ctx = innermost; ctx; ctx = ctx->outer) {
+        DescribeFrame(ctx->name, ctx->lineTable, ctx->source, ctx->current, add, user);
+        const uint8_t* end = ctx->stackBlock + ctx->stackSize;
+        const uint8_t* record = ctx->callRecord;
+        for (int32_t d = ctx->depth; d > 0; --d) {
+            const VMCallRecord r = ReadRecord(record);
+            if (!r.buffer) break;
+            DescribeFrame(r.name, r.lineTable, r.source, r.callerOffset - 4, add, user);
+            record = end - r.callerRecordDistance;
+        }
+    }
+}
+
+void F_DebugGetCallstack(RValue* result, CInstance*, CInstance*, int, RValue*) {
+    std::vector<std::string> frames;
+    VM_DescribeCallStack([](const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
+                         &frames);
+    std::vector<RealOrText> cells(frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) cells[i] = {0.0, frames[i].c_str()};
+    RValue_FreeIfNeeded(result);
+    RValue_SetValueArray(result, int(cells.size()), cells.data());
+}

@@ -1,0 +1,166 @@
+// world/vm_exec.h: the bytecode interpreter's execution context, its VM stack and the call record; shared by the handler files.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/rvalue.h"
+#include "core/vm_buffer.h"
+
+class CCode;
+class CInstance;
+class CScript;
+class VxObjectBase;
+
+// One per run of VM_Execute, on the native stack. The stack block grows toward lower addresses;
+// positions that must survive its growth are kept as distances from its end.
+struct VMExec {
+    VMExec* inner;
+    VMExec* outer;
+    uint8_t* stackBlock;  // memory manager
+    int32_t stackSize;
+    bool localsBorrowed;
+    VxObjectBase* locals;  // "Locals" of the current call, null when it has none
+    CInstance* self;
+    CInstance* other;
+    const uint8_t* code;
+    uint8_t* callRecord;  // the current call's record; the run's base record at first
+    VMBuffer* buffer;
+    const char* name;
+    VMBuffer* lineTable;
+    const char* source;
+    int32_t offset;       // next instruction
+    int32_t nextOrdinal;
+    int32_t depth;        // calls entered and not yet returned
+    int32_t codeSize;     // bytes of whole instructions in the running block
+    int32_t current;      // the instruction being executed
+    VMHandler* handlers;
+    int32_t* offsetIndex;
+    bool leaving;         // an error ends the run: every call is left, nothing more runs
+    bool resultReady;     // `ret` at depth 0 left the run's result as a value on top
+    int32_t withDepth;    // with-blocks open in the current call; `popenv` needs one
+};
+
+// Written (by memcpy) directly below a callee's arguments.
+struct VMCallRecord {
+    int32_t callerOffset;
+    int32_t callerArgumentCount;
+    int32_t callerRecordDistance;     // from the block's end
+    int32_t callerArgumentsDistance;  // from the block's end; -1: the caller had none on this stack
+    int32_t argumentCount;            // the callee's
+    int32_t pad;                      // bytes the arguments moved down to align them
+    CInstance* self;
+    CInstance* other;
+    VMBuffer* buffer;                 // null only in a run's base record
+    VMBuffer* lineTable;
+    const char* source;
+    const char* name;
+    VxObjectBase* locals;
+    bool localsBorrowed;
+    void* callerArguments;            // the caller's arguments when they lie off this stack
+    int32_t withDepth;                // the caller's open with-blocks
+};
+constexpr int32_t kVMCallRecordBytes = (int32_t(sizeof(VMCallRecord)) + 15) & ~15;
+
+constexpr int32_t kVMStackFirstSize = 32768;
+constexpr int32_t kVMStackGrowStep = 16384;
+// Room every instruction may use below the stack pointer without a check of its own; the loop
+// grows the block before an instruction would start with less.
+constexpr int32_t kVMStackHeadroom = 1024;
+
+constexpr int32_t kVMNoArrayIndex = int32_t(0x80000000u);
+
+// Scope codes beyond the special targets.
+constexpr int32_t kVMScopeSelf = -1;
+constexpr int32_t kVMScopeOther = -2;
+constexpr int32_t kVMScopeAll = -3;
+constexpr int32_t kVMScopeNoone = -4;
+constexpr int32_t kVMScopeGlobal = -5;
+constexpr int32_t kVMScopeBuiltin = -6;
+constexpr int32_t kVMScopeLocal = -7;
+constexpr int32_t kVMScopeLocalOrSelf = -8;
+constexpr int32_t kVMScopeStackObject = -9;
+constexpr int32_t kVMScopeStackObjectKey = -10;
+constexpr int32_t kVMScopeGlobalChain = -11;
+constexpr int32_t kVMScopeEnclosing = -12;
+constexpr int32_t kVMScopeArgument = -13;
+constexpr int32_t kVMScopeUnresolved = -14;
+
+// ---- Stack items -----------------------------------------------------------------------------------
+// Items are raw bytes at any 4-byte boundary, so values are moved in and out by copy.
+
+// The bytes between sp and the current call's record: what this call may pop.
+inline int64_t VM_StackAvailable(const VMExec* ctx, const uint8_t* sp) { return ctx->callRecord - sp; }
+
+inline int32_t VM_ReadInt32(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void VM_WriteInt32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
+inline RValue VM_ReadValue(const uint8_t* p) {
+    RValue v;
+    std::memcpy(static_cast<void*>(&v), p, sizeof v);
+    return v;
+}
+inline void VM_WriteValue(uint8_t* p, const RValue& v) { std::memcpy(p, static_cast<const void*>(&v), sizeof v); }
+
+// Reports a VM error and makes the run leave; the handler then returns its stack pointer as it is.
+void VM_Fail(VMExec* ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// False (after reporting) when fewer than `bytes` lie between sp and the current call's record.
+bool VM_CheckPop(VMExec* ctx, const uint8_t* sp, int64_t bytes, const char* handler);
+// False (after reporting) when `bytes` more cannot be pushed.
+bool VM_CheckPush(VMExec* ctx, const uint8_t* sp, int64_t bytes, const char* handler);
+
+// Builds a script value from a typed item; the address past it. Types without an item give
+// nothing and consume nothing.
+const uint8_t* VM_TypedItemToValue(RValue* out, int type, const uint8_t* item);
+
+// Grows the block when fewer than `bytes` plus the headroom lie below sp; the moved sp. Positions
+// kept in the context and the run-wide arguments move with the contents.
+uint8_t* VM_GrowStack(uint8_t* sp, VMExec* ctx, int64_t bytes = 0);
+
+// The run-wide current context, null when no bytecode runs.
+extern VMExec* VM_CurrentContext;
+
+// Script calls (vm_calls.cpp).
+uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx);
+// Leaves the current call without a result: the caller's stack with the arguments gone.
+uint8_t* VM_PopFrame(uint8_t* sp, VMExec* ctx);
+// Switches the context to a block and its handlers; false (after reporting) for an entry offset
+// that is no instruction.
+bool VM_EnterBlock(VMExec* ctx, VMBuffer* buffer, int32_t entryOffset);
+// Moves to a branch target; false (after reporting) when it is no instruction of the block.
+bool VM_BranchTo(VMExec* ctx, int64_t target);
+// The handler table's choice for one instruction, with its specialisations.
+VMHandler VM_ResolveHandler(uint32_t word, const uint8_t* operand);
+
+// Calls nested deeper than this, a VM stack past kVMMaxStackBytes, or native runs nested deeper than
+// the run limit are reported as a stack overflow.
+constexpr int32_t kVMMaxCallDepth = 100000;
+constexpr int32_t kVMMaxNestedRuns = 256;
+constexpr int64_t kVMMaxStackBytes = int64_t(256) << 20;
+void VM_ReportStackOverflow(const char* name);
+
+// Handlers (vm_push_pop.cpp, vm_calls.cpp, vm_with.cpp, vm_interpreter.cpp, vm_operators_*.cpp).
+uint8_t* Push(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoPushLocal(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoPushGlobal(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoPushBuiltin(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoPushImmediate(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* Pop(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoDup(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoBranch(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoBranchTrue(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoBranchFalse(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoCall(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoCallScript(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoPushEnv(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoPopEnv(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoRet(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoExit(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoPopNull(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoBreak(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoAdd(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoSub(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoSet(uint32_t, uint8_t*, const uint8_t*, VMExec*);

@@ -1,0 +1,474 @@
+// world/vm_push_pop.cpp: the handlers that move data between the VM stack and variables of every scope, immediates and strings.
+#include <cstdio>
+#include <cstring>
+
+#include "core/builtin_registry.h"
+#include "core/game_header.h"
+#include "core/current_object_stack.h"
+#include "core/object_base.h"
+#include "core/script.h"
+#include "core/shared_array.h"
+#include "core/variable_names.h"
+#include "resources/game_data.h"
+#include "world/instance.h"
+#include "world/object_names.h"
+#include "world/variable_access.h"
+#include "world/vm_exec.h"
+
+namespace {
+
+constexpr uint32_t kRefScalar = 0x80000000u;
+constexpr uint32_t kRefScopeInField = 0x20000000u;
+constexpr uint32_t kRefInstanceScope = 0x40000000u;
+constexpr uint32_t kRefDeclaration = 0x10000000u;
+constexpr uint32_t kRefIdMask = 0x0FFFFFFFu;
+
+struct VariableRef {
+    int32_t scope;
+    int32_t id;
+    int32_t index;
+    uint32_t bits;
+};
+
+// Pops the array index and the scope the reference asks for; false after an error.
+bool DecodeRef(uint32_t word, const uint8_t* operand, uint8_t** sp, VMExec* ctx, VariableRef* out, const char* who) {
+    out->scope = VM_Field16(word);
+    out->id = -1;
+    out->index = kVMNoArrayIndex;
+    out->bits = 0;
+    if (!(word & kVMOperandBit)) return true;
+    const uint32_t ref = uint32_t(VM_ReadInt32(operand));
+    out->bits = ref;
+    if (!(ref & kRefScalar)) {
+        if (!VM_CheckPop(ctx, *sp, 4, who)) return false;
+        out->index = VM_ReadInt32(*sp);
+        *sp += 4;
+    }
+    if (!(ref & kRefScopeInField)) {
+        if (!VM_CheckPop(ctx, *sp, 4, who)) return false;
+        out->scope = VM_ReadInt32(*sp);
+        *sp += 4;
+    }
+    if (ref & kRefInstanceScope) out->scope += 100000;
+    out->id = int32_t(ref & kRefIdMask);
+    return true;
+}
+
+bool IsGlobalSlot(int32_t id) { return id >= kUserVariableIdBase && Variable_GetSlotKind(id) != 0; }
+
+// The scope a variable's name is looked up under.
+int32_t NameScope(int32_t scope, int32_t id) {
+    switch (scope) {
+        case kVMScopeGlobal:
+        case kVMScopeGlobalChain:
+            return kVariableScopeGlobal;
+        case kVMScopeLocal:
+            return kVariableScopeLocal;
+        case kVMScopeBuiltin:
+        case kVMScopeLocalOrSelf:
+            return IsGlobalSlot(id) ? kVariableScopeGlobal : kVariableScopeInstance;
+        default:
+            return kVariableScopeInstance;
+    }
+}
+
+const char* VariableName(const VMExec* ctx, int32_t scope, int32_t id) {
+    if (scope == kVMScopeArgument) {
+        static char argument[32];
+        std::snprintf(argument, sizeof argument, "argument%d", id & 0xFF);
+        return argument;
+    }
+    return Variable_GetName(ctx->name, NameScope(scope, id), id);
+}
+
+const char* TargetName(const VMExec* ctx, int32_t scope) {
+    switch (scope) {
+        case kVMScopeSelf:
+            return ctx->self ? Object_GetName(ctx->self->object_index) : "<unknown_object>";
+        case kVMScopeOther:
+            return ctx->other ? Object_GetName(ctx->other->object_index) : "<unknown_object>";
+        case kVMScopeGlobal:
+            return "global";
+        case kVMScopeLocal:
+            return "local";
+        default:
+            return Variable_GetTargetObjectName(scope);
+    }
+}
+
+RValue* LocalSlot(const VMExec* ctx, int32_t id) {
+    if (!ctx->locals || id < kUserVariableIdBase) return nullptr;
+    return ctx->locals->GetSlot(id - kUserVariableIdBase);
+}
+
+// The executing call's argument k, or null past the arguments it was given.
+RValue* ArgumentSlot(int32_t k) {
+    if (!ScriptArguments.values || k < 0 || k >= ScriptArguments.count) return nullptr;
+    return &ScriptArguments.values[k];
+}
+
+bool ReadSelfOrOther(CInstance* instance, const VariableRef& r, RValue* out) {
+    if (!instance) {
+        VariableTargetMissing = true;
+        return false;
+    }
+    return Variable_GetInstanceVar(instance, r.id, r.index, out);
+}
+
+bool ReadByScope(VMExec* ctx, const VariableRef& r, RValue* out) {
+    switch (r.scope) {
+        case kVMScopeSelf:
+            return ReadSelfOrOther(ctx->self, r, out);
+        case kVMScopeOther:
+            return ReadSelfOrOther(ctx->other, r, out);
+        case kVMScopeNoone:
+            VariableTargetMissing = true;
+            return false;
+        case kVMScopeGlobal:
+            return Variable_GetGlobal(r.id, r.index, out);
+        case kVMScopeBuiltin:
+            if (IsGlobalSlot(r.id)) return Variable_GetGlobal(r.id, r.index, out);
+            return ReadSelfOrOther(ctx->self, r, out);
+        case kVMScopeLocal: {
+            RValue* slot = LocalSlot(ctx, r.id);
+            return slot && RValue_ArrayGet(out, slot, r.index);
+        }
+        case kVMScopeLocalOrSelf: {
+            RValue* slot = LocalSlot(ctx, r.id);
+            if (slot && RValue_ArrayGet(out, slot, r.index) && out->Kind() != kKindUnset) return true;
+            if (IsGlobalSlot(r.id)) return Variable_GetGlobal(r.id, r.index, out);
+            return ReadSelfOrOther(ctx->self, r, out);
+        }
+        case kVMScopeGlobalChain:
+            return Variable_GetOnScopeChain(r.id, r.index, out);
+        case kVMScopeEnclosing:
+            for (VxObjectBase* scope = ctx->locals; scope && r.id >= kUserVariableIdBase; scope = scope->scopeNext) {
+                if (scope->GetSlot(r.id - kUserVariableIdBase)->Kind() != kKindUnset) {
+                    return RValue_ArrayGet(out, scope->GetSlot(r.id - kUserVariableIdBase), r.index);
+                }
+            }
+            return true;
+        case kVMScopeArgument: {
+            // Climbing enclosing scopes (bits 15..8) needs script objects: nothing is found then.
+            if (((r.id >> 8) & 0xFF) != 0) return true;
+            RValue* argument = ArgumentSlot(r.id & 0xFF);
+            return !argument || RValue_ArrayGet(out, argument, r.index);
+        }
+        case kVMScopeUnresolved:
+        case kVMScopeStackObject:
+        case kVMScopeStackObjectKey:
+            return true;
+        default:
+            return Variable_GetOnTarget(r.scope, r.id, r.index, out);
+    }
+}
+
+uint8_t* ReadVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    VariableRef r;
+    if (!DecodeRef(word, operand, &sp, ctx, &r, "Push")) return sp;
+    if (r.scope == kVMScopeStackObject || r.scope == kVMScopeStackObjectKey) {
+        VM_Fail(ctx, "Push :: Execution Error - object scope %d needs script objects", r.scope);
+        return sp;
+    }
+    if (!VM_CheckPush(ctx, sp, 16, "Push")) return sp;
+    CurrentObjectStack_Push(nullptr);
+    RValue result;
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = kKindUnset;
+    VariableTargetMissing = false;
+    ArrayBounds.failed = false;
+    const bool ok = ReadByScope(ctx, r, &result);
+    CurrentObjectStack_Pop();
+    sp -= 16;
+    VM_WriteValue(sp, result);
+    if (result.Kind() == kKindUnset && !ScriptObjectsEnabled) {
+        VM_Fail(ctx, "Variable %s.%s(%d, %d) not set before reading it.", TargetName(ctx, r.scope),
+                VariableName(ctx, r.scope, r.id), r.id, r.index);
+    } else if (!ok) {
+        if (ArrayBounds.failed) {
+            VM_Fail(ctx, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+                    ArrayBounds.row, ArrayBounds.column, ArrayBounds.rowCount, ArrayBounds.rowLength, r.scope,
+                    VariableName(ctx, r.scope, r.id), r.id, r.index);
+        } else if (VariableTargetMissing) {
+            VM_Fail(ctx, "Unable to find any instance for object index '%d' name '%s'", r.scope, TargetName(ctx, r.scope));
+        } else {
+            VM_Fail(ctx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", r.scope, VariableName(ctx, r.scope, r.id),
+                    r.id, r.index);
+        }
+    }
+    return sp;
+}
+
+// A new string from the game data's string table; null for entry 0 or one outside the block.
+SharedString* StringTableEntry(int32_t index, VMExec* ctx) {
+    if (!GameData.stringEntries || index < 0 || index >= GameData.stringCount) {
+        VM_Fail(ctx, "Push :: Execution Error - string index %d is out of range", index);
+        return nullptr;
+    }
+    const ChunkView view = GameData_ChunkView(GameData.base, GameData.size);
+    uint32_t at = 0;
+    std::memcpy(&at, GameData.stringEntries + 4 * size_t(index), 4);
+    if (at == 0) return nullptr;
+    uint32_t length = 0;
+    const uint8_t* text = view.At(uint64_t(at) + 4, 0);
+    if (!view.ReadU32(at, &length) || !text || !view.At(uint64_t(at) + 4, length)) {
+        VM_Fail(ctx, "Push :: Execution Error - string %d lies outside the game data", index);
+        return nullptr;
+    }
+    return SharedString::Create(reinterpret_cast<const char*>(text), length);
+}
+
+}  // namespace
+
+
+uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    const int type = VM_FirstType(word);
+    if (type == kVMTypeVariable || !(word & kVMOperandBit)) {
+        if (type == kVMTypeVariable || VM_OpcodeByte(word) == 0x80) return ReadVariable(word, sp, operand, ctx);
+    }
+    switch (type) {
+        case kVMTypeDouble:
+        case kVMTypeLong:
+            if (!VM_CheckPush(ctx, sp, 8, "Push")) return sp;
+            sp -= 8;
+            std::memcpy(sp, operand, 8);
+            return sp;
+        case kVMTypeFloat:
+        case kVMTypeInt:
+        case kVMTypeBool:
+            if (!VM_CheckPush(ctx, sp, 4, "Push")) return sp;
+            sp -= 4;
+            std::memcpy(sp, operand, 4);
+            return sp;
+        case kVMTypeError:
+            if (!VM_CheckPush(ctx, sp, 4, "Push")) return sp;
+            sp -= 4;
+            VM_WriteInt32(sp, VM_Field16(word));
+            return sp;
+        case kVMTypeString: {
+            if (!VM_CheckPush(ctx, sp, kVMStringItemBytes, "Push")) return sp;
+            SharedString* s = StringTableEntry(VM_ReadInt32(operand), ctx);
+            if (ctx->leaving) return sp;
+            sp -= kVMStringItemBytes;
+            std::memcpy(sp, &s, sizeof s);
+            return sp;
+        }
+        default:
+            return sp;
+    }
+}
+
+namespace {
+
+uint8_t* PushCopy(uint8_t* sp, VMExec* ctx, const RValue* slot) {
+    if (!VM_CheckPush(ctx, sp, 16, "Push")) return sp;
+    RValue copy;
+    copy.CopyFrom(*slot);
+    sp -= 16;
+    VM_WriteValue(sp, copy);
+    return sp;
+}
+
+}  // namespace
+
+uint8_t* DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    const int32_t id = int32_t(uint32_t(VM_ReadInt32(operand)) & kRefIdMask);
+    RValue* slot = LocalSlot(ctx, id);
+    if (!slot || slot->Kind() == kKindUnset) {
+        VM_Fail(ctx, "local variable %s(%d, %d) not set before reading it.", VariableName(ctx, kVMScopeLocal, id), id,
+                kVMNoArrayIndex);
+        return sp;
+    }
+    return PushCopy(sp, ctx, slot);
+}
+
+uint8_t* DoPushGlobal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    const int32_t id = int32_t(uint32_t(VM_ReadInt32(operand)) & kRefIdMask);
+    RValue* slot = GlobalScriptObject && id >= kUserVariableIdBase ? GlobalScriptObject->GetSlot(id - kUserVariableIdBase) : nullptr;
+    if (!slot || slot->Kind() == kKindUnset) {
+        VM_Fail(ctx, "global variable name '%s' index (%d) not set before reading it.",
+                VariableName(ctx, kVMScopeGlobal, id), id);
+        return sp;
+    }
+    return PushCopy(sp, ctx, slot);
+}
+
+uint8_t* DoPushBuiltin(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    if (!VM_CheckPush(ctx, sp, 16, "DoPushBuiltin")) return sp;
+    const int32_t index = int32_t(uint32_t(VM_ReadInt32(operand)) & kRefIdMask);
+    RValue result;
+    RValue_SetReal(&result, 0.0);
+    const BuiltinVariableRecord* record = BuiltinVariable_Get(index);
+    if (record && record->getter) {
+        record->getter(nullptr, kVMNoArrayIndex, &result);
+    } else {
+        VM_Fail(ctx, "DoPushBuiltin :: variable index is out of range %d max is %d", index, BuiltinVariable_Count());
+    }
+    sp -= 16;
+    VM_WriteValue(sp, result);
+    return sp;
+}
+
+uint8_t* DoPushImmediate(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
+    if (!VM_CheckPush(ctx, sp, 4, "DoPushImmediate")) return sp;
+    sp -= 4;
+    VM_WriteInt32(sp, VM_Field16(word));
+    return sp;
+}
+
+// ---- Pop --------------------------------------------------------------------------------------------
+
+namespace {
+
+// Takes the value on top, typed by `type`; false (after reporting) for a type that holds none.
+bool TakeValue(VMExec* ctx, uint8_t** sp, int type, bool fromVariableForm, RValue* out) {
+    const int bytes = VM_StackItemSize(type);
+    if (bytes == 0) {
+        VM_Fail(ctx, "Pop :: Execution Engine");
+        return false;
+    }
+    if (!VM_CheckPop(ctx, *sp, bytes, "Pop")) return false;
+    out->flags = 0;
+    if (type == kVMTypeLong && fromVariableForm) {
+        std::memcpy(&out->v64, *sp, 8);
+        out->kind = kKindInt64;
+    } else if (type == kVMTypeBool) {
+        out->real = VM_ReadInt32(*sp) != 0 ? 1.0 : 0.0;
+        out->kind = kKindBool;
+    } else {
+        VM_TypedItemToValue(out, type, *sp);
+    }
+    *sp += bytes;
+    return true;
+}
+
+bool WriteSelfOrOther(CInstance* instance, const VariableRef& r, RValue* value) {
+    return instance && Variable_SetInstanceVar(instance, r.id, r.index, value);
+}
+
+// False when the store failed; invalidTarget is set for scopes that name nothing to write.
+bool StoreByScope(VMExec* ctx, const VariableRef& r, RValue* value, bool* invalidTarget) {
+    switch (r.scope) {
+        case kVMScopeSelf:
+            if (!ctx->self) *invalidTarget = true;
+            return WriteSelfOrOther(ctx->self, r, value);
+        case kVMScopeOther:
+            if (!ctx->other) *invalidTarget = true;
+            return WriteSelfOrOther(ctx->other, r, value);
+        case kVMScopeGlobal:
+            Variable_SetGlobal(r.id, r.index, value);
+            return true;
+        case kVMScopeBuiltin:
+        case kVMScopeLocalOrSelf:
+            if (IsGlobalSlot(r.id)) {
+                Variable_SetGlobal(r.id, r.index, value);
+                return true;
+            }
+            if (!ctx->self) *invalidTarget = true;
+            return WriteSelfOrOther(ctx->self, r, value);
+        case kVMScopeLocal: {
+            RValue* slot = LocalSlot(ctx, r.id);
+            if (slot) RValue_SetIndexed(slot, value, r.index);
+            return true;
+        }
+        case kVMScopeGlobalChain:
+            Variable_SetOnScopeChain(r.id, r.index, value);
+            return true;
+        case kVMScopeEnclosing:
+            for (VxObjectBase* scope = ctx->locals; scope && r.id >= kUserVariableIdBase; scope = scope->scopeNext) {
+                RValue* slot = scope->GetSlot(r.id - kUserVariableIdBase);
+                if (slot->Kind() != kKindUnset) {
+                    RValue_SetIndexed(slot, value, r.index);
+                    return true;
+                }
+            }
+            return !ctx->locals;
+        case kVMScopeArgument: {
+            if (((r.id >> 8) & 0xFF) != 0) {
+                VM_Fail(ctx, "Unable to find any instance for argument scope '%d / %d'", r.id & 0xFF, (r.id >> 8) & 0xFF);
+                return true;
+            }
+            // Past the arguments the call was given there is nothing to replace: the write is ignored.
+            if (RValue* argument = ArgumentSlot(r.id & 0xFF)) RValue_SetIndexed(argument, value, r.index);
+            return true;
+        }
+        default:
+            if (r.scope >= 0) return Variable_SetOnTarget(r.scope, r.id, r.index, value);
+            *invalidTarget = true;
+            return false;
+    }
+}
+
+// `pop.e`: moves the top item of the second type below the d bytes under it, then drops h bytes.
+uint8_t* Swap(uint32_t word, uint8_t* sp, VMExec* ctx) {
+    const int32_t s = VM_StackItemSize(VM_SecondType(word));
+    const int32_t d = int32_t(int8_t(word & 0xFF)) * 4;
+    const int32_t h = int32_t(int8_t((word >> 8) & 0xFF)) * 4;
+    if (d < 0 || !VM_CheckPop(ctx, sp, int64_t(s) + d, "Pop") || (h > 0 && !VM_CheckPop(ctx, sp, h, "Pop")) ||
+        (h < 0 && !VM_CheckPush(ctx, sp, -h, "Pop"))) {
+        return sp;
+    }
+    uint8_t saved[16];
+    std::memcpy(saved, sp, size_t(s));
+    std::memmove(sp, sp + s, size_t(d));
+    std::memcpy(sp + d, saved, size_t(s));
+    return sp + h;
+}
+
+}  // namespace
+
+uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    const int first = VM_FirstType(word);
+    const int second = VM_SecondType(word);
+    if (first == kVMTypeError) return Swap(word, sp, ctx);
+    if (first != kVMTypeInt && first != kVMTypeVariable) {
+        VM_Fail(ctx, "Pop :: Execution Error - Instruction malformed");
+        return sp;
+    }
+    RValue value;
+    RValue_SetUndefined(&value);
+    if (first == kVMTypeInt && !TakeValue(ctx, &sp, second, false, &value)) return sp;
+    VariableRef r;
+    if (!DecodeRef(word, operand, &sp, ctx, &r, "Pop")) {
+        RValue_FreeIfNeeded(&value);
+        return sp;
+    }
+    if (r.scope == kVMScopeStackObject || r.scope == kVMScopeStackObjectKey) {
+        RValue_FreeIfNeeded(&value);
+        VM_Fail(ctx, "Pop :: Execution Error - object scope %d needs script objects", r.scope);
+        return sp;
+    }
+    if (first == kVMTypeVariable) {
+        if (second == kVMTypeUndefined && r.scope == kVMScopeEnclosing) {
+            // A declaration: the local becomes undefined.
+            if (r.id != kUserVariableIdBase) {
+                if (RValue* slot = LocalSlot(ctx, r.id)) RValue_AssignUndefined(slot);
+            }
+            return sp;
+        }
+        if (second == kVMTypeDelete) {
+            VM_Fail(ctx, "Pop :: Execution Error - delete needs script objects");
+            return sp;
+        }
+        if (!TakeValue(ctx, &sp, second, true, &value)) return sp;
+    }
+    if (r.bits & kRefDeclaration) value.flags &= ~kFlagConfigurable;
+    ArrayBounds.failed = false;
+    bool invalidTarget = false;
+    const bool ok = StoreByScope(ctx, r, &value, &invalidTarget);
+    if (invalidTarget) {
+        VM_Fail(ctx, "Pop :: Execution Error - Variable references invalid object (%d).%s", r.scope,
+                VariableName(ctx, r.scope, r.id));
+    } else if (!ok && !ctx->leaving) {
+        if (ArrayBounds.failed) {
+            VM_Fail(ctx, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+                    ArrayBounds.row, ArrayBounds.column, ArrayBounds.rowCount, ArrayBounds.rowLength, r.scope,
+                    VariableName(ctx, r.scope, r.id), r.id, r.index);
+        } else {
+            VM_Fail(ctx, "Pop :: Execution Error - Variable set failed %s - read only variable?", VariableName(ctx, r.scope, r.id));
+        }
+    }
+    RValue_FreeIfNeeded(&value);
+    return sp;
+}
