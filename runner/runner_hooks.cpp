@@ -12,6 +12,9 @@
 #include "graphics/screen_hooks.h"
 #include "graphics/surface.h"
 #include "library/save_area.h"
+#include "core/frame_timer.h"
+#include "core/runner_globals.h"
+#include "resources/skeleton_sprite.h"
 #include "resources/sprite_table.h"
 #include "net/debugger/debug_link.h"
 #include "platform/extension.h"
@@ -34,6 +37,8 @@
 #include "sound/legacy_samples.h"
 #include "sound/legacy_sound_table.h"
 #include "world/collision_tree.h"
+#include "world/event.h"
+#include "world/event_dispatch.h"
 #include "world/event_names.h"
 #include "world/instance.h"
 #include "world/object_names.h"
@@ -41,6 +46,11 @@
 #include "world/timeline_table.h"
 
 namespace {
+
+// Other events of skeleton sprites: after each new pose, and for each animation event met.
+constexpr int32_t kOtherAnimationUpdate = 58;
+constexpr int32_t kOtherAnimationEvent = 59;
+
 
 void ForwardToDebugger(const char* text) {
     if (Debug_IsConnected()) Debug_SendConsoleText(text);
@@ -163,6 +173,20 @@ void Runner_InstallHooks() {
     Surface_Hooks.guiSetupProjection = Gui_SetupProjection;
     Surface_Hooks.roomSize = CurrentRoomSize;
     Sprite_Hooks.markInstancesDirty = MarkSpriteInstancesDirty;
+    Skeleton_Hooks.currentInstance = [] { return DrawnInstance; };
+    Skeleton_Hooks.stateOf = [](CInstance* instance) { return instance->GetSkeletonInstance(); };
+    Skeleton_Hooks.animationUpdate = [](CInstance* instance) {
+        Event_Perform(instance, instance, kEventOther, kOtherAnimationUpdate);
+    };
+    Skeleton_Hooks.animationEvent = [](CInstance* instance, int32_t map) {
+        RunnerGlobals.eventDataMap = map;
+        Event_Perform(instance, instance, kEventOther, kOtherAnimationEvent);
+        RunnerGlobals.eventDataMap = -1;
+    };
+    Skeleton_Hooks.frameRate = [] {
+        if (GameClock.fixedRate > 0) return GameClock.fixedRate;
+        return CurrentRoom ? double(CurrentRoom->speed) : 30.0;
+    };
     SaveArea_Hooks.bundleFolder = [] { return std::string(Platform_GetGameDirectory()); };
     SaveArea_Hooks.gameFolder = [] { return std::string(GameData_WorkingDirectory()); };
 }
