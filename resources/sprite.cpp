@@ -9,6 +9,7 @@
 #include "graphics/bitmap32.h"
 #include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"
+#include "resources/skeleton_sprite.h"
 
 namespace {
 
@@ -54,8 +55,10 @@ void CSprite::FreeOwnedEntries() {
 }
 
 void CSprite::Clear() {
-    // TODO: vector data and skeleton data are released here once vector and skeleton sprites load
-    // their blocks; until then no sprite holds any.
+    FreeVectorData();
+    delete skeletonData;
+    skeletonData = nullptr;
+    vectorFromChunk = false;
     FreeOwnedEntries();
     for (int32_t i = 0; i < bitmapCount; ++i) delete bitmaps[i];
     for (int32_t i = 0; i < textureCount; ++i) {

@@ -7,10 +7,15 @@
 #include "resources/texture_ref.h"
 
 class CBitmap32;
+class CSkeletonSpriteData;
 class IBitmap;
 class IBitmapLoader;
 struct ChunkView;
 struct TexturePageEntry;
+struct VectorFillStyle;
+struct VectorItem;
+struct VectorTimeline;
+struct Matrix4x4;
 
 // Inclusive pixel coordinates: a sprite's box inside its frame, or an instance's box in the room.
 struct SpriteRect {
@@ -110,6 +115,32 @@ public:
                    float regionLeft, float regionTop, float regionWidth, float regionHeight, uint32_t colour,
                    float alpha);
 
+    // Vector data (sprite_vector.cpp). The block is checked against its size before every read;
+    // false, with no vector data kept, for a null or malformed block.
+    bool LoadVectorData(const uint8_t* block, size_t size, int32_t xOrigin, int32_t yOrigin);
+    static uint32_t GradientColour(const VectorFillStyle& style, int32_t position);
+    static void MakeGradientTexture(VectorFillStyle& style);
+    static void MakeBitmapFillTexture(VectorItem& item, int32_t bitmapKind, int32_t width, int32_t height,
+                                      uint32_t dataLength, uint32_t alphaLength, uint32_t paletteLength,
+                                      const uint8_t* data, const uint8_t* alpha, const uint8_t* palette,
+                                      const uint8_t* tables, uint32_t tablesLength);
+    void UnpackVectorMasks(const uint8_t* const* data, const uint32_t* lengths, int32_t count);
+    void FreeVectorData();
+
+    // Vector drawing and shape tests (sprite_vector_draw.cpp). Angles are degrees, colours script
+    // colours, alpha 0..1.
+    void DrawVector(int32_t frame, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
+                    float angle, uint32_t colour, float alpha);
+    void DrawTiledVector(int32_t frame, float x, float y, float xScale, float yScale, bool tileH, bool tileV,
+                         float regionLeft, float regionTop, float regionWidth, float regionHeight, uint32_t colour,
+                         float alpha);
+    VectorItem* FindVectorItem(int32_t id) const;
+    // id -1 begins a sequence, -2 ends it.
+    void DrawShape(int32_t id, int32_t depth, int32_t clipDepth, float x, float y, float xScale, float yScale,
+                   float angle, uint32_t colour, uint32_t addColour, float alpha);
+    bool CollisionShape(int32_t id, float x, float y, float angle, float xScale, float yScale, float px, float py) const;
+    void DrawShapeString() const {}
+
     // Building at run time (sprite_build.cpp). `path` names a file found in the save area or the
     // bundle; keepAlpha takes the picture's own alpha instead of making it opaque.
     bool LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
@@ -169,6 +200,10 @@ public:
     int32_t playbackSpeedType = 0;  // 1 frames per game frame, otherwise frames per second
     int32_t kind = kSpriteKindBitmap;
     bool vectorFromChunk = false;
+    int32_t vectorItemCount = 0;
+    VectorItem** vectorItems = nullptr;       // owned, vector sprites only
+    VectorTimeline* vectorTimeline = nullptr;  // owned, vector sprites only
+    CSkeletonSpriteData* skeletonData = nullptr;  // owned, skeleton sprites only
 
 private:
     // Fills one mask from a frame bitmap by mask kind, inside the current box; `previous`, when

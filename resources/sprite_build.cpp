@@ -81,9 +81,6 @@ bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise_, bool
     return ok;
 }
 
-// TODO: vector sprite data (".vxs") is read once its module exists; until then such a file does not load.
-bool CSprite::LoadVectorFile(const char*, int32_t, int32_t) { return false; }
-
 bool CSprite::LoadFromPNG(const uint8_t* data, size_t size, int32_t frames, bool precise_, bool transparent_,
                           bool smooth_, int32_t xOrigin_, int32_t yOrigin_, bool keepAlpha) {
     int32_t w = 0, h = 0;

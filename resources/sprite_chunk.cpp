@@ -7,6 +7,7 @@
 #include "core/memory_manager.h"
 #include "graphics/texture_page_entry.h"
 #include "resources/chunk_view.h"
+#include "resources/skeleton_sprite.h"
 #include "resources/sprite.h"
 
 namespace {
@@ -158,11 +159,29 @@ bool CSprite::LoadFromChunk(const ChunkView& view, uint32_t entry, const char** 
             entryCount = int32_t(count);
         }
         vectorFromChunk = true;
-        // TODO: the vector block that follows (items, timeline, masks) is read once vector sprites
-        // exist; until then the sprite keeps no frames of its own.
+        // The block runs to the chunk's end at most; it is checked against that before every read.
+        const uint64_t at = in.Here();
+        const uint64_t chunkEnd = uint64_t(view.DataOffset()) + view.size;
+        if (!view.Contains(at, 0) || at > chunkEnd || !view.Contains(at, chunkEnd - at)) return refuse();
+        const int32_t xo = xOrigin, yo = yOrigin;
+        if (!LoadVectorData(view.base + at, size_t(chunkEnd - at), xo, yo)) {
+            if (why) *why = "a vector block that does not read";
+            return refuse();
+        }
     } else if (kind == kSpriteKindSkeleton) {
-        // TODO: the skeleton block (JSON, atlas and page picture) is read once skeleton sprites
-        // exist; the frame count already says "endless", as the animation does.
+        uint32_t skipped = 0, json = 0, atlas = 0, png = 0, pageWidth = 0, pageHeight = 0;
+        if (!in.U32(&skipped) || !in.U32(&json) || !in.U32(&atlas) || !in.U32(&png) || !in.U32(&pageWidth) ||
+            !in.U32(&pageHeight)) {
+            return refuse();
+        }
+        // The three parts must lie inside this chunk.
+        const uint64_t parts = uint64_t(json) + atlas + png;
+        const uint64_t chunkEnd = uint64_t(view.DataOffset()) + view.size;
+        const uint8_t* block = view.At(in.Here(), parts);
+        if (!block || in.Here() + parts > chunkEnd) return refuse();
+        skeletonData = new CSkeletonSpriteData();
+        // A block the runtime cannot read leaves a sprite that draws nothing, as it would elsewhere.
+        skeletonData->FromChunk(block, json, atlas, png, int32_t(pageWidth), int32_t(pageHeight));
         frameCount = kSkeletonFrameCount;
     }
     return true;

@@ -10,10 +10,8 @@
 #include "graphics/gr_d3d_pending.h"
 #include "graphics/textured_quads.h"
 #include "library/math_routines.h"
+#include "resources/skeleton_sprite.h"
 #include "resources/sprite.h"
-
-// TODO: vector and skeleton sprites are handed to their own drawing once those modules exist; until
-// then no sprite of those kinds is loaded, and they draw nothing.
 
 namespace {
 
@@ -62,6 +60,14 @@ void CSprite::Draw(int32_t frame, float x, float y, float xScale, float yScale, 
         const double r = std::max(std::fabs(double(cullRadius) * xScale), std::fabs(double(cullRadius) * yScale));
         if (!InView(x, y, r)) return;
     }
+    if (kind == kSpriteKindVector) {
+        DrawVector(frame, float(xOrigin), float(yOrigin), x, y, xScale, yScale, angle, colour, alpha);
+        return;
+    }
+    if (kind == kSpriteKindSkeleton) {
+        if (skeletonData) skeletonData->DrawFrame(frame, x, y, xScale, yScale, angle, colour, alpha);
+        return;
+    }
     if (kind != kSpriteKindBitmap) return;
     const float a = Radians(angle);
     const bool drawn = entries ? GR_TPE_DrawExt(EntryOf(*this, frame), float(xOrigin), float(yOrigin), x, y, xScale,
@@ -75,6 +81,14 @@ void CSprite::DrawSimple(int32_t frame, float x, float y) {
     if (!SelectFrame(frameCount, &frame)) return;
     ProfileMark mark(kMarkSpriteDrawSimple);
     if (!GraphicsScriptOrtho && kind != kSpriteKindSkeleton && !InView(x, y, cullRadius)) return;
+    if (kind == kSpriteKindVector) {
+        DrawVector(frame, float(xOrigin), float(yOrigin), x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFFFFu, 1.0f);
+        return;
+    }
+    if (kind == kSpriteKindSkeleton) {
+        if (skeletonData) skeletonData->DrawFrame(frame, x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFFFFu, 1.0f);
+        return;
+    }
     if (kind != kSpriteKindBitmap) return;
     const float left = x - float(xOrigin), top = y - float(yOrigin);
     const bool drawn = entries ? GR_TPE_DrawSimple(EntryOf(*this, frame), left, top)
@@ -83,9 +97,13 @@ void CSprite::DrawSimple(int32_t frame, float x, float y) {
 }
 
 void CSprite::DrawStretched(int32_t frame, float x, float y, float w, float h, uint32_t colour, float alpha) {
-    if (frameCount < 1 || w <= 0 || h <= 0 || width <= 0 || height <= 0 || kind != kSpriteKindBitmap) return;
+    if (frameCount < 1 || w <= 0 || h <= 0 || width <= 0 || height <= 0 || kind == kSpriteKindSkeleton) return;
     SelectFrame(frameCount, &frame);
     const float sx = w / float(width), sy = h / float(height);
+    if (kind == kSpriteKindVector) {
+        DrawVector(frame, 0, 0, x, y, sx, sy, 0, colour, alpha);
+        return;
+    }
     const bool drawn = entries ? GR_TPE_DrawExt(EntryOf(*this, frame), 0, 0, x, y, sx, sy, 0, colour, alpha)
                                : GR_Texture_DrawExt(SlotOf(*this, frame), 0, 0, x, y, sx, sy, 0, colour, alpha);
     if (!drawn) ReportFailure(name);
@@ -129,7 +147,13 @@ void CSprite::DrawPos(int32_t frame, float x1, float y1, float x2, float y2, flo
 void CSprite::DrawTiled(int32_t frame, float x, float y, float xScale, float yScale, bool tileH, bool tileV,
                         float regionLeft, float regionTop, float regionWidth, float regionHeight, uint32_t colour,
                         float alpha) {
-    if (!SelectFrame(frameCount, &frame) || kind != kSpriteKindBitmap) return;
+    if (!SelectFrame(frameCount, &frame)) return;
+    if (kind == kSpriteKindVector) {
+        DrawTiledVector(frame, x, y, xScale, yScale, tileH, tileV, regionLeft, regionTop, regionWidth, regionHeight,
+                        colour, alpha);
+        return;
+    }
+    if (kind != kSpriteKindBitmap) return;
     // The page-entry emitter tiles over the current view region itself.
     const bool drawn = entries ? GR_TPE_DrawTiled(EntryOf(*this, frame), float(xOrigin), float(yOrigin), x, y, xScale,
                                                   yScale, tileH, tileV, colour, alpha)

@@ -8,6 +8,7 @@
 #include "graphics/bitmap32.h"
 #include "graphics/texture_page_entry.h"
 #include "resources/sprite.h"
+#include "resources/vector_data.h"
 
 namespace {
 
@@ -119,8 +120,10 @@ void CSprite::ComputeBoundingBox() {
         return;
     }
     if (kind == kSpriteKindVector) {
-        // TODO: a vector sprite's box is its timeline's bounds once vector data is loaded; with no
-        // timeline the box stays, as it does here.
+        if (vectorTimeline) {
+            bbox = {int32_t(vectorTimeline->left), int32_t(vectorTimeline->top), int32_t(vectorTimeline->right),
+                    int32_t(vectorTimeline->bottom)};
+        }
         return;
     }
     // Frames with nothing visible report their own start values, so they leave the box alone.
@@ -258,8 +261,10 @@ SpriteRect* CSprite::GetFrameBoundingBox(int32_t frame) const {
     auto* out = static_cast<SpriteRect*>(MemoryManager_Alloc(sizeof(SpriteRect), kModule, __LINE__, true));
     if (frame < 0 || frame >= frameCount) return out;
     if (kind == kSpriteKindVector) {
-        // TODO: a vector sprite's frame box is its timeline frame's bounds once vector data is
-        // loaded; until then it stays zero.
+        if (vectorTimeline && frame < vectorTimeline->frameCount) {
+            const VectorFrame& f = vectorTimeline->frames[frame];
+            *out = {int32_t(f.left), int32_t(f.top), int32_t(f.right), int32_t(f.bottom)};
+        }
         return out;
     }
     if (entries) {

@@ -1,5 +1,5 @@
-// room/sprite_draw_builtins.cpp: draw_self and the draw_sprite family over the sprite class; the shape
-// built-ins answer as for a sprite without vector data, which is every sprite here.
+// room/sprite_draw_builtins.cpp: draw_self and the draw_sprite family over the sprite class, and the
+// vector shape built-ins.
 #include "room/sprite_draw_builtins.h"
 
 #include <cmath>
@@ -151,17 +151,37 @@ void F_DrawSpritePos(RValue*, CInstance*, CInstance*, int, RValue* args) {
                F(args, 8), F(args, 9), 0xFFFFFFFFu, F(args, 10));
 }
 
-// No sprite carries vector data here, so no point lies on a shape.
+// (sprite, id, x, y, angle, x scale, y scale, point x, point y)
 void F_CollisionShape(RValue* result, CInstance*, CInstance*, int, RValue* args) {
     RValue_AssignReal(result, 0.0);
     result->kind = kKindBool;
-    if (!Sprite_Get(Argument_GetInt32(args, 0))) Error_BuildReport(kNoSpriteToDraw, 0);
+    CSprite* s = Sprite_Get(Argument_GetInt32(args, 0));
+    if (!s) {
+        Error_BuildReport(kNoSpriteToDraw, 0);
+        return;
+    }
+    const bool hit = s->CollisionShape(Argument_GetInt32(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                                       F(args, 6), F(args, 7), F(args, 8));
+    RValue_AssignReal(result, hit ? 1.0 : 0.0);
+    result->kind = kKindBool;
 }
 
+// (sprite, id, depth, clip depth, x, y, x scale, y scale, angle, colour, add colour, alpha)
 void F_DrawShape(RValue*, CInstance*, CInstance*, int, RValue* args) {
-    if (!Sprite_Get(Argument_GetInt32(args, 0))) Error_BuildReport(kNoSpriteToDraw, 0);
+    CSprite* s = Sprite_Get(Argument_GetInt32(args, 0));
+    if (!s) {
+        Error_BuildReport(kNoSpriteToDraw, 0);
+        return;
+    }
+    s->DrawShape(Argument_GetInt32(args, 1), Argument_GetInt32(args, 2), Argument_GetInt32(args, 3), F(args, 4),
+                 F(args, 5), F(args, 6), F(args, 7), F(args, 8), Colour(args, 9), Colour(args, 10), F(args, 11));
 }
 
 void F_DrawShapeString(RValue*, CInstance*, CInstance*, int, RValue* args) {
-    if (!Sprite_Get(Argument_GetInt32(args, 0))) Error_BuildReport(kNoSpriteToDraw, 0);
+    CSprite* s = Sprite_Get(Argument_GetInt32(args, 0));
+    if (!s) {
+        Error_BuildReport(kNoSpriteToDraw, 0);
+        return;
+    }
+    s->DrawShapeString();
 }

@@ -13,6 +13,9 @@
 #include "graphics/surface.h"
 #include "library/ds_async_maps.h"
 #include "library/save_area.h"
+#include "core/frame_timer.h"
+#include "core/runner_globals.h"
+#include "resources/skeleton_sprite.h"
 #include "resources/sprite_table.h"
 #include "net/debugger/debug_link.h"
 #include "platform/extension.h"
@@ -35,6 +38,8 @@
 #include "sound/legacy_samples.h"
 #include "sound/legacy_sound_table.h"
 #include "world/collision_tree.h"
+#include "world/event.h"
+#include "world/event_dispatch.h"
 #include "world/event_names.h"
 #include "world/instance.h"
 #include "world/object_names.h"
@@ -43,6 +48,11 @@
 #include "world/vm_interpreter.h"
 
 namespace {
+
+// Other events of skeleton sprites: after each new pose, and for each animation event met.
+constexpr int32_t kOtherAnimationUpdate = 58;
+constexpr int32_t kOtherAnimationEvent = 59;
+
 
 void ForwardToDebugger(const char* text) {
     if (Debug_IsConnected()) Debug_SendConsoleText(text);
@@ -168,6 +178,20 @@ void Runner_InstallHooks() {
     Surface_Hooks.guiSetupProjection = Gui_SetupProjection;
     Surface_Hooks.roomSize = CurrentRoomSize;
     Sprite_Hooks.markInstancesDirty = MarkSpriteInstancesDirty;
+    Skeleton_Hooks.currentInstance = [] { return DrawnInstance; };
+    Skeleton_Hooks.stateOf = [](CInstance* instance) { return instance->GetSkeletonInstance(); };
+    Skeleton_Hooks.animationUpdate = [](CInstance* instance) {
+        Event_Perform(instance, instance, kEventOther, kOtherAnimationUpdate);
+    };
+    Skeleton_Hooks.animationEvent = [](CInstance* instance, int32_t map) {
+        RunnerGlobals.eventDataMap = map;
+        Event_Perform(instance, instance, kEventOther, kOtherAnimationEvent);
+        RunnerGlobals.eventDataMap = -1;
+    };
+    Skeleton_Hooks.frameRate = [] {
+        if (GameClock.fixedRate > 0) return GameClock.fixedRate;
+        return CurrentRoom ? double(CurrentRoom->speed) : 30.0;
+    };
     SaveArea_Hooks.bundleFolder = [] { return std::string(Platform_GetGameDirectory()); };
     SaveArea_Hooks.gameFolder = [] { return std::string(GameData_WorkingDirectory()); };
 }

@@ -6,6 +6,8 @@
 
 #include "core/game_header.h"
 #include "core/variable_names.h"
+#include "host/skeleton/skeleton.h"
+#include "resources/skeleton_sprite.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
 #include "world/collision_tree.h"
@@ -55,8 +57,10 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
 
 CInstance::~CInstance() {
     Instance_ForgetPending(this);
-    // TODO: the physics body and the skeleton state are released here once those types exist.
-    assert(!physicsBody && !skeleton);
+    // TODO: the physics body is released here once physics bodies exist.
+    assert(!physicsBody);
+    delete skeleton;
+    skeleton = nullptr;
     assert(!withLink.owner && "with-collections are drained before any code runs");
     // After an object change that was not relinked yet, the old definition's lists hold it.
     if (previousObject) previousObject->RemoveInstance(this);
@@ -125,7 +129,12 @@ void CInstance::CopyFrom(const CInstance& source, bool addToObjectLists) {
     creationCode = source.creationCode;
     preCreationCode = source.preCreationCode;
     wasOutsideRoom = source.wasOutsideRoom;
-    // TODO: a copy of the source's skeleton state, once skeleton states exist.
+    delete skeleton;
+    skeleton = nullptr;
+    if (source.skeleton) {
+        skeleton = new CSkeletonSprite(nullptr);
+        skeleton->CopyFrom(*source.skeleton);
+    }
     layer = source.layer;
 }
 
@@ -173,11 +182,16 @@ void CInstance::RelinkLists() {
 }
 
 void CInstance::SetSpriteIndex(int32_t sprite) {
+    const bool changed = sprite != sprite_index;
     sprite_index = sprite;
     int32_t frames = 0;
     if (const CSprite* s = Sprite_Exists(sprite) ? Sprite_Get(sprite) : nullptr) {
         frames = s->frameCount;
-        // TODO: a skeleton sprite makes a fresh skeleton state here, once skeleton states exist.
+    }
+    // A new sprite, skeleton or not, starts from a fresh state made on first use.
+    if (changed) {
+        delete skeleton;
+        skeleton = nullptr;
     }
     if (int32_t(image_index) >= frames) image_index = 0.0f;
     MarkChanged(this);
@@ -185,12 +199,18 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
 
 int32_t CInstance::GetImageNumber() const {
     const CSprite* s = Sprite_Exists(sprite_index) ? Sprite_Get(sprite_index) : nullptr;
-    // TODO: a skeleton sprite answers the frame count of its current animation.
+    if (s && s->kind == kSpriteKindSkeleton) {
+        const CSkeletonSprite* state = const_cast<CInstance*>(this)->GetSkeletonInstance();
+        return state && state->currentAnimation ? Skeleton_FramesOf(state->currentAnimation->duration) : 0;
+    }
     return s ? s->frameCount : 0;
 }
 
 CSkeletonSprite* CInstance::GetSkeletonInstance() {
-    // TODO: made on demand from a skeleton sprite's data once skeleton sprites exist.
+    if (!skeleton) {
+        CSprite* s = Sprite_Exists(sprite_index) ? Sprite_Get(sprite_index) : nullptr;
+        if (s && s->kind == kSpriteKindSkeleton && s->skeletonData) skeleton = new CSkeletonSprite(s->skeletonData);
+    }
     return skeleton;
 }
 

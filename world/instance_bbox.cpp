@@ -5,6 +5,7 @@
 #include "core/frame_hooks.h"
 #include "graphics/gr_d3d_pending.h"
 #include "core/game_options.h"
+#include "resources/skeleton_sprite.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
 #include "world/collision_geometry.h"
@@ -78,6 +79,16 @@ void CInstance::Compute_BoundingBox(bool updateTree) {
         bbox_top = R(y + std::min(c * e.yt, c * e.yb) - std::max(s * e.xl, s * e.xr));
         bbox_bottom = LastPixel(R(y + std::max(c * e.yt, c * e.yb) - std::min(s * e.xl, s * e.xr)));
         precise = sprite->precise;
+    }
+    // A skeleton takes its box from its posed bounds; without bounds the box above stays.
+    if (sprite && sprite->kind == kSpriteKindSkeleton) {
+        if (CSkeletonSprite* s = GetSkeletonInstance()) {
+            SpriteRect box;
+            if (s->GetBoundingBox(&box, Collision_WholeNumber(image_index, true), x, y, image_xscale, image_yscale,
+                                  image_angle)) {
+                bbox_left = box.left, bbox_top = box.top, bbox_right = box.right, bbox_bottom = box.bottom;
+            }
+        }
     }
     bboxDirty = false;
     if (updateTree) CollisionTree_UpdateInstance(this, old);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/frame_hooks.h"
+#include "resources/skeleton_sprite.h"
 #include "resources/sprite.h"
 #include "world/collision_geometry.h"
 #include "world/instance.h"
@@ -18,8 +19,12 @@ CSprite* SpriteWithFrames(const CInstance* instance) {
     return sprite && sprite->frameCount > 0 ? sprite : nullptr;
 }
 
-// TODO: an instance with a skeleton state takes its box from the posed skeleton here, and answers
-// the precise tests through the skeleton, once skeleton sprites exist.
+// The skeleton state of an instance whose collision sprite is a skeleton sprite, else null.
+CSkeletonSprite* SkeletonOf(CInstance* instance) {
+    const CSprite* sprite = instance->GetCollisionSprite();
+    return sprite && sprite->kind == kSpriteKindSkeleton ? instance->GetSkeletonInstance() : nullptr;
+}
+
 void Prepare(CInstance* instance) {
     if (instance->bboxDirty) instance->Compute_BoundingBox(true);
 }
@@ -61,6 +66,9 @@ bool CInstance::CollisionPoint(float px, float py, bool usePrecise) {
     if (px >= float(bbox_right) + 1 || px < float(bbox_left) || py >= float(bbox_bottom) + 1 || py < float(bbox_top))
         return false;
     if (markedDestroyed) return false;
+    if (CSkeletonSprite* s = SkeletonOf(this)) {
+        return s->CollidePoint(FrameOf(this), x, y, image_xscale, image_yscale, image_angle, px, py);
+    }
     CSprite* sprite = SpriteWithFrames(this);
     if (!sprite) return false;
     if (!usePrecise || !sprite->precise) return true;
@@ -72,6 +80,9 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     Prepare(this);
     if (OutsideBox(this, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2))) return false;
     if (markedDestroyed) return false;
+    if (CSkeletonSprite* s = SkeletonOf(this)) {
+        return s->CollideRectangle(FrameOf(this), x, y, image_xscale, image_yscale, image_angle, x1, y1, x2, y2);
+    }
     if (!usePrecise || !precise) return true;
     CSprite* sprite = SpriteWithFrames(this);
     if (!sprite) return false;
@@ -102,6 +113,9 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool us
         }
         if (!any) return false;
     }
+    if (CSkeletonSprite* s = SkeletonOf(this)) {
+        return s->CollideEllipse(FrameOf(this), x, y, image_xscale, image_yscale, image_angle, e);
+    }
     if (!usePrecise || !precise) return true;
     CSprite* sprite = SpriteWithFrames(this);
     if (!sprite) return false;
@@ -113,6 +127,9 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool usePr
     Prepare(this);
     if (OutsideBox(this, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2))) return false;
     if (markedDestroyed) return false;
+    if (CSkeletonSprite* s = SkeletonOf(this)) {
+        return s->CollideSegment(FrameOf(this), x, y, image_xscale, image_yscale, image_angle, x1, y1, x2, y2);
+    }
     // Clip the segment to the box's columns; the slope counts whole pixels on both axes.
     if (x1 > x2) {
         std::swap(x1, x2);
@@ -141,8 +158,6 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool usePr
 bool CInstance::CollisionInstance(CInstance* other, bool usePrecise) {
     ProfileMark mark(kMarkCollisionInstance);
     if (other == this || markedDestroyed || other->markedDestroyed) return false;
-    // TODO: an instance with a skeleton state on either side is tested through the skeleton, once
-    // skeleton sprites exist.
     Prepare(other);
     Prepare(this);
     // One past each far edge, in 64 bits so that an edge at the top of the range does not wrap.
@@ -153,6 +168,22 @@ bool CInstance::CollisionInstance(CInstance* other, bool usePrecise) {
     CSprite* mine = SpriteWithFrames(this);
     CSprite* theirs = SpriteWithFrames(other);
     if (!mine || !theirs) return false;
+    // A skeleton on either side decides through its bounds.
+    CSkeletonSprite* mySkeleton = SkeletonOf(this);
+    CSkeletonSprite* theirSkeleton = SkeletonOf(other);
+    if (mySkeleton && theirSkeleton) {
+        return mySkeleton->CollideSkeleton(FrameOf(this), x, y, image_xscale, image_yscale, image_angle, theirSkeleton,
+                                           FrameOf(other), other->x, other->y, other->image_xscale,
+                                           other->image_yscale, other->image_angle);
+    }
+    if (mySkeleton || theirSkeleton) {
+        CInstance* skel = mySkeleton ? this : other;
+        CInstance* plain = mySkeleton ? other : this;
+        return (mySkeleton ? mySkeleton : theirSkeleton)
+            ->CollideSprite(FrameOf(skel), skel->x, skel->y, skel->image_xscale, skel->image_yscale,
+                            skel->image_angle, mySkeleton ? theirs : mine, BoxOf(plain), FrameOf(plain), plain->x,
+                            plain->y, plain->image_xscale, plain->image_yscale, plain->image_angle);
+    }
     const bool rotatedTest =
         mine->precise || mine->rotatedBoxCollision || theirs->precise || theirs->rotatedBoxCollision;
     if (rotatedTest && !RotatedBoxesOverlap(this, other)) return false;

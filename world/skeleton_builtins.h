@@ -1,5 +1,5 @@
-// world/skeleton_builtins.h: the skeleton_* and draw_skeleton* built-ins. No instance here has a
-// skeleton state and no sprite is drawn as a skeleton, so each answers as it does for those.
+// world/skeleton_builtins.h: the skeleton_* and draw_skeleton* built-ins over the calling instance's
+// skeleton state and over skeleton sprites.
 #pragma once
 
 #include "core/builtin_registry.h"

@@ -15,6 +15,7 @@
 #include "resources/sprite.h"
 #include "tests/resources/sprite_fixtures.h"
 #include "tools/packer/formwriter.h"
+#include "tools/packer/vector_block.h"
 
 namespace {
 
@@ -211,7 +212,7 @@ TEST_F(SpriteTableTest, VectorAndSkeletonEntriesKeepWhatTheyCan) {
     FormSprite vector = MakeFormSprite("spr_vector", 8, 8, {1, -1, 0});
     vector.extendedHeader = true;
     vector.kind = kSpriteKindVector;
-    vector.kindBlock = {1, 2, 3, 4};
+    vector.kindBlock = VectorBlock_Write(FormVectorBlock{});
     FormSprite oldVector = vector;
     oldVector.name = "spr_old_vector";
     oldVector.vectorVersion = 7;
