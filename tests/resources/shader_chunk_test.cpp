@@ -45,7 +45,8 @@ FormWriter GameWithShaders() {
 }
 
 TEST_F(ShaderChunk, EntriesLoadAndCompileAndAFailingOneStaysInTheTable) {
-    ASSERT_TRUE(Load(GameWithShaders().Build()));
+    const std::vector<uint8_t> bytes = GameWithShaders().Build();  // used in place
+    ASSERT_TRUE(Load(bytes));
     ASSERT_EQ(Shader_Count(), 2) << "a zero offset takes no index";
     const ShaderRecord* plain = Shader_Get(0);
     ASSERT_NE(plain, nullptr);
