@@ -15,6 +15,7 @@
 #include "graphics/gr_services.h"
 #include "graphics/model3d.h"
 #include "graphics/render_state.h"
+#include "graphics/shader.h"
 #include "graphics/screen_info.h"
 #include "graphics/surface.h"
 #include "graphics/texture_slots.h"
@@ -391,6 +392,7 @@ void GR_Shutdown() {
     Surface_ReleaseAll();
     VertexBuffer_ReleaseAllFrozen();
     Model3D_ReleaseDeviceBuffers();
+    Shader_ResetTable();
     GR_Batch_FreeAll();
     Textures_PopAllTargets();
     ReleaseDevice();
