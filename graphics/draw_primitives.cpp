@@ -336,22 +336,33 @@ const TexturePageEntry* GR_Prim_EntryFromHandle(int64_t handle) {
     return EntryHandles[size_t(handle - kPrimEntryHandleBase)];
 }
 
+bool GR_ResolveScriptTexture(int64_t texture, int32_t* slot, const TexturePageEntry** entry) {
+    *slot = -1;
+    *entry = nullptr;
+    if (texture == -1) return true;
+    if (texture >= 0 && texture < kPrimEntryHandleBase && GR_Texture_Exists(int32_t(texture))) {
+        *slot = int32_t(texture);
+        return true;
+    }
+    if (const TexturePageEntry* e = GR_Prim_EntryFromHandle(texture)) {
+        *entry = e;
+        *slot = e->texture;
+        return true;
+    }
+    return false;
+}
+
 void GR_Prim_Begin(int kind, int64_t texture) {
     Prim.count = 0;
     Prim.kind = kind;
-    Prim.entry = nullptr;
-    Prim.slot = -1;
-    if (texture >= 0 && texture < kPrimEntryHandleBase && GR_Texture_Exists(int32_t(texture))) {
-        Prim.slot = int32_t(texture);
-    } else if (texture == -1) {
-    } else if (const TexturePageEntry* entry = GR_Prim_EntryFromHandle(texture)) {
-        Prim.entry = entry;
-        Prim.slot = entry->texture;
+    if (!GR_ResolveScriptTexture(texture, &Prim.slot, &Prim.entry)) {
+        Error_Fatal("Illegal texture supplied.");
+        return;
+    }
+    if (Prim.entry) {
         const TexturePage* page = GR_Texture_GetPage(Prim.slot);
         Prim.pageWidth = page ? page->width : 1;
         Prim.pageHeight = page ? page->height : 1;
-    } else {
-        Error_Fatal("Illegal texture supplied.");
     }
 }
 

@@ -58,6 +58,9 @@ constexpr int64_t kPrimEntryHandleBase = 16385;
 int64_t GR_Prim_EntryHandle(const TexturePageEntry* entry);
 // The entry a handle names, null for any other value.
 const TexturePageEntry* GR_Prim_EntryFromHandle(int64_t handle);
+// A script's texture argument: -1 (slot -1, no entry), a slot in use, or an entry handle (its slot
+// and the entry). False for anything else; slot -1 and entry null then.
+bool GR_ResolveScriptTexture(int64_t texture, int32_t* slot, const TexturePageEntry** entry);
 
 uint32_t Colour_MakeRGB(int red, int green, int blue);
 uint32_t Colour_Merge(uint32_t c1, uint32_t c2, float amount);

@@ -13,10 +13,13 @@
 #include "graphics/gr_d3d.h"
 #include "graphics/gr_d3d_pending.h"
 #include "graphics/gr_services.h"
+#include "graphics/model3d.h"
 #include "graphics/render_state.h"
+#include "graphics/shader.h"
 #include "graphics/screen_info.h"
 #include "graphics/surface.h"
 #include "graphics/texture_slots.h"
+#include "graphics/vertex_buffer.h"
 #include "graphics/window_state.h"
 #include "host/window/window.h"
 
@@ -388,6 +391,8 @@ void GR_Shutdown() {
     GraphicsFrame.whitePage = nullptr;
     Surface_ReleaseAll();
     VertexBuffer_ReleaseAllFrozen();
+    Model3D_ReleaseDeviceBuffers();
+    Shader_ResetTable();
     GR_Batch_FreeAll();
     Textures_PopAllTargets();
     ReleaseDevice();

@@ -7,12 +7,6 @@
 #include "host/gpu/gpu_device.h"
 #include "host/system/system.h"
 
-// TODO: user vertex buffers and shaders, with their modules.
-void VertexBuffer_ReleaseAllFrozen() {}
-ShaderRecord* Shader_GetCurrent() { return nullptr; }
-void Shader_SetPendingRecord(ShaderRecord*) {}
-void Shader_SetBaseTextureStage(int) {}
-void Shader_SetBuiltinMatrices(const Matrix4x4*) {}
 // TODO: the shell's debug overlay and timing overlay.
 void DebugOverlay_BeginFrame() {}
 void DebugOverlay_EndFrame() {}

@@ -345,7 +345,8 @@ void GraphicsFlush() {
     VertexBatchData& b = VertexBatch;
     if (!ActiveGpuDevice) return;
     if (b.primitive != -1) {
-        Textures_BindToStage(0, b.page == kBatchNoPage ? nullptr : b.page);
+        Shader_ApplyBeforeDraw();
+        Textures_BindToStage(Shader_BaseTextureStage(), b.page == kBatchNoPage ? nullptr : b.page);
         if (b.mode == kBatchModeMemory) {
             DrawBatch(b.primitive, b.storeCount);
             b.storeCount = 0;
@@ -394,7 +395,8 @@ void GR_Batch_EndFrame() {
 bool GR_Batch_DrawVertexBuffer(int primitiveType, int vertexCount, TexturePage* page, BatchVertexBuffer* buffer) {
     if (!buffer || vertexCount < 1 || !ActiveGpuDevice) return false;
     GraphicsFlush();
-    Textures_BindToStage(0, page);
+    Shader_ApplyBeforeDraw();
+    Textures_BindToStage(Shader_BaseTextureStage(), page);
     const int primitives = GR_Batch_PrimitiveCount(primitiveType, vertexCount);
     if (primitives <= 0) return false;
     buffer->Unlock();

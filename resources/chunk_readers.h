@@ -22,6 +22,8 @@ bool Object_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool Font_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool Path_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool TimeLine_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+// Compiles each shader as it reads it (shader_chunk.cpp).
+bool Shader_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 
 // Readers of higher layers: the legacy sound table (sound/) and the room table (room/).
 bool Sound_Init(const uint8_t* data, uint32_t size, const uint8_t* base);  // legacy SOND
@@ -30,7 +32,6 @@ bool Room_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 
 // Readers whose modules do not exist yet (chunk_readers_pending.cpp): they accept the chunk and
 // read nothing.
-bool Shader_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 bool EMBI_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 void Particle_FindEmbeddedShapes();
 

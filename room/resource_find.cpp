@@ -6,9 +6,6 @@
 #include "core/rvalue.h"
 #include "core/script.h"
 
-// TODO: the shader table replaces this.
-int Shader_Find(const char* /*name*/) { return -1; }
-
 namespace {
 // The managers searched by name, first hit wins; the order decides which index a shared name gives.
 using FindByName = int (*)(const char* name);

@@ -1,6 +1,7 @@
 // room/resource_find.h: look-up by name in the resource managers, for the asset-name look-up.
 #pragma once
 
+#include "graphics/shader.h"
 #include "resources/background_table.h"
 #include "resources/font_table.h"
 #include "resources/path_table.h"
@@ -13,7 +14,6 @@
 // Each moves to its manager's own header once that manager exists.
 int Sound_Find(const char* name);        // legacy sounds
 int Audio_FindSound(const char* name);   // sound assets of the audio engine
-int Shader_Find(const char* name);
 
 struct RValue;
 // The asset of that name (resource managers in a fixed order, exact case), else the value of the

@@ -3,7 +3,9 @@
 
 #include "core/builtin_registry.h"
 #include "core/console.h"
-#include "graphics/projection.h"
+#include "graphics/d3d_builtins.h"
+#include "graphics/shader.h"
+#include "graphics/vertex_buffer.h"
 #include "graphics/vertex_format.h"
 #include "library/ds_builtins.h"
 #include "library/ini_builtins.h"
@@ -29,21 +31,17 @@ struct BuiltinFamily {
     void (*registerFamily)();
 };
 
-// TODO: the 3D drawing, model, light, flush and gpu state built-ins around these, with their modules.
-void Register3DFunctions() {
-    Projection_RegisterBuiltins();
-    Projection_RegisterMatrixBuiltins();
-    Projection_RegisterMatrixStackBuiltins();
-}
 // TODO: the rest of the file module: the binary, text and older file built-ins and the file-system,
 // file-name and process built-ins come before the ini built-ins, HTTP, JSON, zip and CSV after them.
 void RegisterFileFunctions() { Ini_RegisterBuiltins(); }
-// TODO: the shader built-ins come before the vertex formats, the Steam and push-notification
-// built-ins after them, each with its module.
-void RegisterShaderFamily() { RegisterVertexFormatFunctions(); }
+// TODO: the Steam and push-notification built-ins after the vertex formats, each with its module.
+void RegisterShaderFamily() {
+    RegisterShaderFunctions();
+    RegisterVertexFormatFunctions();
+}
 
-// TODO (rows without a routine): the highscore file, particle, physics,
-// buffer and vertex, network, platform, other-platform and layer families, with their
+// TODO (rows without a routine, and the buffer built-ins before the vertex ones): the highscore file,
+// particle, physics, network, platform, other-platform and layer families, with their
 // modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"HighScore..", nullptr},
@@ -61,7 +59,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"Sound..", RegisterSoundFunctions},
     {"Physics..", nullptr},
     {"Gamepad..", RegisterGamepadFunctions},
-    {"Buffers..", nullptr},
+    {"Buffers..", RegisterVertexFunctions},
     {"Networking..", nullptr},
     {"Shaders..", RegisterShaderFamily},
     {"Vexo..", nullptr},

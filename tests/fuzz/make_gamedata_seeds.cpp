@@ -141,6 +141,23 @@ FormWriter WithSounds() {
     return game;
 }
 
+// Shaders: a plain entry with a source pair and attributes, an extended one at level 2 without
+// sources, and an empty slot.
+FormWriter WithShaders() {
+    FormWriter game;
+    FormShader plain;
+    plain.name = "sh_plain";
+    plain.sources[4] = "void main() { gl_Position = vec4(0.0); }";
+    plain.sources[5] = "void main() { gl_FragColor = vec4(1.0); }";
+    plain.attributes = {"in_Position", "in_Colour"};
+    FormShader extended;
+    extended.name = "sh_extended";
+    extended.extended = true;
+    extended.level = 2;
+    game.shaders = {plain, std::nullopt, extended};
+    return game;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,6 +180,7 @@ int main(int argc, char** argv) {
         {"older_header.win", older.Build()},
         {"paths.win", WithPaths().Build()},
         {"sounds.win", WithSounds().Build()},
+        {"shaders.win", WithShaders().Build()},
     };
     const std::filesystem::path folder = std::filesystem::path(argv[1]) / "gamedata";
     std::filesystem::create_directories(folder);

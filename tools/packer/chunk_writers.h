@@ -19,6 +19,7 @@ void Chunk_WriteROOM(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteSPRT(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteBGND(const FormWriter& game, CFormBuffer& out);
 void Chunk_WritePATH(const FormWriter& game, CFormBuffer& out);
+void Chunk_WriteSHDR(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteFONT(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteSOND(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteAGRP(const FormWriter& game, CFormBuffer& out);

@@ -16,7 +16,7 @@ constexpr ChunkRow kChunkOrder[] = {
     {nullptr, Chunk_WriteGEN8},         {"OPTN", Chunk_WriteOPTN},          {"LANG", Chunk_WriteLANG},
     {"EXTN", Chunk_WriteEmptyList},     {"SOND", Chunk_WriteSOND},          {"AGRP", Chunk_WriteAGRP},
     {"SPRT", Chunk_WriteSPRT},          {"BGND", Chunk_WriteBGND},          {"PATH", Chunk_WritePATH},
-    {"SCPT", Chunk_WriteSCPT},          {"GLOB", Chunk_WriteGLOB},          {"SHDR", Chunk_WriteEmptyList},
+    {"SCPT", Chunk_WriteSCPT},          {"GLOB", Chunk_WriteGLOB},          {"SHDR", Chunk_WriteSHDR}   ,
     {"FONT", Chunk_WriteFONT},          {"TMLN", Chunk_WriteTMLN},          {"OBJT", Chunk_WriteOBJT},
     {"ROOM", Chunk_WriteROOM},          {"DAFL", nullptr},                  {"TPAG", Chunk_WriteTPAG},
     {"CODE", Chunk_WriteCODE, true},    {"VARI", Chunk_WriteVARI, true},    {"FUNC", Chunk_WriteFUNC, true},

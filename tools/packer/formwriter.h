@@ -144,6 +144,17 @@ struct FormPath {
     std::vector<FormPathPoint> points;
 };
 
+// One SHDR entry: eight source texts (four vertex and fragment pairs; the second pair is GLSL),
+// none for an absent text. Extended entries carry a level word and its words, all zero here.
+struct FormShader {
+    std::string name;
+    int32_t kind = 1;
+    std::optional<std::string> sources[8];
+    std::vector<std::string> attributes;
+    bool extended = false;
+    uint32_t level = 0;
+};
+
 struct FormKerningPair {
     uint16_t preceding = 0;  // the character before this one
     int16_t amount = 0;      // pixels
@@ -289,6 +300,7 @@ struct FormWriter {
     std::vector<std::optional<FormFont>> fonts;       // FONT; an empty slot keeps its index
     std::vector<std::optional<FormPath>> paths;       // PATH; an empty slot keeps its index
     std::vector<std::optional<FormScript>> scripts;  // an empty slot keeps its index
+    std::vector<std::optional<FormShader>> shaders;  // SHDR; an empty slot is a zero offset
     std::vector<uint32_t> globalInitCodes;           // GLOB: code indices, run in this order
     std::vector<std::optional<FormTimeline>> timelines;  // TMLN; an empty slot keeps its index
     std::vector<std::optional<FormObject>> objects;
