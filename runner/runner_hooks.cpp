@@ -12,6 +12,8 @@
 #include "graphics/screen_hooks.h"
 #include "graphics/surface.h"
 #include "library/ds_async_maps.h"
+#include "library/ds_id_access.h"
+#include "library/ds_map.h"
 #include "library/save_area.h"
 #include "core/frame_timer.h"
 #include "core/runner_globals.h"
@@ -192,6 +194,16 @@ void Runner_InstallHooks() {
         if (GameClock.fixedRate > 0) return GameClock.fixedRate;
         return CurrentRoom ? double(CurrentRoom->speed) : 30.0;
     };
+    Skeleton_Hooks.mapCreate = DsMap_CreateEmpty;
+    Skeleton_Hooks.mapDestroy = DsMap_DestroyByIndex;
+    Skeleton_Hooks.mapExists = DsMap_IdExists;
+    Skeleton_Hooks.mapClear = DsMap_ClearById;
+    Skeleton_Hooks.mapSetReal = DsMap_SetReal;
+    Skeleton_Hooks.mapSetString = DsMap_SetString;
+    Skeleton_Hooks.mapGetReal = DsMap_GetReal;
+    Skeleton_Hooks.listExists = DsList_IdExists;
+    Skeleton_Hooks.listAddReal = DsList_AddReal;
+    Skeleton_Hooks.listAddString = DsList_AddString;
     SaveArea_Hooks.bundleFolder = [] { return std::string(Platform_GetGameDirectory()); };
     SaveArea_Hooks.gameFolder = [] { return std::string(GameData_WorkingDirectory()); };
 }
