@@ -10,6 +10,7 @@
 #include "library/math_family.h"
 #include "room/action_builtins.h"
 #include "room/game_functions.h"
+#include "room/layer_functions.h"
 #include "room/resource_builtins.h"
 #include "runner/graphics_functions.h"
 #include "runner/interaction_builtins.h"
@@ -40,9 +41,11 @@ void RegisterFileFunctions() { Ini_RegisterBuiltins(); }
 // TODO: the shader built-ins come before the vertex formats, the Steam and push-notification
 // built-ins after them, each with its module.
 void RegisterShaderFamily() { RegisterVertexFormatFunctions(); }
+// TODO: the platform built-ins and the other-platform stubs come before the layers, with their modules.
+void RegisterVexoFamily() { RegisterLayerFunctions(); }
 
 // TODO (rows without a routine): the highscore file, particle, physics,
-// game-pad, buffer and vertex, network, platform, other-platform and layer families, with their
+// game-pad, buffer and vertex and network families, with their
 // modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"HighScore..", nullptr},
@@ -63,7 +66,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"Buffers..", nullptr},
     {"Networking..", nullptr},
     {"Shaders..", RegisterShaderFamily},
-    {"Vexo..", nullptr},
+    {"Vexo..", RegisterVexoFamily},
 };
 
 }  // namespace
