@@ -13,6 +13,7 @@
 #include "graphics/gr_d3d.h"
 #include "resources/background.h"
 #include "resources/background_table.h"
+#include "room/layer_builtin_args.h"
 #include "room/layer_draw.h"
 #include "room/layers.h"
 #include "room/room.h"
@@ -22,26 +23,15 @@
 
 namespace {
 
-// Every built-in here but the target-room three starts its result at -1; a wrong count is reported
-// with the given text and leaves it there.
 bool Start(RValue* result, bool countOk, const char* wrongCount) {
-    RValue_AssignReal(result, -1.0);
-    if (countOk) return true;
-    Error_Display(wrongCount, false);
-    return false;
+    return LayerArgs_Start(result, countOk, wrongCount);
 }
 
 bool WrongCount(RValue* result, int argc, int wanted, const char* name) {
-    char text[128];
-    std::snprintf(text, sizeof text, "%s() - wrong number of arguments", name);
-    return !Start(result, argc == wanted, text);
+    return LayerArgs_WrongCount(result, argc, wanted, name);
 }
 
-// A layer of the target room named by a string argument (by name) or any other (by id).
-CLayer* LayerArgument(CRoom* room, const RValue* args, int index) {
-    if (args[index].Kind() == kKindString) return Layer_FindByName(room, Argument_GetString(args, index));
-    return Layer_FindById(room, Argument_GetInt32(args, index));
-}
+CLayer* LayerArgument(CRoom* room, const RValue* args, int index) { return LayerArgs_Layer(room, args, index); }
 
 void SetIds(RValue* result, const std::vector<double>& ids) {
     RValue_FreeIfNeeded(result);

@@ -538,10 +538,15 @@ int32_t Layer_GetInstanceLayerId(CRoom* room, int32_t instanceId) {
     return element && element->layer ? element->layer->id : -1;
 }
 
+bool Tilemap_SizeFits(int32_t width, int32_t height) {
+    return width >= 0 && height >= 0 && int64_t(width) * int64_t(height) <= INT32_MAX;
+}
+
 void Tilemap_Resize(CLayerTilemapElement* tilemap, int32_t width, int32_t height) {
     if (!tilemap || (width == tilemap->width && height == tilemap->height)) return;
     if (width < 1) width = 1;
     if (height < 1) height = 1;
+    if (!Tilemap_SizeFits(width, height)) return;
     auto* cells = static_cast<uint32_t*>(
         MemoryManager_Alloc(sizeof(uint32_t) * size_t(width) * size_t(height), kModule, __LINE__, true));
     const int32_t rows = height < tilemap->height ? height : tilemap->height;

@@ -219,7 +219,9 @@ void Layer_BuildOldTilemap(CRoom* room, CLayer* layer, CLayerOldTilemapElement* 
 void Layer_UpdateInstanceActivation(CRoom* room, CInstance* instance);
 void Layer_MoveDeactivatedToEnd(CLayer* layer);
 int32_t Layer_GetInstanceLayerId(CRoom* room, int32_t instanceId);
+// Sizes whose cell count leaves int32 are refused: the map keeps its cells.
 void Tilemap_Resize(CLayerTilemapElement* tilemap, int32_t width, int32_t height);
+bool Tilemap_SizeFits(int32_t width, int32_t height);
 
 // Room start and end.
 void Layers_StartRoom(CRoom* room);

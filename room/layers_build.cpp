@@ -162,6 +162,7 @@ void BuildTilemap(CRoom* room, CLayer* layer, const uint8_t* p) {
     e->tileSet = Record_S32(p, 0);
     e->width = Record_S32(p, 4);
     e->height = Record_S32(p, 8);
+    if (!Tilemap_SizeFits(e->width, e->height)) e->width = e->height = 0;
     const uint8_t* cells = p + kTilesPartBytes;
     const size_t bytes = sizeof(uint32_t) * size_t(e->width) * size_t(e->height);
     if (bytes == 0) {

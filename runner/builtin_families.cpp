@@ -12,6 +12,7 @@
 #include "library/math_family.h"
 #include "room/action_builtins.h"
 #include "room/game_functions.h"
+#include "room/layer_functions.h"
 #include "room/resource_builtins.h"
 #include "runner/gamepad_builtins.h"
 #include "runner/graphics_functions.h"
@@ -39,9 +40,11 @@ void RegisterShaderFamily() {
     RegisterShaderFunctions();
     RegisterVertexFormatFunctions();
 }
+// TODO: the platform built-ins and the other-platform stubs come before the layers, with their modules.
+void RegisterVexoFamily() { RegisterLayerFunctions(); }
 
 // TODO (rows without a routine, and the buffer built-ins before the vertex ones): the highscore file,
-// particle, physics, network, platform, other-platform and layer families, with their
+// particle, physics, network, platform and other-platform families, with their
 // modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"HighScore..", nullptr},
@@ -62,7 +65,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"Buffers..", RegisterVertexFunctions},
     {"Networking..", nullptr},
     {"Shaders..", RegisterShaderFamily},
-    {"Vexo..", nullptr},
+    {"Vexo..", RegisterVexoFamily},
 };
 
 }  // namespace

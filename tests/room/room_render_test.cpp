@@ -15,6 +15,7 @@
 #include "room/layer_builtins.h"
 #include "room/layers.h"
 #include "room/layers_build.h"
+#include "room/tilemap_builtins.h"
 #include "room/room_draw.h"
 #include "resources/background.h"
 #include "resources/background_table.h"
@@ -350,6 +351,76 @@ TEST_F(RoomRender, DrawTileChecksTheIndexAndTheColumnsAndWrapsNegativeFrames) {
     EXPECT_TRUE(PixelNear(at(4, 4), 0xFF00FFFFu, 0));
     EXPECT_TRUE(PixelNear(at(20, 4), 0xFF000000u, 0));
     EXPECT_TRUE(PixelNear(at(36, 4), 0xFF000000u, 0));
+}
+
+
+// An 8 x 8 tile whose top row is red and whose left column (below it) is green, on white, as tile 1
+// of a 16 x 8 set; each turn and mirror of it looks different.
+const uint32_t kMarkedFrames[] = {0, 1};
+int32_t MarkedTileSet() {
+    std::vector<uint32_t> pixels(16 * 8, 0xFFFFFFFFu);
+    for (int x = 0; x < 8; ++x) pixels[size_t(8 + x)] = 0xFFFF0000u;
+    for (int y = 1; y < 8; ++y) pixels[size_t(y * 16 + 8)] = 0xFF00FF00u;
+    const int32_t index = Background_AddEmpty();
+    CBackground* set = Background_Get(index);
+    set->LoadFromPixels(pixels.data(), 16, 8, false, false, true, true);
+    set->tileWidth = set->tileHeight = 8;
+    set->tilesPerRow = 2;
+    set->framesPerTile = 1;
+    set->tileCount = 2;
+    set->tileTable = reinterpret_cast<const uint8_t*>(kMarkedFrames);
+    return index;
+}
+
+TEST_F(RoomRender, DrawTilemapTurnsFlipsAndMirrorsEachCell) {
+    const int32_t set = MarkedTileSet();
+    FormRoom r = Room("rm");
+    r.width = r.height = 32;
+    Load(Game({}, {r}, {0}));
+    Game_Restart();
+    ASSERT_NE(CurrentRoom, nullptr);
+    LayerMode = true;
+    Layers_InitPools();
+    using builtin_test::Call;
+    using builtin_test::CallReal;
+    const double layer = CallReal(F_LayerCreate, {Real(0), Real(0)});
+    const double map = CallReal(F_LayerTilemapCreate, {Real(layer), Real(0), Real(0), Real(set), Real(4), Real(2)});
+    const uint32_t words[8] = {1,
+                               1 | kTileMirror,
+                               1 | kTileFlip,
+                               1 | kTileRotate,
+                               1 | kTileMirror | kTileFlip,
+                               1 | kTileRotate | kTileMirror,
+                               1 | kTileRotate | kTileFlip,
+                               1 | kTileRotate | kTileMirror | kTileFlip};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(Call(F_TilemapSet, {Real(map), Real(words[i]), Real(i % 4), Real(i / 4)}).real, 1.0) << i;
+    }
+    EXPECT_TRUE(Start_Frame());
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+    GR_D3D_SetViewport(0, 0, kSize, kSize);
+    GR_SetViewProjection(0, 0, 32, 32, 0);
+    RValue none = Call(F_DrawTilemap, {Real(map), Real(0), Real(0)});
+    GraphicsFlush();
+    const std::vector<uint32_t> p = GoldenImage_ReadBackBuffer(kSize);
+    EXPECT_TRUE(End_Frame(false));
+    EXPECT_EQ(none.real, -1.0);
+    // Two screen pixels per room pixel; each cell is 16 x 16 on the screen.
+    auto at = [&](int x, int y) { return p[size_t(y * kSize + x)]; };
+    const uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u, white = 0xFFFFFFFFu;
+    EXPECT_TRUE(PixelNear(at(8, 1), red, 0));      // plain: red top row
+    EXPECT_TRUE(PixelNear(at(1, 8), green, 0));    // and green left column
+    EXPECT_TRUE(PixelNear(at(8, 8), white, 0));
+    EXPECT_TRUE(PixelNear(at(24, 1), red, 0));     // mirrored: the column moves right
+    EXPECT_TRUE(PixelNear(at(30, 8), green, 0));
+    EXPECT_TRUE(PixelNear(at(17, 8), white, 0));
+    EXPECT_TRUE(PixelNear(at(40, 14), red, 0));    // flipped: the row moves down
+    EXPECT_TRUE(PixelNear(at(33, 6), green, 0));
+    EXPECT_TRUE(PixelNear(at(40, 1), white, 0));
+    EXPECT_TRUE(PixelNear(at(8, 30), red, 0));     // mirrored and flipped, the second row: both move
+    EXPECT_TRUE(PixelNear(at(15, 20), green, 0));
+    GoldenImage_Compare("tilemap_flip_mirror_rotate.png", kSize, p, std::vector<bool>(p.size(), false));
+    LayerMode = false;
 }
 
 }  // namespace

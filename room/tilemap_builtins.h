@@ -1,0 +1,62 @@
+// room/tilemap_builtins.h: the tile-map, tile-word and tile-element built-ins of the layers.
+// The layer family's registration table lists them.
+#pragma once
+
+#include "core/builtin_registry.h"
+
+void F_TileSetEmpty(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TileSetIndex(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TileSetFlip(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TileSetMirror(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TileSetRotate(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TileGetEmpty(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TileGetIndex(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TileGetFlip(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TileGetMirror(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TileGetRotate(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapSetGlobalMask(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetGlobalMask(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTilemapGetId(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTilemapExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapTileset(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapX(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapY(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetTileset(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetX(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetY(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetWidth(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetHeight(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapSetWidth(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapSetHeight(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetTileWidth(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetTileHeight(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetFrame(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapSetMask(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetMask(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGet(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapSet(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetAtPixel(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapSetAtPixel(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetCellXAtPixel(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapGetCellYAtPixel(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TilemapClear(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawTilemap(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileChange(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileXscale(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileYscale(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileBlend(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileAlpha(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileX(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileY(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileVisible(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileRegion(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileGetSprite(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileGetXscale(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileGetYscale(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileGetBlend(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileGetAlpha(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileGetX(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileGetY(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileGetVisible(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_LayerTileGetRegion(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
