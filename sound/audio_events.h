@@ -15,11 +15,12 @@ struct AudioMapPair {
 // The data-structure library's map store: a new ds_map of the pairs (a repeated key keeps its first value).
 int32_t AudioEvents_CreateDsMap(const AudioMapPair* pairs, int32_t count);
 
-// Filled at start-up by the layer that owns the asynchronous request list; until then the event is
-// dropped.
+// A new map of the pairs, queued on the asynchronous request list for the next frame.
+void AudioEvents_PostMap(int32_t eventNumber, const AudioMapPair* pairs, int32_t count);
+
+// Tests replace these to watch the events.
 struct AudioEventHooks {
-    void (*postMapEvent)(int32_t eventNumber, const AudioMapPair* pairs, int32_t count) =
-        [](int32_t, const AudioMapPair*, int32_t) {};
+    void (*postMapEvent)(int32_t eventNumber, const AudioMapPair* pairs, int32_t count) = AudioEvents_PostMap;
     // A new ds_map holding the pairs, its index.
     int32_t (*createMap)(const AudioMapPair* pairs, int32_t count) = AudioEvents_CreateDsMap;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "library/async_requests.h"
 #include "library/ds_map.h"
 
 #include "sound/audio_buffer_sound.h"
@@ -42,6 +43,10 @@ int32_t AudioEvents_CreateDsMap(const AudioMapPair* pairs, int32_t count) {
     std::vector<DsMapPair> entries;
     for (int32_t i = 0; i < count; ++i) entries.push_back({pairs[i].key, pairs[i].value, pairs[i].text});
     return DsMap_CreateFromPairs(entries.data(), count);
+}
+
+void AudioEvents_PostMap(int32_t eventNumber, const AudioMapPair* pairs, int32_t count) {
+    Async_PostMapEvent(AudioEvents.createMap(pairs, count), eventNumber);
 }
 
 void Audio_Tick() {
