@@ -6,7 +6,7 @@
 #include "graphics/projection.h"
 #include "graphics/vertex_format.h"
 #include "library/ds_builtins.h"
-#include "library/ini_builtins.h"
+#include "library/file_builtins.h"
 #include "library/math_family.h"
 #include "room/action_builtins.h"
 #include "room/game_functions.h"
@@ -34,9 +34,6 @@ void Register3DFunctions() {
     Projection_RegisterMatrixBuiltins();
     Projection_RegisterMatrixStackBuiltins();
 }
-// TODO: the rest of the file module: the binary, text and older file built-ins and the file-system,
-// file-name and process built-ins come before the ini built-ins, HTTP, JSON, zip and CSV after them.
-void RegisterFileFunctions() { Ini_RegisterBuiltins(); }
 // TODO: the shader built-ins come before the vertex formats, the Steam and push-notification
 // built-ins after them, each with its module.
 void RegisterShaderFamily() { RegisterVertexFormatFunctions(); }
@@ -50,7 +47,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"Math..", RegisterMathFunctions},
     {"Graphic..", RegisterGraphicsFunctions},
     {"Action..", RegisterActionFunctions},
-    {"File..", RegisterFileFunctions},
+    {"File..", FileModule_Register},
     {"Resource..", RegisterResourceFunctions},
     {"Interaction..", RegisterInteractionFunctions},
     {"3D..", Register3DFunctions},

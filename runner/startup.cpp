@@ -25,7 +25,7 @@
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
 #include "graphics/vertex_format.h"
-#include "library/async_requests.h"
+#include "library/file_builtins.h"
 #include "library/ds_builtins.h"
 #include "library/ds_tables.h"
 #include "library/file_system.h"
@@ -142,7 +142,7 @@ void Runner_Shutdown() {
     // TODO: gestures, script objects and the collector, platform services,
     // sockets, Steam and the highscore file, with their modules.
     FileM_Shutdown();
-    AsyncRequests_Clear();
+    FileModule_Shutdown();
     Constant_FreeAll();
     Builtin_FreeAll();
     Code_Finish();
