@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "graphics/projection.h"
 #include "graphics/vertex_format.h"
+#include "library/buffer_builtins.h"
 #include "library/ds_builtins.h"
 #include "library/file_builtins.h"
 #include "library/math_family.h"
@@ -39,7 +40,7 @@ void Register3DFunctions() {
 void RegisterShaderFamily() { RegisterVertexFormatFunctions(); }
 
 // TODO (rows without a routine): the highscore file, particle, physics,
-// game-pad, buffer and vertex, network, platform, other-platform and layer families, with their
+// game-pad, vertex (after the buffer built-ins), network, platform, other-platform and layer families, with their
 // modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"HighScore..", nullptr},
@@ -57,7 +58,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"Sound..", RegisterSoundFunctions},
     {"Physics..", nullptr},
     {"Gamepad..", nullptr},
-    {"Buffers..", nullptr},
+    {"Buffers..", Buffer_RegisterBuiltins},
     {"Networking..", nullptr},
     {"Shaders..", RegisterShaderFamily},
     {"Vexo..", nullptr},
