@@ -13,7 +13,10 @@ std::vector<IBuffer*> Buffers;
 }  // namespace
 
 int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment) {
-    auto* buffer = new Buffer_Standard(size, type, alignment);
+    return Buffer_Add(new Buffer_Standard(size, type, alignment));
+}
+
+int32_t Buffer_Add(IBuffer* buffer) {
     for (size_t i = 0; i < Buffers.size(); ++i) {
         if (!Buffers[i]) {
             Buffers[i] = buffer;

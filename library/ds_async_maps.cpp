@@ -1,8 +1,9 @@
-// library/ds_async_maps.cpp: the ds_map store behind the asynchronous-event hooks.
+// library/ds_async_maps.cpp: the ds_map store and the request list behind the asynchronous-event hooks.
 #include "library/ds_async_maps.h"
 
 #include <vector>
 
+#include "library/async_requests.h"
 #include "library/ds_map.h"
 
 int32_t DsMap_CreateFromAsyncPairs(const AsyncMapPair* pairs, int32_t count) {
@@ -13,6 +14,9 @@ int32_t DsMap_CreateFromAsyncPairs(const AsyncMapPair* pairs, int32_t count) {
 }
 
 void DsMap_InstallAsyncHooks() {
+    Async_Hooks.postMapEvent = [](int32_t eventNumber, const AsyncMapPair* pairs, int32_t count) {
+        Async_PostMapEvent(DsMap_CreateFromAsyncPairs(pairs, count), eventNumber);
+    };
     Async_Hooks.createMap = DsMap_CreateFromAsyncPairs;
     Async_Hooks.destroyMap = [](int32_t map) {
         if (map >= 0) DsMap_DestroyByIndex(map);

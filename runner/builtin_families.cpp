@@ -7,8 +7,9 @@
 #include "graphics/shader.h"
 #include "graphics/vertex_buffer.h"
 #include "graphics/vertex_format.h"
+#include "library/buffer_builtins.h"
 #include "library/ds_builtins.h"
-#include "library/ini_builtins.h"
+#include "library/file_builtins.h"
 #include "library/math_family.h"
 #include "room/action_builtins.h"
 #include "room/game_functions.h"
@@ -32,19 +33,21 @@ struct BuiltinFamily {
     void (*registerFamily)();
 };
 
-// TODO: the rest of the file module: the binary, text and older file built-ins and the file-system,
-// file-name and process built-ins come before the ini built-ins, HTTP, JSON, zip and CSV after them.
-void RegisterFileFunctions() { Ini_RegisterBuiltins(); }
 // TODO: the Steam and push-notification built-ins after the vertex formats, each with its module.
 void RegisterShaderFamily() {
     RegisterShaderFunctions();
     RegisterVertexFormatFunctions();
 }
+// Byte buffers, then the vertex buffers written into them.
+void RegisterBufferFamily() {
+    Buffer_RegisterBuiltins();
+    RegisterVertexFunctions();
+}
 // TODO: the platform built-ins and the other-platform stubs come before the layers, with their modules.
 void RegisterVexoFamily() { RegisterLayerFunctions(); }
 
-// TODO (rows without a routine, and the buffer built-ins before the vertex ones): the highscore file,
-// particle, physics, network, platform and other-platform families, with their
+// TODO (rows without a routine): the highscore file, particle, physics, network, platform and
+// other-platform families, with their
 // modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"HighScore..", nullptr},
@@ -52,7 +55,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"Math..", RegisterMathFunctions},
     {"Graphic..", RegisterGraphicsFunctions},
     {"Action..", RegisterActionFunctions},
-    {"File..", RegisterFileFunctions},
+    {"File..", FileModule_Register},
     {"Resource..", RegisterResourceFunctions},
     {"Interaction..", RegisterInteractionFunctions},
     {"3D..", Register3DFunctions},
@@ -62,7 +65,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"Sound..", RegisterSoundFunctions},
     {"Physics..", nullptr},
     {"Gamepad..", RegisterGamepadFunctions},
-    {"Buffers..", RegisterVertexFunctions},
+    {"Buffers..", RegisterBufferFamily},
     {"Networking..", nullptr},
     {"Shaders..", RegisterShaderFamily},
     {"Vexo..", RegisterVexoFamily},

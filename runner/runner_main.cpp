@@ -8,6 +8,7 @@
 #include "core/platform_paths.h"
 #include "core/runner_settings.h"
 #include "host/system/system_signal.h"
+#include "library/file_builtins.h"
 #include "room/room_switch.h"
 #include "runner/command_line.h"
 #include "runner/crash_filter.h"
@@ -50,6 +51,7 @@ int Runner_Main(int argc, char** argv) {
     Window_RecordMainThread();
     Platform_UnflattenFiles();
     const std::vector<std::string> arguments(argv, argv + (argc > 0 ? argc : 0));
+    FileParameters = arguments;
 
     int status = 0;
     bool firstRun = true;

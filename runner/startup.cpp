@@ -25,6 +25,7 @@
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
 #include "graphics/vertex_format.h"
+#include "library/file_builtins.h"
 #include "library/ds_builtins.h"
 #include "library/ds_tables.h"
 #include "host/system/system_signal.h"
@@ -146,6 +147,7 @@ void Runner_Shutdown() {
     // TODO: script objects and the collector, platform services,
     // sockets, Steam and the highscore file, with their modules.
     FileM_Shutdown();
+    FileModule_Shutdown();
     Constant_FreeAll();
     Builtin_FreeAll();
     Code_Finish();

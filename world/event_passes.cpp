@@ -2,7 +2,9 @@
 #include "world/event_passes.h"
 
 #include "core/frame_hooks.h"
+#include "core/runner_globals.h"
 #include "core/script_callbacks.h"
+#include "library/async_requests.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"
 #include "world/event_pass_visit.h"
@@ -15,6 +17,14 @@ namespace {
 // Other events that carry asynchronous results; any other number is dropped.
 bool IsAsyncEvent(int32_t number) {
     return (number >= 60 && number <= 64) || number == 67 || (number >= 69 && number <= 75);
+}
+
+// The map is "async_load" only while its event runs.
+void DispatchAsync(int32_t number, int32_t map) {
+    const int32_t outer = RunnerGlobals.asyncLoadMap;
+    RunnerGlobals.asyncLoadMap = map;
+    Async_PerformEvent(number);
+    RunnerGlobals.asyncLoadMap = outer;
 }
 
 }  // namespace
@@ -88,8 +98,8 @@ void Timelines_Perform() {
 void Async_Perform() {
     Vexo_PushNotificationsTick();
     RunQueuedScriptCallbacks();
-    // TODO: the request list arrives with networking; the stand-in keeps the lock order in its note.
     HttpRequests_DeliverResults();
+    AsyncRequests_Perform(DispatchAsync);
 }
 
 void Async_PerformEvent(int32_t number) {

@@ -14,6 +14,9 @@
 #include "core/platform_paths.h"
 #include "game/asset_ids.h"
 #include "game/game_data_embedded.h"
+#include "library/async_requests.h"
+#include "library/ds_async_maps.h"
+#include "library/ds_map.h"
 #include "resources/game_data.h"
 #include "sound/audio_flags.h"
 #include "sound/audio_group.h"
@@ -30,6 +33,7 @@ using namespace mincery;
 class GameAudio : public MixerTest {
 protected:
     void SetUp() override {
+        DsMap_InstallAsyncHooks();
         MixerTest::SetUp();
         AudioDisabled = false;
         NewAudioEngine = true;
@@ -52,6 +56,8 @@ protected:
     }
     void TearDown() override {
         Audio_Quit();
+        AsyncRequests_Clear();
+        Async_Hooks = AsyncEventHooks{};
         GameData_SetBlock(nullptr, 0);
         MixerTest::TearDown();
     }
@@ -104,6 +110,13 @@ TEST_F(GameAudio, LoadingTheEffectsGroupGivesEachEffectItsLength) {
         Audio_Tick();
     }
     ASSERT_TRUE(AudioGroups_IsLoaded(1));
+    // The loaded event reaches the next frame's asynchronous pass with its map.
+    static std::vector<std::pair<int32_t, int32_t>> delivered;
+    delivered.clear();
+    AsyncRequests_Perform([](int32_t number, int32_t map) {
+        delivered.push_back({number, DsMap_Get(map) ? DsMap_Get(map)->Size() : -1});
+    });
+    EXPECT_EQ(delivered, (std::vector<std::pair<int32_t, int32_t>>{{72, 2}}));
     EXPECT_NEAR(Audio_GetLength(snd_click), 0.05f, 1e-4f);
     EXPECT_NEAR(Audio_GetLength(snd_mover), 0.04f, 1e-4f);
     EXPECT_NEAR(Audio_GetLength(snd_chop), 0.15f, 1e-4f);

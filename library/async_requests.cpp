@@ -1,0 +1,164 @@
+// library/async_requests.cpp: the asynchronous request list, its per-frame delivery and posted results.
+#include "library/async_requests.h"
+
+#include <cstdlib>
+#include <iterator>
+#include <cstring>
+
+#include "core/mutex.h"
+#include "library/buffer_table.h"
+#include "library/ds_map.h"
+#include "library/ds_tables.h"
+
+namespace {
+
+HTTP_REQ_CONTEXT* Head = nullptr;
+int32_t NextId = 0;
+
+// An already finished result queued by Async_PostMapEvent.
+struct AsyncPostRecord {
+    int32_t map;
+    int32_t eventNumber;
+    int32_t buffer;  // -1: none
+};
+
+int32_t AsyncPost_Complete(HTTP_REQ_CONTEXT*, void* userData, int32_t* map) {
+    auto* record = static_cast<AsyncPostRecord*>(userData);
+    *map = record->map;
+    return record->eventNumber;
+}
+
+void DestroyMapIfLive(int32_t map) {
+    if (map >= 0 && DsMap_Get(map)) DsMap_DestroyByIndex(map);
+}
+
+void AsyncPost_Cleanup(HTTP_REQ_CONTEXT* request) {
+    auto* record = static_cast<AsyncPostRecord*>(request->user_data);
+    DestroyMapIfLive(record->map);
+    if (record->buffer >= 0) Buffer_Delete(record->buffer);
+    delete record;
+}
+
+bool Unlink(HTTP_REQ_CONTEXT* record) {
+    for (HTTP_REQ_CONTEXT** link = &Head; *link; link = &(*link)->next) {
+        if (*link != record) continue;
+        *link = record->next;
+        record->next = nullptr;
+        return true;
+    }
+    return false;
+}
+
+void PostProgress(HTTP_REQ_CONTEXT* record, AsyncDispatchFn dispatch) {
+    const DsMapPair pairs[] = {
+        {"id", double(record->id), nullptr},
+        {"status", 1.0, nullptr},
+        {"url", 0.0, record->url ? record->url : ""},
+        {"contentLength", double(record->content_length), nullptr},
+        {"sizeDownloaded", double(record->data_received), nullptr},
+    };
+    const int32_t map = DsMap_CreateFromPairs(pairs, int32_t(std::size(pairs)));
+    dispatch(62, map);
+    DestroyMapIfLive(map);
+}
+
+void Deliver(HTTP_REQ_CONTEXT* record, AsyncDispatchFn dispatch) {
+    int32_t map = -1;
+    if (record->on_complete) {
+        const int32_t eventNumber = record->on_complete(record, record->user_data, &map);
+        if (eventNumber >= 60) dispatch(eventNumber, map);
+    }
+    DestroyMapIfLive(map);
+    if (record->on_cleanup) record->on_cleanup(record);
+    delete record;
+}
+
+HTTP_REQ_CONTEXT* Post(int32_t map, int32_t buffer, int32_t eventNumber) {
+    auto* record = new AsyncPostRecord{map, eventNumber, buffer};
+    auto* request = new HTTP_REQ_CONTEXT(nullptr, 0, AsyncPost_Complete, AsyncPost_Cleanup, record, true);
+    request->state = kRequestFinished;
+    return request;
+}
+
+}  // namespace
+
+Mutex& HttpMutex() {
+    static Mutex lock("HttpMutex");
+    return lock;
+}
+
+HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t dataSize, CompleteFn complete, RecordFn cleanup,
+                                   void* userData, bool append)
+    : on_complete(complete), on_cleanup(cleanup), user_data(userData) {
+    MutexGuard guard(HttpMutex());
+    if (dataSize > 0) {
+        data = static_cast<uint8_t*>(std::malloc(size_t(dataSize)));
+        if (data) {
+            std::memset(data, 0xFF, size_t(dataSize));
+            data_size = dataSize;
+        }
+    }
+    if (append && Head) {
+        HTTP_REQ_CONTEXT* tail = Head;
+        while (tail->next) tail = tail->next;
+        tail->next = this;
+    } else {
+        next = Head;
+        Head = this;
+    }
+    if (url) this->url = strdup(url);
+    id = NextId++;
+    header_map = DsMap_CreateFromPairs(nullptr, 0);
+}
+
+HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
+    MutexGuard guard(HttpMutex());
+    std::free(data);
+    std::free(url);
+    if (header_map != -1) {
+        MutexGuard maps(DsMutex());
+        DestroyMapIfLive(header_map);
+    }
+}
+
+int32_t AsyncRequests_NextId() {
+    MutexGuard guard(HttpMutex());
+    return NextId;
+}
+
+void HttpRequest_Remove(HTTP_REQ_CONTEXT* record) {
+    if (Unlink(record)) delete record;
+}
+
+void AsyncRequests_Perform(AsyncDispatchFn dispatch) {
+    MutexGuard guard(HttpMutex());
+    MutexGuard maps(DsMutex());
+    for (HTTP_REQ_CONTEXT* record = Head; record;) {
+        if (!record->active) {
+            record = record->next;
+            continue;
+        }
+        if (record->on_frame) record->on_frame(record);
+        if (record->state == kRequestReceiving && record->on_complete) PostProgress(record, dispatch);
+        if (record->state != kRequestFinished) {
+            record = record->next;
+            continue;
+        }
+        Unlink(record);
+        Deliver(record, dispatch);
+        record = Head;
+    }
+}
+
+void AsyncRequests_Clear() {
+    MutexGuard guard(HttpMutex());
+    while (HTTP_REQ_CONTEXT* record = Head) {
+        Head = record->next;
+        if (record->on_cleanup) record->on_cleanup(record);
+        delete record;
+    }
+}
+
+void Async_PostMapEvent(int32_t map, int32_t eventNumber) { Post(map, -1, eventNumber); }
+
+void Async_PostMapBufferEvent(int32_t map, int32_t buffer, int32_t eventNumber) { Post(map, buffer, eventNumber); }
