@@ -1,6 +1,7 @@
 // graphics/gpu_state_builtins.cpp: the gpu_* built-ins over the cached render and sampler states, their
 // push and pop, and the light read-back built-ins.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -8,12 +9,16 @@
 #include "core/builtin_registry.h"
 #include "core/console.h"
 #include "core/error_report.h"
+#include "core/mutex.h"
 #include "core/rvalue.h"
 #include "core/shared_array.h"
+#include "core/value_convert.h"
 #include "graphics/colour.h"
 #include "graphics/d3d_builtins.h"
 #include "graphics/lights.h"
 #include "graphics/render_state.h"
+#include "library/ds_map.h"
+#include "library/ds_tables.h"
 
 namespace {
 
@@ -356,12 +361,69 @@ constexpr SamplerGetter kGetMipEnable = {kSsMipEnable, SamplerGet::Unsigned, -1,
 void F_PushState(RValue*, CInstance*, CInstance*, int, RValue*) { RSM::PushStates(); }
 void F_PopState(RValue*, CInstance*, CInstance*, int, RValue*) { RSM::PopStates(); }
 
-// No data structures exist yet: the snapshot built-ins report that the map cannot be made or found.
-void F_GetState(RValue* r, CInstance*, CInstance*, int, RValue*) { SetResult(r, -1); }
-void F_SetState(RValue* r, CInstance*, CInstance*, int argc, RValue*) {
+struct StateKey {
+    const char* key;
+    int index;
+    bool isFloat;
+};
+// The order is the order in which gpu_set_state tries them.
+constexpr StateKey kRenderStateKeys[] = {
+    {"blendenable", 12, false},     {"ztestenable", 1, false},       {"zfunc", 9, false},
+    {"zwriteenable", 4, false},     {"fogenable", 13, false},        {"fogcolor", 15, false},
+    {"fogstart", 17, true},         {"fogend", 18, true},            {"cullmode", 8, false},
+    {"srcblend", 6, false},         {"destblend", 7, false},         {"srcblendalpha", 34, false},
+    {"destblendalpha", 35, false},  {"sepalphaenable", 33, false},   {"colorwriteenable", 24, false},
+    {"alphatestenable", 5, false},  {"alphatestref", 10, false},     {"alphatestfunc", 11, false},
+};
+constexpr StateKey kSamplerStateKeys[] = {
+    {"magfilter", 0, false}, {"minfilter", 1, false}, {"mipfilter", 4, false}, {"addressu", 2, false},
+    {"addressv", 3, false},  {"mipmip", 5, true},     {"maxmip", 6, true},     {"mipbias", 7, true},
+    {"maxaniso", 8, false},  {"mipenable", 9, false},
+};
+
+double StateValue(uint32_t bits, bool isFloat) { return isFloat ? double(Float(bits)) : double(bits); }
+uint32_t StateBits(RValue* value, bool isFloat) {
+    return isFloat ? Bits(float(RValue_ToReal(value))) : uint32_t(RValue_ToInt32(value));
+}
+
+void F_GetState(RValue* r, CInstance*, CInstance*, int, RValue*) {
+    MutexGuard guard(DsMutex());
+    const int32_t id = DsMap_CreateFromPairs(nullptr, 0);
+    CDS_Map* map = DsMap_Get(id);
+    for (const StateKey& k : kRenderStateKeys)
+        map->AddPair(k.key, StateValue(RSM::GetRenderState(k.index), k.isFloat), nullptr);
+    char key[32];
+    for (const StateKey& k : kSamplerStateKeys) {
+        for (int stage = 0; stage < 8; ++stage) {
+            std::snprintf(key, sizeof key, "%s%d", k.key, stage);
+            map->AddPair(key, StateValue(RSM::GetSamplerState(stage, k.index), k.isFloat), nullptr);
+        }
+    }
+    SetResult(r, id);
+}
+
+void ApplyStateEntry(DsMapEntry* e) {
+    if (e->key.Kind() != kKindString) return;
+    const char* key = RValue_StringText(&e->key);
+    for (const StateKey& k : kRenderStateKeys) {
+        if (std::strcmp(key, k.key) == 0) return RSM::SetRenderState(k.index, StateBits(&e->value, k.isFloat));
+    }
+    for (const StateKey& k : kSamplerStateKeys) {
+        const size_t length = std::strlen(k.key);
+        if (std::strncmp(key, k.key, length) != 0) continue;
+        const int stage = std::atoi(key + length);
+        if (stage >= 0 && stage < 8) RSM::SetSamplerState(stage, k.index, StateBits(&e->value, k.isFloat));
+        return;
+    }
+}
+
+void F_SetState(RValue* r, CInstance*, CInstance*, int argc, RValue* a) {
     SetResult(r, -1);
     if (argc != 1) return Report("gpu_set_state() - wrong number of arguments - should take ds_map");
-    Report("gpu_set_state() - ds_map index is invalid");
+    MutexGuard guard(DsMutex());
+    CDS_Map* map = DsMap_Get(RValue_ToInt32(&a[0]));
+    if (!map) return Report("gpu_set_state() - ds_map index is invalid");
+    for (DsMapEntry* e = map->FindFirst(); e; e = map->FindNext(&e->key)) ApplyStateEntry(e);
 }
 
 void F_LightGetAmbient(RValue* r, CInstance*, CInstance*, int, RValue*) { SetResult(r, double(Lights.ambient)); }

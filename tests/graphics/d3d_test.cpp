@@ -19,6 +19,8 @@
 #include "graphics/shader.h"
 #include "graphics/vertex_buffer.h"
 #include "graphics/vertex_format.h"
+#include "library/ds_map.h"
+#include "library/ds_tables.h"
 #include "tests/core/builtin_call.h"
 #include "tests/core/fatal_capture.h"
 #include "tests/graphics/graphics_fixture.h"
@@ -173,6 +175,38 @@ TEST_F(D3D, GpuSettersAndGettersAndTheStateStack) {
     EXPECT_EQ(Num("gpu_get_blendenable"), 0);
     EXPECT_EQ(Num("gpu_get_tex_mip_enable"), double(RenderStateManager::GetSamplerState(0, kSsMipEnable)));
     EXPECT_EQ(RenderStateManager::StackDepth(), 0);
+}
+
+TEST_F(D3D, AStateSnapshotRestoresEveryStateAndTakesSingleKeys) {
+    Run("gpu_set_cullmode", {2});
+    Run("gpu_set_fog", {1, 0, 5, 50});
+    Run("gpu_set_tex_filter_ext", {3, 1});
+    const double snapshot = Num("gpu_get_state");
+    const CDS_Map* map = DsMap_Get(int32_t(snapshot));
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->Size(), 18 + 10 * 8);
+
+    Run("gpu_set_cullmode", {0});
+    Run("gpu_set_fog", {1, 0, 7, 70});
+    Run("gpu_set_tex_filter_ext", {3, 0});
+    Run("gpu_set_state", {snapshot});
+    EXPECT_EQ(Num("gpu_get_cullmode"), 2);
+    EXPECT_EQ(Array("gpu_get_fog")[2], 5);
+    EXPECT_EQ(Num("gpu_get_tex_filter_ext", {3}), 1);
+
+    // A map of a few keys changes only those; stage digits pick the sampler stage.
+    DsMapPair pairs[] = {{"cullmode", 1, nullptr}, {"magfilter3", 0, nullptr}, {"minfilter3", 0, nullptr},
+                         {"unknown", 9, nullptr}};
+    const int32_t few = DsMap_CreateFromPairs(pairs, 4);
+    Run("gpu_set_state", {double(few)});
+    EXPECT_EQ(Num("gpu_get_cullmode"), 1);
+    EXPECT_EQ(Num("gpu_get_tex_filter_ext", {3}), 0);
+    EXPECT_EQ(Array("gpu_get_fog")[2], 5);
+
+    Fatal::Reset();
+    Run("gpu_set_state", {9999});
+    EXPECT_EQ(Fatal::TakeFatal(), "gpu_set_state() - ds_map index is invalid");
+    Ds_FreeAll();
 }
 
 TEST_F(D3D, RefusalsReportAndChangeNothing) {
