@@ -74,6 +74,15 @@ struct BlockReader {
     }
 };
 
+// Bounds beyond this many pixels either way are not drawable sizes.
+constexpr float kVectorMaxBound = 1.0e8f;
+
+// Bounds become sizes and boxes in whole pixels: one that no int holds (or NaN) breaks the block.
+void CheckBounds(BlockReader* in, float left, float right, float top, float bottom) {
+    for (float edge : {left, right, top, bottom})
+        if (!(edge > -kVectorMaxBound && edge < kVectorMaxBound)) in->ok = false;
+}
+
 uint64_t Pad4(uint64_t n) { return (n + 3) & ~uint64_t(3); }
 
 template <typename T>
@@ -439,6 +448,8 @@ bool CSprite::LoadVectorData(const uint8_t* block, size_t size, int32_t xOrigin_
     timeline->right = in.F32() * kVectorTwipsToPixels;
     timeline->top = in.F32() * kVectorTwipsToPixels;
     timeline->bottom = in.F32() * kVectorTwipsToPixels;
+    // The bounds become the sprite's size and box in whole pixels: one that no int holds breaks the block.
+    CheckBounds(&in, timeline->left, timeline->right, timeline->top, timeline->bottom);
     const int32_t maskCountRead = in.Count(1);
     const int32_t maskWidth = in.S32(), maskHeight = in.S32();
     if (!in.ok) timeline->frameCount = 0;
@@ -450,6 +461,7 @@ bool CSprite::LoadVectorData(const uint8_t* block, size_t size, int32_t xOrigin_
         frame.right = in.F32() * kVectorTwipsToPixels;
         frame.top = in.F32() * kVectorTwipsToPixels;
         frame.bottom = in.F32() * kVectorTwipsToPixels;
+        CheckBounds(&in, frame.left, frame.right, frame.top, frame.bottom);
         if (!in.ok) break;
         frame.objectCount = objects;
         frame.objects = AllocArray<VectorDisplayObject>(objects);
