@@ -27,6 +27,13 @@ void RValue_SetIndexed(RValue* target, const RValue* value, int32_t index);
 void RValue_ArraySet(RValue* arrayValue, const RValue* value, int32_t index);
 RValue* RValue_ArrayElementForWrite(RValue* value, int32_t index);
 RValue* RValue_ArrayElementPtr(RValue* value, int32_t index);
+// The first row of an array value and its length in *count; null with 0 for anything else.
+inline const RValue* RValue_ArrayFirstRow(const RValue& value, int* count) {
+    *count = 0;
+    if (value.Kind() != kKindArray || !value.arr || value.arr->rowCount < 1 || !value.arr->rows) return nullptr;
+    *count = value.arr->rows[0].length;
+    return value.arr->rows[0].elements;
+}
 
 // Build a one-row result array into an uninitialised value (payload and kind; flags untouched).
 void RValue_SetRealArray(RValue* result, int count, const double* values);

@@ -38,14 +38,6 @@ float Float(uint32_t b) {
 void Report(const char* text) { Error_BuildReport(text, 0); }
 void ReportCount(const char* name) { Error_BuildReport((std::string(name) + "() - wrong number of arguments").c_str(), 0); }
 
-// The elements of a one-row array argument, or null with count 0.
-const RValue* ArrayElements(const RValue& value, int* count) {
-    *count = 0;
-    if (value.Kind() != kKindArray || !value.arr || value.arr->rowCount < 1 || !value.arr->rows) return nullptr;
-    *count = value.arr->rows[0].length;
-    return value.arr->rows[0].elements;
-}
-
 // Values of a setter that takes `n` arguments or one array: null after the report.
 const RValue* SetterValues(int argc, const RValue* args, int n, bool atLeast, const char* countText,
                            const char* arrayText) {
@@ -55,7 +47,7 @@ const RValue* SetterValues(int argc, const RValue* args, int n, bool atLeast, co
         return nullptr;
     }
     int count = 0;
-    const RValue* elements = ArrayElements(args[0], &count);
+    const RValue* elements = RValue_ArrayFirstRow(args[0], &count);
     if (!elements || (atLeast ? count < n : count != n)) {
         Report(arrayText);
         return nullptr;

@@ -6,6 +6,7 @@
 #include "core/builtin_registry.h"
 #include "core/error_report.h"
 #include "core/rvalue.h"
+#include "core/shared_array.h"
 #include "graphics/draw_primitives.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/shader.h"
@@ -24,16 +25,9 @@ void BeforeUpload() {
     if (Shader_ApplyNeeded()) Shader_Apply();
 }
 
-const RValue* ArrayElements(const RValue& value, int* count) {
-    *count = 0;
-    if (value.Kind() != kKindArray || !value.arr || value.arr->rowCount < 1 || !value.arr->rows) return nullptr;
-    *count = value.arr->rows[0].length;
-    return value.arr->rows[0].elements;
-}
-
 // Null (after the report) when the argument is not a non-empty array (at least `minimum` long).
 const RValue* UploadArray(const RValue& value, int minimum, int* count) {
-    const RValue* e = ArrayElements(value, count);
+    const RValue* e = RValue_ArrayFirstRow(value, count);
     if (!e && value.Kind() != kKindArray) {
         Error_BuildReport("Illegal argument type", 0);
         return nullptr;
