@@ -124,8 +124,7 @@ bool CIniFile::OpenFromString(const char* text) {
 bool CIniFile::Parse() {
     if (fileName.empty()) return false;
     size_t size = 0;
-    uint8_t* block = LoadSave_SaveFileExists(fileName.c_str()) ? LoadSave_ReadSaveFile(fileName.c_str(), &size)
-                                                                : LoadSave_ReadBundleFile(fileName.c_str(), &size);
+    uint8_t* block = LoadSave_ReadSaveOrBundleFile(fileName.c_str(), &size);
     if (!block) return false;
     ParseText(block, size);
     MemoryManager_Free(block);

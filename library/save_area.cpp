@@ -107,6 +107,10 @@ uint8_t* LoadSave_ReadBundleFile(const char* name, size_t* size) {
     return LoadSave_ReadWholeFile(BundlePath(name).c_str(), size);
 }
 
+uint8_t* LoadSave_ReadSaveOrBundleFile(const char* name, size_t* size) {
+    return LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, size) : LoadSave_ReadBundleFile(name, size);
+}
+
 bool LoadSave_WriteFile(const char* name, const void* data, size_t size) {
     const std::string path = SaveAreaPath(name);
     if (path.empty()) return false;

@@ -37,6 +37,8 @@ bool LoadSave_BundleFileExists(const char* name);
 uint8_t* LoadSave_ReadSaveFile(const char* name, size_t* size);
 uint8_t* LoadSave_ReadBundleFile(const char* name, size_t* size);
 uint8_t* LoadSave_ReadWholeFile(const char* path, size_t* size);
+// The name from the save area when it is there, else from the bundle: how scripts' files are read.
+uint8_t* LoadSave_ReadSaveOrBundleFile(const char* name, size_t* size);
 // Writes the bytes to the save-area path of the name, creating missing folders. False when the name
 // is refused, the file does not open, or not every byte reached it.
 bool LoadSave_WriteFile(const char* name, const void* data, size_t size);

@@ -252,7 +252,7 @@ void CBackground::SetAlphaFrom(const CBackground& other) {
 bool CBackground::LoadFromFile(const char* name, bool transparent_, bool smooth_, bool preload_, bool keepAlpha) {
     size_t size = 0;
     uint8_t* data = nullptr;
-    if (name) data = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &size) : LoadSave_ReadBundleFile(name, &size);
+    if (name) data = LoadSave_ReadSaveOrBundleFile(name, &size);
     FreeTexture();
     const bool ok = data && DecodeImage(name, data, size, transparent_, smooth_, preload_, keepAlpha);
     MemoryManager_Free(data);

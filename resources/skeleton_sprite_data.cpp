@@ -22,11 +22,6 @@ PendingPage Pending;
 // Page textures are freed only while their data is destroyed.
 bool Destroying = false;
 
-uint8_t* ReadFile(const std::string& name, size_t* size) {
-    if (LoadSave_SaveFileExists(name.c_str())) return LoadSave_ReadSaveFile(name.c_str(), size);
-    return LoadSave_ReadBundleFile(name.c_str(), size);
-}
-
 void CreatePage(SkAtlasPage* page, const char* path) {
     int32_t w = 0, h = 0;
     uint32_t* pixels = nullptr;
@@ -35,7 +30,7 @@ void CreatePage(SkAtlasPage* page, const char* path) {
         pixels = PNG_LoadScaled(Pending.png, Pending.length, &w, &h, false);
     } else {
         size_t size = 0;
-        file = ReadFile(path, &size);
+        file = LoadSave_ReadSaveOrBundleFile(path, &size);
         if (file) pixels = PNG_LoadScaled(file, size, &w, &h, false);
     }
     if (pixels && w > 0 && h > 0) {
@@ -105,8 +100,8 @@ bool CSkeletonSpriteData::LoadFiles(const char* baseName, const char* directory)
     const std::string atlasName = std::string(directory) + baseName + ".atlas";
     const std::string jsonName = std::string(directory) + baseName + ".json";
     size_t atlasSize = 0, jsonSize = 0;
-    uint8_t* atlasText = ReadFile(atlasName, &atlasSize);
-    uint8_t* json = ReadFile(jsonName, &jsonSize);
+    uint8_t* atlasText = LoadSave_ReadSaveOrBundleFile(atlasName.c_str(), &atlasSize);
+    uint8_t* json = LoadSave_ReadSaveOrBundleFile(jsonName.c_str(), &jsonSize);
     if (atlasText && json) {
         std::string error;
         atlas = SkActiveBackend->readAtlas(reinterpret_cast<const char*>(atlasText), atlasSize, "", PageHooks(), &error);

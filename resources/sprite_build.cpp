@@ -31,11 +31,6 @@ CBitmap32* NewFrame(IBitmap* picture, bool removeBackground, bool smooth, bool k
     return new CBitmap32(static_cast<TBitmap*>(picture), removeBackground, smooth, keepAlpha);
 }
 
-// The whole file from the save area when it is there, else from the bundle; null when neither has it.
-uint8_t* ReadImageFile(const char* path, size_t* size) {
-    if (LoadSave_SaveFileExists(path)) return LoadSave_ReadSaveFile(path, size);
-    return LoadSave_ReadBundleFile(path, size);
-}
 
 bool HasPrefix(const uint8_t* data, size_t size, const uint8_t* prefix, size_t n) {
     return size >= n && std::memcmp(data, prefix, n) == 0;
@@ -65,7 +60,7 @@ void CSprite::Rebuild() {
 bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise_, bool transparent_, bool smooth_,
                            bool /*preload*/, int32_t xOrigin_, int32_t yOrigin_, bool keepAlpha) {
     size_t size = 0;
-    uint8_t* data = path ? ReadImageFile(path, &size) : nullptr;
+    uint8_t* data = path ? LoadSave_ReadSaveOrBundleFile(path, &size) : nullptr;
     if (!data) return false;
     bool ok;
     if (HasPrefix(data, size, kJpegMagic, sizeof kJpegMagic) &&

@@ -589,7 +589,7 @@ bool CSprite::LoadVectorFile(const char* path, int32_t xOrigin_, int32_t yOrigin
     if (!path) return false;
     size_t size = 0;
     uint8_t* data =
-        LoadSave_SaveFileExists(path) ? LoadSave_ReadSaveFile(path, &size) : LoadSave_ReadBundleFile(path, &size);
+        LoadSave_ReadSaveOrBundleFile(path, &size);
     if (!data) return false;
     // The table's name and slot survive the reset.
     const char* keptName = name;

@@ -24,7 +24,7 @@ std::vector<std::string> Names;
 // every file a script names does, so nothing outside those two roots is read.
 bool ReadFile(const char* name, std::vector<uint8_t>* bytes) {
     size_t size = 0;
-    uint8_t* block = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &size) : LoadSave_ReadBundleFile(name, &size);
+    uint8_t* block = LoadSave_ReadSaveOrBundleFile(name, &size);
     if (!block) return false;
     bytes->assign(block, block + size);
     MemoryManager_Free(block);
