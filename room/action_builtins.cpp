@@ -48,12 +48,8 @@ ACTION(Action_Nop) { UNUSED_ACTION_ARGS; }
 
 // Rows whose routines arrive with their own modules keep their ids meanwhile; until then a call
 // does nothing and leaves the result as it was.
-// TODO: motion towards points, random moves, snapping, wrapping, contact, bouncing and paths.
+// TODO: paths.
 ACTION(ActionMotion_Pending) { UNUSED_ACTION_ARGS; }
-// TODO: the linear and potential steps, with motion planning.
-ACTION(ActionMotionPlanning_Pending) { UNUSED_ACTION_ARGS; }
-// TODO: the free, empty and meeting tests, with the collision queries.
-ACTION(ActionCollisionQuery_Pending) { UNUSED_ACTION_ARGS; }
 // TODO: saving and loading the game, with saved games.
 ACTION(ActionSavedGame_Pending) { UNUSED_ACTION_ARGS; }
 // TODO: the action particle system, its 16 type and 16 emitter slots, with particles.
@@ -446,22 +442,22 @@ constexpr BuiltinRow kActionFunctions[] = {
     {"action_set_vspeed", F_ActionSetVSpeed, 1, 0, When::Always},
     {"action_set_gravity", F_ActionSetGravity, 2, 0, When::Always},
     {"action_set_friction", F_ActionSetFriction, 1, 0, When::Always},
-    {"action_move_point", ActionMotion_Pending, 3, 0, When::Always},
+    {"action_move_point", F_ActionMovePoint, 3, 0, When::Always},
     {"action_move_to", F_ActionMoveTo, 2, 0, When::Always},
     {"action_move_start", F_ActionMoveStart, 0, 0, When::Always},
-    {"action_move_random", ActionMotion_Pending, 2, 0, When::Always},
-    {"action_snap", ActionMotion_Pending, 2, 0, When::Always},
-    {"action_wrap", ActionMotion_Pending, 1, 0, When::Always},
+    {"action_move_random", F_ActionMoveRandom, 2, 0, When::Always},
+    {"action_snap", F_ActionSnap, 2, 0, When::Always},
+    {"action_wrap", F_ActionWrap, 1, 0, When::Always},
     {"action_reverse_xdir", F_ActionReverseXDir, 0, 0, When::Always},
     {"action_reverse_ydir", F_ActionReverseYDir, 0, 0, When::Always},
-    {"action_move_contact", ActionMotion_Pending, 3, 0, When::Always},
-    {"action_bounce", ActionMotion_Pending, 2, 0, When::Always},
+    {"action_move_contact", F_ActionMoveContact, 3, 0, When::Always},
+    {"action_bounce", F_ActionBounce, 2, 0, When::Always},
     {"action_path", ActionMotion_Pending, 4, 0, When::Always},
     {"action_path_end", ActionMotion_Pending, 0, 0, When::Always},
     {"action_path_position", ActionMotion_Pending, 1, 0, When::Always},
     {"action_path_speed", ActionMotion_Pending, 1, 0, When::Always},
-    {"action_linear_step", ActionMotionPlanning_Pending, 4, 0, When::Always},
-    {"action_potential_step", ActionMotionPlanning_Pending, 4, 0, When::Always},
+    {"action_linear_step", F_ActionLinearStep, 4, 0, When::Always},
+    {"action_potential_step", F_ActionPotentialStep, 4, 0, When::Always},
     {"action_create_object", F_ActionCreateObject, 3, 0, When::Always},
     {"action_create_object_motion", F_ActionCreateObjectMotion, 5, 0, When::Always},
     {"action_create_object_random", F_ActionCreateObjectRandom, 6, 0, When::Always},
@@ -495,9 +491,9 @@ constexpr BuiltinRow kActionFunctions[] = {
     {"action_restart_game", F_GameRestart, 0, 0, When::Always},
     {"action_save_game", ActionSavedGame_Pending, 1, 0, When::Always},
     {"action_load_game", ActionSavedGame_Pending, 1, 0, When::Always},
-    {"action_if_empty", ActionCollisionQuery_Pending, 3, 0, When::Always},
-    {"action_if_collision", ActionCollisionQuery_Pending, 3, 0, When::Always},
-    {"action_if_object", ActionCollisionQuery_Pending, 3, 0, When::Always},
+    {"action_if_empty", F_ActionIfEmpty, 3, 0, When::Always},
+    {"action_if_collision", F_ActionIfCollision, 3, 0, When::Always},
+    {"action_if_object", F_ActionIfObject, 3, 0, When::Always},
     {"action_if_number", F_ActionIfNumber, 3, 0, When::Always},
     {"action_if_dice", F_ActionIfDice, 1, 0, When::Always},
     {"action_if_question", ActionDialog_Pending, 1, 0, When::Always},

@@ -49,6 +49,19 @@ ACTION_ROUTINE(F_ActionDrawLifeImages);
 ACTION_ROUTINE(F_ActionSleep);
 ACTION_ROUTINE(F_ActionSnapshot);
 
+// room/action_motion_builtins.cpp
+ACTION_ROUTINE(F_ActionMovePoint);
+ACTION_ROUTINE(F_ActionMoveRandom);
+ACTION_ROUTINE(F_ActionSnap);
+ACTION_ROUTINE(F_ActionWrap);
+ACTION_ROUTINE(F_ActionMoveContact);
+ACTION_ROUTINE(F_ActionBounce);
+ACTION_ROUTINE(F_ActionLinearStep);
+ACTION_ROUTINE(F_ActionPotentialStep);
+ACTION_ROUTINE(F_ActionIfEmpty);
+ACTION_ROUTINE(F_ActionIfCollision);
+ACTION_ROUTINE(F_ActionIfObject);
+
 // room/action_shell_builtins.cpp
 ACTION_ROUTINE(F_ActionIfMouse);
 ACTION_ROUTINE(F_ActionExecuteScript);

@@ -8,8 +8,10 @@
 #include "core/memory_manager.h"
 #include "graphics/gr_d3d_pending.h"
 #include "room/camera_manager.h"
+#include "room/instance_commands.h"
 #include "room/layers_build.h"
 #include "room/room_table.h"
+#include "world/collision_tree.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"
 #include "world/instance.h"
@@ -18,6 +20,8 @@
 #include "world/object_table.h"
 
 namespace {
+
+constexpr int32_t kTreeRebuildChanges = 250;
 
 constexpr const char* kModule = "Room_Class";
 
@@ -204,10 +208,11 @@ void CRoom::CopyFrom(const CRoom& source, bool createPlacedInstances) {
 }
 
 CInstance* CRoom::Link(CInstance* instance) {
-    // TODO: the physics body and the collision tree entry arrive with their subsystems.
+    // TODO: the physics body arrives with its subsystem.
     active.InsertByDepth(instance);
     InstanceIdMap_Insert(instance);
     Layer_PlaceInstance(this, instance);
+    CollisionTree_AddInstance(instance);
     return instance;
 }
 
@@ -250,13 +255,17 @@ void CRoom::DeleteDeactivatedInstances() {
 }
 
 void CRoom::RemoveDestroyedInstances() {
-    // TODO: rebuilding the collision tree after many changes arrives with the tree.
+    // Past 250 destructions one rebuild is cheaper than removing the entries one by one.
+    const bool rebuild = CollisionTree_Enabled() && Instance_ChangeCount > kTreeRebuildChanges;
+    if (rebuild) CollisionTree_Drop();
     for (CInstance *instance = active.head, *next; instance; instance = next) {
         next = instance->next;
         if (!instance->markedDestroyed) continue;
         Instance_ResortList.Remove(instance);
         DeleteInstance(instance);
     }
+    if (rebuild) CollisionTree_Build();
+    Instance_ChangeCount = 0;
 }
 
 void CRoom::ApplyActivation() {

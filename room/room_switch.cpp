@@ -15,10 +15,12 @@
 #include "core/shell_hooks.h"
 #include "graphics/gr_d3d_pending.h"
 #include "room/camera_manager.h"
+#include "room/instance_commands.h"
 #include "room/room.h"
 #include "room/room_commands.h"
 #include "room/room_table.h"
 #include "room/sound_hooks.h"
+#include "world/collision_tree.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"
 #include "world/instance.h"
@@ -140,7 +142,7 @@ void Room_Start(int32_t index, bool firstStart) {
         Runner_SetCurrentRoom(room);
         room->CopyFrom(*templateRoom, true);
     }
-    // TODO: the collision tree is built here once it exists.
+    CollisionTree_Build();
     if (LayerMode) CameraManager.RoomStart();
     // TODO: the particle systems' and the draw pass's room-start steps, once those exist.
 
@@ -190,8 +192,8 @@ void Room_End(bool gameEnding) {
     for (CInstance* i = room->active.head; i; i = i->next) {
         if (i->markedDestroyed || i->deactivated || !i->persistent) continue;
         PersistentCarry.Push(CarryCopy(*i));
-        // TODO: each carried instance counts as a change of the collision tree once it exists.
         i->markedDestroyed = true;
+        ++Instance_ChangeCount;
     }
     room->RemoveDestroyedInstances();
 
@@ -204,7 +206,6 @@ void Room_End(bool gameEnding) {
             if (i->object) i->object->RemoveInstance(i);
             InstanceIdMap_Delete(i->id);
         }
-        // TODO: a new empty collision tree, once it exists.
     } else {
         Layers_EndRoom(room);
         assert(LiveRooms.Get(CurrentRoomIndex) == room && "the current room is the live room of its index");
@@ -212,6 +213,7 @@ void Room_End(bool gameEnding) {
         delete room;
         Runner_SetCurrentRoom(nullptr);
     }
+    CollisionTree_Reset();
     Instance_ActivationList.Clear();
 }
 
@@ -237,8 +239,9 @@ void Game_End() {
     FreeCarry();
     Room_SoundHooks.stopAllSounds();
     // TODO: the extensions' finalization functions (their failure skips the rest), the default
-    // cursor, the draw and render state defaults, an empty collision tree and
-    // a collection of script objects, once those modules exist.
+    // cursor, the draw and render state defaults and a collection of script objects, once those
+    // modules exist.
+    CollisionTree_Reset();
 }
 
 void Game_Restart() {

@@ -53,6 +53,7 @@
 #include "sound/sound_hardware.h"
 #include "world/instance_array.h"
 #include "world/instance_id_map.h"
+#include "world/motion_grid.h"
 #include "world/object_table.h"
 
 ProcessStateData ProcessState;
@@ -152,7 +153,7 @@ void Runner_Shutdown() {
     Builtin_FreeAll();
     Code_Finish();
     Variable_Finish();
-    // TODO: motion-planning grids.
+    MPGrid_FreeAll();
     Room_Free();
     Instance_FreeAll();
     PersistentCarry_FreeAll();
