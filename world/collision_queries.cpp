@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "library/ds_list.h"
+#include "world/collision_geometry.h"
 #include "world/collision_tree.h"
 #include "world/instance.h"
 #include "world/instance_id_map.h"
@@ -16,6 +17,9 @@ namespace {
 
 constexpr int32_t kTargetSelf = -1, kTargetOther = -2, kTargetAll = -3;
 constexpr int32_t kUseTree = 1, kUnknownObject = -1;
+
+// Truncated; a value no int holds (NaN, huge) is held to the int range.
+int32_t Whole(float v) { return Collision_WholeNumber(v, true); }
 
 bool Live(const CInstance* i) { return !i->markedDestroyed && !i->deactivated; }
 
@@ -69,7 +73,7 @@ CInstance* SearchRect(CInstance* self, float x1, float y1, float x2, float y2, i
                       FoundInstances* list, Accept accept) {
     CollisionTree_ProcessMoved();
     CInstance* first = nullptr;
-    const int32_t ax = int32_t(x1), ay = int32_t(y1), bx = int32_t(x2), by = int32_t(y2);
+    const int32_t ax = Whole(x1), ay = Whole(y1), bx = Whole(x2), by = Whole(y2);
     CollisionTree_Get()->Search(std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by),
                                 TreeVisitor(self, target, notMe, list, &first, accept));
     return first;
@@ -131,7 +135,7 @@ CInstance* Collision_Line(CInstance* self, float x1, float y1, float x2, float y
     if (how != kUseTree) return Scan(self, target, notMe, list, accept);
     CollisionTree_ProcessMoved();
     CInstance* first = nullptr;
-    CollisionTree_Get()->SearchSegment(int32_t(x1), int32_t(y1), int32_t(x2), int32_t(y2),
+    CollisionTree_Get()->SearchSegment(Whole(x1), Whole(y1), Whole(x2), Whole(y2),
                                        TreeVisitor(self, target, notMe, list, &first, accept));
     return first;
 }
@@ -189,7 +193,7 @@ bool Position_Meeting(CInstance* self, CInstance* other, float x, float y, int32
     if (how == kUnknownObject) return false;
     if (how != kUseTree) return Position_Occupied(x, y, target);
     CollisionTree_ProcessMoved();
-    const int32_t px = int32_t(x), py = int32_t(y);
+    const int32_t px = Whole(x), py = Whole(y);
     bool met = false;
     CollisionTree_Get()->Search(px, py, px, py, [&](CInstance* i) {
         if (!Live(i) || !Matches(i, target) || !i->CollisionPoint(float(px), float(py), true)) return true;

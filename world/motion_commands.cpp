@@ -1,11 +1,14 @@
 // world/motion_commands.cpp: free-place tests over the tree or the room's list, and the moves built on them.
 #include "world/motion_commands.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "library/random.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
+#include "world/collision_geometry.h"
 #include "world/collision_tree.h"
 #include "world/instance.h"
 #include "world/instance_lookup.h"
@@ -51,7 +54,7 @@ bool FreeAt(CInstance* self, float x, float y, bool againstAll) {
     return againstAll ? Place_Empty(self, x, y) : Place_Free(self, x, y);
 }
 
-int32_t StepCount(float maximum) { return maximum <= 0 ? kContactSteps : int32_t(std::nearbyint(maximum)); }
+int32_t StepCount(float maximum) { return maximum <= 0 ? kContactSteps : Collision_WholeNumber(maximum, false); }
 
 float SnapValue(float v, float snap) { return snap <= 0 ? v : float(std::nearbyint(v / snap)) * snap; }
 
@@ -183,15 +186,16 @@ void Motion_Random(CInstance* self, int32_t hsnap, int32_t vsnap, int32_t tries,
     int32_t lowX = 0, highX = roomWidth, lowY = 0, highY = roomHeight;
     if (Sprite_Get(self->sprite_index) || Sprite_Get(self->mask_index)) {
         if (self->bboxDirty) self->Compute_BoundingBox(true);
-        lowX = int32_t(std::nearbyint(self->x - float(self->bbox_left)));
-        highX = int32_t(std::nearbyint(float(roomWidth) + self->x - float(self->bbox_right)));
-        lowY = int32_t(std::nearbyint(self->y - float(self->bbox_top)));
-        highY = int32_t(std::nearbyint(float(roomHeight) + self->y - float(self->bbox_bottom)));
+        lowX = Collision_WholeNumber(self->x - float(self->bbox_left), false);
+        highX = Collision_WholeNumber(float(roomWidth) + self->x - float(self->bbox_right), false);
+        lowY = Collision_WholeNumber(self->y - float(self->bbox_top), false);
+        highY = Collision_WholeNumber(float(roomHeight) + self->y - float(self->bbox_bottom), false);
     }
     // An empty range (a box as large as the room) keeps its low bound: Random_Int(0) draws nothing.
     auto pick = [](int32_t low, int32_t high, int32_t snap) {
-        int32_t v = low + Random_Int(high > low ? high - low : 0);
-        if (snap > 0) v = snap * int32_t(std::floor(double(v) / snap));
+        const int64_t range = high > low ? std::min<int64_t>(int64_t(high) - low, INT32_MAX) : 0;
+        double v = double(low) + Random_Int(int32_t(range));
+        if (snap > 0) v = snap * std::floor(v / snap);
         return float(v);
     };
     for (int32_t n = 0; n < tries; ++n) {

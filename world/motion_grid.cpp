@@ -2,6 +2,7 @@
 #include "world/motion_grid.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
 #include <vector>
 
@@ -25,6 +26,12 @@ std::vector<CGrid*> Grids;
 // Shared by every search; emptied at each start. Each cell is queued once per search, so the
 // array also lists every labelled cell for the reset.
 std::vector<int32_t> GridQueue;
+
+// The first and last cell of a span, in 64 bits so that no room position or cell size overflows.
+int32_t LowCell(int64_t offset, int32_t size) { return int32_t(std::clamp<int64_t>(offset / size, 0, INT32_MAX)); }
+int32_t HighCell(int64_t offset, int32_t size, int32_t count) {
+    return int32_t(std::clamp<int64_t>(offset / size, -1, int64_t(count) - 1));
+}
 
 }  // namespace
 
@@ -52,10 +59,10 @@ void CGrid::AddCell(int32_t h, int32_t v) {
 int32_t CGrid::GetCell(int32_t h, int32_t v) const { return Inside(h, v) ? At(h, v) : -1; }
 
 void CGrid::FillRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t value) {
-    const int32_t h0 = std::max(0, int32_t((int64_t(std::min(x1, x2)) - left) / cellWidth));
-    const int32_t h1 = int32_t(std::min<int64_t>(hCount - 1, (int64_t(std::max(x1, x2)) - left) / cellWidth));
-    const int32_t v0 = std::max(0, int32_t((int64_t(std::min(y1, y2)) - top) / cellHeight));
-    const int32_t v1 = int32_t(std::min<int64_t>(vCount - 1, (int64_t(std::max(y1, y2)) - top) / cellHeight));
+    const int32_t h0 = LowCell(int64_t(std::min(x1, x2)) - left, cellWidth);
+    const int32_t h1 = HighCell(int64_t(std::max(x1, x2)) - left, cellWidth, hCount);
+    const int32_t v0 = LowCell(int64_t(std::min(y1, y2)) - top, cellHeight);
+    const int32_t v1 = HighCell(int64_t(std::max(y1, y2)) - top, cellHeight, vCount);
     for (int32_t h = h0; h <= h1; ++h) {
         for (int32_t v = v0; v <= v1; ++v) At(h, v) = value;
     }
@@ -74,14 +81,14 @@ void CGrid::AddInstance(CInstance* instance, bool precise) {
                       kGridForbidden);
         return;
     }
-    const int32_t h0 = std::max(0, int32_t((int64_t(instance->bbox_left) - left) / cellWidth));
-    const int32_t h1 = int32_t(std::min<int64_t>(hCount - 1, (int64_t(instance->bbox_right) - left) / cellWidth));
-    const int32_t v0 = std::max(0, int32_t((int64_t(instance->bbox_top) - top) / cellHeight));
-    const int32_t v1 = int32_t(std::min<int64_t>(vCount - 1, (int64_t(instance->bbox_bottom) - top) / cellHeight));
+    const int32_t h0 = LowCell(int64_t(instance->bbox_left) - left, cellWidth);
+    const int32_t h1 = HighCell(int64_t(instance->bbox_right) - left, cellWidth, hCount);
+    const int32_t v0 = LowCell(int64_t(instance->bbox_top) - top, cellHeight);
+    const int32_t v1 = HighCell(int64_t(instance->bbox_bottom) - top, cellHeight, vCount);
     for (int32_t h = h0; h <= h1; ++h) {
         for (int32_t v = v0; v <= v1; ++v) {
             if (At(h, v) == kGridForbidden) continue;
-            const float cl = float(left + h * cellWidth), ct = float(top + v * cellHeight);
+            const float cl = float(left + int64_t(h) * cellWidth), ct = float(top + int64_t(v) * cellHeight);
             if (instance->CollisionRectangle(cl, ct, cl + float(cellWidth) - 1, ct + float(cellHeight) - 1, true))
                 At(h, v) = kGridForbidden;
         }
@@ -148,8 +155,8 @@ bool CGrid::FindPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg
             h += kBack[k][0];
             v += kBack[k][1];
             if (h != hs || v != vs) {
-                path->AddPoint(float(left + h * cellWidth + cellWidth / 2), float(top + v * cellHeight + cellHeight / 2),
-                               kPointSpeed);
+                path->AddPoint(float(left + int64_t(h) * cellWidth + cellWidth / 2),
+                               float(top + int64_t(v) * cellHeight + cellHeight / 2), kPointSpeed);
             }
         }
         path->AddPoint(float(xs), float(ys), kPointSpeed);
@@ -163,7 +170,7 @@ void CGrid::Draw() const {
     for (int32_t h = 0; h < hCount; ++h) {
         for (int32_t v = 0; v < vCount; ++v) {
             const uint32_t c = At(h, v) == kGridForbidden ? kForbiddenColour : kFreeColour;
-            const float x = float(left + h * cellWidth), y = float(top + v * cellHeight);
+            const float x = float(left + int64_t(h) * cellWidth), y = float(top + int64_t(v) * cellHeight);
             GR_Draw_RectangleColour(x, y, x + float(cellWidth), y + float(cellHeight), c, c, c, c, false);
         }
     }
