@@ -8,6 +8,7 @@
 #include "core/game_options.h"
 #include "tests/world/sprite_install.h"
 #include "tests/world/world_fixture.h"
+#include "room/instance_commands.h"
 #include "world/collision_tree.h"
 #include "world/event.h"
 #include "world/event_lists.h"
@@ -169,6 +170,29 @@ TEST_F(CollisionEvents, TheTreeFollowsMovesDeactivationAndCollisionsOff) {
     CollisionTree_Build();
     HandleCollision();
     EXPECT_TRUE(log.empty()) << "the wall's object has collisions off: never in the tree";
+}
+
+TEST_F(CollisionEvents, MoreThan250DestructionsRebuildTheTreeOnce) {
+    Load(true);
+    for (int32_t destroyed : {250, 251}) {
+        SCOPED_TRACE(destroyed);
+        room.DeleteActiveInstances();
+        CollisionTree_Reset();
+        std::vector<CInstance*> all;
+        for (int i = 0; i < 300; ++i) all.push_back(Put("G", kGhost, float(i * 20), 0));
+        for (int i = 0; i < destroyed; ++i) all[size_t(i)]->markedDestroyed = true;
+        Instance_ChangeCount = destroyed;
+        const InstanceTree* before = CollisionTree_Get();
+        room.RemoveDestroyedInstances();
+        // A rebuilt tree may land at the old address; only the kept one is sure to be the same.
+        if (destroyed <= 250) {
+            EXPECT_EQ(CollisionTree_Get(), before) << "removed one by one";
+        }
+        EXPECT_EQ(Instance_ChangeCount, 0);
+        int found = 0;
+        CollisionTree_Get()->Search(-100, -100, 10000, 100, [&](CInstance*) { return ++found, true; });
+        EXPECT_EQ(found, 300 - destroyed) << "the survivors, and only they, are in the tree";
+    }
 }
 
 }  // namespace
