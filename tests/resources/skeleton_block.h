@@ -1,5 +1,5 @@
 // tests/resources/skeleton_block.h: the fixture skeleton as a sprite's chunk block (scrambled texts and its page
-// picture) and a container holding it, which the sprites it loads point into.
+// picture) and a game whose one sprite carries it.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "resources/sprite_table.h"
 #include "tests/fixtures/image_fixtures.h"
 #include "tests/fixtures/skeleton_fixture.h"
+#include "tests/resources/sprite_container.h"
 #include "tools/packer/formwriter.h"
 
 namespace skeleton_test {
@@ -50,19 +51,6 @@ inline std::vector<uint8_t> SkeletonBlock() {
     block.insert(block.end(), png.begin(), png.end());
     return block;
 }
-
-// A built container; sprites point into `bytes`, so it outlives them.
-struct Container {
-    std::vector<uint8_t> bytes;
-    FormLayout layout;
-
-    explicit Container(const FormWriter& game) { bytes = game.Build(&layout); }
-    bool Load() {
-        GameData_SetBlock(bytes.data(), uint32_t(bytes.size()));
-        const FormChunkSpan* span = FormLayout_Find(layout, "SPRT");
-        return Sprite_Load(bytes.data() + span->dataOffset, span->size, bytes.data());
-    }
-};
 
 inline FormWriter GameWithSkeleton(std::vector<uint8_t> block) {
     FormWriter game;

@@ -27,7 +27,7 @@ using namespace skeleton_test;
 class SkeletonSprite : public ::testing::Test {
 protected:
     void SetUp() override {
-        container = std::make_unique<Container>(GameWithSkeleton(SkeletonBlock()));
+        container = std::make_unique<SpriteContainer>(GameWithSkeleton(SkeletonBlock()));
         ASSERT_TRUE(container->Load());
         data = Sprite_Get(0)->skeletonData;
         ASSERT_NE(data, nullptr);
@@ -39,7 +39,7 @@ protected:
         GameData_SetBlock(nullptr, 0);
         GR_Texture_FreeAll();
     }
-    std::unique_ptr<Container> container;
+    std::unique_ptr<SpriteContainer> container;
     CSkeletonSpriteData* data = nullptr;
 };
 
@@ -69,14 +69,14 @@ TEST_F(SkeletonSprite, TheChunkBlockLoadsAndItsStateStartsOnTheFirstAnimation) {
 
     // Another seed reads other texts: the data is refused, the sprite stays a skeleton sprite.
     SkeletonTextSeed = uint8_t(SkeletonTextSeed + 1);
-    Container other(GameWithSkeleton(SkeletonBlock()));
+    SpriteContainer other(GameWithSkeleton(SkeletonBlock()));
     SkeletonTextSeed = uint8_t(SkeletonTextSeed - 1);
     ASSERT_TRUE(other.Load());
     EXPECT_FALSE(Sprite_Get(0)->skeletonData->IsValid());
     // A block whose lengths pass the chunk's end refuses the chunk.
     std::vector<uint8_t> cut = SkeletonBlock();
     cut.resize(cut.size() - 40);
-    Container shortBlock(GameWithSkeleton(cut));
+    SpriteContainer shortBlock(GameWithSkeleton(cut));
     EXPECT_FALSE(shortBlock.Load());
 }
 
@@ -190,7 +190,7 @@ protected:
 };
 
 TEST_F(SkeletonGolden, APosedSkeleton) {
-    Container c(GameWithSkeleton(SkeletonBlock()));
+    SpriteContainer c(GameWithSkeleton(SkeletonBlock()));
     ASSERT_TRUE(c.Load());
     CSkeletonSpriteData* data = Sprite_Get(0)->skeletonData;
     ASSERT_TRUE(data && data->IsValid());

@@ -3,74 +3,39 @@
 // events raised on it once, and the pixels, flipped or not.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "graphics/surface.h"
-#include "graphics/window_state.h"
 #include "resources/skeleton_sprite.h"
-#include "room/room_draw.h"
 #include "runner/runner_hooks.h"
-#include "tests/graphics/golden_image.h"
-#include "tests/graphics/graphics_fixture.h"
 #include "tests/resources/skeleton_block.h"
-#include "tests/room/room_fixture.h"
+#include "tests/room/gl_room_fixture.h"
 
 namespace {
 
 using namespace room_test;
 using namespace skeleton_test;
 
-constexpr int kSize = 64;
 constexpr int32_t kAnimationUpdate = 11, kAnimationEvent = 12;
 
-class SkeletonInstanceDraw : public RoomFixture {
+class SkeletonInstanceDraw : public GlRoomFixture {
 protected:
     void SetUp() override {
-        RoomFixture::SetUp();
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        GraphicsTest_ResetState();
-        RunnerHeadless = false;  // a headless run would end at the room start
-        Surface_ResetAll();
-        GR_D3D_DeviceFactory = [](const GpuDeviceParams& params) {
-            std::string whyNot;
-            return GpuDevice_CreateOpenGL(params, &whyNot);
-        };
-        if (!GR_D3D_Init(nullptr, kSize, kSize, 0)) GTEST_SKIP() << "no OpenGL context can be made here";
-        started = true;
+        GlRoomFixture::SetUp();
+        if (!started) return;
         Runner_InstallHooks();
-        sprites = std::make_unique<Container>(GameWithSkeleton(SkeletonBlock()));
+        sprites = std::make_unique<SpriteContainer>(GameWithSkeleton(SkeletonBlock()));
         ASSERT_TRUE(sprites->Load());
         GameData_SetBlock(nullptr, 0);
         LogAs(kAnimationUpdate, "update");
         LogAs(kAnimationEvent, "event");
     }
     void TearDown() override {
-        if (started) {
-            Room_Free();
-            Surface_ReleaseAll();
-            GR_Shutdown();
-        }
         Skeleton_Hooks = SkeletonHooks{};
-        GR_D3D_DeviceFactory = nullptr;
-        Surface_ResetAll();
-        Sprite_ResetTable();
-        Window_State = WindowStateData{};
-        RoomFixture::TearDown();
+        GlRoomFixture::TearDown();
     }
-    std::vector<uint32_t> DrawFrame() {
-        EXPECT_TRUE(Start_Frame());
-        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
-        DrawRoom();
-        GraphicsFlush();
-        std::vector<uint32_t> pixels = GoldenImage_ReadBackBuffer(kSize);
-        EXPECT_TRUE(End_Frame(false));
-        return pixels;
-    }
-    bool started = false;
-    std::unique_ptr<Container> sprites;
+    std::unique_ptr<SpriteContainer> sprites;
 };
 
 TEST_F(SkeletonInstanceDraw, TheDrawPassPosesTheInstancesOwnStateAtItsImageIndex) {
