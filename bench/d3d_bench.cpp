@@ -22,6 +22,10 @@
 namespace {
 
 constexpr int kTriangles = 1000000;
+// The driver's first frames of a kind compile its shaders and grow its binning memory: over a second
+// of main-thread time on the software rasteriser, which would swamp the few frames a run of
+// half-second frames times. They run untimed.
+constexpr int kWarmUpFrames = 3;
 
 // position_3d, colour, texcoord: 24 bytes a vertex; small triangles spread over the screen.
 int32_t MakeTriangleBuffer(int32_t* format, int32_t* texture) {
@@ -57,12 +61,14 @@ void TriangleFrames(benchmark::State& state, bool frozen) {
     const int32_t index = MakeTriangleBuffer(&format, &texture);
     if (frozen) VertexBuffer_Freeze(VertexBuffer_Get(index));
     TexturePage* page = GR_Texture_GetPage(texture);
-    Bench_MeasureFrames(state, [&] {
+    auto frame = [&] {
         Start_Frame();
         GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
         VertexBuffer_Submit(index, 4, page);
         End_Frame(true);
-    });
+    };
+    for (int i = 0; i < kWarmUpFrames; ++i) frame();
+    Bench_MeasureFrames(state, frame);
     VertexBuffer_Delete(index);
     GR_Texture_Free(texture);
     VertexFormat_Delete(format);
@@ -70,15 +76,15 @@ void TriangleFrames(benchmark::State& state, bool frozen) {
 
 void BM_FrozenTriangles(benchmark::State& state) { TriangleFrames(state, true); }
 void BM_UnfrozenTriangles(benchmark::State& state) { TriangleFrames(state, false); }
-BENCHMARK(BM_FrozenTriangles)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnfrozenTriangles)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrozenTriangles)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
+BENCHMARK(BM_UnfrozenTriangles)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5);
 
 void BM_LitFoggedShapes(benchmark::State& state) {
     if (!Bench_StartOpenGl()) {
         state.SkipWithError("no OpenGL context");
         return;
     }
-    Bench_MeasureFrames(state, [&] {
+    auto frame = [&] {
         Start_Frame();
         GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
         GR_D3D_Set3DMode(true);
@@ -104,7 +110,9 @@ void BM_LitFoggedShapes(benchmark::State& state) {
         GR_SetFog(false, 0, 0, 0);
         GR_D3D_Set3DMode(false);
         End_Frame(true);
-    });
+    };
+    for (int i = 0; i < kWarmUpFrames; ++i) frame();
+    Bench_MeasureFrames(state, frame);
 }
 BENCHMARK(BM_LitFoggedShapes)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -446,7 +446,8 @@ std::string CDS_Grid::WriteToString() const {
     w.Int32(kDsTextGrid + 2);
     w.Int32(width);
     w.Int32(height);
-    for (int32_t x = 0; x < width; ++x)
+    // A grid of no cells may still be billions wide: walk the columns only when there are cells.
+    for (int32_t x = 0; height > 0 && x < width; ++x)
         for (int32_t y = 0; y < height; ++y) w.Value(*Cell(x, y));
     return w.Hex();
 }
@@ -460,7 +461,7 @@ bool CDS_Grid::ReadFromString(const char* text, bool legacy) {
     // Every cell takes a record of at least 4 bytes: a size the text cannot hold is refused.
     if (!SizeAllowed(w, h) || int64_t(w) * h > int64_t(r.Left() / kMinRecordBytes)) return false;
     SetSize(w, h);
-    for (int32_t x = 0; x < w; ++x)
+    for (int32_t x = 0; h > 0 && x < w; ++x)
         for (int32_t y = 0; y < h; ++y) r.Value(Cell(x, y), generation);
     return true;
 }

@@ -68,7 +68,7 @@ void CSkeletonSprite::DrawSlots(uint32_t colour, float alpha) {
             // Corners 2, 3, 4, 4, 1, 2 (one-based).
             for (int k : {1, 2, 3, 3, 0, 1}) *v++ = {w[2 * k], w[2 * k + 1], z, c, a->uvs[2 * k], a->uvs[2 * k + 1]};
         } else if (a->kind == kSkMesh && !a->triangles.empty()) {
-            const size_t n = a->vertices.size();
+            const size_t n = SkAttachment_WorldLength(*a);
             auto* w = static_cast<float*>(MemoryManager_Alloc(sizeof(float) * std::max<size_t>(n, 1), __FILE__, __LINE__, false));
             SkAttachment_WorldVertices(*a, *skeleton, slot, w);
             auto* v = static_cast<Vertex24*>(

@@ -95,8 +95,11 @@ void CSkeletonSprite::Pose(int32_t f, float x, float y, float xScale, float ySca
     if (!skeleton) return;
     const float sx = std::fabs(xScale * baseScaleX), sy = std::fabs(yScale * baseScaleY);
     SkBone& root = skeleton->bones[0];
+    // A mirror alone changes the pose too, though the scales compared are the magnitudes.
+    const bool flipX = xScale * baseScaleX < 0, flipY = yScale * baseScaleY < 0;
     const bool changed = force || dirty || f != frame || x != skeleton->x || y != skeleton->y || sx != root.scaleX ||
-                         sy != root.scaleY || angle != root.rotation;
+                         sy != root.scaleY || angle != root.rotation || flipX != skeleton->flipX ||
+                         flipY != skeleton->flipY;
     if (changed) {
         const int32_t l = GetTrackFrames(0);
         if (l > 0 && currentAnimation) {
@@ -108,8 +111,8 @@ void CSkeletonSprite::Pose(int32_t f, float x, float y, float xScale, float ySca
         frame = f;
         skeleton->x = x;
         skeleton->y = y;
-        skeleton->flipX = xScale * baseScaleX < 0;
-        skeleton->flipY = yScale * baseScaleY < 0;
+        skeleton->flipX = flipX;
+        skeleton->flipY = flipY;
         root.scaleX = sx;
         root.scaleY = sy;
         root.rotation = angle;

@@ -74,13 +74,20 @@ struct SkAttachment {
     float uvs[8] = {};
     const SkAtlasRegion* region = nullptr;
     // Bounding box and mesh: bone-space x, y pairs; meshes also carry texture coordinates and triangles.
+    // A weighted attachment leaves `vertices` empty: each vertex lists its bones in `weightBones` (a count,
+    // then that many bone indices) and, for each of those bones, x, y and weight in `weights`.
     std::vector<float> vertices;
+    std::vector<int32_t> weightBones;
+    std::vector<float> weights;
+    int32_t vertexCount = 0;
     std::vector<float> meshUvs;
     std::vector<uint16_t> triangles;
 };
 
 // Offsets and texture coordinates of a region attachment from its placement and region.
 void SkAttachment_UpdateOffset(SkAttachment* region);
+// How many floats SkAttachment_WorldVertices writes: 8 for a region, two a vertex otherwise.
+size_t SkAttachment_WorldLength(const SkAttachment& attachment);
 
 struct SkSkinEntry {
     int32_t slot;
@@ -106,14 +113,19 @@ enum SkTimelineKind : int32_t {
     kSkRotate = 0, kSkTranslate = 1, kSkScale = 2, kSkAttachmentKeys = 3, kSkColour = 4, kSkEvents = 5,
 };
 
-// Keys sorted by time; `values` holds `stride` numbers a key; a stepped key holds its value until the next.
+// How a key eases into the next: straight, held until the next key, or along a cubic curve from (0, 0) to
+// (1, 1) whose two control points the key carries.
+enum SkCurveKind : uint8_t { kSkLinear = 0, kSkStepped = 1, kSkBezier = 2 };
+
+// Keys sorted by time; `values` holds `stride` numbers a key and `curves` four control values a key.
 struct SkTimeline {
     SkTimelineKind kind = kSkRotate;
     int32_t target = 0;  // bone or slot index
     int32_t stride = 1;
     std::vector<float> times;
     std::vector<float> values;
-    std::vector<uint8_t> stepped;
+    std::vector<uint8_t> curveKinds;
+    std::vector<float> curves;
     std::vector<std::string> names;  // attachment keys: the name, empty to clear
     std::vector<int32_t> events;     // event keys: the event data index
     std::vector<int32_t> eventInts;

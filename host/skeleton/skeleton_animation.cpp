@@ -22,13 +22,33 @@ int32_t KeyAt(const SkTimeline& t, float time) {
     return int32_t(it - t.times.begin()) - 1;
 }
 
-// Value `channel` of the timeline at `time`, interpolated between keys unless the key is stepped.
+// One coordinate of the cubic from 0 to 1 with control values c1 and c2, at parameter s.
+float Cubic(float c1, float c2, float s) {
+    const float r = 1.0f - s;
+    return 3.0f * r * r * s * c1 + 3.0f * r * s * s * c2 + s * s * s;
+}
+
+// The curve's height where its x is `p`. Control x values are held to 0 .. 1 so that x only grows
+// along the curve, and the parameter is found by halving.
+float BezierPercent(const float* curve, float p) {
+    const float cx1 = std::clamp(curve[0], 0.0f, 1.0f), cx2 = std::clamp(curve[2], 0.0f, 1.0f);
+    float lo = 0.0f, hi = 1.0f;
+    for (int i = 0; i < 24; ++i) {
+        const float mid = 0.5f * (lo + hi);
+        (Cubic(cx1, cx2, mid) < p ? lo : hi) = mid;
+    }
+    return Cubic(curve[1], curve[3], 0.5f * (lo + hi));
+}
+
+// Value `channel` of the timeline at `time`, eased between keys by the key's curve.
 float ValueAt(const SkTimeline& t, int32_t key, float time, int32_t channel, bool angle) {
-    const float v0 = t.values[size_t(key * t.stride + channel)];
-    if (size_t(key) + 1 >= t.times.size() || t.stepped[size_t(key)]) return v0;
-    const float t0 = t.times[size_t(key)], t1 = t.times[size_t(key) + 1];
-    const float v1 = t.values[size_t((key + 1) * t.stride + channel)];
-    const float p = t1 > t0 ? (time - t0) / (t1 - t0) : 0.0f;
+    const size_t k = size_t(key);
+    const float v0 = t.values[k * size_t(t.stride) + size_t(channel)];
+    if (k + 1 >= t.times.size() || t.curveKinds[k] == kSkStepped) return v0;
+    const float t0 = t.times[k], t1 = t.times[k + 1];
+    const float v1 = t.values[(k + 1) * size_t(t.stride) + size_t(channel)];
+    float p = t1 > t0 ? std::clamp((time - t0) / (t1 - t0), 0.0f, 1.0f) : 0.0f;
+    if (t.curveKinds[k] == kSkBezier) p = BezierPercent(&t.curves[4 * k], p);
     return angle ? v0 + WrapDegrees(v1 - v0) * p : v0 + (v1 - v0) * p;
 }
 

@@ -26,8 +26,8 @@ void SkBounds::Update(const SkSkeleton& skeleton, bool updateBox) {
     boxes.clear();
     for (const SkSlot& slot : skeleton.slots) {
         const SkAttachment* a = slot.attachment;
-        if (!a || a->kind != kSkBoundingBox || a->vertices.size() < 2) continue;
-        std::vector<float> world(a->vertices.size());
+        if (!a || a->kind != kSkBoundingBox || a->vertexCount < 1) continue;
+        std::vector<float> world(SkAttachment_WorldLength(*a));
         SkAttachment_WorldVertices(*a, skeleton, slot, world.data());
         polygons.push_back(std::move(world));
         boxes.push_back(a);

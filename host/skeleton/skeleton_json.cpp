@@ -72,9 +72,12 @@ void Colour(const std::string& hex, float* rgba) {
     }
 }
 
-std::vector<float> Floats(json_object* a) {
+// Weighted vertices take 1 + 4 n numbers each; more influences than this are not an editor's.
+constexpr size_t kMaxWeightedFloats = kMaxVertices * 2 * 8;
+
+std::vector<float> Floats(json_object* a, size_t limit = kMaxVertices * 2) {
     std::vector<float> out;
-    for (size_t i = 0; i < Length(a) && i < kMaxVertices * 2; ++i) {
+    for (size_t i = 0; i < Length(a) && i < limit; ++i) {
         const double d = json_object_get_double(At(a, i));
         out.push_back(std::isfinite(d) ? float(d) : 0.0f);
     }
@@ -147,15 +150,17 @@ public:
             SkAttachment_UpdateOffset(att.get());
         } else if (type == "boundingbox") {
             att->kind = kSkBoundingBox;
-            att->vertices = Floats(Get(a, "vertices"));
-            att->vertices.resize(att->vertices.size() & ~size_t(1));
+            std::vector<float> v = Floats(Get(a, "vertices"), kMaxWeightedFloats);
+            const int32_t count = Integer(a, "vertexCount", int32_t(v.size() / 2));
+            if (count < 0 || size_t(count) > kMaxVertices) return Fail("bounding box " + name + " has a bad vertex count");
+            if (!Vertices(std::move(v), size_t(count), att.get())) return Fail("bounding box " + name + " has bad vertices");
         } else if (type == "mesh") {
             att->kind = kSkMesh;
-            att->vertices = Floats(Get(a, "vertices"));
             att->meshUvs = Floats(Get(a, "uvs"));
+            att->meshUvs.resize(att->meshUvs.size() & ~size_t(1));
             const size_t count = att->meshUvs.size() / 2;
-            // Weighted meshes keep bone weights in their vertices; only plain ones are drawn.
-            if (att->vertices.size() != att->meshUvs.size()) return Fail("mesh " + name + " has weighted vertices");
+            if (!Vertices(Floats(Get(a, "vertices"), kMaxWeightedFloats), count, att.get()))
+                return Fail("mesh " + name + " has bad vertices");
             json_object* tris = Get(a, "triangles");
             for (size_t i = 0; i < Length(tris) && i < kMaxVertices * 3; ++i) {
                 const int32_t t = json_object_get_int(At(tris, i));
@@ -165,17 +170,44 @@ public:
             att->triangles.resize(att->triangles.size() - att->triangles.size() % 3);
             att->region = atlas_ ? atlas_->FindRegion(att->path) : nullptr;
             if (!att->region) return Fail("Region not found: " + att->path);
-            // Mesh texture coordinates are of the region; the page's follow.
+            // Mesh texture coordinates are of the region; the page's follow. A region the packer turned
+            // a quarter turn counter-clockwise has its x running up the page and its y to the right.
             const SkAtlasRegion* r = att->region;
             for (size_t i = 0; i + 1 < att->meshUvs.size(); i += 2) {
-                att->meshUvs[i] = r->u + att->meshUvs[i] * (r->u2 - r->u);
-                att->meshUvs[i + 1] = r->v + att->meshUvs[i + 1] * (r->v2 - r->v);
+                const float mu = att->meshUvs[i], mv = att->meshUvs[i + 1];
+                att->meshUvs[i] = r->rotate ? r->u + mv * (r->u2 - r->u) : r->u + mu * (r->u2 - r->u);
+                att->meshUvs[i + 1] = r->rotate ? r->v2 - mu * (r->v2 - r->v) : r->v + mv * (r->v2 - r->v);
             }
         } else {
             return true;  // kinds drawn by nothing here are skipped
         }
         *out = std::move(att);
         return true;
+    }
+
+    // Two numbers a vertex when there are as many as the count asks; otherwise the weighted form: for
+    // each vertex a bone count, then per bone its index, x, y and weight.
+    bool Vertices(std::vector<float> v, size_t count, SkAttachment* att) const {
+        att->vertexCount = int32_t(count);
+        if (v.size() == 2 * count) {
+            att->vertices = std::move(v);
+            return true;
+        }
+        size_t at = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (at >= v.size()) return false;
+            const float bones = v[at++];
+            if (!(bones >= 0 && bones <= float(bones_)) || bones != std::floor(bones) || v.size() - at < 4 * size_t(bones))
+                return false;
+            att->weightBones.push_back(int32_t(bones));
+            for (int32_t b = 0; b < int32_t(bones); ++b, at += 4) {
+                const float bone = v[at];
+                if (!(bone >= 0 && bone < float(bones_)) || bone != std::floor(bone)) return false;
+                att->weightBones.push_back(int32_t(bone));
+                att->weights.insert(att->weights.end(), &v[at + 1], &v[at + 4]);
+            }
+        }
+        return at == v.size();
     }
 
     bool Skin(const std::string& skinName, json_object* slots, SkSkeletonData& d) {
@@ -216,6 +248,31 @@ public:
         return ok;
     }
 
+    // A key's easing: "stepped", four control values in an array, or the first in "curve" and the
+    // other three in "c2" .. "c4".
+    static void Curve(json_object* key, SkTimeline& t) {
+        json_object* curve = Get(key, "curve");
+        float c[4] = {0, 0, 1, 1};
+        uint8_t kind = kSkLinear;
+        if (curve && json_object_is_type(curve, json_type_string)) {
+            if (std::string(json_object_get_string(curve)) == "stepped") kind = kSkStepped;
+        } else if (Length(curve) >= 4) {
+            kind = kSkBezier;
+            for (size_t i = 0; i < 4; ++i) {
+                const double d = json_object_get_double(At(curve, i));
+                c[i] = std::isfinite(d) ? float(d) : c[i];
+            }
+        } else if (curve && (json_object_is_type(curve, json_type_double) || json_object_is_type(curve, json_type_int))) {
+            kind = kSkBezier;
+            c[0] = Number(key, "curve", 0);
+            c[1] = Number(key, "c2", 0);
+            c[2] = Number(key, "c3", 1);
+            c[3] = Number(key, "c4", 1);
+        }
+        t.curveKinds.push_back(kind);
+        t.curves.insert(t.curves.end(), c, c + 4);
+    }
+
     // Keys of one timeline; `read` takes each key's values. The duration grows to the last key.
     template <typename Read>
     void Keys(json_object* keys, SkTimeline& t, float* duration, Read read) {
@@ -223,9 +280,7 @@ public:
             json_object* k = At(keys, i);
             const float time = Number(k, "time", 0);
             t.times.push_back(time);
-            json_object* curve = Get(k, "curve");
-            t.stepped.push_back(curve && json_object_is_type(curve, json_type_string) &&
-                                std::string(json_object_get_string(curve)) == "stepped");
+            Curve(k, t);
             read(k);
             *duration = std::max(*duration, time);
         }
@@ -318,7 +373,10 @@ public:
         return true;
     }
 
+    void SetBoneCount(size_t count) { bones_ = count; }
+
 private:
+    size_t bones_ = 0;
     const SkAtlas* atlas_;
     std::string* error_;
 };
@@ -352,6 +410,7 @@ SkSkeletonData* SkSkeletonData_ReadJson(const char* text, size_t length, const S
         *error = "skeleton without bones";
         return nullptr;
     }
+    reader.SetBoneCount(data->bones.size());
     if (!reader.Slots(Get(root, "slots"), *data)) return nullptr;
     bool ok = true;
     ForEach(Get(root, "events"), [&](const char* name, json_object* e) {

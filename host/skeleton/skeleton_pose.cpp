@@ -69,8 +69,10 @@ void SkAttachment_UpdateOffset(SkAttachment* r) {
     }
     if (r->region) {
         const SkAtlasRegion& g = *r->region;
-        const float uvs[8] = {g.u, g.v2, g.u, g.v, g.u2, g.v, g.u2, g.v2};
-        for (int i = 0; i < 8; ++i) r->uvs[i] = uvs[i];
+        // A region stored a quarter turn counter-clockwise has its top left corner at the page's bottom left.
+        const float plain[8] = {g.u, g.v2, g.u, g.v, g.u2, g.v, g.u2, g.v2};
+        const float turned[8] = {g.u2, g.v2, g.u, g.v2, g.u, g.v, g.u2, g.v};
+        for (int i = 0; i < 8; ++i) r->uvs[i] = g.rotate ? turned[i] : plain[i];
     }
 }
 
@@ -161,7 +163,27 @@ bool SkSkeleton::SetSkinByName(const std::string& name) {
     return true;
 }
 
+size_t SkAttachment_WorldLength(const SkAttachment& att) {
+    return att.kind == kSkRegion ? 8 : 2 * size_t(att.vertexCount);
+}
+
 void SkAttachment_WorldVertices(const SkAttachment& att, const SkSkeleton& skeleton, const SkSlot& slot, float* out) {
+    if (att.kind != kSkRegion && !att.weightBones.empty()) {
+        // Each vertex is the weighted sum of its place under each of its bones.
+        size_t at = 0;
+        const float* w = att.weights.data();
+        for (int32_t i = 0; i < att.vertexCount; ++i) {
+            float x = 0, y = 0;
+            for (int32_t n = att.weightBones[at++]; n > 0; --n, w += 3) {
+                const SkBone& b = skeleton.bones[size_t(att.weightBones[at++])];
+                x += (b.a * w[0] + b.b * w[1] + b.worldX) * w[2];
+                y += (b.c * w[0] + b.d * w[1] + b.worldY) * w[2];
+            }
+            out[2 * i] = x;
+            out[2 * i + 1] = y;
+        }
+        return;
+    }
     const SkBone& b = skeleton.bones[size_t(slot.bone)];
     const float* local = att.kind == kSkRegion ? att.offset : att.vertices.data();
     const size_t n = att.kind == kSkRegion ? 8 : att.vertices.size();

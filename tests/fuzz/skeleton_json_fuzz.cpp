@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/skeleton/skeleton.h"
 #include "tests/fixtures/skeleton_fixture.h"
@@ -35,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bounds.IntersectsSegment(-100, -100, 100, 100);
     for (const SkSlot& slot : skeleton.slots) {
         if (!slot.attachment) continue;
-        float corners[8];
-        if (slot.attachment->kind == kSkRegion) SkAttachment_WorldVertices(*slot.attachment, skeleton, slot, corners);
+        std::vector<float> world(SkAttachment_WorldLength(*slot.attachment));
+        SkAttachment_WorldVertices(*slot.attachment, skeleton, slot, world.data());
     }
     return 0;
 }

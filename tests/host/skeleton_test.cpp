@@ -221,6 +221,128 @@ TEST_F(SkeletonRuntime, BoundsFollowTheBoundingBoxes) {
     EXPECT_EQ(bounds.ContainsPoint(0, 0), -1);
 }
 
+// Bones "root" and "b" (at (10, 0) under root); a mesh and a bounding box whose vertices are weighted between
+// them; a region "turned" that the packer stored a quarter turn round; "move" eases root's x from 0 to 100
+// over one second by a different curve on each of four bones' keys.
+const char* const kCurvesAndWeightsAtlas = R"(
+page.png
+size: 64,64
+turned
+  rotate: true
+  xy: 0, 0
+  size: 32, 16
+plain
+  xy: 32, 0
+  size: 32, 16
+)";
+
+const char* const kCurvesAndWeightsJson = R"({
+"bones": [{"name": "root"}, {"name": "b", "parent": "root", "x": 10},
+  {"name": "linear"}, {"name": "stepped"}, {"name": "cubic"}, {"name": "split"}],
+"slots": [{"name": "m", "bone": "root", "attachment": "m"}, {"name": "box", "bone": "root", "attachment": "box"},
+  {"name": "r", "bone": "root", "attachment": "turned"}],
+"skins": {"default": {
+  "m": {"m": {"type": "mesh", "path": "turned", "uvs": [0, 0, 1, 0, 1, 1],
+    "vertices": [1, 0, 5, 5, 1,  2, 0, 0, 0, 0.5, 1, 0, 10, 0.5,  1, 1, 2, 0, 1], "triangles": [0, 1, 2]}},
+  "box": {"box": {"type": "boundingbox", "vertexCount": 3,
+    "vertices": [1, 0, 0, 0, 1,  1, 1, 4, 0, 1,  2, 0, 4, 0, 0.25, 1, 0, 0, 0.75]}},
+  "r": {"turned": {"width": 32, "height": 16}}
+}},
+"animations": {"move": {"bones": {
+  "linear": {"translate": [{"time": 0, "x": 0}, {"time": 1, "x": 100}]},
+  "stepped": {"translate": [{"time": 0, "x": 0, "curve": "stepped"}, {"time": 1, "x": 100}]},
+  "cubic": {"translate": [{"time": 0, "x": 0, "curve": [0.3333333, 0, 0.6666667, 0]}, {"time": 1, "x": 100}]},
+  "split": {"translate": [{"time": 0, "x": 0, "curve": 0.3333333, "c2": 1, "c3": 0.6666667, "c4": 1},
+    {"time": 1, "x": 100}]}
+}}}
+})";
+
+class CurvesAndWeights : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        atlas.reset(SkAtlas_Read(kCurvesAndWeightsAtlas, std::strlen(kCurvesAndWeightsAtlas), "", {}, &error));
+        ASSERT_TRUE(atlas) << error;
+        data.reset(SkSkeletonData_ReadJson(kCurvesAndWeightsJson, std::strlen(kCurvesAndWeightsJson), atlas.get(), &error));
+        ASSERT_TRUE(data) << error;
+        skeleton = std::make_unique<SkSkeleton>(data.get());
+    }
+    std::unique_ptr<SkAtlas> atlas;
+    std::unique_ptr<SkSkeletonData> data;
+    std::unique_ptr<SkSkeleton> skeleton;
+};
+
+TEST_F(CurvesAndWeights, KeysEaseByTheirCurve) {
+    // Control x values of 1/3 and 2/3 make the curve's x its parameter s, so the eased share is the
+    // cubic's y at s: s^3 with both control y at 0, 1 - (1 - s)^3 with both at 1.
+    const struct {
+        const char* bone;
+        float at25, at50;
+    } cases[] = {
+        {"linear", 25, 50},
+        {"stepped", 0, 0},
+        {"cubic", 100 * 0.015625f, 100 * 0.125f},
+        {"split", 100 * (1 - 0.421875f), 100 * 0.875f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bone);
+        const SkBone& bone = skeleton->bones[size_t(data->FindBone(c.bone))];
+        SkAnimation_Apply(*data->FindAnimation("move"), skeleton.get(), 0.25f, false, 1.0f);
+        EXPECT_NEAR(bone.x, c.at25, 1e-3);
+        SkAnimation_Apply(*data->FindAnimation("move"), skeleton.get(), 0.5f, false, 1.0f);
+        EXPECT_NEAR(bone.x, c.at50, 1e-3);
+        SkAnimation_Apply(*data->FindAnimation("move"), skeleton.get(), 1.0f, false, 1.0f);
+        EXPECT_NEAR(bone.x, 100, 1e-3);
+    }
+}
+
+TEST_F(CurvesAndWeights, WeightedVerticesFollowEachOfTheirBones) {
+    const SkSlot& mesh = skeleton->slots[0];
+    const SkSlot& box = skeleton->slots[1];
+    ASSERT_EQ(SkAttachment_WorldLength(*mesh.attachment), 6u);
+    ASSERT_EQ(SkAttachment_WorldLength(*box.attachment), 6u);
+    const struct {
+        float bRotation;
+        float mesh[6], box[6];
+    } cases[] = {
+        {0, {5, 5, 5, 5, 12, 0}, {0, 0, 14, 0, 8.5f, 0}},
+        // b turned 90: its (0, 10) lands on (0, 0), its (2, 0) on (10, 2), its (4, 0) on (10, 4).
+        {90, {5, 5, 0, 0, 10, 2}, {0, 0, 10, 4, 8.5f, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bRotation);
+        skeleton->bones[1].rotation = c.bRotation;
+        skeleton->UpdateWorldTransform();
+        float world[6];
+        SkAttachment_WorldVertices(*mesh.attachment, *skeleton, mesh, world);
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(world[i], c.mesh[i], 1e-4) << "mesh float " << i;
+        SkAttachment_WorldVertices(*box.attachment, *skeleton, box, world);
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(world[i], c.box[i], 1e-4) << "box float " << i;
+    }
+    SkBounds bounds;
+    bounds.Update(*skeleton, true);
+    EXPECT_FLOAT_EQ(bounds.maxX, 10);
+    EXPECT_FLOAT_EQ(bounds.maxY, 4);
+}
+
+TEST_F(CurvesAndWeights, TurnedRegionsTakeTheirPixelsTurned) {
+    // "turned" is 32 x 16 stored as 16 x 32 at the page's top left: u 0 .. 0.25, v 0 .. 0.5. Its top left
+    // corner sits at the page's bottom left and its top right at the page's top left.
+    const SkAtlasRegion* r = atlas->FindRegion("turned");
+    EXPECT_FLOAT_EQ(r->u2, 0.25f);
+    EXPECT_FLOAT_EQ(r->v2, 0.5f);
+    const float corners[8] = {0.25f, 0.5f, 0, 0.5f, 0, 0, 0.25f, 0};  // bottom left, top left, top right, bottom right
+    const SkAttachment* region = skeleton->slots[2].attachment;
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(region->uvs[i], corners[i]) << "float " << i;
+    // The mesh's image corners (0, 0), (1, 0), (1, 1) are the top left, top right and bottom right.
+    const float mesh[6] = {0, 0.5f, 0, 0, 0.25f, 0};
+    for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(skeleton->slots[0].attachment->meshUvs[size_t(i)], mesh[i]);
+    const SkAtlasRegion* plain = atlas->FindRegion("plain");
+    EXPECT_FALSE(plain->rotate);
+    EXPECT_FLOAT_EQ(plain->u2, 1.0f);
+    EXPECT_FLOAT_EQ(plain->v2, 0.25f);
+}
+
 TEST(SkeletonRuntimeInput, MalformedTextIsRefusedWithAReason) {
     std::string error;
     std::unique_ptr<SkAtlas> atlas(SkAtlas_Read(kSkeletonFixtureAtlas, std::strlen(kSkeletonFixtureAtlas), "", {}, &error));
@@ -238,6 +360,12 @@ TEST(SkeletonRuntimeInput, MalformedTextIsRefusedWithAReason) {
         "{\"s\": {\"m\": {\"type\": \"mesh\", \"path\": \"hat\", \"uvs\": [0, 0, 1, 1], \"vertices\": [0, 0, 1, 1], "
         "\"triangles\": [0, 1, 2]}}}}}",
         "{\"bones\": [{\"name\": \"a\"}]",  // cut short
+        // Weighted vertices naming a bone the skeleton lacks, or running past their array.
+        "{\"bones\": [{\"name\": \"a\"}], \"slots\": [{\"name\": \"s\", \"bone\": \"a\"}], \"skins\": {\"default\": "
+        "{\"s\": {\"m\": {\"type\": \"mesh\", \"path\": \"hat\", \"uvs\": [0, 0, 1, 1], \"vertices\": [1, 3, 0, 0, 1, 0], "
+        "\"triangles\": [0, 1, 1]}}}}}",
+        "{\"bones\": [{\"name\": \"a\"}], \"slots\": [{\"name\": \"s\", \"bone\": \"a\"}], \"skins\": {\"default\": "
+        "{\"s\": {\"b\": {\"type\": \"boundingbox\", \"vertexCount\": 2, \"vertices\": [1, 0, 0, 0, 1, 1, 0, 0]}}}}}",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);

@@ -16,74 +16,18 @@
 #include "resources/sprite_table.h"
 #include "tests/fixtures/image_fixtures.h"
 #include "tests/fixtures/skeleton_fixture.h"
+#include "tests/resources/skeleton_block.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/graphics/graphics_fixture.h"
-#include "tools/packer/formwriter.h"
 
 namespace {
 
-// The writer's side of the unscrambling: byte + k, then k = k (k + 1).
-std::vector<uint8_t> Scrambled(const char* text) {
-    std::vector<uint8_t> out(text, text + std::strlen(text));
-    uint8_t k = SkeletonTextSeed;
-    for (uint8_t& b : out) {
-        b = uint8_t(b + k);
-        k = uint8_t(k * (k + 1));
-    }
-    return out;
-}
-
-// The 64 x 32 page: the body region red, the hat region blue.
-Bytes PagePng() {
-    Bytes rows;
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 64; ++x) {
-            const bool body = x < 32;
-            rows.insert(rows.end(), {uint8_t(body ? 255 : 0), 0, uint8_t(body ? 0 : 255), 255});
-        }
-    return Fixture_Png({64, 32, 6, 8, false, rows, {}, {}});
-}
-
-std::vector<uint8_t> SkeletonBlock() {
-    const std::vector<uint8_t> json = Scrambled(kSkeletonFixtureJson), atlas = Scrambled(kSkeletonFixtureAtlas);
-    const Bytes png = PagePng();
-    std::vector<uint8_t> block;
-    for (uint32_t w : {0u, uint32_t(json.size()), uint32_t(atlas.size()), uint32_t(png.size()), 64u, 32u})
-        for (int i = 0; i < 4; ++i) block.push_back(uint8_t(w >> (8 * i)));
-    block.insert(block.end(), json.begin(), json.end());
-    block.insert(block.end(), atlas.begin(), atlas.end());
-    block.insert(block.end(), png.begin(), png.end());
-    return block;
-}
-
-// A built container; sprites point into `bytes`, so it outlives them.
-struct Container {
-    std::vector<uint8_t> bytes;
-    FormLayout layout;
-
-    explicit Container(const FormWriter& game) { bytes = game.Build(&layout); }
-    bool Load() {
-        GameData_SetBlock(bytes.data(), uint32_t(bytes.size()));
-        const FormChunkSpan* span = FormLayout_Find(layout, "SPRT");
-        return Sprite_Load(bytes.data() + span->dataOffset, span->size, bytes.data());
-    }
-};
-
-FormWriter GameWithSkeleton(std::vector<uint8_t> block) {
-    FormWriter game;
-    FormSprite s;
-    s.name = "spr_skeleton";
-    s.extendedHeader = true;
-    s.kind = kSpriteKindSkeleton;
-    s.kindBlock = std::move(block);
-    game.sprites = {s};
-    return game;
-}
+using namespace skeleton_test;
 
 class SkeletonSprite : public ::testing::Test {
 protected:
     void SetUp() override {
-        container = std::make_unique<Container>(GameWithSkeleton(SkeletonBlock()));
+        container = std::make_unique<SpriteContainer>(GameWithSkeleton(SkeletonBlock()));
         ASSERT_TRUE(container->Load());
         data = Sprite_Get(0)->skeletonData;
         ASSERT_NE(data, nullptr);
@@ -95,7 +39,7 @@ protected:
         GameData_SetBlock(nullptr, 0);
         GR_Texture_FreeAll();
     }
-    std::unique_ptr<Container> container;
+    std::unique_ptr<SpriteContainer> container;
     CSkeletonSpriteData* data = nullptr;
 };
 
@@ -125,14 +69,14 @@ TEST_F(SkeletonSprite, TheChunkBlockLoadsAndItsStateStartsOnTheFirstAnimation) {
 
     // Another seed reads other texts: the data is refused, the sprite stays a skeleton sprite.
     SkeletonTextSeed = uint8_t(SkeletonTextSeed + 1);
-    Container other(GameWithSkeleton(SkeletonBlock()));
+    SpriteContainer other(GameWithSkeleton(SkeletonBlock()));
     SkeletonTextSeed = uint8_t(SkeletonTextSeed - 1);
     ASSERT_TRUE(other.Load());
     EXPECT_FALSE(Sprite_Get(0)->skeletonData->IsValid());
     // A block whose lengths pass the chunk's end refuses the chunk.
     std::vector<uint8_t> cut = SkeletonBlock();
     cut.resize(cut.size() - 40);
-    Container shortBlock(GameWithSkeleton(cut));
+    SpriteContainer shortBlock(GameWithSkeleton(cut));
     EXPECT_FALSE(shortBlock.Load());
 }
 
@@ -246,7 +190,7 @@ protected:
 };
 
 TEST_F(SkeletonGolden, APosedSkeleton) {
-    Container c(GameWithSkeleton(SkeletonBlock()));
+    SpriteContainer c(GameWithSkeleton(SkeletonBlock()));
     ASSERT_TRUE(c.Load());
     CSkeletonSpriteData* data = Sprite_Get(0)->skeletonData;
     ASSERT_TRUE(data && data->IsValid());

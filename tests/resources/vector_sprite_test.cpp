@@ -12,6 +12,7 @@
 #include "resources/sprite_table.h"
 #include "resources/vector_data.h"
 #include "tests/library/temp_root.h"
+#include "tests/resources/sprite_container.h"
 #include "tests/resources/vector_fixtures.h"
 #include "tools/packer/formwriter.h"
 
@@ -175,19 +176,6 @@ TEST_F(VectorSprite, MalformedBlocksAreRefusedWhole) {
     EXPECT_FALSE(s.LoadVectorData(nullptr, 0, 0, 0));
 }
 
-// A built container; sprites point into `bytes`, so it outlives them.
-struct Container {
-    std::vector<uint8_t> bytes;
-    FormLayout layout;
-
-    explicit Container(const FormWriter& game) { bytes = game.Build(&layout); }
-    bool Load() {
-        GameData_SetBlock(bytes.data(), uint32_t(bytes.size()));
-        const FormChunkSpan* span = FormLayout_Find(layout, "SPRT");
-        return Sprite_Load(bytes.data() + span->dataOffset, span->size, bytes.data());
-    }
-};
-
 TEST_F(VectorSprite, GameDataEntriesKeepTheirHeaderBoxUnlessPrecise) {
     FormWriter game;
     FormSprite plain;
@@ -209,7 +197,7 @@ TEST_F(VectorSprite, GameDataEntriesKeepTheirHeaderBoxUnlessPrecise) {
     broken.name = "spr_broken";
     broken.kindBlock.resize(broken.kindBlock.size() - 8);
     game.sprites = {plain, precise};
-    Container c(game);
+    SpriteContainer c(game);
     ASSERT_TRUE(c.Load());
 
     const CSprite& p = *Sprite_Get(0);
@@ -227,7 +215,7 @@ TEST_F(VectorSprite, GameDataEntriesKeepTheirHeaderBoxUnlessPrecise) {
     // A block that runs past the chunk's end refuses the chunk.
     FormWriter bad;
     bad.sprites = {broken};
-    Container d(bad);
+    SpriteContainer d(bad);
     EXPECT_FALSE(d.Load());
 }
 

@@ -23,6 +23,7 @@
 #include "tests/core/builtin_call.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/graphics/graphics_fixture.h"
+#include "tests/room/gl_room_fixture.h"
 #include "tests/room/room_fixture.h"
 #include "tests/world/sprite_install.h"
 
@@ -31,49 +32,9 @@ namespace {
 using namespace room_test;
 using builtin_test::Real;
 
-constexpr int kSize = 64;
-constexpr uint32_t kRed = 0x0000FF, kWindowBlue = 0xFFFF0000u;  // script colour; window colour 0xAABBGGRR
+constexpr uint32_t kRed = 0x0000FF;  // script colour
 
-class RoomRender : public RoomFixture {
-protected:
-    void SetUp() override {
-        RoomFixture::SetUp();
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        GraphicsTest_ResetState();
-        RunnerHeadless = false;  // a headless run would end at the room start
-        Surface_ResetAll();
-        GuiSettings = GuiSettingsData{};
-        GR_D3D_DeviceFactory = [](const GpuDeviceParams& params) {
-            std::string whyNot;
-            return GpuDevice_CreateOpenGL(params, &whyNot);
-        };
-        if (!GR_D3D_Init(nullptr, kSize, kSize, 0)) GTEST_SKIP() << "no OpenGL context can be made here";
-        started = true;
-        Window_State.colour = kWindowBlue;
-    }
-    void TearDown() override {
-        if (started) {
-            Surface_ReleaseAll();
-            GR_Shutdown();
-        }
-        GR_D3D_DeviceFactory = nullptr;
-        Surface_ResetAll();
-        Sprite_ResetTable();
-        Window_State = WindowStateData{};
-        Background_DeleteAll();
-        RoomFixture::TearDown();
-    }
-    std::vector<uint32_t> DrawFrame() {
-        EXPECT_TRUE(Start_Frame());
-        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
-        DrawRoom();
-        GraphicsFlush();
-        std::vector<uint32_t> pixels = GoldenImage_ReadBackBuffer(kSize);
-        EXPECT_TRUE(End_Frame(false));
-        return pixels;
-    }
-    bool started = false;
-};
+using RoomRender = GlRoomFixture;
 
 // A 2 x 2 sprite of one colour (0xAARRGGBB) with its origin at the top left.
 std::unique_ptr<CSprite> Solid(uint32_t argb) {
