@@ -16,9 +16,10 @@
 
 namespace {
 
-constexpr int kTriangleList = 4;
 constexpr float kRadians = 0.017453292f;
-constexpr int kVerticesPerParticle = 6;
+// A quad of the batcher is drawn as the triangles 0-1-2 and 2-3-0: the six corners of a triangle list
+// in two thirds of the vertices.
+constexpr int kVerticesPerParticle = 4;
 
 float Triangle(float t) { return (t > 2.0f ? 4.0f - t : t) - 1.0f; }
 
@@ -36,7 +37,7 @@ public:
             Close();
             const int32_t most = GR_Batch_GetMaxVertices() / kVerticesPerParticle;
             const int32_t n = std::min(std::max(particlesLeft, 1), most) * kVerticesPerParticle;
-            out_ = static_cast<Vertex24*>(GR_Batch_AllocVertices(kTriangleList, page, kVertexTypeColourUv, n));
+            out_ = static_cast<Vertex24*>(GR_Batch_AllocVertices(kBatchQuadList, page, kVertexTypeColourUv, n));
             if (!out_) return nullptr;
             page_ = page;
             left_ = n;
@@ -61,7 +62,7 @@ private:
 
 void WriteShape(Vertex24* v, float px, float py, float hw, float hh, float angle, uint32_t colour) {
     static constexpr float kCorners[kVerticesPerParticle][4] = {
-        {-1, -1, 0, 0}, {1, -1, 1, 0}, {1, 1, 1, 1}, {1, 1, 1, 1}, {-1, 1, 0, 1}, {-1, -1, 0, 0}};
+        {-1, -1, 0, 0}, {1, -1, 1, 0}, {1, 1, 1, 1}, {-1, 1, 0, 1}};
     const float cx = std::trunc(px), cy = std::trunc(py), z = DrawColour.depth;
     const bool turned = std::fabs(angle) >= 0.0001f;
     const float a = angle * kRadians, c = turned ? std::cos(a) : 1.0f, s = turned ? std::sin(a) : 0.0f;
