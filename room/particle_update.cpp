@@ -92,13 +92,19 @@ void AgeAndSpawn(ParticleSystem& s) {
     s.count = kept;
 }
 
-void Move(ParticleSystem& s) {
+// Runs fn on every particle whose type exists; the others are neither moved, recoloured nor drawn.
+template <class Fn>
+void ForEachWithType(ParticleSystem& s, Fn fn) {
     ParticleType* const* types = Particles.types;
     const int32_t typeCount = Particles.typeCount;
     for (int32_t i = 0; i < s.count; ++i) {
         Particle& p = s.particles[i];
-        const ParticleType* t = p.type >= 0 && p.type < typeCount ? types[p.type] : nullptr;
-        if (!t) continue;
+        if (const ParticleType* t = p.type >= 0 && p.type < typeCount ? types[p.type] : nullptr) fn(p, t);
+    }
+}
+
+void Move(ParticleSystem& s) {
+    ForEachWithType(s, [](Particle& p, const ParticleType* t) {
         p.xPrevious = p.x;
         p.yPrevious = p.y;
         p.speed += t->speedIncrement;
@@ -118,16 +124,11 @@ void Move(ParticleSystem& s) {
         const float r = direction * kDegreesToRadians;
         p.x += std::cos(r) * speed;
         p.y -= std::sin(r) * speed;
-    }
+    });
 }
 
 void UpdateLook(ParticleSystem& s) {
-    ParticleType* const* types = Particles.types;
-    const int32_t typeCount = Particles.typeCount;
-    for (int32_t i = 0; i < s.count; ++i) {
-        Particle& p = s.particles[i];
-        const ParticleType* t = p.type >= 0 && p.type < typeCount ? types[p.type] : nullptr;
-        if (!t) continue;
+    ForEachWithType(s, [](Particle& p, const ParticleType* t) {
         p.size += t->sizeIncrement;
         if (p.size < 0.0f) p.size = 0.0f;
         // A particle spawned in this step's age pass keeps the colour it was born with.
@@ -138,7 +139,7 @@ void UpdateLook(ParticleSystem& s) {
         } else {
             p.alpha = t->alpha2;
         }
-    }
+    });
 }
 
 // One channel drawn from a range, truncated and kept to its low 8 bits.
