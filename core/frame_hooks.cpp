@@ -42,10 +42,9 @@ void Debug_Tick() {}
 bool Debug_WaitRequested() { return false; }
 void HttpRequests_DeliverResults() {}
 
-// TODO: paths, physics, collision events, particles, layers and saved games arrive with their Parts of the world, rooms and graphics.
+// TODO: paths, physics, layers and saved games arrive with their Parts of the world, rooms and graphics.
 bool Instance_AdvancePath(CInstance*) { return false; }
 bool PhysicsWorld_Update(CRoom*, int32_t, bool) { return false; }
-void ParticleSystem_UpdateAll() {}
 void Game_ApplyQueuedLoad() {}
 void Game_LoadQueued() {}
 

@@ -13,7 +13,7 @@ class CRoom;
 constexpr int kProfileEngine = 6;
 constexpr int32_t kMarkCollisionInstance = 1, kMarkComputeBoundingBox = 2, kMarkHandleStep = 4,
                   kMarkHandleInstanceMovement = 5, kMarkUpdateActiveLists = 7, kMarkHandleAlarm = 8,
-                  kMarkHandleMouse = 9, kMarkHandleOther = 10, kMarkSpriteDraw = 15, kMarkSpriteDrawSimple = 16,
+                  kMarkHandleMouse = 9, kMarkHandleOther = 10, kMarkParticles = 11, kMarkSpriteDraw = 15, kMarkSpriteDrawSimple = 16,
                   kMarkSoundTick = 17,
                   kMarkRoomSpeedSync = 20;
 
@@ -72,7 +72,6 @@ bool Instance_AdvancePath(CInstance* instance);
 bool PhysicsWorld_Update(CRoom* room, int32_t speed, bool anyOnPath);
 // Collision events; runs only in steps where no physics world was stepped.
 void HandleCollision();
-void ParticleSystem_UpdateAll();
 // Layer mode only: layer offsets by their speeds and layer-element animation.
 void Room_UpdateLayers(CRoom* room);
 void Game_ApplyQueuedLoad();

@@ -52,8 +52,6 @@ ACTION(Action_Nop) { UNUSED_ACTION_ARGS; }
 ACTION(ActionMotion_Pending) { UNUSED_ACTION_ARGS; }
 // TODO: saving and loading the game, with saved games.
 ACTION(ActionSavedGame_Pending) { UNUSED_ACTION_ARGS; }
-// TODO: the action particle system, its 16 type and 16 emitter slots, with particles.
-ACTION(ActionParticle_Pending) { UNUSED_ACTION_ARGS; }
 // TODO: the question dialog and the input reset after it, with dialogs.
 ACTION(ActionDialog_Pending) { UNUSED_ACTION_ARGS; }
 // TODO: showing and clearing the highscore table, with the highscore list.
@@ -514,22 +512,22 @@ constexpr BuiltinRow kActionFunctions[] = {
     {"action_set_caption", F_ActionSetCaption, 6, 0, When::Always},
     {"action_highscore_show", ActionHighscore_Pending, 11, 0, When::Always},
     {"action_highscore_clear", ActionHighscore_Pending, 0, 0, When::Always},
-    {"action_partsyst_create", ActionParticle_Pending, 1, 0, When::Always},
-    {"action_partsyst_destroy", ActionParticle_Pending, 0, 0, When::Always},
-    {"action_partsyst_clear", ActionParticle_Pending, 0, 0, When::Always},
-    {"action_parttype_create_old", ActionParticle_Pending, 6, 0, When::Always},
-    {"action_parttype_create", ActionParticle_Pending, 6, 0, When::Always},
-    {"action_parttype_color", ActionParticle_Pending, 6, 0, When::Always},
-    {"action_parttype_colour", ActionParticle_Pending, 6, 0, When::Always},
-    {"action_parttype_life", ActionParticle_Pending, 3, 0, When::Always},
-    {"action_parttype_speed", ActionParticle_Pending, 6, 0, When::Always},
-    {"action_parttype_gravity", ActionParticle_Pending, 3, 0, When::Always},
-    {"action_parttype_secondary", ActionParticle_Pending, 5, 0, When::Always},
-    {"action_partemit_create", ActionParticle_Pending, 6, 0, When::Always},
-    {"action_partemit_destroy", ActionParticle_Pending, 1, 0, When::Always},
-    {"action_partemit_burst", ActionParticle_Pending, 3, 0, When::Always},
-    {"action_partemit_stream", ActionParticle_Pending, 3, 0, When::Always},
-    {"action_effect", ActionParticle_Pending, 6, 0, When::Always},
+    {"action_partsyst_create", F_ActionPartSystCreate, 1, 0, When::Always},
+    {"action_partsyst_destroy", F_ActionPartSystDestroy, 0, 0, When::Always},
+    {"action_partsyst_clear", F_ActionPartSystClear, 0, 0, When::Always},
+    {"action_parttype_create_old", F_ActionPartTypeCreateOld, 6, 0, When::Always},
+    {"action_parttype_create", F_ActionPartTypeCreate, 6, 0, When::Always},
+    {"action_parttype_color", F_ActionPartTypeColour, 6, 0, When::Always},
+    {"action_parttype_colour", F_ActionPartTypeColour, 6, 0, When::Always},
+    {"action_parttype_life", F_ActionPartTypeLife, 3, 0, When::Always},
+    {"action_parttype_speed", F_ActionPartTypeSpeed, 6, 0, When::Always},
+    {"action_parttype_gravity", F_ActionPartTypeGravity, 3, 0, When::Always},
+    {"action_parttype_secondary", F_ActionPartTypeSecondary, 5, 0, When::Always},
+    {"action_partemit_create", F_ActionPartEmitCreate, 6, 0, When::Always},
+    {"action_partemit_destroy", F_ActionPartEmitDestroy, 1, 0, When::Always},
+    {"action_partemit_burst", F_ActionPartEmitBurst, 3, 0, When::Always},
+    {"action_partemit_stream", F_ActionPartEmitStream, 3, 0, When::Always},
+    {"action_effect", F_ActionEffect, 6, 0, When::Always},
     {"action_draw_sprite", F_ActionDrawSprite, 4, 0, When::Always},
     {"action_draw_background", F_ActionDrawBackground, 4, 0, When::Always},
     {"action_draw_text", F_ActionDrawText, 3, 0, When::Always},
@@ -579,5 +577,7 @@ static_assert(std::size(kActionFunctions) == 136, "the action family holds 136 n
 
 }  // namespace
 
-// TODO: the action particle system and slots start at -1 here once particles exist.
-void RegisterActionFunctions() { Builtin_RegisterTable(kActionFunctions); }
+void RegisterActionFunctions() {
+    ActionParticles_Reset();
+    Builtin_RegisterTable(kActionFunctions);
+}

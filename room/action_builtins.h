@@ -26,6 +26,17 @@ struct HealthBarColours {
 };
 HealthBarColours Action_HealthBarColours(int32_t back, int32_t bar);
 
+// room/action_particle_builtins.cpp: the actions' own particle system and its slots (-1: none).
+constexpr int32_t kActionParticleSlots = 16;
+struct ActionParticleState {
+    int32_t system = -1;
+    int32_t types[kActionParticleSlots];
+    int32_t emitters[kActionParticleSlots];
+};
+extern ActionParticleState ActionParticles;
+// No system, every slot -1.
+void ActionParticles_Reset();
+
 // room/action_draw_builtins.cpp
 #define ACTION_ROUTINE(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 ACTION_ROUTINE(F_ActionDrawRectangle);
@@ -74,4 +85,21 @@ ACTION_ROUTINE(F_ActionReplaceBackground);
 ACTION_ROUTINE(F_ActionSetCursor);
 ACTION_ROUTINE(F_ActionWebpage);
 ACTION_ROUTINE(F_ActionFullscreen);
+
+// room/action_particle_builtins.cpp
+ACTION_ROUTINE(F_ActionPartSystCreate);
+ACTION_ROUTINE(F_ActionPartSystDestroy);
+ACTION_ROUTINE(F_ActionPartSystClear);
+ACTION_ROUTINE(F_ActionPartTypeCreateOld);
+ACTION_ROUTINE(F_ActionPartTypeCreate);
+ACTION_ROUTINE(F_ActionPartTypeColour);
+ACTION_ROUTINE(F_ActionPartTypeLife);
+ACTION_ROUTINE(F_ActionPartTypeSpeed);
+ACTION_ROUTINE(F_ActionPartTypeGravity);
+ACTION_ROUTINE(F_ActionPartTypeSecondary);
+ACTION_ROUTINE(F_ActionPartEmitCreate);
+ACTION_ROUTINE(F_ActionPartEmitDestroy);
+ACTION_ROUTINE(F_ActionPartEmitBurst);
+ACTION_ROUTINE(F_ActionPartEmitStream);
+ACTION_ROUTINE(F_ActionEffect);
 #undef ACTION_ROUTINE

@@ -23,6 +23,7 @@
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
 #include "room/layers.h"
+#include "room/particles.h"
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "world/event.h"
@@ -298,7 +299,10 @@ void Layer_DrawElement(const GrRect& view, CLayer* layer, CLayerElement* e) {
             break;
         case kLayerElementTile: DrawTileElement(view, layer, *static_cast<CLayerTileElement*>(e)); break;
         case kLayerElementOldTilemap: DrawOldTilemap(view, layer, *static_cast<CLayerOldTilemapElement*>(e)); break;
-        default: break;  // TODO: particle-system elements are drawn by the particle code once it exists.
+        case kLayerElementParticleSystem:
+            ParticleSystem_DrawElement(static_cast<CLayerParticleSystemElement*>(e)->system);
+            break;
+        default: break;
     }
 }
 

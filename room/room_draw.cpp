@@ -21,6 +21,7 @@
 #include "room/camera_manager.h"
 #include "room/layer_draw.h"
 #include "room/layers.h"
+#include "room/particles.h"
 #include "room/room.h"
 #include "room/views.h"
 #include "world/event.h"
@@ -36,6 +37,8 @@ namespace {
 constexpr int32_t kMarkDrawRoom = 12, kMarkDrawTheRoom = 13;
 constexpr float kBackgroundDepth = 12000.0f, kForegroundDepth = -12000.0f, kAfterForegroundDepth = -13000.0f;
 constexpr float kContentDepthLimit = 11000.0f;
+// Particle depths at or below it end the merge.
+constexpr float kParticleLastDepth = -1e8f;
 // Sent straight to the device, all off, while the surface is copied to the window.
 constexpr int kCopyStates[] = {kRsCullMode, kRsZTestEnable,     kRsLighting,    kRsFogEnable,
                                kRsBlendEnable, kRsAlphaTestEnable, kRsStencilEnable};
@@ -251,8 +254,10 @@ void DrawTheRoom(const GrRect& view) {
     }
     GR_SetDrawDepth(kBackgroundDepth);
     DrawBackgrounds(*room, view, false);
-    // Particle systems take their place in the merge once they exist.
-    if (room->tiles.count > 0 || !room->active.tail) Room_DrawDepthMerged(view);
+    // Without tiles the merge of instances and particle systems sets the draw depth as well, which
+    // outside 3D mode is always 0.
+    if (room->tiles.count > 0 || !room->active.tail || ParticleSystem_GetMaxDepth() > kParticleNoDepth)
+        Room_DrawDepthMerged(view);
     else Room_DrawInstances();
     GR_SetDrawDepth(kForegroundDepth);
     DrawBackgrounds(*room, view, true);
@@ -307,13 +312,19 @@ void Room_DrawDepthMerged(const GrRect& view) {
     const int32_t tileCount = room->tiles.count;
     int32_t t = 0;
     CInstance* instance = room->active.tail;
+    float particles = ParticleSystem_GetMaxDepth();
     for (;;) {
         while (instance && !Drawable(instance)) instance = instance->prev;
         while (t < tileCount && !tiles[t].visible) ++t;
         const bool haveTile = t < tileCount;
-        if (!instance && !haveTile) break;
-        // At equal depths the instance goes first, so the tile covers it.
-        if (instance && (!haveTile || tiles[t].depth <= instance->depth)) {
+        const bool haveParticles = particles > kParticleLastDepth;
+        if (!instance && !haveTile && !haveParticles) break;
+        // At equal depths the instance goes first, then the particle systems, then the tile.
+        if (haveParticles && (!instance || particles > instance->depth) && (!haveTile || particles >= tiles[t].depth)) {
+            GR_SetDrawDepth(std::min(particles, kContentDepthLimit));
+            ParticleSystem_DrawAtDepth(particles);
+            particles = ParticleSystem_GetNextDepth(particles);
+        } else if (instance && (!haveTile || tiles[t].depth <= instance->depth)) {
             CInstance* previous = instance->prev;
             GR_SetDrawDepth(std::min(instance->depth, kContentDepthLimit));
             Room_DrawInstance(instance);

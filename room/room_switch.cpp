@@ -15,7 +15,9 @@
 #include "core/shell_hooks.h"
 #include "graphics/gr_d3d_pending.h"
 #include "room/camera_manager.h"
+#include "room/effects.h"
 #include "room/instance_commands.h"
+#include "room/particles.h"
 #include "room/room.h"
 #include "room/room_commands.h"
 #include "room/room_table.h"
@@ -122,7 +124,7 @@ void Room_HeadlessExit() {
 void Room_Start(int32_t index, bool firstStart) {
     PendingRoom = kPendingNone;
     if (firstStart) Shell_Hooks.clearInput();
-    // TODO: the shared effect systems' particles are cleared here (Effect_Clear) once they exist.
+    Effect_Clear();
 
     if (index >= LiveRooms.GetLength()) LiveRooms.SetLength(index + 1);
     CurrentRoomIndex = index;
@@ -144,7 +146,7 @@ void Room_Start(int32_t index, bool firstStart) {
     }
     CollisionTree_Build();
     if (LayerMode) CameraManager.RoomStart();
-    // TODO: the particle systems' and the draw pass's room-start steps, once those exist.
+    // TODO: the draw pass's room-start step, once it exists.
 
     for (int32_t i = 0; i < PersistentCarry.count; ++i) {
         CInstance* carried = PersistentCarry.items[i];
@@ -154,6 +156,7 @@ void Room_Start(int32_t index, bool firstStart) {
     }
     PersistentCarry.Free();
     Layers_StartRoom(room);
+    ParticleSystem_RoomStart();
 
     if (newEntry) RunPlacedCreation(*room);
     room->RemoveDestroyedInstances();
@@ -185,7 +188,7 @@ void Room_End(bool gameEnding) {
         room->RemoveDestroyedInstances();
     }
     PendingRoom = pending;
-    // TODO: the particle systems' room end, once they exist.
+    ParticleSystem_RoomEnd();
     Shell_Hooks.resetVirtualButtons();
 
     FreeCarry();

@@ -14,6 +14,7 @@
 #include "room/action_builtins.h"
 #include "room/game_functions.h"
 #include "room/layer_functions.h"
+#include "room/particle_builtins.h"
 #include "room/resource_builtins.h"
 #include "runner/gamepad_builtins.h"
 #include "runner/graphics_functions.h"
@@ -46,7 +47,7 @@ void RegisterBufferFamily() {
 // TODO: the platform built-ins and the other-platform stubs come before the layers, with their modules.
 void RegisterVexoFamily() { RegisterLayerFunctions(); }
 
-// TODO (rows without a routine): the highscore file, particle, physics, network, platform and
+// TODO (rows without a routine): the highscore file, physics, network, platform and
 // other-platform families, with their
 // modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
@@ -59,7 +60,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"Resource..", RegisterResourceFunctions},
     {"Interaction..", RegisterInteractionFunctions},
     {"3D..", Register3DFunctions},
-    {"Particle..", nullptr},
+    {"Particle..", RegisterParticleFunctions},
     {"Misc..", RegisterMiscFunctions},
     {"DS..", RegisterDataStructureFunctions},
     {"Sound..", RegisterSoundFunctions},

@@ -8,6 +8,7 @@
 #include "core/pending_room.h"
 #include "core/runner_settings.h"
 #include "graphics/render_state.h"
+#include "room/particles.h"
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/room_table.h"
@@ -175,7 +176,10 @@ PhaseResult EndStep(StepState&) {
 }
 
 PhaseResult Particles(StepState& state) {
-    ParticleSystem_UpdateAll();
+    {
+        ProfileMark mark(kMarkParticles);
+        ParticleSystem_UpdateAll();
+    }
     DebugOverlay_PopMarker();
     state.updateMarkerOpen = false;
     return PhaseResult::Ran;

@@ -22,6 +22,7 @@
 #include "net/debugger/debug_link.h"
 #include "platform/extension.h"
 #include "room/camera_manager.h"
+#include "room/effects.h"
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/sound_hooks.h"
@@ -29,6 +30,7 @@
 #include "runner/game_loader.h"
 #include "runner/io_state.h"
 #include "runner/io_virtual_buttons.h"
+#include "runner/main_loop.h"
 #include "runner/main_window.h"
 #include "runner/shell_services.h"
 #include "runner/startup.h"
@@ -172,6 +174,7 @@ void Runner_InstallHooks() {
     Builtin_Hooks.findExtensionFunction = Extension_FindFunction;
     Camera_Hooks.activeIsTilted = ActiveCameraIsTilted;
     Layers_InstallHooks();
+    Effect_Hooks.measuredFps = [] { return MainLoop.fps; };
     Screen_Hooks.clientWidth = Window_GetClientWidth;
     Screen_Hooks.clientHeight = Window_GetClientHeight;
     Screen_Hooks.roomToWindow = [](float x, float y, int32_t* windowX, int32_t* windowY) {

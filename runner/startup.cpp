@@ -39,6 +39,7 @@
 #include "resources/sprite_table.h"
 #include "resources/text.h"
 #include "room/camera_manager.h"
+#include "room/particles.h"
 #include "room/room_switch.h"
 #include "room/room_table.h"
 #include "runner/command_line.h"
@@ -75,10 +76,11 @@ bool Runner_Init() {
     Textures_SetBuiltinImages(BuiltinImages_Table());
     MicrosecondClock_Init();
     FileM_Init();
-    // TODO: the 128 live pointer records with input; the particle systems with particles.
+    // TODO: the 128 live pointer records with input.
     GR_Draw_Init();
     RegisterBuiltinConstants();
     Window_InitState();
+    Particle_ClearAll();
     Runner_InitGlobals();
     BuiltinVariable_RegisterAll();
     Path_InitTable();
@@ -121,7 +123,7 @@ bool Runner_StartUp() {
     StartupConsole->Output("Start Frame\n");
     Start_Frame();
     StartupConsole->Output("Part Create Textures\n");
-    // TODO: the particle shapes' textures with particles.
+    Particle_CreateTextures();
     StartupConsole->Output("Debug Init Remote Interface\n");
     StartupConsole->Output("VM Init\n");
     // TODO: the debugger's breakpoints with the debugger.
@@ -159,7 +161,8 @@ void Runner_Shutdown() {
     PersistentCarry_FreeAll();
     VertexFormat_ReleaseAll();
     Ds_FreeAll();
-    // TODO: particles and the timing overlay.
+    Particle_Shutdown();
+    // TODO: the timing overlay.
     GR_Text_Shutdown();
     Font_Free();
     Background_Free();
