@@ -42,12 +42,10 @@ void Debug_Tick() {}
 bool Debug_WaitRequested() { return false; }
 void HttpRequests_DeliverResults() {}
 
-// TODO: paths, physics, collision events, particles, layers and saved games arrive with their Parts of the world, rooms and graphics.
-bool Instance_AdvancePath(CInstance*) { return false; }
+// TODO: physics, collision events, particles, layers and the queued file load arrive with their Parts of the world, rooms and graphics.
 bool PhysicsWorld_Update(CRoom*, int32_t, bool) { return false; }
 void HandleCollision() {}
 void ParticleSystem_UpdateAll() {}
-void Game_ApplyQueuedLoad() {}
 void Game_LoadQueued() {}
 
 // TODO: the overlay's drawing state arrives with the timing overlay.

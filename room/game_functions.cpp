@@ -5,6 +5,8 @@
 #include "graphics/projection.h"
 #include "library/math_family.h"
 #include "room/game_functions.h"
+#include "room/game_save.h"
+#include "world/instance_path.h"
 
 namespace {
 
@@ -16,8 +18,6 @@ void Motion_Pending(RValue*, CInstance*, CInstance*, int, RValue*) {}
 void MotionPlanning_Pending(RValue*, CInstance*, CInstance*, int, RValue*) {}
 // TODO: the collision and instance queries, with the query module.
 void CollisionQuery_Pending(RValue*, CInstance*, CInstance*, int, RValue*) {}
-// TODO: saving and loading the game, with saved games.
-void SavedGame_Pending(RValue*, CInstance*, CInstance*, int, RValue*) {}
 
 constexpr BuiltinRow kGameFunctions[] = {
     {"move_random", Motion_Pending, 2, 0, When::Always},
@@ -40,8 +40,8 @@ constexpr BuiltinRow kGameFunctions[] = {
     {"motion_add", Motion_Pending, 2, 0, When::Always},
     {"distance_to_point", Motion_Pending, 2, 0, When::Always},
     {"distance_to_object", Motion_Pending, 1, 0, When::Always},
-    {"path_start", Motion_Pending, 4, 0, When::Always},
-    {"path_end", Motion_Pending, 0, 0, When::Always},
+    {"path_start", F_PathStart, 4, 0, When::Always},
+    {"path_end", F_PathEnd, 0, 0, When::Always},
     {"mp_linear_step", MotionPlanning_Pending, 4, 0, When::Always},
     {"mp_linear_path", MotionPlanning_Pending, 5, 1, When::Always},
     {"mp_linear_step_object", MotionPlanning_Pending, 4, 0, When::Always},
@@ -109,10 +109,10 @@ constexpr BuiltinRow kGameFunctions[] = {
     {"room_restart", F_RoomRestart, 0, 0, When::Always},
     {"game_end", F_GameEnd, 0, 0, When::Always},
     {"game_restart", F_GameRestart, 0, 0, When::Always},
-    {"game_load", SavedGame_Pending, 1, 0, When::Always},
-    {"game_save", SavedGame_Pending, 1, 0, When::Always},
-    {"game_save_buffer", SavedGame_Pending, 1, 0, When::Always},
-    {"game_load_buffer", SavedGame_Pending, 1, 0, When::Always},
+    {"game_load", F_GameLoad, 1, 0, When::Always},
+    {"game_save", F_GameSave, 1, 0, When::Always},
+    {"game_save_buffer", F_GameSaveBuffer, 1, 0, When::Always},
+    {"game_load_buffer", F_GameLoadBuffer, 1, 0, When::Always},
     {"transition_define", F_TransitionDefine, 2, 1, When::Always},
     {"transition_exists", F_TransitionExists, 1, 1, When::Always},
     {"sleep", F_Sleep, 1, 0, When::Always},
