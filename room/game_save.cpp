@@ -203,11 +203,12 @@ bool ReadRooms(SavedReader& in, int32_t currentIndex, StagedRooms* staged, const
 
 // Replaces every live room by the staged ones and makes the saved current room the running one.
 void InstallRooms(StagedRooms* staged) {
+    // The object lists go first: each deleted instance would otherwise look through them.
+    Object_ClearInstanceLists();
     if (CRoom* room = CurrentRoom) {
         room->DeleteActiveInstances();
         room->DeleteDeactivatedInstances();
     }
-    Object_ClearInstanceLists();
     InstanceIdHash.Clear(kHashKeepValues);
     LastInstanceId = staged->lastInstanceId;
     LastTileId = staged->lastTileId;

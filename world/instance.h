@@ -105,8 +105,8 @@ public:
     void SetAlarm(int32_t index, int32_t value);
 
     // Saved games (world/instance_save.cpp): the instance record, its variables included. Loading
-    // reads into an instance the room loader made; it joins its object's lists only when asked and
-    // not deactivated. False when the record is cut short or its variable count cannot fit.
+    // reads into an instance the room loader made, which is in no object's list yet; it joins its
+    // object's lists only when asked and not deactivated. False when the record is cut short or its variable count cannot fit.
     void SaveToBuffer(IBuffer* buffer);
     bool LoadFromBuffer(IBuffer* buffer, bool joinObjectLists);
 

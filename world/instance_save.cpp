@@ -61,6 +61,9 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinObjectLists) {
     deactivated = in.Bool();
     const int32_t objectIndex = in.S32();
     if (!in.ok) return false;
+    // The loader's fresh instance is in no object's list: nothing to leave, and looking through
+    // lists of thousands for each instance loaded would make a load quadratic.
+    object = nullptr;
     SetObject(objectIndex, joinObjectLists && !deactivated);
     sprite_index = in.S32();
     for (float* f : {&image_index, &image_speed, &image_xscale, &image_yscale, &image_angle, &image_alpha}) *f = in.F32();
