@@ -5,6 +5,7 @@
 
 #include "core/error_report.h"
 #include "core/pending_room.h"
+#include "core/runner_settings.h"
 #include "library/buffer_standard.h"
 #include "room/game_save.h"
 #include "tests/fixtures/saved_game_scene.h"
@@ -18,6 +19,12 @@ bool Read(std::vector<uint8_t>& bytes) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // A global count of another game is a fatal error, which then ends the game, not the process.
+    LaunchedGameMode = true;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::vector<uint8_t> baseline = (saved_game_scene::Start(2), saved_game_scene::Snapshot());
