@@ -42,10 +42,8 @@ void Debug_Tick() {}
 bool Debug_WaitRequested() { return false; }
 void HttpRequests_DeliverResults() {}
 
-// TODO: paths, physics, layers and saved games arrive with their Parts of the world, rooms and graphics.
-bool Instance_AdvancePath(CInstance*) { return false; }
+// TODO: physics and the queued file load arrive with their Parts of the world.
 bool PhysicsWorld_Update(CRoom*, int32_t, bool) { return false; }
-void Game_ApplyQueuedLoad() {}
 void Game_LoadQueued() {}
 
 // TODO: the overlay's drawing state arrives with the timing overlay.

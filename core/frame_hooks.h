@@ -66,15 +66,12 @@ bool Debug_WaitRequested();
 void HttpRequests_DeliverResults();
 
 // ---- World and rooms ----------------------------------------------------------------------------
-// Moves the instance along its path; true when the path's end was reached this step.
-bool Instance_AdvancePath(CInstance* instance);
 // Steps the room's physics world; false when the room has none.
 bool PhysicsWorld_Update(CRoom* room, int32_t speed, bool anyOnPath);
 // Collision events; runs only in steps where no physics world was stepped.
 void HandleCollision();
 // Layer mode only: layer offsets by their speeds and layer-element animation.
 void Room_UpdateLayers(CRoom* room);
-void Game_ApplyQueuedLoad();
 // Loads the file that "game_load" queued.
 void Game_LoadQueued();
 

@@ -13,6 +13,7 @@
 #include "room/action_builtins.h"
 #include "room/action_commands.h"
 #include "room/game_functions.h"
+#include "room/game_save.h"
 #include "room/instance_commands.h"
 #include "room/room_commands.h"
 #include "room/room_switch.h"
@@ -48,10 +49,6 @@ ACTION(Action_Nop) { UNUSED_ACTION_ARGS; }
 
 // Rows whose routines arrive with their own modules keep their ids meanwhile; until then a call
 // does nothing and leaves the result as it was.
-// TODO: paths.
-ACTION(ActionMotion_Pending) { UNUSED_ACTION_ARGS; }
-// TODO: saving and loading the game, with saved games.
-ACTION(ActionSavedGame_Pending) { UNUSED_ACTION_ARGS; }
 // TODO: the question dialog and the input reset after it, with dialogs.
 ACTION(ActionDialog_Pending) { UNUSED_ACTION_ARGS; }
 // TODO: showing and clearing the highscore table, with the highscore list.
@@ -120,6 +117,31 @@ ACTION(F_ActionReverseXDir) {
 ACTION(F_ActionReverseYDir) {
     UNUSED_ACTION_ARGS;
     if (self) self->SetVSpeed(-self->vspeed);
+}
+
+// ---- Paths ------------------------------------------------------------------------------------------
+
+ACTION(F_ActionPath) {
+    (void)result, (void)other;
+    if (argc < 4 || !self) return;
+    self->StartPath(Int(args, 0), Float(args, 1), 1.0f, 0.0f, Int(args, 3) == 0, Int(args, 2));
+}
+
+ACTION(F_ActionPathEnd) {
+    UNUSED_ACTION_ARGS;
+    if (self) self->StartPath(-1, 0.0f, 1.0f, 0.0f, false, 0);
+}
+
+ACTION(F_ActionPathPosition) {
+    (void)result, (void)other;
+    if (argc < 1 || !self) return;
+    self->SetPathPosition(Relative(self->path_position, Float(args, 0)));
+}
+
+ACTION(F_ActionPathSpeed) {
+    (void)result, (void)other;
+    if (argc < 1 || !self) return;
+    self->SetPathSpeed(Relative(self->path_speed, Float(args, 0)));
 }
 
 // ---- Instances and sprites --------------------------------------------------------------------------
@@ -450,10 +472,10 @@ constexpr BuiltinRow kActionFunctions[] = {
     {"action_reverse_ydir", F_ActionReverseYDir, 0, 0, When::Always},
     {"action_move_contact", F_ActionMoveContact, 3, 0, When::Always},
     {"action_bounce", F_ActionBounce, 2, 0, When::Always},
-    {"action_path", ActionMotion_Pending, 4, 0, When::Always},
-    {"action_path_end", ActionMotion_Pending, 0, 0, When::Always},
-    {"action_path_position", ActionMotion_Pending, 1, 0, When::Always},
-    {"action_path_speed", ActionMotion_Pending, 1, 0, When::Always},
+    {"action_path", F_ActionPath, 4, 0, When::Always},
+    {"action_path_end", F_ActionPathEnd, 0, 0, When::Always},
+    {"action_path_position", F_ActionPathPosition, 1, 0, When::Always},
+    {"action_path_speed", F_ActionPathSpeed, 1, 0, When::Always},
     {"action_linear_step", F_ActionLinearStep, 4, 0, When::Always},
     {"action_potential_step", F_ActionPotentialStep, 4, 0, When::Always},
     {"action_create_object", F_ActionCreateObject, 3, 0, When::Always},
@@ -487,8 +509,8 @@ constexpr BuiltinRow kActionFunctions[] = {
     {"action_timeline_stop", F_ActionTimelineStop, 0, 0, When::Always},
     {"action_end_game", F_ActionEndGame, 0, 0, When::Always},
     {"action_restart_game", F_GameRestart, 0, 0, When::Always},
-    {"action_save_game", ActionSavedGame_Pending, 1, 0, When::Always},
-    {"action_load_game", ActionSavedGame_Pending, 1, 0, When::Always},
+    {"action_save_game", F_GameSave, 1, 0, When::Always},
+    {"action_load_game", F_GameLoad, 1, 0, When::Always},
     {"action_if_empty", F_ActionIfEmpty, 3, 0, When::Always},
     {"action_if_collision", F_ActionIfCollision, 3, 0, When::Always},
     {"action_if_object", F_ActionIfObject, 3, 0, When::Always},

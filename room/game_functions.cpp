@@ -5,15 +5,10 @@
 #include "graphics/projection.h"
 #include "library/math_family.h"
 #include "room/game_functions.h"
+#include "room/game_save.h"
+#include "world/instance_path.h"
 
 namespace {
-
-// Rows whose routines arrive with their own modules keep their ids meanwhile; until then a call
-// does nothing and leaves the result as it was.
-// TODO: path following, with paths.
-void Motion_Pending(RValue*, CInstance*, CInstance*, int, RValue*) {}
-// TODO: saving and loading the game, with saved games.
-void SavedGame_Pending(RValue*, CInstance*, CInstance*, int, RValue*) {}
 
 constexpr BuiltinRow kGameFunctions[] = {
     {"move_random", F_MoveRandom, 2, 0, When::Always},
@@ -36,8 +31,8 @@ constexpr BuiltinRow kGameFunctions[] = {
     {"motion_add", F_MotionAdd, 2, 0, When::Always},
     {"distance_to_point", F_DistanceToPoint, 2, 0, When::Always},
     {"distance_to_object", F_DistanceToObject, 1, 0, When::Always},
-    {"path_start", Motion_Pending, 4, 0, When::Always},
-    {"path_end", Motion_Pending, 0, 0, When::Always},
+    {"path_start", F_PathStart, 4, 0, When::Always},
+    {"path_end", F_PathEnd, 0, 0, When::Always},
     {"mp_linear_step", F_MpLinearStep, 4, 0, When::Always},
     {"mp_linear_path", F_MpLinearPath, 5, 1, When::Always},
     {"mp_linear_step_object", F_MpLinearStepObject, 4, 0, When::Always},
@@ -105,10 +100,10 @@ constexpr BuiltinRow kGameFunctions[] = {
     {"room_restart", F_RoomRestart, 0, 0, When::Always},
     {"game_end", F_GameEnd, 0, 0, When::Always},
     {"game_restart", F_GameRestart, 0, 0, When::Always},
-    {"game_load", SavedGame_Pending, 1, 0, When::Always},
-    {"game_save", SavedGame_Pending, 1, 0, When::Always},
-    {"game_save_buffer", SavedGame_Pending, 1, 0, When::Always},
-    {"game_load_buffer", SavedGame_Pending, 1, 0, When::Always},
+    {"game_load", F_GameLoad, 1, 0, When::Always},
+    {"game_save", F_GameSave, 1, 0, When::Always},
+    {"game_save_buffer", F_GameSaveBuffer, 1, 0, When::Always},
+    {"game_load_buffer", F_GameLoadBuffer, 1, 0, When::Always},
     {"transition_define", F_TransitionDefine, 2, 1, When::Always},
     {"transition_exists", F_TransitionExists, 1, 1, When::Always},
     {"sleep", F_Sleep, 1, 0, When::Always},

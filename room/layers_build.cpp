@@ -9,6 +9,7 @@
 #include "core/memory_manager.h"
 #include "core/rvalue.h"
 #include "library/buffer.h"
+#include "library/saved_reader.h"
 #include "resources/chunk_view.h"
 #include "room/layers.h"
 #include "room/room.h"
@@ -265,46 +266,15 @@ CLayerElement* CopyElement(const CLayerElement* from) {
     return to;
 }
 
-// Typed reads of a saved layer record; the first failed read spoils the rest.
-struct SavedReader {
-    IBuffer* buffer;
-    bool ok = true;
-    RValue value{};
-
-    bool Next(int32_t type) {
-        if (ok && buffer->Read(type, &value) != 0) ok = false;
-        return ok;
-    }
-    int32_t S32() { return Next(buffer_s32) ? Argument_GetInt32(&value, 0) : 0; }
-    uint32_t U32() { return Next(buffer_u32) ? Argument_GetUInt32(&value, 0) : 0; }
-    float F32() { return Next(buffer_f32) ? float(Argument_GetReal(&value, 0)) : 0.0f; }
-    bool Bool() { return S32() != 0; }
-    // A count: refused when negative or above what the rest of the buffer could hold at
-    // `bytesEach` bytes an item.
-    int32_t Count(int64_t bytesEach) {
-        const int32_t n = S32();
-        const int64_t left = int64_t(buffer->usedSize) - int64_t(buffer->position);
-        if (n < 0 || int64_t(n) * bytesEach > left) ok = false;
-        return ok ? n : 0;
-    }
-    ~SavedReader() { RValue_FreeIfNeeded(&value); }
-};
-
-void WriteF32(IBuffer* b, float f) {
-    RValue v{};
-    RValue_SetReal(&v, f);
-    b->Write(buffer_f32, &v);
-}
-
 void SaveBackground(IBuffer* b, const LayerBackground& r) {
     for (int32_t word : {int32_t(r.visible), int32_t(r.foreground), r.sprite, int32_t(r.tileHorizontal),
                          int32_t(r.tileVertical)})
         b->WriteInt32(word);
-    WriteF32(b, r.xScale);
-    WriteF32(b, r.yScale);
+    SavedWrite_F32(b, r.xScale);
+    SavedWrite_F32(b, r.yScale);
     b->WriteInt32(r.stretch);
     b->WriteInt32(int32_t(r.blend));
-    for (float f : {r.alpha, r.imageIndex, r.imageSpeed}) WriteF32(b, f);
+    for (float f : {r.alpha, r.imageIndex, r.imageSpeed}) SavedWrite_F32(b, f);
     b->WriteInt32(r.speedType);
 }
 
@@ -467,8 +437,12 @@ bool Layers_ReadFromBuffer(CRoom* room, IBuffer* buffer) {
         auto* e = static_cast<CLayerTilemapElement*>(LayerElement_Take(kLayerElementTilemap));
         add(e);
         e->tileSet = in.S32();
-        // The saved name is not kept: an element never owns its name.
-        in.Next(buffer_string);
+        // An element never owns its name: one built from the game data borrows its layer's, and so
+        // does the saved one that names the same.
+        if (in.Next(buffer_string)) {
+            const char* name = RValue_StringText(&in.value);
+            if (name && layer->name && std::strcmp(name, layer->name) == 0) e->name = layer->name;
+        }
         e->x = in.F32();
         e->y = in.F32();
         e->width = in.S32();
@@ -530,7 +504,7 @@ void Layer_WriteToBuffer(const CLayer* layer, IBuffer* b) {
     b->WriteInt32(layer->id);
     b->WriteString(layer->name ? layer->name : "");
     b->WriteInt32(layer->depth);
-    for (float f : {layer->xOffset, layer->yOffset, layer->speedX, layer->speedY}) WriteF32(b, f);
+    for (float f : {layer->xOffset, layer->yOffset, layer->speedX, layer->speedY}) SavedWrite_F32(b, f);
     b->WriteInt32(layer->visible);
     b->WriteInt32(layer->dynamic);
     b->WriteInt32(layer->beginScript);
@@ -555,12 +529,12 @@ void Layer_WriteToBuffer(const CLayer* layer, IBuffer* b) {
         const auto* t = static_cast<const CLayerTilemapElement*>(e);
         b->WriteInt32(t->tileSet);
         b->WriteString(t->name ? t->name : "");
-        WriteF32(b, t->x);
-        WriteF32(b, t->y);
+        SavedWrite_F32(b, t->x);
+        SavedWrite_F32(b, t->y);
         const int32_t w = t->cells ? t->width : 0, h = t->cells ? t->height : 0;
         b->WriteInt32(w);
         b->WriteInt32(h);
-        WriteF32(b, t->frame);
+        SavedWrite_F32(b, t->frame);
         for (int64_t c = 0; c < int64_t(w) * int64_t(h); ++c) b->WriteUInt32(t->cells[c]);
         b->WriteUInt32(t->mask);
     }
@@ -569,11 +543,11 @@ void Layer_WriteToBuffer(const CLayer* layer, IBuffer* b) {
         if (e->type != kLayerElementSprite) continue;
         const auto* s = static_cast<const CLayerSpriteElement*>(e);
         b->WriteInt32(s->sprite);
-        WriteF32(b, s->imageSpeed);
+        SavedWrite_F32(b, s->imageSpeed);
         b->WriteInt32(s->speedType);
-        for (float f : {s->xScale, s->yScale, s->angle}) WriteF32(b, f);
+        for (float f : {s->xScale, s->yScale, s->angle}) SavedWrite_F32(b, f);
         b->WriteUInt32(s->blend);
-        for (float f : {s->alpha, s->x, s->y}) WriteF32(b, f);
+        for (float f : {s->alpha, s->x, s->y}) SavedWrite_F32(b, f);
     }
     count(kLayerElementTile, always);
     for (const CLayerElement* e = layer->first; e; e = e->next) {
@@ -581,13 +555,13 @@ void Layer_WriteToBuffer(const CLayer* layer, IBuffer* b) {
         const auto* t = static_cast<const CLayerTileElement*>(e);
         b->WriteInt32(t->visible);
         b->WriteInt32(t->sprite);
-        WriteF32(b, t->x);
-        WriteF32(b, t->y);
+        SavedWrite_F32(b, t->x);
+        SavedWrite_F32(b, t->y);
         b->WriteInt32(t->width);
         b->WriteInt32(t->height);
-        for (float f : {t->xScale, t->yScale, t->spare}) WriteF32(b, f);
+        for (float f : {t->xScale, t->yScale, t->spare}) SavedWrite_F32(b, f);
         b->WriteUInt32(t->blend);
-        WriteF32(b, t->alpha);
+        SavedWrite_F32(b, t->alpha);
         b->WriteInt32(t->left);
         b->WriteInt32(t->top);
     }

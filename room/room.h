@@ -10,6 +10,7 @@
 class CCode;
 class CInstance;
 class CRoom;
+class IBuffer;
 struct ChunkView;
 
 constexpr int kRoomBackgroundCount = 8;
@@ -160,6 +161,14 @@ public:
     void SortTilesByDepth();
     // Every background moves by its speed, visible or not.
     void ScrollBackgrounds();
+
+    // Saved games (room_save.cpp). A room using physics is reported and written without its world.
+    void Save(IBuffer* buffer);
+    // Fills a freshly constructed room from its record. The instances join the room's lists only:
+    // not the id map, their objects' lists or a layer, which the caller does for the current room.
+    // False when the record is cut short or a count does not fit the bytes left; the room then holds
+    // what was read, for its destructor.
+    bool Load(IBuffer* buffer);
 
     int32_t cachedTile = -1;
     char* caption = nullptr;  // owned memory-manager text, null for none

@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "core/frame_hooks.h"
+#include "room/game_save.h"
 #include "core/pending_room.h"
 #include "core/runner_settings.h"
 #include "graphics/render_state.h"

@@ -12,6 +12,7 @@
 #include "world/event.h"
 #include "world/event_dispatch.h"
 #include "world/instance.h"
+#include "world/instance_path.h"
 
 namespace {
 constexpr int32_t kSpeedFramesPerGameFrame = 1;

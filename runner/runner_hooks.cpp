@@ -23,6 +23,7 @@
 #include "platform/extension.h"
 #include "room/camera_manager.h"
 #include "room/effects.h"
+#include "room/game_save.h"
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "room/sound_hooks.h"
@@ -139,6 +140,8 @@ void Runner_InstallHooks() {
     Error_Hooks.showDialog = ErrorDialog_Show;
 
     Shell_Hooks.showMessageBox = Platform_ShowMessageBox;
+    SavedGame_Hooks.saveInput = IO_SaveState;
+    SavedGame_Hooks.loadInput = IO_LoadState;
     Room_SoundHooks.stopAllSounds = [] { Audio_StopAll(true); };
     Room_SoundHooks.playSound = PlayActionSound;
     Room_SoundHooks.stopSound = StopActionSound;

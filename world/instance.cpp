@@ -120,6 +120,9 @@ void CInstance::CopyFrom(const CInstance& source, bool addToObjectLists) {
     path_scale = source.path_scale;
     path_orientation = source.path_orientation;
     path_endaction = source.path_endaction;
+    // A persistent instance on a relative path keeps its place on it in the next room.
+    pathOriginX = source.pathOriginX;
+    pathOriginY = source.pathOriginY;
     timeline_index = source.timeline_index;
     timelinePrevious = source.timelinePrevious;
     timeline_position = source.timeline_position;

@@ -6,6 +6,7 @@
 #include "core/object_base.h"
 
 class CCode;
+class IBuffer;
 class CSprite;
 struct RotatedRect;
 class CObject;
@@ -92,10 +93,22 @@ public:
     void SetPathPosition(float p);
     void SetPathPositionPrevious(float p);
     void SetPathSpeed(float s) { path_speed = s; }
+    // Paths (world/instance_path.cpp). A path that does not exist, has no length or gets a negative
+    // scale leaves the instance off paths (path_index -1). Relative: the path's start is where the
+    // instance stands; otherwise the instance jumps to the path.
+    void StartPath(int32_t path, float speed, float scale, float orientation, bool relative, int32_t endAction);
+    // One step along the path with its end action; true when the end was reached this step.
+    bool AdvancePath();
     // -1 outside 0..11.
     int32_t GetAlarm(int32_t index) const;
     // Ignored outside 0..11.
     void SetAlarm(int32_t index, int32_t value);
+
+    // Saved games (world/instance_save.cpp): the instance record, its variables included. Loading
+    // reads into an instance the room loader made, which is in no object's list yet; it joins its
+    // object's lists only when asked and not deactivated. False when the record is cut short or its variable count cannot fit.
+    void SaveToBuffer(IBuffer* buffer);
+    bool LoadFromBuffer(IBuffer* buffer, bool joinObjectLists);
 
     // Bounding box (world/instance_bbox.cpp). The sprite of mask_index, else of sprite_index; null
     // when that names no sprite.

@@ -259,36 +259,69 @@ void Variable_SaveGlobals(IBuffer* buffer) {
     for (int32_t i = 0; i < VariableSlotFlags.length; ++i) buffer->WriteInt32(VariableSlotFlags.storage[i]);
 }
 
-bool Variable_LoadGlobals(IBuffer* buffer) {
+namespace {
+
+// The saved values and slot flags, read whole; null values when the section is refused (the fatal
+// error is then reported). The caller frees the values block.
+struct SavedGlobals {
+    RValue* values = nullptr;
+    int32_t count = 0;
+};
+
+// With shortFatal clear, a section cut short is refused without the fatal error: the saved-game
+// check reports that itself.
+bool ReadSavedGlobals(IBuffer* buffer, SavedGlobals* out, bool shortFatal) {
     const int32_t count = buffer->ReadInt32();
     // Records of another shape must not reach the globals, so a mismatch stops the load here.
-    if (count != GlobalVariableCount || int64_t(count) > BytesPresent(buffer) / kMinItemBytes) {
-        Error_Fatal("%s", kSaveFormatChanged);
+    const bool mismatch = count != GlobalVariableCount;
+    if (mismatch || int64_t(count) > BytesPresent(buffer) / kMinItemBytes) {
+        if (mismatch || shortFatal) Error_Fatal("%s", kSaveFormatChanged);
         return false;
     }
     if (!GlobalScriptObject) return false;
 
-    // Read everything first: a section cut short leaves the globals as they were.
     auto* values = static_cast<RValue*>(
         MemoryManager_Alloc(sizeof(RValue) * size_t(std::max(count, 1)), __FILE__, __LINE__, true));
-    bool complete = true;
     int32_t read = 0;
     for (; read < count; ++read) {
-        if (BytesPresent(buffer) < kMinItemBytes) {
-            complete = false;
-            break;
-        }
+        if (BytesPresent(buffer) < kMinItemBytes) break;
         values[read].flags = 0;
         ValueRecord_Read(&values[read], buffer);
     }
-    if (!complete) {
+    if (read < count) {
         for (int32_t i = 0; i < read; ++i) RValue_FreeIfNeeded(&values[i]);
         MemoryManager_Free(values);
-        Error_Fatal("%s", kSaveFormatChanged);
+        if (shortFatal) Error_Fatal("%s", kSaveFormatChanged);
         return false;
     }
+    out->values = values;
+    out->count = count;
+    return true;
+}
 
-    for (int32_t s = 0; s < count; ++s) {
+// The slot flags: a count cut to what the bytes left can hold, then one s32 each; applied when asked.
+void ReadSlotFlags(IBuffer* buffer, bool apply) {
+    const int32_t savedFlagCount = buffer->ReadInt32();
+    const int32_t flagCount = int32_t(std::clamp<int64_t>(savedFlagCount, 0, BytesPresent(buffer) / kMinItemBytes));
+    if (apply) {
+        VariableSlotFlags.Free();
+        if (flagCount > 0) VariableSlotFlags.SetLength(flagCount);
+    }
+    for (int32_t i = 0; i < flagCount; ++i) {
+        buffer->Read(buffer_s32, &buffer->scratch);
+        if (apply) VariableSlotFlags.storage[i] = Argument_GetBool(&buffer->scratch, 0) ? 1 : 0;
+    }
+    RValue_AssignUndefined(&buffer->scratch);
+}
+
+}  // namespace
+
+bool Variable_LoadGlobals(IBuffer* buffer) {
+    // Read everything first: a section cut short leaves the globals as they were.
+    SavedGlobals saved;
+    if (!ReadSavedGlobals(buffer, &saved, true)) return false;
+    RValue* values = saved.values;
+    for (int32_t s = 0; s < saved.count; ++s) {
         RValue* cell = GlobalScriptObject->GetSlot(s);
         RValue_FreeIfNeeded(cell);
         *cell = values[s];
@@ -296,16 +329,16 @@ bool Variable_LoadGlobals(IBuffer* buffer) {
         if (cell->Kind() == kKindArray && cell->arr && cell->arr->owner == &values[s]) cell->arr->owner = cell;
     }
     MemoryManager_Free(values);
+    ReadSlotFlags(buffer, true);
+    return true;
+}
 
-    const int32_t savedFlagCount = buffer->ReadInt32();
-    const int32_t flagCount = int32_t(std::clamp<int64_t>(savedFlagCount, 0, BytesPresent(buffer) / kMinItemBytes));
-    VariableSlotFlags.Free();
-    if (flagCount > 0) VariableSlotFlags.SetLength(flagCount);
-    for (int32_t i = 0; i < flagCount; ++i) {
-        buffer->Read(buffer_s32, &buffer->scratch);
-        VariableSlotFlags.storage[i] = Argument_GetBool(&buffer->scratch, 0) ? 1 : 0;
-    }
-    RValue_AssignUndefined(&buffer->scratch);
+bool Variable_CheckGlobals(IBuffer* buffer) {
+    SavedGlobals saved;
+    if (!ReadSavedGlobals(buffer, &saved, false)) return false;
+    for (int32_t s = 0; s < saved.count; ++s) RValue_FreeIfNeeded(&saved.values[s]);
+    MemoryManager_Free(saved.values);
+    ReadSlotFlags(buffer, false);
     return true;
 }
 

@@ -50,6 +50,9 @@ void Variable_SaveGlobals(IBuffer* buffer);
 // A saved global count other than the game's is the fatal error "Save game format has changed"
 // and so is a section cut short; the globals are then left as they were and the result is false.
 bool Variable_LoadGlobals(IBuffer* buffer);
+// Reads the section as Variable_LoadGlobals does and changes nothing. Another global count is the
+// same fatal error; a section cut short is refused without it.
+bool Variable_CheckGlobals(IBuffer* buffer);
 
 // Clock of the date variables: local time, or UTC once the time zone was set to UTC.
 extern bool DateTimezoneUtc;
