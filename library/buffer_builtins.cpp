@@ -46,7 +46,11 @@ void F_BufferCreate(RValue* result, CInstance*, CInstance*, int, RValue* args) {
     RValue_SetReal(result, Buffer_Create(size, type, alignment));
 }
 
-void F_BufferDelete(RValue*, CInstance*, CInstance*, int, RValue* args) { Buffer_Delete(I(args, 0)); }
+void F_BufferDelete(RValue*, CInstance*, CInstance*, int, RValue* args) {
+    IBuffer* b = Buffer_Get(I(args, 0));
+    if (b && b->refCount > 0) return Error_Fatal("Cannot delete buffer, it's in use by %d others", b->refCount);
+    Buffer_Delete(I(args, 0));
+}
 
 void F_BufferWrite(RValue* result, CInstance*, CInstance*, int, RValue* args) {
     RValue_SetReal(result, -1);
@@ -375,17 +379,13 @@ void F_BufferGetAddress(RValue* result, CInstance*, CInstance*, int, RValue* arg
 // buffer module; the rows keep their places.
 void F_BufferUnavailable(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(result, -1); }
 
-// A new fixed buffer owning the block.
-int32_t AdoptBlock(uint8_t* block, int32_t length) {
-    return Buffer_Add(new Buffer_Standard(block, length, buffer_fixed, 1, true));
-}
 
 void F_BufferCompress(RValue* result, CInstance*, CInstance*, int, RValue* args) {
     RValue_SetReal(result, -1);
     IBuffer* b = Buffer_Get(I(args, 0));
     if (!b) return Error_BuildReport("Error in buffer_compress(): Illegal Buffer Index", 0);
     int32_t length = 0;
-    if (uint8_t* block = b->Compress(I(args, 1), I(args, 2), &length)) RValue_SetReal(result, AdoptBlock(block, length));
+    if (uint8_t* block = b->Compress(I(args, 1), I(args, 2), &length)) RValue_SetReal(result, Buffer_CreateFromMemory(block, length, true));
 }
 
 void F_BufferDecompress(RValue* result, CInstance*, CInstance*, int, RValue* args) {
@@ -393,7 +393,7 @@ void F_BufferDecompress(RValue* result, CInstance*, CInstance*, int, RValue* arg
     IBuffer* b = Buffer_Get(I(args, 0));
     if (!b) return Error_BuildReport("Error in buffer_decompress(): Illegal Buffer Index", 0);
     int32_t length = 0;
-    if (uint8_t* block = b->Decompress(&length)) RValue_SetReal(result, AdoptBlock(block, length));
+    if (uint8_t* block = b->Decompress(&length)) RValue_SetReal(result, Buffer_CreateFromMemory(block, length, true));
 }
 
 constexpr BuiltinRow kBufferBuiltins[] = {

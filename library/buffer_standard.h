@@ -3,7 +3,7 @@
 
 #include "library/buffer.h"
 
-class Buffer_Standard final : public IBuffer {
+class Buffer_Standard : public IBuffer {
 public:
     // Empty grow buffer, for a load or decode to fill.
     Buffer_Standard() = default;

@@ -26,6 +26,7 @@
 #include "graphics/vertex_batch.h"
 #include "graphics/vertex_format.h"
 #include "library/file_builtins.h"
+#include "library/buffer_table.h"
 #include "library/ds_builtins.h"
 #include "library/ds_tables.h"
 #include "host/system/system_signal.h"
@@ -158,6 +159,7 @@ void Runner_Shutdown() {
     PersistentCarry_FreeAll();
     VertexFormat_ReleaseAll();
     Ds_FreeAll();
+    Buffer_FreeAll();
     // TODO: particles and the timing overlay.
     GR_Text_Shutdown();
     Font_Free();
