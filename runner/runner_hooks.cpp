@@ -11,6 +11,7 @@
 #include "graphics/gr_services.h"
 #include "graphics/screen_hooks.h"
 #include "graphics/surface.h"
+#include "library/archive_hooks.h"
 #include "library/ds_async_maps.h"
 #include "library/ds_id_access.h"
 #include "library/ds_map.h"
@@ -21,6 +22,7 @@
 #include "resources/sprite_table.h"
 #include "net/debugger/debug_link.h"
 #include "platform/extension.h"
+#include "room/archive_unzip.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/room_draw.h"
@@ -206,4 +208,7 @@ void Runner_InstallHooks() {
     Skeleton_Hooks.listAddString = DsList_AddString;
     SaveArea_Hooks.bundleFolder = [] { return std::string(Platform_GetGameDirectory()); };
     SaveArea_Hooks.gameFolder = [] { return std::string(GameData_WorkingDirectory()); };
+    Archive_Hooks.unzip = [](const char* archive, const char* folder) {
+        return Archive_Unzip(archive, folder, nullptr, 0, 0);
+    };
 }
