@@ -99,7 +99,12 @@ public:
     virtual uint8_t* Compress(int32_t offset, int32_t count, int32_t* outLength) = 0;
     // Inflates bytes 0 .. used size - 1 into a new memory-manager block (caller frees), or null.
     virtual uint8_t* Decompress(int32_t* outLength) = 0;
-    // TODO: GetSurface and SetSurface wait for surfaces and pixel read-back.
+    // The surface's pixels into the buffer, row i at offset + i x (width x 4 + rowGap); nothing unless
+    // every row fits. The mode is not used.
+    void GetSurface(int32_t surface, int32_t mode, int32_t offset, int32_t rowGap);
+    // width x height pixels taken contiguously from the offset onto the surface; nothing unless they
+    // fit. The row gap is not used.
+    void SetSurface(int32_t surface, int32_t offset, int32_t rowGap);
 
     // A null text writes the one-character text 0x04. Returns Write's code.
     int32_t WriteString(const char* text);

@@ -375,10 +375,6 @@ void F_BufferGetAddress(RValue* result, CInstance*, CInstance*, int, RValue* arg
     result->kind = kKindPtr;
 }
 
-// TODO: surfaces and vertex buffers: the transfers wait for surface read-back and the vertex
-// buffer module; the rows keep their places.
-void F_BufferUnavailable(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(result, -1); }
-
 
 void F_BufferCompress(RValue* result, CInstance*, CInstance*, int, RValue* args) {
     RValue_SetReal(result, -1);
@@ -429,11 +425,11 @@ constexpr BuiltinRow kBufferBuiltins[] = {
     {"buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3, 0, When::Always},
     {"buffer_sizeof", F_BufferSizeof, 1, 0, When::Always},
     {"buffer_get_address", F_BufferGetAddress, 1, 0, When::Always},
-    {"buffer_get_surface", F_BufferUnavailable, 5, 0, When::Always},
-    {"buffer_set_surface", F_BufferUnavailable, 5, 0, When::Always},
-    {"buffer_create_from_vertex_buffer", F_BufferUnavailable, 3, 0, When::Always},
-    {"buffer_create_from_vertex_buffer_ext", F_BufferUnavailable, 5, 0, When::Always},
-    {"buffer_copy_from_vertex_buffer", F_BufferUnavailable, 5, 0, When::Always},
+    {"buffer_get_surface", F_BufferGetSurface, 5, 0, When::Always},
+    {"buffer_set_surface", F_BufferSetSurface, 5, 0, When::Always},
+    {"buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3, 0, When::Always},
+    {"buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBufferExt, 5, 0, When::Always},
+    {"buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5, 0, When::Always},
     {"buffer_compress", F_BufferCompress, 3, 0, When::Always},
     {"buffer_decompress", F_BufferDecompress, 1, 0, When::Always},
 };

@@ -6,6 +6,7 @@
 #include "core/error_hooks.h"
 #include "core/error_report.h"
 #include "core/shell_hooks.h"
+#include "graphics/buffer_transfers.h"
 #include "graphics/camera_hooks.h"
 #include "graphics/gr_d3d_pending.h"
 #include "graphics/gr_services.h"
@@ -208,6 +209,7 @@ void Runner_InstallHooks() {
     Skeleton_Hooks.listAddString = DsList_AddString;
     SaveArea_Hooks.bundleFolder = [] { return std::string(Platform_GetGameDirectory()); };
     SaveArea_Hooks.gameFolder = [] { return std::string(GameData_WorkingDirectory()); };
+    BufferTransfers_InstallHooks();
     Archive_Hooks.unzip = [](const char* archive, const char* folder) {
         return Archive_Unzip(archive, folder, nullptr, 0, 0);
     };
