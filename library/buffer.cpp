@@ -1,6 +1,8 @@
 // library/buffer.cpp: the byte buffer's block, its typed helpers for engine code and its raw byte transfers.
 #include "library/buffer.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cstring>
 
@@ -33,6 +35,16 @@ int32_t Buffer_SizeOfType(int32_t type) {
     return kSizes[type];
 }
 
+namespace {
+
+// Any thread may make buffers.
+uint32_t NextSerial() {
+    static std::atomic<uint32_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
 IBuffer::IBuffer()
     : rawBlock(nullptr),
       allocatedSize(0),
@@ -44,6 +56,7 @@ IBuffer::IBuffer()
       usedSize(0),
       wrapOffset(0),
       refCount(0),
+      serial(NextSerial()),
       ownsMemory(true) {
     RValue_SetReal(&scratch, 0.0);
 }

@@ -134,6 +134,7 @@ public:
     int32_t usedSize;       // high-water mark of written bytes, never above size
     int32_t wrapOffset;     // bytes wrapped past, modulo alignment: keeps alignment across wraps
     int32_t refCount;       // other holders; deleting is refused while above 0
+    uint32_t serial;        // tells this buffer from a later one under the same index
     RValue scratch;         // working value of the typed members and of value records
     bool ownsMemory;        // the destructor frees rawBlock only when set
 };

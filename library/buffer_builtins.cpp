@@ -127,6 +127,7 @@ void F_BufferLoadPartial(RValue*, CInstance*, CInstance*, int, RValue* args) {
 struct AsyncFileEntry {
     std::string name;
     int32_t buffer = -1;         // loads: looked up when the request runs
+    uint32_t bufferSerial = 0;   // the buffer asked for, not a later one under its index
     std::vector<uint8_t> bytes;  // saves: copied when the save was asked
     int32_t size = -1;
     int32_t offset = 0;
@@ -187,6 +188,7 @@ struct ASYNC_SAVE_LOAD_REQ_CONTEXT final : HTTP_REQ_CONTEXT {
             }
             // A buffer deleted since the request was made is skipped, never written.
             IBuffer* target = Buffer_Get(e.buffer);
+            if (target && target->serial != e.bufferSerial) target = nullptr;
             if (!bytes || !target || length > size_t(kBufferMaxSize)) {
                 status = 0;
             } else {
@@ -244,6 +246,7 @@ void F_BufferLoadAsync(RValue* result, CInstance*, CInstance*, int, RValue* args
     AsyncFileEntry entry;
     entry.name = name;
     entry.buffer = I(args, 0);
+    entry.bufferSerial = b->serial;
     entry.offset = std::max(I(args, 2), 0);
     entry.size = I(args, 3);
     Group.loads.push_back(std::move(entry));
