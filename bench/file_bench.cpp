@@ -187,12 +187,12 @@ void BM_LoadCsv(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kCsvBytes);
 }
 
-BENCHMARK(BM_CpBinary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BufferLoadSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FileBinOpenClose)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FileBinReadEveryByte)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_FileBinWriteEveryByte)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_CpCsv)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LoadCsv)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CpBinary)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BufferLoadSave)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_FileBinOpenClose)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_FileBinReadEveryByte)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_FileBinWriteEveryByte)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_CpCsv)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_LoadCsv)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace

@@ -210,14 +210,18 @@ int32_t IBuffer::ReadBytes(void* destination, int32_t itemSize, int32_t itemCoun
     return piece;
 }
 
+bool IBuffer::ClampRange(int32_t* offset, int32_t* count) const {
+    if (size <= 0) return false;
+    *offset = std::clamp(*offset, 0, size - 1);
+    if (*count < 0) *count = size;
+    *count = std::min(*count, size - *offset);
+    return *count > 0;
+}
+
 void IBuffer::GetBytes(uint8_t** outBlock, int32_t* outLength, int32_t offset, int32_t count) {
     *outBlock = nullptr;
     *outLength = 0;
-    if (size <= 0) return;
-    offset = std::clamp(offset, 0, size - 1);
-    if (count < 0) count = size;
-    count = std::min(count, size - offset);
-    if (count <= 0) return;
+    if (!ClampRange(&offset, &count)) return;
     auto* block = static_cast<uint8_t*>(MemoryManager_Alloc(size_t(count), __FILE__, __LINE__, true));
     if (!block) return;
     std::memcpy(block, data + offset, size_t(count));

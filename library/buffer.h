@@ -119,6 +119,9 @@ public:
     // Raw bytes at the cursor, no alignment. Returns the bytes written / read.
     int32_t WriteBytes(const void* bytes, int32_t itemSize, int32_t itemCount);
     int32_t ReadBytes(void* destination, int32_t itemSize, int32_t itemCount);
+    // Cuts a range to the buffer as GetBytes takes it (an offset inside, a negative count to the end);
+    // false when nothing is left.
+    bool ClampRange(int32_t* offset, int32_t* count) const;
     // A copy of a range in a new cleared memory-manager block (caller frees); null and 0 when empty.
     void GetBytes(uint8_t** outBlock, int32_t* outLength, int32_t offset, int32_t count);
     // Copies the caller's bytes in, growing a grow or empty buffer; false only for null bytes.

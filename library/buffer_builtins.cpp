@@ -103,7 +103,14 @@ void F_BufferLoad(RValue* result, CInstance*, CInstance*, int, RValue* args) {
     RValue_SetReal(result, -1);
     const char* name = Argument_GetString(args, 0);
     auto* buffer = new Buffer_Standard();
-    if (!name || !buffer->Load(name, 0, -1, 0)) {
+    // The file's block becomes the buffer's: a large file is read once and not copied.
+    size_t length = 0;
+    uint8_t* whole = name && std::strncmp(name, "http", 4) != 0 ? LoadSave_ReadSaveOrBundleFile(name, &length) : nullptr;
+    if (whole && (length == 0 || length > size_t(kBufferMaxSize) || !buffer->TakeBlock(whole, int32_t(length)))) {
+        MemoryManager_Free(whole);
+        whole = nullptr;
+    }
+    if (!name || (!whole && !buffer->Load(name, 0, -1, 0))) {
         delete buffer;
         return Error_Fatal("Cannot load buffer file %s", name ? name : "");
     }

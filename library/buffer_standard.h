@@ -11,6 +11,10 @@ public:
     Buffer_Standard(void* memory, int32_t size, int32_t type, int32_t alignment, bool owns)
         : IBuffer(memory, size, type, alignment, owns) {}
 
+    // Takes a memory-manager block as the whole contents (size and used size `length`, cursor at 0)
+    // in place of a copy; false, taking nothing, unless the alignment is 1 and nothing holds the buffer.
+    bool TakeBlock(uint8_t* block, int32_t length);
+
     int32_t Write(int32_t type, RValue* value) override;
     int32_t Read(int32_t type, RValue* out) override;
     int32_t Seek(int32_t base, int32_t offset) override;
