@@ -160,7 +160,8 @@ void* MemoryManager_AllocRaw(size_t size, const char* /*file*/, int /*line*/, bo
     void* block = MemoryManager_PoolAlloc(size, clear);
     if (block) return block;
     if (size > kMaxRequest - 1) return nullptr;  // size + 16 would reach 0xFFFFFFFF
-    auto* raw = static_cast<uint32_t*>(std::malloc(size + kHeaderBytes));
+    // calloc: fresh pages from the system come cleared, so a large cleared block costs no pass.
+    auto* raw = static_cast<uint32_t*>(clear ? std::calloc(1, size + kHeaderBytes) : std::malloc(size + kHeaderBytes));
     if (!raw) MemoryManager_OutOfMemory(size);
     raw[0] = uint32_t(size);
     raw[1] = kHeaderMagic1;
@@ -174,9 +175,7 @@ void* MemoryManager_AllocRaw(size_t size, const char* /*file*/, int /*line*/, bo
 
 void* MemoryManager_Alloc(size_t size, const char* file, int line, bool clear) {
     if (size == 0) return nullptr;
-    void* block = MemoryManager_AllocRaw(size, file, line, clear);
-    if (clear && block) std::memset(block, 0, size);
-    return block;
+    return MemoryManager_AllocRaw(size, file, line, clear);
 }
 
 CBucketBase* MemoryManager_FindPool(const void* p) {

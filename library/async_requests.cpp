@@ -15,16 +15,28 @@ namespace {
 HTTP_REQ_CONTEXT* Head = nullptr;
 int32_t NextId = 0;
 
+// The map's serial, 0 when there is none.
+uint32_t SerialOf(int32_t map) {
+    const CDS_Map* m = map >= 0 ? DsMap_Get(map) : nullptr;
+    return m ? m->serial : 0;
+}
+
 // An already finished result queued by Async_PostMapEvent.
 struct AsyncPostRecord {
     int32_t map;
+    uint32_t mapSerial;  // tells the posted map from one made later under the same id
     int32_t eventNumber;
     int32_t buffer;  // -1: none
 };
 
+// The record's map when it is still the one posted, else -1 (freed meanwhile, say by a restart).
+int32_t PostedMap(const AsyncPostRecord* record) {
+    return record->mapSerial != 0 && SerialOf(record->map) == record->mapSerial ? record->map : -1;
+}
+
 int32_t AsyncPost_Complete(HTTP_REQ_CONTEXT*, void* userData, int32_t* map) {
     auto* record = static_cast<AsyncPostRecord*>(userData);
-    *map = record->map;
+    *map = PostedMap(record);
     return record->eventNumber;
 }
 
@@ -34,8 +46,8 @@ void DestroyMapIfLive(int32_t map) {
 
 void AsyncPost_Cleanup(HTTP_REQ_CONTEXT* request) {
     auto* record = static_cast<AsyncPostRecord*>(request->user_data);
-    DestroyMapIfLive(record->map);
-    if (record->buffer >= 0) Buffer_Delete(record->buffer);
+    DestroyMapIfLive(PostedMap(record));
+    if (record->buffer >= 0) Buffer_FreeSlot(record->buffer);
     delete record;
 }
 
@@ -64,17 +76,20 @@ void PostProgress(HTTP_REQ_CONTEXT* record, AsyncDispatchFn dispatch) {
 
 void Deliver(HTTP_REQ_CONTEXT* record, AsyncDispatchFn dispatch) {
     int32_t map = -1;
+    uint32_t serial = 0;
     if (record->on_complete) {
         const int32_t eventNumber = record->on_complete(record, record->user_data, &map);
+        serial = SerialOf(map);
         if (eventNumber >= 60) dispatch(eventNumber, map);
     }
-    DestroyMapIfLive(map);
+    // The event may have destroyed the map and made another under its id: that one stays.
+    if (serial != 0 && SerialOf(map) == serial) DsMap_DestroyByIndex(map);
     if (record->on_cleanup) record->on_cleanup(record);
     delete record;
 }
 
 HTTP_REQ_CONTEXT* Post(int32_t map, int32_t buffer, int32_t eventNumber) {
-    auto* record = new AsyncPostRecord{map, eventNumber, buffer};
+    auto* record = new AsyncPostRecord{map, SerialOf(map), eventNumber, buffer};
     auto* request = new HTTP_REQ_CONTEXT(nullptr, 0, AsyncPost_Complete, AsyncPost_Cleanup, record, true);
     request->state = kRequestFinished;
     return request;

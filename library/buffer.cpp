@@ -1,6 +1,8 @@
 // library/buffer.cpp: the byte buffer's block, its typed helpers for engine code and its raw byte transfers.
 #include "library/buffer.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cstring>
 
@@ -33,6 +35,16 @@ int32_t Buffer_SizeOfType(int32_t type) {
     return kSizes[type];
 }
 
+namespace {
+
+// Any thread may make buffers.
+uint32_t NextSerial() {
+    static std::atomic<uint32_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
 IBuffer::IBuffer()
     : rawBlock(nullptr),
       allocatedSize(0),
@@ -44,6 +56,7 @@ IBuffer::IBuffer()
       usedSize(0),
       wrapOffset(0),
       refCount(0),
+      serial(NextSerial()),
       ownsMemory(true) {
     RValue_SetReal(&scratch, 0.0);
 }
@@ -197,14 +210,18 @@ int32_t IBuffer::ReadBytes(void* destination, int32_t itemSize, int32_t itemCoun
     return piece;
 }
 
+bool IBuffer::ClampRange(int32_t* offset, int32_t* count) const {
+    if (size <= 0) return false;
+    *offset = std::clamp(*offset, 0, size - 1);
+    if (*count < 0) *count = size;
+    *count = std::min(*count, size - *offset);
+    return *count > 0;
+}
+
 void IBuffer::GetBytes(uint8_t** outBlock, int32_t* outLength, int32_t offset, int32_t count) {
     *outBlock = nullptr;
     *outLength = 0;
-    if (size <= 0) return;
-    offset = std::clamp(offset, 0, size - 1);
-    if (count < 0) count = size;
-    count = std::min(count, size - offset);
-    if (count <= 0) return;
+    if (!ClampRange(&offset, &count)) return;
     auto* block = static_cast<uint8_t*>(MemoryManager_Alloc(size_t(count), __FILE__, __LINE__, true));
     if (!block) return;
     std::memcpy(block, data + offset, size_t(count));

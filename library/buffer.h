@@ -99,7 +99,12 @@ public:
     virtual uint8_t* Compress(int32_t offset, int32_t count, int32_t* outLength) = 0;
     // Inflates bytes 0 .. used size - 1 into a new memory-manager block (caller frees), or null.
     virtual uint8_t* Decompress(int32_t* outLength) = 0;
-    // TODO: GetSurface and SetSurface wait for surfaces and pixel read-back.
+    // The surface's pixels into the buffer, row i at offset + i x (width x 4 + rowGap); nothing unless
+    // every row fits. The mode is not used.
+    void GetSurface(int32_t surface, int32_t mode, int32_t offset, int32_t rowGap);
+    // width x height pixels taken contiguously from the offset onto the surface; nothing unless they
+    // fit. The row gap is not used.
+    void SetSurface(int32_t surface, int32_t offset, int32_t rowGap);
 
     // A null text writes the one-character text 0x04. Returns Write's code.
     int32_t WriteString(const char* text);
@@ -114,6 +119,9 @@ public:
     // Raw bytes at the cursor, no alignment. Returns the bytes written / read.
     int32_t WriteBytes(const void* bytes, int32_t itemSize, int32_t itemCount);
     int32_t ReadBytes(void* destination, int32_t itemSize, int32_t itemCount);
+    // Cuts a range to the buffer as GetBytes takes it (an offset inside, a negative count to the end);
+    // false when nothing is left.
+    bool ClampRange(int32_t* offset, int32_t* count) const;
     // A copy of a range in a new cleared memory-manager block (caller frees); null and 0 when empty.
     void GetBytes(uint8_t** outBlock, int32_t* outLength, int32_t offset, int32_t count);
     // Copies the caller's bytes in, growing a grow or empty buffer; false only for null bytes.
@@ -129,6 +137,7 @@ public:
     int32_t usedSize;       // high-water mark of written bytes, never above size
     int32_t wrapOffset;     // bytes wrapped past, modulo alignment: keeps alignment across wraps
     int32_t refCount;       // other holders; deleting is refused while above 0
+    uint32_t serial;        // tells this buffer from a later one under the same index
     RValue scratch;         // working value of the typed members and of value records
     bool ownsMemory;        // the destructor frees rawBlock only when set
 };

@@ -46,7 +46,11 @@ void F_BufferCreate(RValue* result, CInstance*, CInstance*, int, RValue* args) {
     RValue_SetReal(result, Buffer_Create(size, type, alignment));
 }
 
-void F_BufferDelete(RValue*, CInstance*, CInstance*, int, RValue* args) { Buffer_Delete(I(args, 0)); }
+void F_BufferDelete(RValue*, CInstance*, CInstance*, int, RValue* args) {
+    IBuffer* b = Buffer_Get(I(args, 0));
+    if (b && b->refCount > 0) return Error_Fatal("Cannot delete buffer, it's in use by %d others", b->refCount);
+    Buffer_Delete(I(args, 0));
+}
 
 void F_BufferWrite(RValue* result, CInstance*, CInstance*, int, RValue* args) {
     RValue_SetReal(result, -1);
@@ -99,7 +103,14 @@ void F_BufferLoad(RValue* result, CInstance*, CInstance*, int, RValue* args) {
     RValue_SetReal(result, -1);
     const char* name = Argument_GetString(args, 0);
     auto* buffer = new Buffer_Standard();
-    if (!name || !buffer->Load(name, 0, -1, 0)) {
+    // The file's block becomes the buffer's: a large file is read once and not copied.
+    size_t length = 0;
+    uint8_t* whole = name && std::strncmp(name, "http", 4) != 0 ? LoadSave_ReadSaveOrBundleFile(name, &length) : nullptr;
+    if (whole && (length == 0 || length > size_t(kBufferMaxSize) || !buffer->TakeBlock(whole, int32_t(length)))) {
+        MemoryManager_Free(whole);
+        whole = nullptr;
+    }
+    if (!name || (!whole && !buffer->Load(name, 0, -1, 0))) {
         delete buffer;
         return Error_Fatal("Cannot load buffer file %s", name ? name : "");
     }
@@ -123,6 +134,7 @@ void F_BufferLoadPartial(RValue*, CInstance*, CInstance*, int, RValue* args) {
 struct AsyncFileEntry {
     std::string name;
     int32_t buffer = -1;         // loads: looked up when the request runs
+    uint32_t bufferSerial = 0;   // the buffer asked for, not a later one under its index
     std::vector<uint8_t> bytes;  // saves: copied when the save was asked
     int32_t size = -1;
     int32_t offset = 0;
@@ -183,6 +195,7 @@ struct ASYNC_SAVE_LOAD_REQ_CONTEXT final : HTTP_REQ_CONTEXT {
             }
             // A buffer deleted since the request was made is skipped, never written.
             IBuffer* target = Buffer_Get(e.buffer);
+            if (target && target->serial != e.bufferSerial) target = nullptr;
             if (!bytes || !target || length > size_t(kBufferMaxSize)) {
                 status = 0;
             } else {
@@ -240,6 +253,7 @@ void F_BufferLoadAsync(RValue* result, CInstance*, CInstance*, int, RValue* args
     AsyncFileEntry entry;
     entry.name = name;
     entry.buffer = I(args, 0);
+    entry.bufferSerial = b->serial;
     entry.offset = std::max(I(args, 2), 0);
     entry.size = I(args, 3);
     Group.loads.push_back(std::move(entry));
@@ -371,21 +385,13 @@ void F_BufferGetAddress(RValue* result, CInstance*, CInstance*, int, RValue* arg
     result->kind = kKindPtr;
 }
 
-// TODO: surfaces and vertex buffers: the transfers wait for surface read-back and the vertex
-// buffer module; the rows keep their places.
-void F_BufferUnavailable(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(result, -1); }
-
-// A new fixed buffer owning the block.
-int32_t AdoptBlock(uint8_t* block, int32_t length) {
-    return Buffer_Add(new Buffer_Standard(block, length, buffer_fixed, 1, true));
-}
 
 void F_BufferCompress(RValue* result, CInstance*, CInstance*, int, RValue* args) {
     RValue_SetReal(result, -1);
     IBuffer* b = Buffer_Get(I(args, 0));
     if (!b) return Error_BuildReport("Error in buffer_compress(): Illegal Buffer Index", 0);
     int32_t length = 0;
-    if (uint8_t* block = b->Compress(I(args, 1), I(args, 2), &length)) RValue_SetReal(result, AdoptBlock(block, length));
+    if (uint8_t* block = b->Compress(I(args, 1), I(args, 2), &length)) RValue_SetReal(result, Buffer_CreateFromMemory(block, length, true));
 }
 
 void F_BufferDecompress(RValue* result, CInstance*, CInstance*, int, RValue* args) {
@@ -393,7 +399,7 @@ void F_BufferDecompress(RValue* result, CInstance*, CInstance*, int, RValue* arg
     IBuffer* b = Buffer_Get(I(args, 0));
     if (!b) return Error_BuildReport("Error in buffer_decompress(): Illegal Buffer Index", 0);
     int32_t length = 0;
-    if (uint8_t* block = b->Decompress(&length)) RValue_SetReal(result, AdoptBlock(block, length));
+    if (uint8_t* block = b->Decompress(&length)) RValue_SetReal(result, Buffer_CreateFromMemory(block, length, true));
 }
 
 constexpr BuiltinRow kBufferBuiltins[] = {
@@ -429,11 +435,11 @@ constexpr BuiltinRow kBufferBuiltins[] = {
     {"buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3, 0, When::Always},
     {"buffer_sizeof", F_BufferSizeof, 1, 0, When::Always},
     {"buffer_get_address", F_BufferGetAddress, 1, 0, When::Always},
-    {"buffer_get_surface", F_BufferUnavailable, 5, 0, When::Always},
-    {"buffer_set_surface", F_BufferUnavailable, 5, 0, When::Always},
-    {"buffer_create_from_vertex_buffer", F_BufferUnavailable, 3, 0, When::Always},
-    {"buffer_create_from_vertex_buffer_ext", F_BufferUnavailable, 5, 0, When::Always},
-    {"buffer_copy_from_vertex_buffer", F_BufferUnavailable, 5, 0, When::Always},
+    {"buffer_get_surface", F_BufferGetSurface, 5, 0, When::Always},
+    {"buffer_set_surface", F_BufferSetSurface, 5, 0, When::Always},
+    {"buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3, 0, When::Always},
+    {"buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBufferExt, 5, 0, When::Always},
+    {"buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5, 0, When::Always},
     {"buffer_compress", F_BufferCompress, 3, 0, When::Always},
     {"buffer_decompress", F_BufferDecompress, 1, 0, When::Always},
 };

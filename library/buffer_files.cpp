@@ -11,12 +11,9 @@
 #include "library/sha1.h"
 
 bool Buffer_Standard::Save(const char* name, int32_t offset, int32_t count) {
-    uint8_t* bytes = nullptr;
-    int32_t n = 0;
-    GetBytes(&bytes, &n, offset, count);
-    const bool written = LoadSave_WriteFile(name, bytes, size_t(n));
-    MemoryManager_Free(bytes);
-    return written;
+    // Written straight from the buffer: the range never wraps.
+    if (!ClampRange(&offset, &count)) return LoadSave_WriteFile(name, nullptr, 0);
+    return LoadSave_WriteFile(name, data + offset, size_t(count));
 }
 
 bool Buffer_Standard::Load(const char* name, int32_t sourceOffset, int32_t count, int32_t destinationOffset) {

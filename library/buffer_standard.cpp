@@ -213,6 +213,16 @@ void Buffer_Standard::Poke(int32_t offset, int32_t valueType, RValue* value) {
     StoreAt(offset, EncodedBytes(encoded), length);
 }
 
+bool Buffer_Standard::TakeBlock(uint8_t* block, int32_t length) {
+    if (!block || length < 0 || alignment != 1 || refCount > 0) return false;
+    if (ownsMemory) MemoryManager_Free(rawBlock);
+    rawBlock = data = block;
+    allocatedSize = size = usedSize = length;
+    position = wrapOffset = 0;
+    ownsMemory = true;
+    return true;
+}
+
 int32_t Buffer_Standard::Resize(int32_t newSize) {
     // A buffer sound reads this memory in place: moving it would leave the sound on freed memory.
     if (refCount > 0) return usedSize;

@@ -3,13 +3,17 @@
 
 #include "library/buffer.h"
 
-class Buffer_Standard final : public IBuffer {
+class Buffer_Standard : public IBuffer {
 public:
     // Empty grow buffer, for a load or decode to fill.
     Buffer_Standard() = default;
     Buffer_Standard(int32_t size, int32_t type, int32_t alignment) : IBuffer(size, type, alignment) {}
     Buffer_Standard(void* memory, int32_t size, int32_t type, int32_t alignment, bool owns)
         : IBuffer(memory, size, type, alignment, owns) {}
+
+    // Takes a memory-manager block as the whole contents (size and used size `length`, cursor at 0)
+    // in place of a copy; false, taking nothing, unless the alignment is 1 and nothing holds the buffer.
+    bool TakeBlock(uint8_t* block, int32_t length);
 
     int32_t Write(int32_t type, RValue* value) override;
     int32_t Read(int32_t type, RValue* out) override;

@@ -427,9 +427,10 @@ constexpr BuiltinRow kFileBuiltins[] = {
     {"environment_get_variable", F_EnvironmentGetVariable, 1, 0, When::Always},
 };
 
-// TODO: http_post_string, http_get, http_get_file, http_request, json_encode, json_decode and
-// zip_unzip come between the ini built-ins and load_csv, with their modules.
+// TODO: http_post_string, http_get, http_get_file, http_request, json_encode and json_decode come
+// between the ini built-ins and zip_unzip, with their modules.
 constexpr BuiltinRow kFileBuiltinsAfterIni[] = {
+    {"zip_unzip", F_ZipUnzip, 2, 0, When::Always},
     {"load_csv", F_LoadCsv, 1, 0, When::Always},
 };
 

@@ -32,6 +32,7 @@ void F_ExecuteShell(RValue*, CInstance*, CInstance*, int, RValue*);
 void F_ParameterCount(RValue*, CInstance*, CInstance*, int, RValue*);
 void F_ParameterString(RValue*, CInstance*, CInstance*, int, RValue*);
 void F_EnvironmentGetVariable(RValue*, CInstance*, CInstance*, int, RValue*);
+void F_ZipUnzip(RValue*, CInstance*, CInstance*, int, RValue*);
 void F_LoadCsv(RValue*, CInstance*, CInstance*, int, RValue*);
 
 #include <string>

@@ -29,8 +29,11 @@ FileStream* FileStream_Open(const char* name, const char* mode) {
     auto* stream = new FileStream();
     stream->text = text;
     if (bytes) {
-        if (size > 0) stream->contents.CopyIn(bytes, int32_t(size), 0, int32_t(size), 0);
-        MemoryManager_Free(bytes);
+        // The file's block becomes the contents: a large file is not copied a second time.
+        if (size == 0 || !stream->contents.TakeBlock(bytes, int32_t(size))) {
+            if (size > 0) stream->contents.CopyIn(bytes, int32_t(size), 0, int32_t(size), 0);
+            MemoryManager_Free(bytes);
+        }
         stream->contents.position = 0;
         const uint8_t* d = stream->contents.data;
         if (text && size > 2 && d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF) stream->contents.position = 3;

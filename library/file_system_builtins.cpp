@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
+#include "library/archive_hooks.h"
 #include "library/csv.h"
 #include "library/file_builtins.h"
 #include "library/file_system.h"
@@ -211,6 +212,21 @@ void F_EnvironmentGetVariable(RValue* result, CInstance*, CInstance*, int, RValu
     const char* name = Name(args, 0);
     const char* value = name ? std::getenv(name) : nullptr;
     SetText(result, value ? value : "");
+}
+
+ArchiveHooks Archive_Hooks;
+
+void F_ZipUnzip(RValue* result, CInstance*, CInstance*, int, RValue* args) {
+    RValue_SetReal(result, 0);
+    const char* archive = Name(args, 0);
+    const char* folder = Name(args, 1);
+    if (!archive || !folder) return;
+    std::string source = ExistingPath(archive);
+    if (source.empty()) source = SaveAreaPath(archive);
+    // A refused folder would put every entry under the file-system root.
+    const std::string target = SaveAreaPath(folder);
+    if (source.empty() || target.empty()) return;
+    RValue_SetReal(result, Archive_Hooks.unzip(source.c_str(), target.c_str()));
 }
 
 void F_LoadCsv(RValue* result, CInstance*, CInstance*, int, RValue* args) {

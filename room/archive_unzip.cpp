@@ -2,6 +2,7 @@
 #include "room/archive_unzip.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -90,6 +91,23 @@ void ExtractEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size, const s
     }
 }
 
+// The archive opened without waiting: a pipe or a device given as the archive would block the open
+// or the reads forever, so only a regular file is handed to libzip.
+zip_t* OpenArchive(const char* path, int* openError) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, openError);
+    if (!archive) close(fd);
+    return archive;
+}
+
 }  // namespace
 
 int32_t Archive_Unzip(const char* archivePath, const char* targetFolder, char* names, int32_t nameCount,
@@ -100,7 +118,7 @@ int32_t Archive_Unzip(const char* archivePath, const char* targetFolder, char* n
 int32_t Archive_UnzipWithin(const char* archivePath, const char* targetFolder, char* names, int32_t nameCount,
                             int32_t nameStride, const ArchiveLimits& limits) {
     int openError = 0;
-    zip_t* archive = archivePath ? zip_open(archivePath, ZIP_RDONLY, &openError) : nullptr;
+    zip_t* archive = archivePath ? OpenArchive(archivePath, &openError) : nullptr;
     if (!archive) {
         OutputConsole->Output("Unable to open %s for decompression\n", archivePath ? archivePath : "");
         return 0;

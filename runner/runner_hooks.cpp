@@ -6,11 +6,13 @@
 #include "core/error_hooks.h"
 #include "core/error_report.h"
 #include "core/shell_hooks.h"
+#include "graphics/buffer_transfers.h"
 #include "graphics/camera_hooks.h"
 #include "graphics/gr_d3d_pending.h"
 #include "graphics/gr_services.h"
 #include "graphics/screen_hooks.h"
 #include "graphics/surface.h"
+#include "library/archive_hooks.h"
 #include "library/ds_async_maps.h"
 #include "library/ds_id_access.h"
 #include "library/ds_map.h"
@@ -21,6 +23,7 @@
 #include "resources/sprite_table.h"
 #include "net/debugger/debug_link.h"
 #include "platform/extension.h"
+#include "room/archive_unzip.h"
 #include "room/camera_manager.h"
 #include "room/effects.h"
 #include "room/game_save.h"
@@ -212,4 +215,8 @@ void Runner_InstallHooks() {
     Skeleton_Hooks.listAddString = DsList_AddString;
     SaveArea_Hooks.bundleFolder = [] { return std::string(Platform_GetGameDirectory()); };
     SaveArea_Hooks.gameFolder = [] { return std::string(GameData_WorkingDirectory()); };
+    BufferTransfers_InstallHooks();
+    Archive_Hooks.unzip = [](const char* archive, const char* folder) {
+        return Archive_Unzip(archive, folder, nullptr, 0, 0);
+    };
 }

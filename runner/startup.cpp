@@ -26,6 +26,7 @@
 #include "graphics/vertex_batch.h"
 #include "graphics/vertex_format.h"
 #include "library/file_builtins.h"
+#include "library/buffer_table.h"
 #include "library/ds_builtins.h"
 #include "library/ds_tables.h"
 #include "host/system/system_signal.h"
@@ -180,7 +181,7 @@ void Runner_Shutdown() {
     // TODO: the profiler.
     GR_Shutdown();
     Window_Destroy();
-    // TODO: every buffer, with the buffer built-ins.
+    Buffer_FreeAll();
 }
 
 void Runner_PrepareRelaunch() {

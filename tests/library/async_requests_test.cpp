@@ -112,3 +112,35 @@ TEST_F(AsyncRequests, AReceivingRecordPostsProgressEveryPass) {
 }
 
 }  // namespace
+
+namespace {
+
+// A map freed under a posted record (a restart clears every structure) and made again under its id
+// belongs to its new owner: the record neither hands it to the event nor frees it.
+TEST_F(AsyncRequests, APostedMapFreedAndRemadeUnderItsIdIsLeftToItsNewOwner) {
+    const int32_t posted = PostTagged(1, 70);
+    DsMap_DestroyByIndex(posted);
+    const DsMapPair pair{"tag", 9, nullptr};
+    const int32_t remade = DsMap_CreateFromPairs(&pair, 1);
+    ASSERT_EQ(remade, posted);
+    AsyncRequests_Perform(Record);
+    ASSERT_EQ(Seen.size(), 1u);
+    EXPECT_EQ(Seen[0].map, -1);
+    EXPECT_EQ(TagOf(remade), 9);
+
+    // The same when the event itself destroys async_load and makes a map that takes its id.
+    PostTagged(2, 71);
+    AsyncRequests_Perform([](int32_t eventNumber, int32_t map) {
+        Record(eventNumber, map);
+        DsMap_DestroyByIndex(map);
+        const DsMapPair mine{"tag", 5, nullptr};
+        DsMap_CreateFromPairs(&mine, 1);
+    });
+    ASSERT_EQ(Seen.size(), 2u);
+    EXPECT_EQ(Seen[1].tag, 2);
+    EXPECT_EQ(TagOf(Seen[1].map), 5);
+    DsMap_DestroyByIndex(Seen[1].map);
+    DsMap_DestroyByIndex(remade);
+}
+
+}  // namespace

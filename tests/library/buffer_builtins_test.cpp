@@ -134,6 +134,49 @@ TEST_F(BufferBuiltins, AsyncSaveAndLoadDeliverEventSeventyTwo) {
     AsyncRequests_Perform(Record);
     ASSERT_EQ(Events.size(), 3u);
     EXPECT_EQ(Events[2].status, 0);
+
+    // Nor is a buffer made meanwhile under the deleted one's id.
+    const double before = Num("buffer_create", {Real(2), Real(buffer_fixed), Real(1)});
+    Num("buffer_load_async", {Real(before), Text("default/a.sav"), Real(0), Real(-1)});
+    Num("buffer_delete", {Real(before)});
+    const double after = Made(Num("buffer_create", {Real(2), Real(buffer_fixed), Real(1)}));
+    ASSERT_EQ(after, before);
+    AsyncRequests_Perform(Record);
+    ASSERT_EQ(Events.size(), 4u);
+    EXPECT_EQ(Events[3].status, 0);
+    EXPECT_EQ(Num("buffer_get_size", {Real(after)}), 2);
+}
+
+TEST_F(BufferBuiltins, KindsAndDeletionRules) {
+    struct Case {
+        int32_t kind;
+        double writeResult;  // of a 4-byte write into 2 bytes
+    };
+    const Case kCases[] = {{buffer_fixed, -2}, {buffer_grow, 0}, {buffer_wrap, 0}, {buffer_fast, -4}, {buffer_vbuffer, -2}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        const double id = Made(Num("buffer_create", {Real(2), Real(c.kind), Real(1)}));
+        EXPECT_EQ(Num("buffer_get_type", {Real(id)}), c.kind);
+        EXPECT_EQ(Num("buffer_write", {Real(id), Real(buffer_u32), Real(1)}), c.writeResult);
+    }
+    EXPECT_EQ(Num("buffer_create", {Real(2), Real(7), Real(1)}), -1);
+    EXPECT_NE(TakeFatal().find("Unknown buffer type"), std::string::npos);
+
+    // Reading past the end: a fixed buffer reports, a fast one only gives 0.
+    const double fixed = Made(Num("buffer_create", {Real(1), Real(buffer_fixed), Real(1)}));
+    const double fast = Made(Num("buffer_create", {Real(1), Real(buffer_fast), Real(1)}));
+    Num("buffer_seek", {Real(fixed), Real(buffer_seek_start), Real(1)});
+    Num("buffer_seek", {Real(fast), Real(buffer_seek_start), Real(1)});
+    EXPECT_EQ(Num("buffer_read", {Real(fast), Real(buffer_u8)}), 0);
+    EXPECT_EQ(TakeFatal(), "");
+    EXPECT_EQ(Num("buffer_read", {Real(fixed), Real(buffer_u8)}), 0);
+    EXPECT_EQ(TakeFatal(), "Attempting to read from outside the buffer, returning 0");
+
+    Buffer_Get(int32_t(fixed))->refCount = 1;
+    Num("buffer_delete", {Real(fixed)});
+    EXPECT_EQ(TakeFatal(), "Cannot delete buffer, it's in use by 1 others");
+    EXPECT_EQ(Num("buffer_exists", {Real(fixed)}), 1);
+    Buffer_Get(int32_t(fixed))->refCount = 0;
 }
 
 TEST_F(BufferBuiltins, AGroupDeliversOneEventForAllItsSaves) {

@@ -2,6 +2,8 @@
 #include "library/file_builtins.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "library/archive_hooks.h"
+#include "library/buffer_builtins.h"
 #include "library/csv.h"
 #include "library/ds_grid.h"
 #include "library/ds_tables.h"
 #include "library/file_stream.h"
+#include "room/archive_unzip.h"
 #include "tests/core/builtin_call.h"
 #include "tests/library/temp_root.h"
 
@@ -28,8 +33,13 @@ protected:
         TempRoot::SetUp();
         Builtin_FreeAll();
         FileModule_Register();
+        Buffer_RegisterBuiltins();
+        Archive_Hooks.unzip = [](const char* archive, const char* folder) {
+            return Archive_Unzip(archive, folder, nullptr, 0, 0);
+        };
     }
     void TearDown() override {
+        Archive_Hooks = ArchiveHooks{};
         FileModule_Shutdown();
         Ds_FreeAll();
         Builtin_FreeAll();
@@ -59,6 +69,18 @@ protected:
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
+    }
+    // A zip of (name, bytes) entries at the path.
+    static void MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+        fs::create_directories(fs::path(path).parent_path());
+        int error = 0;
+        zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(z, nullptr);
+        for (const auto& [name, data] : entries) {
+            zip_source_t* source = zip_source_buffer(z, data.data(), data.size(), 0);
+            zip_file_add(z, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        }
+        ASSERT_EQ(zip_close(z), 0);
     }
     std::string GridText(int32_t id) const {
         CDS_Grid* grid = DsGrids.Get(id);
@@ -156,6 +178,8 @@ TEST_F(FileBuiltins, OlderFileBuiltinsStayInTheSaveArea) {
 TEST_F(FileBuiltins, EscapesAreRefusedByEveryFamily) {
     WriteText(At("outside/secret.txt"), "secret");
     fs::create_symlink(At("outside"), Save() + "link");
+    MakeZip(Save() + "a.zip", {{"x.txt", "x"}});
+    const double buffer = Num("buffer_create", {Real(4), Real(1), Real(1)});
     const std::vector<std::string> names = {At("outside/x.txt"), "../../outside/x.txt", "link/x.txt",
                                             Save().substr(0, Save().size() - 1) + "2/x.txt"};
     for (const std::string& name : names) {
@@ -168,6 +192,8 @@ TEST_F(FileBuiltins, EscapesAreRefusedByEveryFamily) {
         CallWith("file_close", {});
         CallWith("file_copy", {Text("secret.txt"), Text(name.c_str())});
         CallWith("directory_create", {Text((name + "d").c_str())});
+        CallWith("buffer_save", {Real(buffer), Text(name.c_str())});
+        CallWith("zip_unzip", {Text("a.zip"), Text((name + "d").c_str())});
         EXPECT_FALSE(fs::exists(At("outside/x.txt")));
         EXPECT_FALSE(fs::exists(At("outside/x.txtd")));
         EXPECT_FALSE(fs::exists(At("data/game2")));
@@ -179,7 +205,25 @@ TEST_F(FileBuiltins, EscapesAreRefusedByEveryFamily) {
     EXPECT_TRUE(fs::exists(At("outside/secret.txt")));
     EXPECT_TRUE(fs::exists(Save()));
     EXPECT_EQ(Num("file_text_open_read", {Text("link/secret.txt")}), -1);
+    CallWith("buffer_delete", {Real(buffer)});
     TakeFatal();
+}
+
+TEST_F(FileBuiltins, ZipUnzipExtractsIntoTheSaveAreaAndNeverWaitsOnAPipe) {
+    MakeZip(Save() + "saved.zip", {{"a.txt", "alpha"}, {"sub/b.txt", "beta"}, {"../up.txt", "x"}});
+    EXPECT_EQ(Num("zip_unzip", {Text("saved.zip"), Text("out")}), 3);
+    EXPECT_EQ(ReadFile(Save() + "out/a.txt"), "alpha");
+    EXPECT_EQ(ReadFile(Save() + "out/sub/b.txt"), "beta");
+    EXPECT_FALSE(fs::exists(Save() + "up.txt"));
+    MakeZip(Bundle + "shipped.zip", {{"c.txt", "gamma"}});
+    EXPECT_EQ(Num("zip_unzip", {Text("shipped.zip"), Text("out")}), 1);
+    EXPECT_EQ(ReadFile(Save() + "out/c.txt"), "gamma");
+    EXPECT_EQ(Num("zip_unzip", {Text("missing.zip"), Text("out")}), 0);
+
+    // A pipe opened for reading would wait for a writer that never comes.
+    ASSERT_EQ(mkfifo((Save() + "pipe.zip").c_str(), 0600), 0);
+    EXPECT_EQ(Num("zip_unzip", {Text("pipe.zip"), Text("out")}), 0);
+    EXPECT_EQ(Num("zip_unzip", {Text("/dev/zero"), Text("out")}), 0);
 }
 
 TEST_F(FileBuiltins, FileSystemBuiltinsWorkOnBothPlaces) {
