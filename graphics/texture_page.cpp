@@ -160,6 +160,25 @@ uint8_t* ConvertRaw(const uint8_t* data, size_t count, uint32_t pixelKind) {
 
 void MarkPool(TexturePage* page) { Textures_SetPoolFlags(page, GraphicsDevice.legacyDirect3D ? 1 : 0); }
 
+// A device that gives its textures' pixels back needs no system-memory copy of an uploaded image:
+// pixel read-back reads the texture.
+bool DeviceKeepsPixels() { return ActiveGpuDevice && ActiveGpuDevice->GetCaps().texturesReadable; }
+
+void ReleaseCopy(TexturePage* page) {
+    MemoryManager_Free(page->texels);
+    page->texels = nullptr;
+}
+
+// Writes decoded pixels straight into a new texture of the page's size; false when none was made.
+bool UploadImage(TexturePage* page, const uint32_t* pixels) {
+    CGpuDevice* device = ActiveGpuDevice;
+    page->texture = device->CreateTexture(page->width, page->height, 1, false, FormatOfKind(page->kind));
+    if (!page->texture) return false;
+    device->UpdateTexture(page->texture, 0, 0, 0, page->width, page->height, pixels, page->width * 4);
+    page->colourSurface = device->GetTextureSurface(page->texture, 0);
+    return true;
+}
+
 }  // namespace
 
 int32_t Textures_GetMaxTextureSize() {
@@ -294,7 +313,10 @@ TexturePage* Textures_CreateFromImage(const uint8_t* data, size_t size, TextureI
         TexturePage* page = Textures_CreatePage(info->width, info->height, 0, info->kind);
         if (page) {
             uint8_t* pixels = ConvertRaw(data, size_t(w) * h, pixelKind);
-            Textures_FillFromPixels(page, 0, info->width, info->height, pixels);
+            // 16-bit pages keep theirs: pixel reads and writes go through the copy.
+            if (Textures_FillFromPixels(page, 0, info->width, info->height, pixels) && page->texture &&
+                pixelKind == 0 && DeviceKeepsPixels())
+                ReleaseCopy(page);
             MemoryManager_Free(pixels);
         }
         return page;
@@ -325,12 +347,13 @@ TexturePage* Textures_CreateFromImage(const uint8_t* data, size_t size, TextureI
     if (pixels && w > 0 && h > 0) {
         // The page keeps the image's own size: the device takes any size, so no stretch to a power of two.
         page = NewPage(w, h, kind == kTexturePageKindFile ? kTexturePageKindARGB : kind);
-        AllocCopy(page, false);
-        std::memcpy(page->texels, pixels, size_t(w) * size_t(h) * 4);
         MarkPool(page);
         *info = {w, h, 32, 1, page->kind};
-        if (ActiveGpuDevice) {
-            SetupD3DTexture(page);
+        // Without such a device the page keeps a copy, which makes the texture when one can.
+        if (!DeviceKeepsPixels() || !UploadImage(page, pixels)) {
+            AllocCopy(page, false);
+            std::memcpy(page->texels, pixels, size_t(w) * size_t(h) * 4);
+            if (ActiveGpuDevice) SetupD3DTexture(page);
         }
     }
     PNG_FreeDecoder();
