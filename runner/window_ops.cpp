@@ -2,8 +2,6 @@
 // its focus, and the screen it is on.
 #include "runner/window_ops.h"
 
-#include <algorithm>
-
 #include "core/game_header.h"
 #include "core/runner_settings.h"
 #include "graphics/gr_d3d.h"
@@ -82,19 +80,11 @@ void Window_SetPosition(int32_t x, int32_t y) {
 void Window_SetSize(int32_t width, int32_t height) {
     WindowStateData& s = Window_State;
     if (width <= 0 || height <= 0) return;
-    // The window is no larger than the screen: a game asking every step for more than that would
-    // otherwise reset the device again and again, the back buffer larger than its window.
-    int screenWidth, screenHeight;
-    GR_D3D_GetScreenSize(&screenWidth, &screenHeight);
-    width = std::min(width, screenWidth);
-    height = std::min(height, screenHeight);
-    // Asking again for the size already waiting does not put its reset off.
-    const bool again = GraphicsDevice.resetPending > 1 && s.requestedWidth == width && s.requestedHeight == height;
     s.requestedWidth = width;
     s.requestedHeight = height;
     int clientWidth = 0, clientHeight = 0;
     HostWindow_GetClientSize(s.window, &clientWidth, &clientHeight);
-    if ((clientWidth == width && clientHeight == height) || s.fullScreen || again) return;
+    if ((clientWidth == width && clientHeight == height) || s.fullScreen) return;
     // A reset already due at the next frame (1) is not put off.
     if (GraphicsDevice.resetPending <= 10 && GraphicsDevice.resetPending != 1) GraphicsDevice.resetPending = 10;
 }

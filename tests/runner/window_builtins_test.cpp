@@ -137,42 +137,6 @@ TEST_F(WindowBuiltins, SizeRequestsSetThePendingSizeAndTheCountdown) {
     EXPECT_EQ(GraphicsDevice.resetPending, 0);
 }
 
-TEST_F(WindowBuiltins, AskingEveryStepForASizeAlreadyWaitingOrBeyondTheScreenResetsOnce) {
-    AdapterInfo adapter{};
-    adapter.desktop.width = 800;
-    adapter.desktop.height = 700;
-    GraphicsDevice.adapters = &adapter;
-    GraphicsDevice.adapterCount = 1;
-    struct Case {
-        const char* what;
-        double width, height;
-        int resets, requestedWidth;
-    } cases[] = {
-        {"wider than the screen, which the window already fills", 1600, 600, 0, 800},
-        {"a size the window can take, asked for every step", 640, 480, 1, 640},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        GraphicsDevice.resetPending = 0;
-        int resets = 0;
-        for (int frame = 0; frame < 40; ++frame) {
-            // The frame's countdown, the reset giving the window the asked size.
-            if (GraphicsDevice.resetPending == 1) {
-                ++resets;
-                GR_ApplyPendingWindowSize();
-                GraphicsDevice.resetPending = 0;
-            } else if (GraphicsDevice.resetPending > 1) {
-                --GraphicsDevice.resetPending;
-            }
-            Call("window_set_size", {Real(c.width), Real(c.height)});
-            EXPECT_EQ(Window_State.requestedWidth, c.requestedWidth);
-        }
-        EXPECT_EQ(resets, c.resets);
-    }
-    GraphicsDevice.adapters = nullptr;
-    GraphicsDevice.adapterCount = 0;
-}
-
 TEST_F(WindowBuiltins, PositionIsTheClientAreasCorner) {
     Call("window_set_position", {Real(100), Real(50)});
     EXPECT_EQ(CallReal("window_get_x"), 100);
