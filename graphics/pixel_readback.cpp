@@ -108,6 +108,11 @@ void GR_Texture_WritePixels(const uint8_t* block, TexturePage* page, int32_t x, 
         Textures_UpdateRect(page, x, y, w, h);
         return;
     }
+    if (!page->renderTarget && page->texture) {
+        // An image whose only copy is its texture.
+        device->UpdateTexture(page->texture, 0, x, y, w, h, block, int(blockPitch));
+        return;
+    }
     if (!page->colourSurface) return;
     // A render target takes pixels only by a copy from another surface: stage them in a texture.
     GpuTexture staging = device->CreateTexture(width, height, 1, false, GpuFormat::A8R8G8B8);

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -28,17 +30,54 @@ uint32_t Read32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 
 
 bool IsRaw(const uint8_t* data, size_t size) { return data && size >= kRawHeader && std::memcmp(data, kRawMagic, 4) == 0; }
 
-struct DecodedImage {
-    const uint8_t* data = nullptr;
-    uint8_t* pixels = nullptr;  // std::free
-    int32_t width = 0, height = 0;
-};
-std::vector<DecodedImage> DecodedAhead;
+bool IsPng(const uint8_t* data, size_t size) {
+    return data && size >= 4 && data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G';
+}
 
-// The pixels decoded ahead for this data, handed over to the caller; null when there are none.
+struct DecodedImage {
+    const uint8_t* data = nullptr;  // the image, whether or not it decoded
+    uint8_t* pixels = nullptr;      // std::free
+    int32_t width = 0, height = 0;
+    bool done = false;
+};
+
+// Images decoded on helper threads while the main thread makes pages of those already done.
+struct DecodeAheadState {
+    std::vector<DecodedImage> images;
+    std::vector<size_t> sizes;
+    std::atomic<size_t> next{0};
+    std::mutex lock;  // guards each image's done flag and its handing over
+    std::condition_variable decoded;
+    std::vector<std::thread> threads;
+};
+DecodeAheadState DecodedAhead;
+
+void DecodeWork() {
+    DecodeAheadState& a = DecodedAhead;
+    for (size_t i; (i = a.next++) < a.images.size();) {
+        DecodedImage& d = a.images[i];
+        int32_t width = 0, height = 0;
+        uint8_t* pixels = IsPng(d.data, a.sizes[i]) ? PNG_DecodeAlone(d.data, a.sizes[i], &width, &height) : nullptr;
+        {
+            std::lock_guard<std::mutex> hold(a.lock);
+            d.pixels = pixels;
+            d.width = width;
+            d.height = height;
+            d.done = true;
+        }
+        a.decoded.notify_all();
+    }
+}
+
+// The pixels decoded ahead for this data, handed over to the caller once its helper is done with it;
+// null when there are none.
 uint8_t* TakeDecoded(const uint8_t* data, int32_t* width, int32_t* height) {
-    for (DecodedImage& d : DecodedAhead) {
-        if (d.data != data || !d.pixels) continue;
+    DecodeAheadState& a = DecodedAhead;
+    for (DecodedImage& d : a.images) {
+        if (d.data != data) continue;
+        std::unique_lock<std::mutex> hold(a.lock);
+        a.decoded.wait(hold, [&] { return d.done; });
+        if (!d.pixels) continue;
         uint8_t* pixels = d.pixels;
         d.pixels = nullptr;
         *width = d.width;
@@ -46,9 +85,6 @@ uint8_t* TakeDecoded(const uint8_t* data, int32_t* width, int32_t* height) {
         return pixels;
     }
     return nullptr;
-}
-bool IsPng(const uint8_t* data, size_t size) {
-    return data && size >= 4 && data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G';
 }
 
 // Kinds 12 and 13 name no device format: the number itself goes to the device, which refuses it.
@@ -159,6 +195,25 @@ uint8_t* ConvertRaw(const uint8_t* data, size_t count, uint32_t pixelKind) {
 }
 
 void MarkPool(TexturePage* page) { Textures_SetPoolFlags(page, GraphicsDevice.legacyDirect3D ? 1 : 0); }
+
+// A device that gives its textures' pixels back needs no system-memory copy of an uploaded image:
+// pixel read-back reads the texture.
+bool DeviceKeepsPixels() { return ActiveGpuDevice && ActiveGpuDevice->GetCaps().texturesReadable; }
+
+void ReleaseCopy(TexturePage* page) {
+    MemoryManager_Free(page->texels);
+    page->texels = nullptr;
+}
+
+// Writes decoded pixels straight into a new texture of the page's size; false when none was made.
+bool UploadImage(TexturePage* page, const uint32_t* pixels) {
+    CGpuDevice* device = ActiveGpuDevice;
+    page->texture = device->CreateTexture(page->width, page->height, 1, false, FormatOfKind(page->kind));
+    if (!page->texture) return false;
+    device->UpdateTexture(page->texture, 0, 0, 0, page->width, page->height, pixels, page->width * 4);
+    page->colourSurface = device->GetTextureSurface(page->texture, 0);
+    return true;
+}
 
 }  // namespace
 
@@ -294,7 +349,10 @@ TexturePage* Textures_CreateFromImage(const uint8_t* data, size_t size, TextureI
         TexturePage* page = Textures_CreatePage(info->width, info->height, 0, info->kind);
         if (page) {
             uint8_t* pixels = ConvertRaw(data, size_t(w) * h, pixelKind);
-            Textures_FillFromPixels(page, 0, info->width, info->height, pixels);
+            // 16-bit pages keep theirs: pixel reads and writes go through the copy.
+            if (Textures_FillFromPixels(page, 0, info->width, info->height, pixels) && page->texture &&
+                pixelKind == 0 && DeviceKeepsPixels())
+                ReleaseCopy(page);
             MemoryManager_Free(pixels);
         }
         return page;
@@ -325,12 +383,13 @@ TexturePage* Textures_CreateFromImage(const uint8_t* data, size_t size, TextureI
     if (pixels && w > 0 && h > 0) {
         // The page keeps the image's own size: the device takes any size, so no stretch to a power of two.
         page = NewPage(w, h, kind == kTexturePageKindFile ? kTexturePageKindARGB : kind);
-        AllocCopy(page, false);
-        std::memcpy(page->texels, pixels, size_t(w) * size_t(h) * 4);
         MarkPool(page);
         *info = {w, h, 32, 1, page->kind};
-        if (ActiveGpuDevice) {
-            SetupD3DTexture(page);
+        // Without such a device the page keeps a copy, which makes the texture when one can.
+        if (!DeviceKeepsPixels() || !UploadImage(page, pixels)) {
+            AllocCopy(page, false);
+            std::memcpy(page->texels, pixels, size_t(w) * size_t(h) * 4);
+            if (ActiveGpuDevice) SetupD3DTexture(page);
         }
     }
     PNG_FreeDecoder();
@@ -341,26 +400,24 @@ TexturePage* Textures_CreateFromImage(const uint8_t* data, size_t size, TextureI
 void Textures_DecodeAhead(const uint8_t* const* images, const size_t* sizes, size_t count) {
     Textures_DropDecodedAhead();
     if (TexturePages.onDemand || count < 2) return;
-    DecodedAhead.assign(count, {});
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i; (i = next++) < count;) {
-            if (!IsPng(images[i], sizes[i])) continue;
-            DecodedImage& d = DecodedAhead[i];
-            d.pixels = PNG_DecodeAlone(images[i], sizes[i], &d.width, &d.height);
-            if (d.pixels) d.data = images[i];
-        }
-    };
-    const size_t helpers = std::min<size_t>(count, std::max(1u, std::thread::hardware_concurrency())) - 1;
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads) t.join();
+    DecodeAheadState& a = DecodedAhead;
+    a.images.assign(count, {});
+    a.sizes.assign(sizes, sizes + count);
+    for (size_t i = 0; i < count; ++i) a.images[i].data = images[i];
+    a.next = 0;
+    // The main thread makes pages meanwhile, taking the images in order as they are done.
+    const size_t helpers = std::min<size_t>(count, std::max(2u, std::thread::hardware_concurrency()) - 1);
+    for (size_t i = 0; i < helpers; ++i) a.threads.emplace_back(DecodeWork);
 }
 
 void Textures_DropDecodedAhead() {
-    for (DecodedImage& d : DecodedAhead) std::free(d.pixels);
-    DecodedAhead.clear();
+    DecodeAheadState& a = DecodedAhead;
+    a.next = a.images.size();  // what no helper has begun is not decoded
+    for (std::thread& t : a.threads) t.join();
+    a.threads.clear();
+    for (DecodedImage& d : a.images) std::free(d.pixels);
+    a.images.clear();
+    a.sizes.clear();
 }
 
 TexturePage* Textures_CreateFromPixels(const uint32_t* pixels, int32_t width, int32_t height, TextureImageInfo* info) {

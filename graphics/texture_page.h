@@ -33,7 +33,9 @@ struct TexturePage {
     GpuTexture texture;
     GpuSurface colourSurface;  // render targets: their own; otherwise the texture's level 0
     GpuSurface depthSurface;   // render targets only, made by the first draw that asks for depth
-    uint32_t* texels;          // system-memory copy (memory manager), width x height x 4 bytes + 16; may be null
+    // System-memory copy (memory manager), width x height x 4 bytes + 16; null for images uploaded to a
+    // device that reads its textures back (the texture is then the only copy), may be null otherwise.
+    uint32_t* texels;
     const uint8_t* source;     // image data kept for creation on demand; not owned unless kept in sourceOwned
     size_t sourceSize;
     bool sourceOwned;

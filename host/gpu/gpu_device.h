@@ -128,6 +128,7 @@ struct GpuCaps {
     uint32_t rasterCaps = 0x180;  // 0x100 table fog, 0x80 vertex fog
     uint32_t multisampleLevels = 0;  // bit n set when n samples are supported (n = 2, 4, 8, 16)
     int maxActiveLights = 8;
+    bool texturesReadable = true;  // a texture's surface reads back what was uploaded into it
 };
 
 struct GpuAdapterInfo {

@@ -52,6 +52,7 @@ public:
     GpuCaps GetCaps() override {
         GpuCaps caps;
         caps.multisampleLevels = (1u << 2) | (1u << 4);
+        caps.texturesReadable = false;
         return caps;
     }
     bool GetAdapterInfo(GpuAdapterInfo* out) override {

@@ -15,6 +15,7 @@
 #include "graphics/pixel_readback.h"
 #include "graphics/png_writer.h"
 #include "graphics/texture_page.h"
+#include "tests/fixtures/image_fixtures.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/host/gl_fixture.h"
 #include "tests/library/temp_root.h"
@@ -129,6 +130,32 @@ TEST_F(ReadBack, CopyWithTheSourceCornerOffThePageMovesTheDestination) {
     MemoryManager_Free(block);
     Textures_FreePage(source);
     Textures_FreePage(dest);
+}
+
+TEST_F(ReadBack, AnImagePageKeepsNoCopyAndReadsAndWritesItsTexture) {
+    PngFixture png;
+    png.width = 3, png.height = 2, png.colourType = 6;  // bytes red, green, blue, alpha
+    for (uint8_t i = 0; i < 6; ++i) png.rows.insert(png.rows.end(), {i, uint8_t(0x10 + i), uint8_t(0x20 + i), 0xFF});
+    const Bytes file = Fixture_Png(png);
+    TextureImageInfo info;
+    TexturePage* page = Textures_CreateFromImage(file.data(), file.size(), &info, kTexturePageKindARGB);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->texels, nullptr) << "the texture is the only copy";
+    uint8_t* block = GR_Texture_ReadPixels(page, 0, 0, 3, 2);
+    ASSERT_NE(block, nullptr);
+    for (uint32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(PixelAt(block, 3, int32_t(i % 3), int32_t(i / 3)), 0xFF000000u | i << 16 | (0x10 + i) << 8 | (0x20 + i))
+            << i;
+    MemoryManager_Free(block);
+
+    const uint32_t written = 0x80123456u;
+    GR_Texture_WritePixels(reinterpret_cast<const uint8_t*>(&written), page, 2, 1, 1, 1);
+    block = GR_Texture_ReadPixels(page, 1, 1, 2, 1);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(PixelAt(block, 2, 0, 0), 0xFF041424u);
+    EXPECT_EQ(PixelAt(block, 2, 1, 0), written);
+    MemoryManager_Free(block);
+    Textures_FreePage(page);
 }
 
 using PngFiles = TempRoot;
