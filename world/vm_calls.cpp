@@ -182,6 +182,12 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* ctx) {
     return reinterpret_cast<uint8_t*>(args) + r.pad + int64_t(r.argumentCount) * 16;
 }
 
+uint8_t* DoCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    const int argc = int(word & 0xFFFF);
+    if (!VM_CheckPop(ctx, sp, int64_t(argc) * 16, "DoCall")) return sp;
+    return CallBuiltin(VM_ReadInt32(operand), argc, sp, ctx);
+}
+
 uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     const int argc = int(word & 0xFFFF);
     if (!VM_CheckPop(ctx, sp, int64_t(argc) * 16, "DoCall")) return sp;

@@ -120,6 +120,10 @@ const uint8_t* VM_TypedItemToValue(RValue* out, int type, const uint8_t* item);
 // kept in the context and the run-wide arguments move with the contents.
 uint8_t* VM_GrowStack(uint8_t* sp, VMExec* ctx, int64_t bytes = 0);
 
+// The text of a game-data string-table entry (not NUL-terminated) and its length; null for entry 0
+// or an index outside the table, and with *inside false when the entry lies outside the game data.
+const char* VM_StringTableText(int32_t index, uint32_t* length, bool* inside);
+
 // The run-wide current context, null when no bytecode runs.
 extern VMExec* VM_CurrentContext;
 
@@ -164,3 +168,19 @@ uint8_t* DoBreak(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoAdd(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoSub(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoSet(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoMul(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoDiv(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoRem(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoMod(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoAnd(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoOr(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoXor(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoShl(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoShr(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoNeg(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoNot(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoConv(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+// Specialisations VM_ResolveHandler installs for one form each.
+uint8_t* DoConvIntToValue(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoPopLocal(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoCallBuiltin(uint32_t, uint8_t*, const uint8_t*, VMExec*);

@@ -15,6 +15,7 @@
 #include "core/vm_running.h"
 #include "world/vm_exec.h"
 #include "world/vm_interpreter.h"
+#include "world/vm_listing.h"
 #include "core/vm_source_lines.h"
 
 VMExec* VM_CurrentContext = nullptr;
@@ -30,18 +31,12 @@ uint32_t WordAt(const uint8_t* p) {
     return w;
 }
 
-// Handlers not built yet report themselves; the operators arrive with the rest of the machine.
-uint8_t* DoUnbuilt(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
-    VM_Fail(ctx, "Execution Engine :: instruction 0x%02x is not supported", VM_OpcodeByte(word));
-    return sp;
-}
-
 // Indexed by opcode byte AND 0x1F.
 constexpr VMHandler kOpcodeTable[32] = {
-    Push,         DoPushLocal,   DoPushGlobal,   DoPushBuiltin, DoPushImmediate, Pop,        DoDup,     DoUnbuilt,
-    DoUnbuilt,    DoUnbuilt,     DoUnbuilt,      DoUnbuilt,     DoAdd,           DoSub,      DoUnbuilt, DoUnbuilt,
-    DoUnbuilt,    DoUnbuilt,     DoUnbuilt,      DoUnbuilt,     DoUnbuilt,       DoSet,      DoBranch,  DoBranchTrue,
-    DoBranchFalse, DoCall,       DoPushEnv,      DoPopEnv,      DoRet,           DoExit,     DoPopNull, DoPopNull,
+    Push,   DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushImmediate, Pop,           DoDup,        DoConv,
+    DoMul,  DoDiv,       DoRem,        DoMod,         DoAdd,           DoSub,         DoAnd,        DoOr,
+    DoXor,  DoNeg,       DoNot,        DoShl,         DoShr,           DoSet,         DoBranch,     DoBranchTrue,
+    DoBranchFalse, DoCall, DoPushEnv,  DoPopEnv,      DoRet,           DoExit,        DoPopNull,    DoPopNull,
 };
 
 // Where a branch or an entry may go: an instruction's start, or the end of the walk.
@@ -205,21 +200,13 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* ctx, int64_t bytes) {
 
 // ---- Blocks and runs ------------------------------------------------------------------------------
 
-// `conv.i.v`: the 4-byte integer on top becomes a 16-byte number value in place.
-uint8_t* DoConvIntToValue(uint32_t, uint8_t* sp, const uint8_t*, VMExec* ctx) {
-    if (!VM_CheckPop(ctx, sp, 4, "DoConv") || !VM_CheckPush(ctx, sp, 12, "DoConv")) return sp;
-    RValue v;
-    RValue_SetReal(&v, VM_ReadInt32(sp));
-    sp -= 12;
-    VM_WriteValue(sp, v);
-    return sp;
-}
-
 VMHandler VM_ResolveHandler(uint32_t word, const uint8_t* operand) {
     const int index = VM_HandlerIndex(word);
     if (index == 7 && ((word >> 16) & 0xFF) == 0x52 && (word & 0xF00) == 0) return DoConvIntToValue;
+    if (index == 5 && ((word >> 16) & 0xFF) == 0x55 && (word & 0xFFFF) == 0xFFF9 && (word & kVMOperandBit)) return DoPopLocal;
     if (index == 25 && VM_FirstType(word) == kVMTypeInt && (word & kVMOperandBit)) {
         const int32_t id = VM_ReadInt32(operand);
+        if (id >= 0 && id < kScriptIdBase) return DoCallBuiltin;
         if (id >= kScriptIdBase && id < kScriptExecuteId) return DoCallScript;
     }
     return kOpcodeTable[index];
@@ -251,6 +238,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
         return;
     }
     if (GameOptions.traceMode) DebugConsole->Output("script = %s\n", code->name ? code->name : "");
+    if (VM_CodeListing) VM_ListCode(code->name, code->codeBuffer, DebugConsole);
 
     VMExec ctx{};
     ctx.stackSize = kVMStackFirstSize;

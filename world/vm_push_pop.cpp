@@ -206,21 +206,34 @@ SharedString* StringTableEntry(int32_t index, VMExec* ctx) {
         VM_Fail(ctx, "Push :: Execution Error - string index %d is out of range", index);
         return nullptr;
     }
-    const ChunkView view = GameData_ChunkView(GameData.base, GameData.size);
-    uint32_t at = 0;
-    std::memcpy(&at, GameData.stringEntries + 4 * size_t(index), 4);
-    if (at == 0) return nullptr;
+    bool inside = true;
     uint32_t length = 0;
-    const uint8_t* text = view.At(uint64_t(at) + 4, 0);
-    if (!view.ReadU32(at, &length) || !text || !view.At(uint64_t(at) + 4, length)) {
+    const char* text = VM_StringTableText(index, &length, &inside);
+    if (!inside) {
         VM_Fail(ctx, "Push :: Execution Error - string %d lies outside the game data", index);
         return nullptr;
     }
-    return SharedString::Create(reinterpret_cast<const char*>(text), length);
+    return text ? SharedString::Create(text, length) : nullptr;
 }
 
 }  // namespace
 
+const char* VM_StringTableText(int32_t index, uint32_t* length, bool* inside) {
+    *length = 0;
+    *inside = true;
+    if (!GameData.stringEntries || index < 0 || index >= GameData.stringCount) return nullptr;
+    const ChunkView view = GameData_ChunkView(GameData.base, GameData.size);
+    uint32_t at = 0;
+    std::memcpy(&at, GameData.stringEntries + 4 * size_t(index), 4);
+    if (at == 0) return nullptr;
+    const uint8_t* text = view.At(uint64_t(at) + 4, 0);
+    if (!view.ReadU32(at, length) || !text || !view.At(uint64_t(at) + 4, *length)) {
+        *length = 0;
+        *inside = false;
+        return nullptr;
+    }
+    return reinterpret_cast<const char*>(text);
+}
 
 uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     const int type = VM_FirstType(word);
@@ -471,4 +484,28 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     }
     RValue_FreeIfNeeded(&value);
     return sp;
+}
+
+uint8_t* DoPopLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    const uint32_t ref = uint32_t(VM_ReadInt32(operand));
+    const int64_t extra = ((ref & kRefScalar) ? 0 : 4) + ((ref & kRefScopeInField) ? 0 : 4);
+    if (!VM_CheckPop(ctx, sp, extra + 16, "Pop")) return sp;
+    int32_t index = kVMNoArrayIndex;
+    if (!(ref & kRefScalar)) {
+        index = VM_ReadInt32(sp);
+        sp += 4;
+    }
+    // A scope pushed for the general form is not used: the target is the local scope.
+    if (!(ref & kRefScopeInField)) sp += 4;
+    RValue value = VM_ReadValue(sp);
+    value.flags = 0;
+    if (ref & kRefDeclaration) value.flags &= ~kFlagConfigurable;
+    RValue* slot = LocalSlot(ctx, int32_t(ref & kRefIdMask));
+    if (slot && index == kVMNoArrayIndex && !RValue_NeedsFree(slot->kind) && !RValue_NeedsFree(value.kind)) {
+        *slot = value;
+    } else {
+        if (slot) RValue_SetIndexed(slot, &value, index);
+        RValue_FreeIfNeeded(&value);
+    }
+    return sp + 16;
 }
