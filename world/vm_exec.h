@@ -107,10 +107,17 @@ inline void VM_WriteValue(uint8_t* p, const RValue& v) { std::memcpy(p, static_c
 
 // Reports a VM error and makes the run leave; the handler then returns its stack pointer as it is.
 void VM_Fail(VMExec* ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Report a stack underflow or overflow; false.
+bool VM_ReportUnderflow(VMExec* ctx, const char* handler);
+bool VM_ReportOverflow(VMExec* ctx, const char* handler);
 // False (after reporting) when fewer than `bytes` lie between sp and the current call's record.
-bool VM_CheckPop(VMExec* ctx, const uint8_t* sp, int64_t bytes, const char* handler);
+inline bool VM_CheckPop(VMExec* ctx, const uint8_t* sp, int64_t bytes, const char* handler) {
+    return VM_StackAvailable(ctx, sp) >= bytes || VM_ReportUnderflow(ctx, handler);
+}
 // False (after reporting) when `bytes` more cannot be pushed.
-bool VM_CheckPush(VMExec* ctx, const uint8_t* sp, int64_t bytes, const char* handler);
+inline bool VM_CheckPush(VMExec* ctx, const uint8_t* sp, int64_t bytes, const char* handler) {
+    return sp - ctx->stackBlock >= bytes || VM_ReportOverflow(ctx, handler);
+}
 
 // Builds a script value from a typed item; the address past it. Types without an item give
 // nothing and consume nothing.

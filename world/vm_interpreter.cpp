@@ -104,14 +104,12 @@ void VM_Fail(VMExec* ctx, const char* format, ...) {
     ctx->leaving = true;
 }
 
-bool VM_CheckPop(VMExec* ctx, const uint8_t* sp, int64_t bytes, const char* handler) {
-    if (VM_StackAvailable(ctx, sp) >= bytes) return true;
+bool VM_ReportUnderflow(VMExec* ctx, const char* handler) {
     VM_Fail(ctx, "%s :: Execution Error - VM stack underflow", handler);
     return false;
 }
 
-bool VM_CheckPush(VMExec* ctx, const uint8_t* sp, int64_t bytes, const char* handler) {
-    if (sp - ctx->stackBlock >= bytes) return true;
+bool VM_ReportOverflow(VMExec* ctx, const char* handler) {
     VM_Fail(ctx, "%s :: Execution Error - VM stack overflow", handler);
     return false;
 }

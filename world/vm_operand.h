@@ -64,3 +64,66 @@ inline T VM_SafeRem(T a, T b) {
 // none; and the leading decimal integer clamped to 32 bits.
 double VM_TextToReal(const char* text);
 int32_t VM_TextToInt32(const char* text);
+
+// ---- The numeric shortcut --------------------------------------------------------------------------
+// Most operators in running code meet two numbers: typed reals and int32s, and variables holding a
+// number or a bool. For those pairs (except int32 with int32, which stays an integer) every handler
+// computes on reals, so the shortcut does that without the general operand scheme. The general
+// handlers (the *Typed forms) give the same results.
+
+inline bool VM_FastNumber(int type, const uint8_t* at, double* out) {
+    switch (type) {
+        case kVMTypeDouble:
+            std::memcpy(out, at, 8);
+            return true;
+        case kVMTypeInt:
+            *out = VM_ReadInt32(at);
+            return true;
+        case kVMTypeVariable: {
+            uint32_t kind;
+            std::memcpy(&kind, at + 12, 4);
+            kind &= kKindMask;
+            if (kind != kKindNumber && kind != kKindBool) return false;
+            std::memcpy(out, at, 8);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+// Takes both operands when they are such numbers: the stack above them in *base. False otherwise,
+// with nothing taken.
+inline bool VM_FastNumbers(uint32_t word, uint8_t* sp, const VMExec* ctx, double* l, double* r, uint8_t** base,
+                           bool* asVariable) {
+    const int rt = VM_FirstType(word), lt = VM_SecondType(word);
+    if ((word & 0xF00) != 0 || (rt == kVMTypeInt && lt == kVMTypeInt)) return false;
+    const int rs = VM_StackItemSize(rt);
+    if (VM_StackAvailable(ctx, sp) < rs + VM_StackItemSize(lt)) return false;
+    if (!VM_FastNumber(rt, sp, r) || !VM_FastNumber(lt, sp + rs, l)) return false;
+    *base = sp + rs + VM_StackItemSize(lt);
+    *asVariable = rt == kVMTypeVariable || lt == kVMTypeVariable;
+    return true;
+}
+
+inline uint8_t* VM_PutReal(uint8_t* base, bool asVariable, double d) {
+    if (asVariable) {
+        RValue v;
+        v.real = d;
+        v.flags = 0;
+        v.kind = kKindNumber;
+        base -= 16;
+        VM_WriteValue(base, v);
+        return base;
+    }
+    base -= 8;
+    std::memcpy(base, &d, 8);
+    return base;
+}
+
+// The general forms of the handlers that take the shortcut.
+uint8_t* DoAddTyped(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoSubTyped(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoMulTyped(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoDivTyped(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoSetTyped(uint32_t, uint8_t*, const uint8_t*, VMExec*);

@@ -210,9 +210,41 @@ uint8_t* Operate(Arith op, const VMOperatorTexts& texts, uint32_t word, uint8_t*
 
 }  // namespace
 
-uint8_t* DoAdd(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) { return Operate(Arith::Add, kAddTexts, word, sp, ctx); }
-uint8_t* DoSub(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) { return Operate(Arith::Sub, kSubTexts, word, sp, ctx); }
-uint8_t* DoMul(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) { return Operate(Arith::Mul, kMulTexts, word, sp, ctx); }
-uint8_t* DoDiv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) { return Operate(Arith::Div, kDivTexts, word, sp, ctx); }
+uint8_t* DoAddTyped(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) { return Operate(Arith::Add, kAddTexts, word, sp, ctx); }
+uint8_t* DoSubTyped(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) { return Operate(Arith::Sub, kSubTexts, word, sp, ctx); }
+uint8_t* DoMulTyped(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) { return Operate(Arith::Mul, kMulTexts, word, sp, ctx); }
+uint8_t* DoDivTyped(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) { return Operate(Arith::Div, kDivTexts, word, sp, ctx); }
 uint8_t* DoRem(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) { return Operate(Arith::Rem, kRemTexts, word, sp, ctx); }
 uint8_t* DoMod(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) { return Operate(Arith::Mod, kModTexts, word, sp, ctx); }
+
+uint8_t* DoAdd(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    double l, r;
+    uint8_t* base;
+    bool asVariable;
+    if (VM_FastNumbers(word, sp, ctx, &l, &r, &base, &asVariable)) return VM_PutReal(base, asVariable, l + r);
+    return DoAddTyped(word, sp, operand, ctx);
+}
+
+uint8_t* DoSub(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    double l, r;
+    uint8_t* base;
+    bool asVariable;
+    if (VM_FastNumbers(word, sp, ctx, &l, &r, &base, &asVariable)) return VM_PutReal(base, asVariable, l - r);
+    return DoSubTyped(word, sp, operand, ctx);
+}
+
+uint8_t* DoMul(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    double l, r;
+    uint8_t* base;
+    bool asVariable;
+    if (VM_FastNumbers(word, sp, ctx, &l, &r, &base, &asVariable)) return VM_PutReal(base, asVariable, l * r);
+    return DoMulTyped(word, sp, operand, ctx);
+}
+
+uint8_t* DoDiv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    double l, r;
+    uint8_t* base;
+    bool asVariable;
+    if (VM_FastNumbers(word, sp, ctx, &l, &r, &base, &asVariable)) return VM_PutReal(base, asVariable, l / r);
+    return DoDivTyped(word, sp, operand, ctx);
+}

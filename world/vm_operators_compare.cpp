@@ -125,7 +125,20 @@ void Flip(uint8_t* at, int bytes) { at[bytes - 1] ^= 0x80; }
 
 }  // namespace
 
-uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
+uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    double l, r;
+    uint8_t* base;
+    bool asVariable;
+    const int kind = int((word >> 8) & 0xF);
+    if (kind >= 1 && kind <= 6 && VM_FastNumbers(word & ~0xF00u, sp, ctx, &l, &r, &base, &asVariable)) {
+        base -= 4;
+        VM_WriteInt32(base, ByKind(kind, l - r) ? 1 : 0);
+        return base;
+    }
+    return DoSetTyped(word, sp, operand, ctx);
+}
+
+uint8_t* DoSetTyped(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
     const int kind = int((word >> 8) & 0xF);
     if (kind > 6) {
         VM_Fail(ctx, "DoSet :: comparison kind %d needs script objects", kind);

@@ -97,8 +97,11 @@ const char* TargetName(const VMExec* ctx, int32_t scope) {
 }
 
 RValue* LocalSlot(const VMExec* ctx, int32_t id) {
-    if (!ctx->locals || id < kUserVariableIdBase) return nullptr;
-    return ctx->locals->GetSlot(id - kUserVariableIdBase);
+    VxObjectBase* locals = ctx->locals;
+    if (!locals || id < kUserVariableIdBase) return nullptr;
+    const int32_t k = id - kUserVariableIdBase;
+    if (locals->slots && k < locals->slotCapacity) return &locals->slots[k];
+    return locals->GetSlot(k);
 }
 
 // The executing call's argument k, or null past the arguments it was given.
@@ -163,7 +166,25 @@ bool ReadByScope(VMExec* ctx, const VariableRef& r, RValue* out) {
     }
 }
 
+uint8_t* PushCopy(uint8_t* sp, VMExec* ctx, const RValue* slot);
+
+// A plain read of a set local or argument is a copy of its slot; everything else takes the general way.
+const RValue* DirectSlot(uint32_t word, const uint8_t* operand, const VMExec* ctx) {
+    if (!(word & kVMOperandBit)) return nullptr;
+    const uint32_t ref = uint32_t(VM_ReadInt32(operand));
+    if ((ref & (kRefScalar | kRefScopeInField | kRefInstanceScope)) != (kRefScalar | kRefScopeInField)) return nullptr;
+    const int32_t id = int32_t(ref & kRefIdMask);
+    const RValue* slot = nullptr;
+    switch (VM_Field16(word)) {
+        case kVMScopeLocal: slot = LocalSlot(ctx, id); break;
+        case kVMScopeArgument: slot = (id & 0xFF00) ? nullptr : ArgumentSlot(id & 0xFF); break;
+        default: return nullptr;
+    }
+    return slot && slot->Kind() != kKindUnset ? slot : nullptr;
+}
+
 uint8_t* ReadVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    if (const RValue* slot = DirectSlot(word, operand, ctx)) return PushCopy(sp, ctx, slot);
     VariableRef r;
     if (!DecodeRef(word, operand, &sp, ctx, &r, "Push")) return sp;
     if (r.scope == kVMScopeStackObject || r.scope == kVMScopeStackObjectKey) {

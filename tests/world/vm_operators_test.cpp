@@ -355,6 +355,22 @@ const std::vector<Case> kConversions = {
     ConvErr(S("a"), 15, "DoConv :: Execution Error"),
 };
 
+// Pairs the numeric shortcut takes, beside pairs it must leave to the general form.
+const std::vector<Case> kShortcut = {
+    {kAdd, VR(1.5), VR(2), VR(3.5)},
+    {kAdd, VB(1), I(2), VR(3)},
+    {kAdd, I(2), I(3), I(5)},
+    {kSub, D(1), VR(0.25), VR(0.75)},
+    {kMul, VR(3), I(-2), VR(-6)},
+    {kDiv, I(1), D(0), D(kInf)},
+    {kDiv, VR(-1), VR(0), VR(-kInf)},
+    {kSet, VR(2), I(2), B(1), "", kEq},
+    {kSet, I(2147483647), I(-1), B(1), "", kLt},
+    {kSet, VR(1), VR(kNaN), B(0), "", kLt},
+    Err(kAdd, VR(1), VU(), "DoAdd :1: undefined value"),
+    Err(kSub, VR(1), VS("x"), "DoSub :: Execution Engine - Cannot operate on string type"),
+};
+
 // ---- Running one case -----------------------------------------------------------------------------
 
 VMHandler HandlerOf(uint8_t opcode) {
@@ -374,6 +390,18 @@ VMHandler HandlerOf(uint8_t opcode) {
         case kShl: return DoShl;
         case kShr: return DoShr;
         default: return DoSet;
+    }
+}
+
+// The general forms of the handlers with the numeric shortcut.
+VMHandler GeneralOf(uint8_t opcode) {
+    switch (opcode) {
+        case kAdd: return DoAddTyped;
+        case kSub: return DoSubTyped;
+        case kMul: return DoMulTyped;
+        case kDiv: return DoDivTyped;
+        case kSet: return DoSetTyped;
+        default: return HandlerOf(opcode);
     }
 }
 
@@ -547,6 +575,7 @@ protected:
     void RunTable(const std::vector<Case>& table) {
         for (size_t i = 0; i < table.size(); ++i) {
             EXPECT_EQ(Run(table[i], HandlerOf(table[i].opcode)), "") << "row " << i;
+            EXPECT_EQ(Run(table[i], GeneralOf(table[i].opcode)), "") << "row " << i << ", general form";
         }
     }
 
@@ -557,6 +586,7 @@ TEST_F(VMOperators, Arithmetic) { RunTable(kArithmetic); }
 TEST_F(VMOperators, BitwiseAndShifts) { RunTable(kBitwise); }
 TEST_F(VMOperators, ComparisonNegationAndNot) { RunTable(kComparison); }
 TEST_F(VMOperators, Conversions) { RunTable(kConversions); }
+TEST_F(VMOperators, NumericShortcut) { RunTable(kShortcut); }
 
 // The epsilon is the one math_set_epsilon sets.
 TEST_F(VMOperators, ComparisonFollowsTheEpsilon) {
