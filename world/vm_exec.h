@@ -105,6 +105,33 @@ inline RValue VM_ReadValue(const uint8_t* p) {
 }
 inline void VM_WriteValue(uint8_t* p, const RValue& v) { std::memcpy(p, static_cast<const void*>(&v), sizeof v); }
 
+// Values that hold no reference (numbers, bools) move as two 8-byte halves, payload and flags with
+// kind. Writers and readers of the hot paths keep that one granularity: a 16-byte read of what two
+// 8-byte writes left cannot be forwarded from the store buffer and stalls the pipeline.
+inline void VM_MoveValueBits(void* to, const void* from) {
+    uint64_t payload, tail;
+    std::memcpy(&payload, from, 8);
+    std::memcpy(&tail, static_cast<const uint8_t*>(from) + 8, 8);
+    std::memcpy(to, &payload, 8);
+    std::memcpy(static_cast<uint8_t*>(to) + 8, &tail, 8);
+}
+// A value of flags 0 written in two halves.
+inline void VM_WriteBits(void* to, uint64_t payload, uint32_t kind) {
+    const uint64_t tail = uint64_t(kind) << 32;
+    std::memcpy(to, &payload, 8);
+    std::memcpy(static_cast<uint8_t*>(to) + 8, &tail, 8);
+}
+inline void VM_WriteNumber(void* to, double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    VM_WriteBits(to, bits, kKindNumber);
+}
+inline uint32_t VM_ReadKind(const uint8_t* p) {
+    uint32_t kind;
+    std::memcpy(&kind, p + 12, 4);
+    return kind;
+}
+
 // Reports a VM error and makes the run leave; the handler then returns its stack pointer as it is.
 void VM_Fail(VMExec* ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Report a stack underflow or overflow; false.

@@ -65,13 +65,17 @@ uint8_t* Execute(VMExec* ctx) {
     uint8_t* sp = ctx->callRecord;
     for (;;) {
         while (!ctx->leaving && ctx->offset < ctx->codeSize) {
-            if (sp - ctx->stackBlock < kVMStackHeadroom) sp = VM_GrowStack(sp, ctx);
-            if (ctx->leaving) break;
-            ctx->current = ctx->offset;
-            const uint32_t word = WordAt(ctx->code + ctx->offset);
+            if (__builtin_expect(sp - ctx->stackBlock < kVMStackHeadroom, 0)) {
+                sp = VM_GrowStack(sp, ctx);
+                if (ctx->leaving) break;
+            }
+            const int32_t at = ctx->offset;
+            const uint8_t* instruction = ctx->code + at;
+            const uint32_t word = WordAt(instruction);
             const VMHandler handler = ctx->handlers[ctx->nextOrdinal++];
-            ctx->offset += VM_InstructionLength(word);
-            sp = handler(word, sp, ctx->code + ctx->current + 4, ctx);
+            ctx->current = at;
+            ctx->offset = at + VM_InstructionLength(word);
+            sp = handler(word, sp, instruction + 4, ctx);
         }
         if (ctx->leaving) {
             UnwindCalls(ctx, sp);

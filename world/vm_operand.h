@@ -108,12 +108,8 @@ inline bool VM_FastNumbers(uint32_t word, uint8_t* sp, const VMExec* ctx, double
 
 inline uint8_t* VM_PutReal(uint8_t* base, bool asVariable, double d) {
     if (asVariable) {
-        RValue v;
-        v.real = d;
-        v.flags = 0;
-        v.kind = kKindNumber;
         base -= 16;
-        VM_WriteValue(base, v);
+        VM_WriteNumber(base, d);
         return base;
     }
     base -= 8;

@@ -297,6 +297,12 @@ namespace {
 
 uint8_t* PushCopy(uint8_t* sp, VMExec* ctx, const RValue* slot) {
     if (!VM_CheckPush(ctx, sp, 16, "Push")) return sp;
+    const uint32_t kind = slot->kind & kKindMask;
+    if (kind == kKindNumber || kind == kKindBool) {
+        sp -= 16;
+        VM_MoveValueBits(sp, slot);
+        return sp;
+    }
     RValue copy;
     copy.CopyFrom(*slot);
     sp -= 16;
@@ -518,13 +524,16 @@ uint8_t* DoPopLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) 
     }
     // A scope pushed for the general form is not used: the target is the local scope.
     if (!(ref & kRefScopeInField)) sp += 4;
-    RValue value = VM_ReadValue(sp);
-    value.flags = 0;
-    if (ref & kRefDeclaration) value.flags &= ~kFlagConfigurable;
     RValue* slot = LocalSlot(ctx, int32_t(ref & kRefIdMask));
-    if (slot && index == kVMNoArrayIndex && !RValue_NeedsFree(slot->kind) && !RValue_NeedsFree(value.kind)) {
-        *slot = value;
+    const uint32_t kind = VM_ReadKind(sp);
+    if (slot && index == kVMNoArrayIndex && !RValue_NeedsFree(slot->kind) && !RValue_NeedsFree(kind)) {
+        // The stored value keeps no flags.
+        uint64_t payload;
+        std::memcpy(&payload, sp, 8);
+        VM_WriteBits(slot, payload, kind);
     } else {
+        RValue value = VM_ReadValue(sp);
+        value.flags = 0;
         if (slot) RValue_SetIndexed(slot, &value, index);
         RValue_FreeIfNeeded(&value);
     }
