@@ -151,12 +151,10 @@ const uint8_t* VM_TypedItemToValue(RValue* out, int type, const uint8_t* item) {
             out->real = VM_ReadInt32(item);
             out->kind = kKindBool;
             return item + 4;
-        case kVMTypeVariable: {
-            const uint32_t flags = out->flags;
-            *out = VM_ReadValue(item);
-            out->flags = flags;
+        case kVMTypeVariable:
+            std::memcpy(&out->v64, item, 8);
+            out->kind = VM_ReadKind(item);
             return item + 16;
-        }
         case kVMTypeString: {
             SharedString* s;
             std::memcpy(&s, item, sizeof s);
