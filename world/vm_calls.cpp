@@ -109,13 +109,14 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx) {
 
     // Written in place: a copy assembled elsewhere would be read back in wider pieces than it was
     // written, which the store buffer cannot forward.
-    VMCallRecord& r = *new (record) VMCallRecord{};
+    VMCallRecord& r = *new (record) VMCallRecord;
     r.callerOffset = ctx->offset;
     r.callerArgumentCount = ScriptArguments.count;
     r.callerRecordDistance = int32_t(end - ctx->callRecord);
     const auto* callerArgs = reinterpret_cast<uint8_t*>(ScriptArguments.values);
     if (callerArgs && callerArgs >= ctx->stackBlock && callerArgs <= end) {
         r.callerArgumentsDistance = int32_t(end - callerArgs);
+        r.callerArguments = nullptr;
     } else {
         r.callerArgumentsDistance = -1;
         r.callerArguments = ScriptArguments.values;

@@ -213,7 +213,7 @@ VMHandler VM_ResolveHandler(uint32_t word, const uint8_t* operand) {
 }
 
 bool VM_EnterBlock(VMExec* ctx, VMBuffer* buffer, int32_t entryOffset) {
-    buffer->Prepare(VM_ResolveHandler);
+    if (!buffer->IsPrepared()) buffer->Prepare(VM_ResolveHandler);
     ctx->buffer = buffer;
     ctx->code = buffer->code;
     ctx->codeSize = buffer->walkableSize;
@@ -225,10 +225,18 @@ bool VM_EnterBlock(VMExec* ctx, VMBuffer* buffer, int32_t entryOffset) {
     return false;
 }
 
-bool VM_BranchTo(VMExec* ctx, int64_t target) {
-    if (SetPosition(ctx, target)) return true;
+namespace {
+
+[[gnu::cold, gnu::noinline]] bool ReportBadTarget(VMExec* ctx, int64_t target) {
     VM_Fail(ctx, "Branch :: Execution Error - target %lld is not an instruction", static_cast<long long>(target));
     return false;
+}
+
+}  // namespace
+
+bool VM_BranchTo(VMExec* ctx, int64_t target) {
+    if (__builtin_expect(SetPosition(ctx, target), 1)) return true;
+    return ReportBadTarget(ctx, target);
 }
 
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int /*flags*/) {

@@ -312,7 +312,10 @@ uint8_t* PushCopy(uint8_t* sp, VMExec* ctx, const RValue* slot) {
 
 }  // namespace
 
-uint8_t* DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+namespace {
+
+// Everything but a plain number in the slot array: errors, references, slots in the map.
+[[gnu::noinline]] uint8_t* PushLocalGeneral(uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     const int32_t id = int32_t(uint32_t(VM_ReadInt32(operand)) & kRefIdMask);
     RValue* slot = LocalSlot(ctx, id);
     if (!slot || slot->Kind() == kKindUnset) {
@@ -321,6 +324,24 @@ uint8_t* DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx)
         return sp;
     }
     return PushCopy(sp, ctx, slot);
+}
+
+}  // namespace
+
+uint8_t* DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    // A frameless path for a number or bool: the common case of every loop and expression.
+    const VxObjectBase* locals = ctx->locals;
+    const int64_t k = int64_t(uint32_t(VM_ReadInt32(operand)) & kRefIdMask) - kUserVariableIdBase;
+    if (locals && locals->slots && k >= 0 && k < locals->slotCapacity && sp - ctx->stackBlock >= 16) {
+        const RValue* slot = &locals->slots[k];
+        const uint32_t kind = slot->kind & kKindMask;
+        if (kind == kKindNumber || kind == kKindBool) {
+            sp -= 16;
+            VM_MoveValueBits(sp, slot);
+            return sp;
+        }
+    }
+    return PushLocalGeneral(sp, operand, ctx);
 }
 
 uint8_t* DoPushGlobal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
@@ -513,7 +534,9 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     return sp;
 }
 
-uint8_t* DoPopLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+namespace {
+
+[[gnu::noinline]] uint8_t* PopLocalGeneral(uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     const uint32_t ref = uint32_t(VM_ReadInt32(operand));
     const int64_t extra = ((ref & kRefScalar) ? 0 : 4) + ((ref & kRefScopeInField) ? 0 : 4);
     if (!VM_CheckPop(ctx, sp, extra + 16, "Pop")) return sp;
@@ -538,4 +561,25 @@ uint8_t* DoPopLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) 
         RValue_FreeIfNeeded(&value);
     }
     return sp + 16;
+}
+
+}  // namespace
+
+uint8_t* DoPopLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    // A frameless path for a scalar store of a number or bool over a slot that holds no reference.
+    const uint32_t ref = uint32_t(VM_ReadInt32(operand));
+    VxObjectBase* locals = ctx->locals;
+    const int64_t k = int64_t(ref & kRefIdMask) - kUserVariableIdBase;
+    if ((ref & (kRefScalar | kRefScopeInField)) == (kRefScalar | kRefScopeInField) && locals && locals->slots && k >= 0 &&
+        k < locals->slotCapacity && VM_StackAvailable(ctx, sp) >= 16) {
+        RValue* slot = &locals->slots[k];
+        const uint32_t kind = VM_ReadKind(sp);
+        if (!RValue_NeedsFree(slot->kind) && !RValue_NeedsFree(kind)) {
+            uint64_t payload;
+            std::memcpy(&payload, sp, 8);
+            VM_WriteBits(slot, payload, kind);
+            return sp + 16;
+        }
+    }
+    return PopLocalGeneral(sp, operand, ctx);
 }
