@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/current_object_stack.h"
 #include "core/memory_manager.h"
@@ -306,12 +307,48 @@ void ObjectTable_Remove(VxObjectBase* object) {
 
 // ---- Allocation and the free pool -----------------------------------------------------------------
 
+namespace {
+
+// A pooled object keeps a slot array up to this many values for the next allocation that makes
+// slots: calls that make and free a "Locals" object each time then skip the memory manager.
+constexpr int32_t kPooledSlotsKept = 256;
+
+// Releases every value; a small slot array stays, its values released.
+void ReleaseForPool(VxObjectBase* object) {
+    RValue* kept = nullptr;
+    int32_t capacity = 0;
+    if (object->slots && object->slotCapacity <= kPooledSlotsKept) {
+        for (int32_t i = 0; i < object->slotCapacity; ++i) ReleaseToUndefined(&object->slots[i]);
+        kept = object->slots;
+        capacity = object->slotCapacity;
+        object->slots = nullptr;
+    }
+    object->FreeValues();
+    object->slots = kept;
+    object->slotCapacity = capacity;
+}
+
+}  // namespace
+
 VxObjectBase* VxObjectBase_Alloc(int32_t count, uint32_t kind, bool makeSlots) {
     VxObjectBase* base = FreePoolHead;
     if (base) {
         FreePoolHead = base->poolNext;
         base->poolNext = nullptr;
-        if (base->slotCapacity < count) {
+        if (base->slots && (!makeSlots || count <= 0)) {
+            MemoryManager_Free(base->slots);
+            base->slots = nullptr;
+            base->slotCapacity = 0;
+        }
+        if (base->slots) {
+            // A kept array looks as a new one would: cleared, then preset below.
+            if (base->slotCapacity < count) {
+                base->slots = static_cast<RValue*>(
+                    MemoryManager_Realloc(base->slots, sizeof(RValue) * size_t(count), __FILE__, __LINE__));
+            }
+            if (kind == kKindUndefined) std::memset(static_cast<void*>(base->slots), 0, sizeof(RValue) * size_t(count));
+            base->slotCapacity = count;
+        } else if (base->slotCapacity < count) {
             if (makeSlots) {
                 base->slots = static_cast<RValue*>(
                     MemoryManager_Realloc(base->slots, sizeof(RValue) * size_t(count), __FILE__, __LINE__));
@@ -354,7 +391,7 @@ void VxObjectBase_Free(VxObjectBase* object) {
         }
         RValue_FreeIfNeeded(&method);
     }
-    object->FreeValues();
+    ReleaseForPool(object);
     object->poolNext = FreePoolHead;
     FreePoolHead = object;
 }

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
-
 uint32_t WordAt(const uint8_t* p) {
     uint32_t w;
     std::memcpy(&w, p, 4);
@@ -16,26 +14,6 @@ uint32_t WordAt(const uint8_t* p) {
 }
 
 }  // namespace
-
-int VM_TypeSize(int type) { return kOperandSize[type & 0xF]; }
-
-int VM_StackItemSize(int type) {
-    switch (type) {
-        case kVMTypeDouble:
-        case kVMTypeLong:
-            return 8;
-        case kVMTypeFloat:
-        case kVMTypeInt:
-        case kVMTypeBool:
-            return 4;
-        case kVMTypeString:
-            return kVMStringItemBytes;
-        case kVMTypeVariable:
-            return 16;
-        default:
-            return 0;
-    }
-}
 
 VMBuffer::VMBuffer(const uint8_t* bytes, int32_t length, bool owns) : code(bytes), size(length < 0 ? 0 : length), ownsCode(owns) {}
 

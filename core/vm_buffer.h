@@ -34,9 +34,15 @@ constexpr int kVMTypeError = 15;  // `.e`: the value is the 16-bit field
 constexpr int kVMStringItemBytes = int(sizeof(void*));
 
 // Bytes of the operand that follows the word, by the low nibble; 0 past `.ds`.
-int VM_TypeSize(int type);
+inline int VM_TypeSize(int type) {
+    static constexpr int8_t kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+    return kOperandSize[type & 0xF];
+}
 // Bytes an item of that type takes on the VM stack (8, 4 or 16; 0 for types without a stack item).
-int VM_StackItemSize(int type);
+inline int VM_StackItemSize(int type) {
+    static constexpr int8_t kItemSize[16] = {8, 4, 4, 8, 4, 16, kVMStringItemBytes, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    return kItemSize[type & 0xF];
+}
 // Length of the instruction whose word this is: 4, plus the operand when bit 30 is set.
 inline int VM_InstructionLength(uint32_t word) {
     return 4 + ((word & kVMOperandBit) ? VM_TypeSize(VM_FirstType(word)) : 0);

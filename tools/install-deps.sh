@@ -14,6 +14,8 @@ PACKAGES=(
   nlohmann-json3-dev
   # Mesa llvmpipe: a real OpenGL context with no display for the rendering tests
   libgl1-mesa-dri
+  # the peer interpreter the bytecode benchmarks compare with
+  lua5.4
   # the Ogg Vorbis encoder of the streaming tests
   libvorbis-dev
   # the TrueType font the font tests and the art rasterise

@@ -1,6 +1,7 @@
 // world/vm_calls.cpp: calls of built-ins and scripts, returns, `exit`, `dup` and the call stack they leave.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -106,13 +107,16 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx) {
     uint8_t* record = reinterpret_cast<uint8_t*>(args) - kVMCallRecordBytes;
     uint8_t* end = BlockEnd(ctx);
 
-    VMCallRecord r{};
+    // Written in place: a copy assembled elsewhere would be read back in wider pieces than it was
+    // written, which the store buffer cannot forward.
+    VMCallRecord& r = *new (record) VMCallRecord;
     r.callerOffset = ctx->offset;
     r.callerArgumentCount = ScriptArguments.count;
     r.callerRecordDistance = int32_t(end - ctx->callRecord);
     const auto* callerArgs = reinterpret_cast<uint8_t*>(ScriptArguments.values);
     if (callerArgs && callerArgs >= ctx->stackBlock && callerArgs <= end) {
         r.callerArgumentsDistance = int32_t(end - callerArgs);
+        r.callerArguments = nullptr;
     } else {
         r.callerArgumentsDistance = -1;
         r.callerArguments = ScriptArguments.values;
@@ -128,7 +132,6 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx) {
     r.locals = ctx->locals;
     r.localsBorrowed = ctx->localsBorrowed;
     r.withDepth = ctx->withDepth;
-    std::memcpy(record, &r, sizeof r);
 
     ScriptArguments = {argc ? args : nullptr, argc};
     ctx->callRecord = record;
@@ -152,7 +155,7 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx) {
 uint8_t* VM_PopFrame(uint8_t* sp, VMExec* ctx) {
     (void)sp;
     uint8_t* record = ctx->callRecord;
-    const VMCallRecord r = ReadRecord(record);
+    const VMCallRecord& r = *std::launder(reinterpret_cast<const VMCallRecord*>(record));
     if (!r.buffer) return record + kVMCallRecordBytes;
     --ctx->depth;
     uint8_t* end = BlockEnd(ctx);
@@ -180,6 +183,12 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* ctx) {
     VM_BranchTo(ctx, r.callerOffset);
     // The caller's stack with the arguments gone: above where they stood before alignment.
     return reinterpret_cast<uint8_t*>(args) + r.pad + int64_t(r.argumentCount) * 16;
+}
+
+uint8_t* DoCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    const int argc = int(word & 0xFFFF);
+    if (!VM_CheckPop(ctx, sp, int64_t(argc) * 16, "DoCall")) return sp;
+    return CallBuiltin(VM_ReadInt32(operand), argc, sp, ctx);
 }
 
 uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
@@ -234,6 +243,13 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
         result.flags = 0;
         VM_TypedItemToValue(&result, type, sp);
         sp += bytes;
+        if (ctx->depth > 0 && type == kVMTypeVariable && !RValue_NeedsFree(result.kind)) {
+            // A plain value goes back in the halves it was read in.
+            sp = VM_PopFrame(sp, ctx);
+            sp -= 16;
+            VM_WriteBits(sp, result.v64, result.kind);
+            return sp;
+        }
     }
     if (ctx->depth == 0) {
         // The run ends with its result as a value on top.

@@ -105,12 +105,46 @@ inline RValue VM_ReadValue(const uint8_t* p) {
 }
 inline void VM_WriteValue(uint8_t* p, const RValue& v) { std::memcpy(p, static_cast<const void*>(&v), sizeof v); }
 
+// Values that hold no reference (numbers, bools) move as two 8-byte halves, payload and flags with
+// kind. Writers and readers of the hot paths keep that one granularity: a 16-byte read of what two
+// 8-byte writes left cannot be forwarded from the store buffer and stalls the pipeline.
+inline void VM_MoveValueBits(void* to, const void* from) {
+    uint64_t payload, tail;
+    std::memcpy(&payload, from, 8);
+    std::memcpy(&tail, static_cast<const uint8_t*>(from) + 8, 8);
+    std::memcpy(to, &payload, 8);
+    std::memcpy(static_cast<uint8_t*>(to) + 8, &tail, 8);
+}
+// A value of flags 0 written in two halves.
+inline void VM_WriteBits(void* to, uint64_t payload, uint32_t kind) {
+    const uint64_t tail = uint64_t(kind) << 32;
+    std::memcpy(to, &payload, 8);
+    std::memcpy(static_cast<uint8_t*>(to) + 8, &tail, 8);
+}
+inline void VM_WriteNumber(void* to, double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    VM_WriteBits(to, bits, kKindNumber);
+}
+inline uint32_t VM_ReadKind(const uint8_t* p) {
+    uint32_t kind;
+    std::memcpy(&kind, p + 12, 4);
+    return kind;
+}
+
 // Reports a VM error and makes the run leave; the handler then returns its stack pointer as it is.
 void VM_Fail(VMExec* ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Report a stack underflow or overflow; false.
+bool VM_ReportUnderflow(VMExec* ctx, const char* handler);
+bool VM_ReportOverflow(VMExec* ctx, const char* handler);
 // False (after reporting) when fewer than `bytes` lie between sp and the current call's record.
-bool VM_CheckPop(VMExec* ctx, const uint8_t* sp, int64_t bytes, const char* handler);
+inline bool VM_CheckPop(VMExec* ctx, const uint8_t* sp, int64_t bytes, const char* handler) {
+    return VM_StackAvailable(ctx, sp) >= bytes || VM_ReportUnderflow(ctx, handler);
+}
 // False (after reporting) when `bytes` more cannot be pushed.
-bool VM_CheckPush(VMExec* ctx, const uint8_t* sp, int64_t bytes, const char* handler);
+inline bool VM_CheckPush(VMExec* ctx, const uint8_t* sp, int64_t bytes, const char* handler) {
+    return sp - ctx->stackBlock >= bytes || VM_ReportOverflow(ctx, handler);
+}
 
 // Builds a script value from a typed item; the address past it. Types without an item give
 // nothing and consume nothing.
@@ -119,6 +153,10 @@ const uint8_t* VM_TypedItemToValue(RValue* out, int type, const uint8_t* item);
 // Grows the block when fewer than `bytes` plus the headroom lie below sp; the moved sp. Positions
 // kept in the context and the run-wide arguments move with the contents.
 uint8_t* VM_GrowStack(uint8_t* sp, VMExec* ctx, int64_t bytes = 0);
+
+// The text of a game-data string-table entry (not NUL-terminated) and its length; null for entry 0
+// or an index outside the table, and with *inside false when the entry lies outside the game data.
+const char* VM_StringTableText(int32_t index, uint32_t* length, bool* inside);
 
 // The run-wide current context, null when no bytecode runs.
 extern VMExec* VM_CurrentContext;
@@ -164,3 +202,19 @@ uint8_t* DoBreak(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoAdd(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoSub(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoSet(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoMul(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoDiv(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoRem(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoMod(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoAnd(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoOr(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoXor(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoShl(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoShr(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoNeg(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoNot(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoConv(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+// Specialisations VM_ResolveHandler installs for one form each.
+uint8_t* DoConvIntToValue(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoPopLocal(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+uint8_t* DoCallBuiltin(uint32_t, uint8_t*, const uint8_t*, VMExec*);

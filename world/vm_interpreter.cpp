@@ -15,6 +15,7 @@
 #include "core/vm_running.h"
 #include "world/vm_exec.h"
 #include "world/vm_interpreter.h"
+#include "world/vm_listing.h"
 #include "core/vm_source_lines.h"
 
 VMExec* VM_CurrentContext = nullptr;
@@ -30,18 +31,12 @@ uint32_t WordAt(const uint8_t* p) {
     return w;
 }
 
-// Handlers not built yet report themselves; the operators arrive with the rest of the machine.
-uint8_t* DoUnbuilt(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
-    VM_Fail(ctx, "Execution Engine :: instruction 0x%02x is not supported", VM_OpcodeByte(word));
-    return sp;
-}
-
 // Indexed by opcode byte AND 0x1F.
 constexpr VMHandler kOpcodeTable[32] = {
-    Push,         DoPushLocal,   DoPushGlobal,   DoPushBuiltin, DoPushImmediate, Pop,        DoDup,     DoUnbuilt,
-    DoUnbuilt,    DoUnbuilt,     DoUnbuilt,      DoUnbuilt,     DoAdd,           DoSub,      DoUnbuilt, DoUnbuilt,
-    DoUnbuilt,    DoUnbuilt,     DoUnbuilt,      DoUnbuilt,     DoUnbuilt,       DoSet,      DoBranch,  DoBranchTrue,
-    DoBranchFalse, DoCall,       DoPushEnv,      DoPopEnv,      DoRet,           DoExit,     DoPopNull, DoPopNull,
+    Push,   DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushImmediate, Pop,           DoDup,        DoConv,
+    DoMul,  DoDiv,       DoRem,        DoMod,         DoAdd,           DoSub,         DoAnd,        DoOr,
+    DoXor,  DoNeg,       DoNot,        DoShl,         DoShr,           DoSet,         DoBranch,     DoBranchTrue,
+    DoBranchFalse, DoCall, DoPushEnv,  DoPopEnv,      DoRet,           DoExit,        DoPopNull,    DoPopNull,
 };
 
 // Where a branch or an entry may go: an instruction's start, or the end of the walk.
@@ -70,13 +65,17 @@ uint8_t* Execute(VMExec* ctx) {
     uint8_t* sp = ctx->callRecord;
     for (;;) {
         while (!ctx->leaving && ctx->offset < ctx->codeSize) {
-            if (sp - ctx->stackBlock < kVMStackHeadroom) sp = VM_GrowStack(sp, ctx);
-            if (ctx->leaving) break;
-            ctx->current = ctx->offset;
-            const uint32_t word = WordAt(ctx->code + ctx->offset);
+            if (__builtin_expect(sp - ctx->stackBlock < kVMStackHeadroom, 0)) {
+                sp = VM_GrowStack(sp, ctx);
+                if (ctx->leaving) break;
+            }
+            const int32_t at = ctx->offset;
+            const uint8_t* instruction = ctx->code + at;
+            const uint32_t word = WordAt(instruction);
             const VMHandler handler = ctx->handlers[ctx->nextOrdinal++];
-            ctx->offset += VM_InstructionLength(word);
-            sp = handler(word, sp, ctx->code + ctx->current + 4, ctx);
+            ctx->current = at;
+            ctx->offset = at + VM_InstructionLength(word);
+            sp = handler(word, sp, instruction + 4, ctx);
         }
         if (ctx->leaving) {
             UnwindCalls(ctx, sp);
@@ -109,14 +108,12 @@ void VM_Fail(VMExec* ctx, const char* format, ...) {
     ctx->leaving = true;
 }
 
-bool VM_CheckPop(VMExec* ctx, const uint8_t* sp, int64_t bytes, const char* handler) {
-    if (VM_StackAvailable(ctx, sp) >= bytes) return true;
+bool VM_ReportUnderflow(VMExec* ctx, const char* handler) {
     VM_Fail(ctx, "%s :: Execution Error - VM stack underflow", handler);
     return false;
 }
 
-bool VM_CheckPush(VMExec* ctx, const uint8_t* sp, int64_t bytes, const char* handler) {
-    if (sp - ctx->stackBlock >= bytes) return true;
+bool VM_ReportOverflow(VMExec* ctx, const char* handler) {
     VM_Fail(ctx, "%s :: Execution Error - VM stack overflow", handler);
     return false;
 }
@@ -154,12 +151,10 @@ const uint8_t* VM_TypedItemToValue(RValue* out, int type, const uint8_t* item) {
             out->real = VM_ReadInt32(item);
             out->kind = kKindBool;
             return item + 4;
-        case kVMTypeVariable: {
-            const uint32_t flags = out->flags;
-            *out = VM_ReadValue(item);
-            out->flags = flags;
+        case kVMTypeVariable:
+            std::memcpy(&out->v64, item, 8);
+            out->kind = VM_ReadKind(item);
             return item + 16;
-        }
         case kVMTypeString: {
             SharedString* s;
             std::memcpy(&s, item, sizeof s);
@@ -205,28 +200,20 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* ctx, int64_t bytes) {
 
 // ---- Blocks and runs ------------------------------------------------------------------------------
 
-// `conv.i.v`: the 4-byte integer on top becomes a 16-byte number value in place.
-uint8_t* DoConvIntToValue(uint32_t, uint8_t* sp, const uint8_t*, VMExec* ctx) {
-    if (!VM_CheckPop(ctx, sp, 4, "DoConv") || !VM_CheckPush(ctx, sp, 12, "DoConv")) return sp;
-    RValue v;
-    RValue_SetReal(&v, VM_ReadInt32(sp));
-    sp -= 12;
-    VM_WriteValue(sp, v);
-    return sp;
-}
-
 VMHandler VM_ResolveHandler(uint32_t word, const uint8_t* operand) {
     const int index = VM_HandlerIndex(word);
     if (index == 7 && ((word >> 16) & 0xFF) == 0x52 && (word & 0xF00) == 0) return DoConvIntToValue;
+    if (index == 5 && ((word >> 16) & 0xFF) == 0x55 && (word & 0xFFFF) == 0xFFF9 && (word & kVMOperandBit)) return DoPopLocal;
     if (index == 25 && VM_FirstType(word) == kVMTypeInt && (word & kVMOperandBit)) {
         const int32_t id = VM_ReadInt32(operand);
+        if (id >= 0 && id < kScriptIdBase) return DoCallBuiltin;
         if (id >= kScriptIdBase && id < kScriptExecuteId) return DoCallScript;
     }
     return kOpcodeTable[index];
 }
 
 bool VM_EnterBlock(VMExec* ctx, VMBuffer* buffer, int32_t entryOffset) {
-    buffer->Prepare(VM_ResolveHandler);
+    if (!buffer->IsPrepared()) buffer->Prepare(VM_ResolveHandler);
     ctx->buffer = buffer;
     ctx->code = buffer->code;
     ctx->codeSize = buffer->walkableSize;
@@ -238,10 +225,18 @@ bool VM_EnterBlock(VMExec* ctx, VMBuffer* buffer, int32_t entryOffset) {
     return false;
 }
 
-bool VM_BranchTo(VMExec* ctx, int64_t target) {
-    if (SetPosition(ctx, target)) return true;
+namespace {
+
+[[gnu::cold, gnu::noinline]] bool ReportBadTarget(VMExec* ctx, int64_t target) {
     VM_Fail(ctx, "Branch :: Execution Error - target %lld is not an instruction", static_cast<long long>(target));
     return false;
+}
+
+}  // namespace
+
+bool VM_BranchTo(VMExec* ctx, int64_t target) {
+    if (__builtin_expect(SetPosition(ctx, target), 1)) return true;
+    return ReportBadTarget(ctx, target);
 }
 
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int /*flags*/) {
@@ -251,6 +246,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
         return;
     }
     if (GameOptions.traceMode) DebugConsole->Output("script = %s\n", code->name ? code->name : "");
+    if (VM_CodeListing) VM_ListCode(code->name, code->codeBuffer, DebugConsole);
 
     VMExec ctx{};
     ctx.stackSize = kVMStackFirstSize;

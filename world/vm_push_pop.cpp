@@ -97,8 +97,11 @@ const char* TargetName(const VMExec* ctx, int32_t scope) {
 }
 
 RValue* LocalSlot(const VMExec* ctx, int32_t id) {
-    if (!ctx->locals || id < kUserVariableIdBase) return nullptr;
-    return ctx->locals->GetSlot(id - kUserVariableIdBase);
+    VxObjectBase* locals = ctx->locals;
+    if (!locals || id < kUserVariableIdBase) return nullptr;
+    const int32_t k = id - kUserVariableIdBase;
+    if (locals->slots && k < locals->slotCapacity) return &locals->slots[k];
+    return locals->GetSlot(k);
 }
 
 // The executing call's argument k, or null past the arguments it was given.
@@ -163,7 +166,25 @@ bool ReadByScope(VMExec* ctx, const VariableRef& r, RValue* out) {
     }
 }
 
+uint8_t* PushCopy(uint8_t* sp, VMExec* ctx, const RValue* slot);
+
+// A plain read of a set local or argument is a copy of its slot; everything else takes the general way.
+const RValue* DirectSlot(uint32_t word, const uint8_t* operand, const VMExec* ctx) {
+    if (!(word & kVMOperandBit)) return nullptr;
+    const uint32_t ref = uint32_t(VM_ReadInt32(operand));
+    if ((ref & (kRefScalar | kRefScopeInField | kRefInstanceScope)) != (kRefScalar | kRefScopeInField)) return nullptr;
+    const int32_t id = int32_t(ref & kRefIdMask);
+    const RValue* slot = nullptr;
+    switch (VM_Field16(word)) {
+        case kVMScopeLocal: slot = LocalSlot(ctx, id); break;
+        case kVMScopeArgument: slot = (id & 0xFF00) ? nullptr : ArgumentSlot(id & 0xFF); break;
+        default: return nullptr;
+    }
+    return slot && slot->Kind() != kKindUnset ? slot : nullptr;
+}
+
 uint8_t* ReadVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    if (const RValue* slot = DirectSlot(word, operand, ctx)) return PushCopy(sp, ctx, slot);
     VariableRef r;
     if (!DecodeRef(word, operand, &sp, ctx, &r, "Push")) return sp;
     if (r.scope == kVMScopeStackObject || r.scope == kVMScopeStackObjectKey) {
@@ -206,21 +227,34 @@ SharedString* StringTableEntry(int32_t index, VMExec* ctx) {
         VM_Fail(ctx, "Push :: Execution Error - string index %d is out of range", index);
         return nullptr;
     }
-    const ChunkView view = GameData_ChunkView(GameData.base, GameData.size);
-    uint32_t at = 0;
-    std::memcpy(&at, GameData.stringEntries + 4 * size_t(index), 4);
-    if (at == 0) return nullptr;
+    bool inside = true;
     uint32_t length = 0;
-    const uint8_t* text = view.At(uint64_t(at) + 4, 0);
-    if (!view.ReadU32(at, &length) || !text || !view.At(uint64_t(at) + 4, length)) {
+    const char* text = VM_StringTableText(index, &length, &inside);
+    if (!inside) {
         VM_Fail(ctx, "Push :: Execution Error - string %d lies outside the game data", index);
         return nullptr;
     }
-    return SharedString::Create(reinterpret_cast<const char*>(text), length);
+    return text ? SharedString::Create(text, length) : nullptr;
 }
 
 }  // namespace
 
+const char* VM_StringTableText(int32_t index, uint32_t* length, bool* inside) {
+    *length = 0;
+    *inside = true;
+    if (!GameData.stringEntries || index < 0 || index >= GameData.stringCount) return nullptr;
+    const ChunkView view = GameData_ChunkView(GameData.base, GameData.size);
+    uint32_t at = 0;
+    std::memcpy(&at, GameData.stringEntries + 4 * size_t(index), 4);
+    if (at == 0) return nullptr;
+    const uint8_t* text = view.At(uint64_t(at) + 4, 0);
+    if (!view.ReadU32(at, length) || !text || !view.At(uint64_t(at) + 4, *length)) {
+        *length = 0;
+        *inside = false;
+        return nullptr;
+    }
+    return reinterpret_cast<const char*>(text);
+}
 
 uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     const int type = VM_FirstType(word);
@@ -263,6 +297,12 @@ namespace {
 
 uint8_t* PushCopy(uint8_t* sp, VMExec* ctx, const RValue* slot) {
     if (!VM_CheckPush(ctx, sp, 16, "Push")) return sp;
+    const uint32_t kind = slot->kind & kKindMask;
+    if (kind == kKindNumber || kind == kKindBool) {
+        sp -= 16;
+        VM_MoveValueBits(sp, slot);
+        return sp;
+    }
     RValue copy;
     copy.CopyFrom(*slot);
     sp -= 16;
@@ -272,7 +312,10 @@ uint8_t* PushCopy(uint8_t* sp, VMExec* ctx, const RValue* slot) {
 
 }  // namespace
 
-uint8_t* DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+namespace {
+
+// Everything but a plain number in the slot array: errors, references, slots in the map.
+[[gnu::noinline]] uint8_t* PushLocalGeneral(uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     const int32_t id = int32_t(uint32_t(VM_ReadInt32(operand)) & kRefIdMask);
     RValue* slot = LocalSlot(ctx, id);
     if (!slot || slot->Kind() == kKindUnset) {
@@ -281,6 +324,24 @@ uint8_t* DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx)
         return sp;
     }
     return PushCopy(sp, ctx, slot);
+}
+
+}  // namespace
+
+uint8_t* DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    // A frameless path for a number or bool: the common case of every loop and expression.
+    const VxObjectBase* locals = ctx->locals;
+    const int64_t k = int64_t(uint32_t(VM_ReadInt32(operand)) & kRefIdMask) - kUserVariableIdBase;
+    if (locals && locals->slots && k >= 0 && k < locals->slotCapacity && sp - ctx->stackBlock >= 16) {
+        const RValue* slot = &locals->slots[k];
+        const uint32_t kind = slot->kind & kKindMask;
+        if (kind == kKindNumber || kind == kKindBool) {
+            sp -= 16;
+            VM_MoveValueBits(sp, slot);
+            return sp;
+        }
+    }
+    return PushLocalGeneral(sp, operand, ctx);
 }
 
 uint8_t* DoPushGlobal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
@@ -471,4 +532,54 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     }
     RValue_FreeIfNeeded(&value);
     return sp;
+}
+
+namespace {
+
+[[gnu::noinline]] uint8_t* PopLocalGeneral(uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    const uint32_t ref = uint32_t(VM_ReadInt32(operand));
+    const int64_t extra = ((ref & kRefScalar) ? 0 : 4) + ((ref & kRefScopeInField) ? 0 : 4);
+    if (!VM_CheckPop(ctx, sp, extra + 16, "Pop")) return sp;
+    int32_t index = kVMNoArrayIndex;
+    if (!(ref & kRefScalar)) {
+        index = VM_ReadInt32(sp);
+        sp += 4;
+    }
+    // A scope pushed for the general form is not used: the target is the local scope.
+    if (!(ref & kRefScopeInField)) sp += 4;
+    RValue* slot = LocalSlot(ctx, int32_t(ref & kRefIdMask));
+    const uint32_t kind = VM_ReadKind(sp);
+    if (slot && index == kVMNoArrayIndex && !RValue_NeedsFree(slot->kind) && !RValue_NeedsFree(kind)) {
+        // The stored value keeps no flags.
+        uint64_t payload;
+        std::memcpy(&payload, sp, 8);
+        VM_WriteBits(slot, payload, kind);
+    } else {
+        RValue value = VM_ReadValue(sp);
+        value.flags = 0;
+        if (slot) RValue_SetIndexed(slot, &value, index);
+        RValue_FreeIfNeeded(&value);
+    }
+    return sp + 16;
+}
+
+}  // namespace
+
+uint8_t* DoPopLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    // A frameless path for a scalar store of a number or bool over a slot that holds no reference.
+    const uint32_t ref = uint32_t(VM_ReadInt32(operand));
+    VxObjectBase* locals = ctx->locals;
+    const int64_t k = int64_t(ref & kRefIdMask) - kUserVariableIdBase;
+    if ((ref & (kRefScalar | kRefScopeInField)) == (kRefScalar | kRefScopeInField) && locals && locals->slots && k >= 0 &&
+        k < locals->slotCapacity && VM_StackAvailable(ctx, sp) >= 16) {
+        RValue* slot = &locals->slots[k];
+        const uint32_t kind = VM_ReadKind(sp);
+        if (!RValue_NeedsFree(slot->kind) && !RValue_NeedsFree(kind)) {
+            uint64_t payload;
+            std::memcpy(&payload, sp, 8);
+            VM_WriteBits(slot, payload, kind);
+            return sp + 16;
+        }
+    }
+    return PopLocalGeneral(sp, operand, ctx);
 }

@@ -47,6 +47,13 @@ private:
         const uint32_t id = int16_t(*field) == -13 ? Next() % 4 : 100000 + Next() % 8;
         return 0xA0000000u | id;
     }
+    static uint32_t TypeCode(char t) { return t == 'i' ? 2 : t == 'd' ? 0 : t == 'b' ? 4 : 5; }
+    // What an operator leaves when it succeeds; after a refusal the run ends, so the model no longer matters.
+    static char OperatorResult(uint8_t opcode, char l, char r) {
+        if (l == 'v' || r == 'v') return 'v';
+        if (opcode >= 0x0E && opcode <= 0x10 && l == 'b' && r == 'b') return 'b';
+        return l == 'i' && r == 'i' ? 'i' : 'd';
+    }
     bool Top(char t) const { return !types_.empty() && types_.back() == t; }
     void Step() {
         const uint8_t op = Next() % 16;
@@ -84,11 +91,27 @@ private:
                     types_.back() = 'v';
                 }
                 break;
-            case 5:  // add or sub of two values
-            case 6:
-                if (types_.size() >= 2 && types_[types_.size() - 1] == 'v' && types_[types_.size() - 2] == 'v') {
-                    Put((op == 5 ? 0x0C550000u : 0x0D550000u));
+            case 5:  // an arithmetic, bitwise or shift operator on the two top items, whatever they are
+                if (types_.size() >= 2) {
+                    static constexpr uint8_t kOps[] = {0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x13, 0x14};
+                    const uint8_t opcode = kOps[Next() % sizeof kOps];
+                    const char r = types_.back(), l = types_[types_.size() - 2];
+                    Put(uint32_t(opcode) << 24 | TypeCode(l) << 20 | TypeCode(r) << 16 | (Next() & 1 ? 0x8000u : 0));
                     types_.pop_back();
+                    types_.back() = OperatorResult(opcode, l, r);
+                }
+                break;
+            case 6:  // neg, not or conv of the top item
+                if (!types_.empty()) {
+                    const char t = types_.back();
+                    const uint8_t choice = Next() % 3;
+                    if (choice < 2) {
+                        Put(uint32_t(0x11 + choice) << 24 | TypeCode(t) << 16);
+                    } else {
+                        const char target = "idvb"[Next() % 4];
+                        Put(0x07000000u | TypeCode(target) << 20 | TypeCode(t) << 16);
+                        types_.back() = target;
+                    }
                 }
                 break;
             case 7:  // set of two values

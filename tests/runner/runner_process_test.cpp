@@ -391,6 +391,8 @@ TEST_F(RunnerProcess, ABytecodeGameMakesInstancesRunsTheirEventsAndEndsItself) {
         popz.v
         pushi 0
         pop.v.i global.steps
+        pushi 0
+        pop.v.i global.drawn
     )", &game.stringTable));
     game.codes.push_back(GameCode("spawner_step", R"(
         push.v global.steps
@@ -433,10 +435,172 @@ TEST_F(RunnerProcess, ABytecodeGameMakesInstancesRunsTheirEventsAndEndsItself) {
         push.v global.said
         call.i show_debug_message 1
         popz.v
+    )"
+    // Every operator family, each result turned into text and joined to one line.
+    R"(
+        push.s "ops"
+        push.s " "
+        add.s.s
+        pushi 7
+        pushi 6
+        mul.i.i
+        conv.i.s
+        add.s.s
+        push.s " "
+        add.s.s
+        pushi 7
+        pushi 2
+        div.i.i
+        conv.i.s
+        add.s.s
+        push.s " "
+        add.s.s
+        pushi -7
+        pushi 2
+        rem.i.i
+        conv.i.s
+        add.s.s
+        push.s " "
+        add.s.s
+        push.d 7.5
+        pushi 2
+        mod.i.d
+        conv.d.s
+        add.s.s
+        push.s " "
+        add.s.s
+        pushi 5
+        push.d 0.5
+        sub.d.i
+        conv.d.s
+        add.s.s
+        push.s " "
+        add.s.s
+        pushi 12
+        pushi 10
+        and.i.i
+        pushi 6
+        or.i.i
+        pushi 3
+        xor.i.i
+        conv.i.s
+        add.s.s
+        push.s " "
+        add.s.s
+        pushi 1
+        pushi 4
+        shl.i.i
+        pushi -64
+        pushi 3
+        shr.i.i
+        add.i.i
+        conv.i.s
+        add.s.s
+        push.s " "
+        add.s.s
+        pushi 5
+        neg.i.i
+        conv.i.s
+        add.s.s
+        push.s " "
+        add.s.s
+        pushi 0
+        conv.i.b
+        not.b.b
+        conv.b.s
+        add.s.s
+        push.s " "
+        add.s.s
+        push.d 0.3
+        push.d 0.1
+        push.d 0.2
+        add.d.d
+        set.d.d eq
+        conv.b.s
+        add.s.s
+        push.s " "
+        add.s.s
+        push.s "3.5e2"
+        conv.s.d
+        conv.d.s
+        add.s.s
+        push.s " "
+        add.s.s
+        pushi 2
+        push.s "ab"
+        mul.s.i
+        add.s.s
+        push.s " "
+        add.s.s
+        pushi 3
+        conv.i.l
+        pushi 40
+        shl.i.l
+        conv.l.s
+        add.s.s
+        pop.v.s global.said
+        push.v global.said
+        call.i show_debug_message 1
+        popz.v
+    )", &game.stringTable));
+    // Draws a rectangle and text each frame, and reads in the second frame a key it pressed in the first.
+    game.codes.push_back(GameCode("spawner_draw", R"(
+        push.i 255
+        conv.i.v
+        call.i draw_set_colour 1
+        popz.v
+        pushi 0
+        conv.i.v
+        pushi 20
+        conv.i.v
+        pushi 20
+        conv.i.v
+        pushi 0
+        conv.i.v
+        pushi 0
+        conv.i.v
+        call.i draw_rectangle 5
+        popz.v
+        push.s "bytecode"
+        conv.s.v
+        pushi 4
+        conv.i.v
+        pushi 4
+        conv.i.v
+        call.i draw_text 3
+        popz.v
+        push.v global.drawn
+        pushi 1
+        add.i.v
+        pop.v.v global.drawn
+        push.v global.drawn
+        pushi 1
+        set.i.v eq
+        bf check
+        pushi 65
+        conv.i.v
+        call.i keyboard_key_press 1
+        popz.v
+    check:
+        push.v global.drawn
+        pushi 2
+        set.i.v eq
+        bf done
+        push.s "drew, key "
+        pushi 65
+        conv.i.v
+        call.i keyboard_check 1
+        conv.v.s
+        add.s.s
+        pop.v.s global.said
+        push.v global.said
+        call.i show_debug_message 1
+        popz.v
+    done:
     )", &game.stringTable));
     FormObject spawner;
     spawner.name = "spawner";
-    spawner.events = {{0, 0, 0}, {3, 0, 1}};
+    spawner.events = {{0, 0, 0}, {3, 0, 1}, {8, 0, 4}};
     FormObject child;
     child.name = "child";
     child.events = {{0, 0, 2}};
@@ -456,6 +620,8 @@ TEST_F(RunnerProcess, ABytecodeGameMakesInstancesRunsTheirEventsAndEndsItself) {
     EXPECT_EQ(CountLines(r.out, "room"), 1u) << r.out;
     EXPECT_EQ(CountLines(r.out, "with child"), 2u) << r.out;
     EXPECT_EQ(CountLines(r.out, "end"), 1u) << r.out;
+    EXPECT_EQ(CountLines(r.out, "ops 42 3 -3 1.5 4.5 13 8 -5 true true 350 abab 3298534883328"), 1u) << r.out;
+    EXPECT_EQ(CountLines(r.out, "drew, key 1"), 1u) << r.out;
 }
 
 TEST_F(RunnerProcess, ABytecodeChainOutsideTheCodeEndsWithStatusOne) {
