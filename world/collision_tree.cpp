@@ -11,6 +11,7 @@
 #include "world/event_dispatch.h"
 #include "world/event_lists.h"
 #include "world/instance.h"
+#include "world/instance_path.h"
 #include "world/object_table.h"
 #include "world/room_instances.h"
 
