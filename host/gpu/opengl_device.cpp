@@ -44,15 +44,15 @@ void SetCapability(GLenum cap, bool on, bool* shadow) {
     else glDisable(cap);
 }
 
-// Keeps the loaded GL driver modules mapped for the rest of the process: a device made after
-// another then does not load the driver again, and the leak checker can still name the driver's
-// own allocations at exit.
+// Keeps every module loaded with the GL driver mapped for the rest of the process: a device made
+// after another then does not load the driver again, and the leak checker can still name the
+// driver's own allocations at exit. The dispatch and window-system libraries count too: one that
+// is unloaded leaves its thread-local block behind, and the leak checker crashes reading it.
 void PinDriverModules() {
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void*) {
             const char* name = info->dlpi_name;
-            if (name && (std::strstr(name, "/dri/") || std::strstr(name, "libgallium")))
-                dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            if (name && *name) dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
             return 0;
         },
         nullptr);
