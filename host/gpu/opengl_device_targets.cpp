@@ -309,6 +309,9 @@ bool COpenGLDevice::ReadSurface(GpuSurface surface, int x, int y, int width, int
     bool direct = pitch % 4 == 0 && !bottomFirst;
     if (!direct) packed.resize(size_t(width) * size_t(height) * 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, direct ? pitch / 4 : 0);
+    // The software rasteriser's workers can still be writing a target drawn through another
+    // framebuffer; without waiting for them two reads of an unchanged surface differed.
+    glFinish();
     glReadPixels(readRect.left, std::min(readRect.top, readRect.bottom), width, height, GL_BGRA, GL_UNSIGNED_BYTE,
                  direct ? out : packed.data());
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
