@@ -44,6 +44,7 @@ size_t MemoryRead(void* out, size_t size, size_t count, void* source) {
     size_t bytes = size * count;
     const size_t left = stream->size - stream->position;
     if (bytes > left) bytes = left;
+    if (bytes == 0) return 0;  // an empty sound has no data pointer to copy from
     std::memcpy(out, stream->data + stream->position, bytes);
     stream->position += bytes;
     return size ? bytes / size : 0;
