@@ -56,7 +56,7 @@ int MemorySeek(void* source, ogg_int64_t offset, int whence) {
     switch (whence) {
         case SEEK_SET: at = offset; break;
         case SEEK_CUR: at = int64_t(stream->position) + offset; break;
-        case SEEK_END: at = int64_t(stream->size) - offset; break;
+        case SEEK_END: at = int64_t(stream->size) + offset; break;
         default: return -1;
     }
     if (at < 0) return -1;
