@@ -69,6 +69,12 @@ const Place& Setup() {
         char pattern[] = "/tmp/filebenchXXXXXX";
         if (!mkdtemp(pattern)) std::abort();
         Place p{pattern, std::string(pattern) + "/data/game/"};
+        static std::string made;  // the 300 MB of samples go when the program ends
+        made = p.root;
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(made, ignored);
+        });
         fs::create_directories(p.save);
         fs::create_directories(p.root + "/work");
         fs::current_path(p.root + "/work");
