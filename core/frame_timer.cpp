@@ -64,14 +64,13 @@ void FrameWait(int64_t microseconds) {
     const int64_t margin = int64_t(RunnerSettings.sleepMargin) * 1000;
     const int64_t sleepMs = std::clamp<int64_t>((d - margin) / 1000, 0, d / 1000);
     if (sleepMs > 0) Platform_Sleep(int32_t(sleepMs));
-    // The margin is for coarse system timers; here sleeps end within microseconds of when they are
-    // asked to, so it is waited out in short sleeps that never pass the end, with window messages
-    // handled between them. Only the last stretch, within a timer's slack, spins.
+    // The margin is for coarse system timers; here a sleep ends within microseconds of when it is asked
+    // to, so the margin is slept too, up to the last stretch within a timer's slack, which spins. Every
+    // wake-up costs CPU, so it is one sleep, with window messages handled before and after it.
     for (;;) {
         Shell_Hooks.processMessages();
         const int64_t now = MicrosecondClock();
         if (now < start || now >= end) return;
-        if (end - now > kFrameWaitSpinMicroseconds)
-            SystemClock_Sleep(std::min(end - kFrameWaitSpinMicroseconds - now, kFrameWaitSliceMicroseconds));
+        if (end - now > kFrameWaitSpinMicroseconds) SystemClock_Sleep(end - kFrameWaitSpinMicroseconds - now);
     }
 }

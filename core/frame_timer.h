@@ -33,14 +33,12 @@ constexpr int64_t kSleepWaitMaxMicroseconds = 3000000;  // nor does one call of 
 // 1,000,000 / rate − elapsed, truncated, within 0 .. 1,000,000. A rate below 1 counts as 1.
 int64_t FrameTimer_FrameWait(int32_t rate, int64_t elapsed);
 
-// The margin's short sleeps: each at most a slice, so window messages are handled every slice. The
-// last part spins: a sleep ends late by the timer slack (50 us by default on Linux) and the wake-up,
-// measured at up to about 150 us on a busy machine.
-constexpr int64_t kFrameWaitSliceMicroseconds = 1000;
+// The last part of a wait spins: a sleep ends late by the timer slack (50 us by default on Linux) and
+// the wake-up, measured at up to about 150 us on a busy machine.
 constexpr int64_t kFrameWaitSpinMicroseconds = 200;
 
 // Waits d microseconds (at most three seconds): sleeps for all but RunnerSettings.sleepMargin
-// milliseconds of it, then waits out the margin in short sleeps against the end time, handling window
-// messages between them, until the time is reached or the clock runs backwards. Also serves "sleep"
-// and the refresh-tied pacing of the frame's end.
+// milliseconds of it, then sleeps the margin up to the spin against the end time, handling window
+// messages before and after, and spins until the time is reached or the clock runs backwards. Also
+// serves "sleep" and the refresh-tied pacing of the frame's end.
 void FrameWait(int64_t microseconds);

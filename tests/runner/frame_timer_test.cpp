@@ -44,8 +44,8 @@ protected:
     fake_clock::Scope clock;
 };
 
-// The margin is slept in short sleeps that end before the wait does; only the last stretch spins.
-TEST_F(FrameWaitTest, SleepsAllButTheMarginThenWaitsItOutInShortSleeps) {
+// The margin is slept in one sleep that ends before the wait does; only the last stretch spins.
+TEST_F(FrameWaitTest, SleepsAllButTheMarginThenSleepsTheMarginUpToTheSpin) {
     struct Case {
         int64_t wait;
         int margin;          // milliseconds
@@ -53,7 +53,7 @@ TEST_F(FrameWaitTest, SleepsAllButTheMarginThenWaitsItOutInShortSleeps) {
         int64_t lasts;       // the time the wait takes
     };
     const Case kCases[] = {
-        {8000, 10, 0, 8000},              // shorter than the margin: all in short sleeps
+        {8000, 10, 0, 8000},              // shorter than the margin: all in the second sleep
         {50000, 10, 40000, 50000},
         {10500, 0, 10000, 10500},         // whole milliseconds are slept first
         {5000000, 10, 2990000, 3000000},  // at most three seconds
@@ -77,18 +77,15 @@ TEST_F(FrameWaitTest, SleepsAllButTheMarginThenWaitsItOutInShortSleeps) {
             EXPECT_EQ(sleeps.front(), c.wholeSleep);
             sleeps.erase(sleeps.begin());
         }
-        int64_t slept = 0;
-        for (int64_t s : sleeps) {
-            EXPECT_GT(s, 0);
-            EXPECT_LE(s, kFrameWaitSliceMicroseconds);
-            slept += s;
-        }
-        // Everything but the spun end is slept (each read of the fake clock costs a microsecond).
+        // Everything but the spun end is slept at once (each read of the fake clock costs a microsecond).
         const int64_t margin = std::min(c.lasts, c.lasts - c.wholeSleep);
-        if (margin > kFrameWaitSpinMicroseconds)
-            EXPECT_GE(slept, margin - kFrameWaitSpinMicroseconds - 2 * int64_t(sleeps.size()) - 2);
-        else
+        if (margin > kFrameWaitSpinMicroseconds) {
+            ASSERT_EQ(sleeps.size(), 1u);
+            EXPECT_GE(sleeps[0], margin - kFrameWaitSpinMicroseconds - 4);
+            EXPECT_LE(sleeps[0], margin - kFrameWaitSpinMicroseconds);
+        } else {
             EXPECT_TRUE(sleeps.empty());
+        }
     }
 }
 
@@ -102,7 +99,7 @@ TEST_F(FrameWaitTest, StopsWhenTheClockRunsBackwards) {
     BackwardsReads = 0;
     FrameWait(5000);
     EXPECT_EQ(BackwardsReads, 3);
-    EXPECT_EQ(fake_clock::Sleeps, std::vector<int64_t>{kFrameWaitSliceMicroseconds});  // one short sleep between the reads
+    EXPECT_EQ(fake_clock::Sleeps.size(), 1u);  // one sleep between the reads
 }
 
 class FrameTimerTest : public ::testing::Test {
