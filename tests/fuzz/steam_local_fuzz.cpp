@@ -11,11 +11,17 @@
 
 namespace {
 
+// A plain buffer: the exit handler that removes the folder runs after static strings are gone.
+char Made[32] = "/tmp/steamfuzzXXXXXX";
+
 std::string Folder() {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/steamfuzzXXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp") + "/";
+        if (!mkdtemp(Made)) std::abort();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(Made, ignored);
+        });
+        return std::string(Made) + "/";
     }();
     return folder;
 }
