@@ -58,7 +58,6 @@ void Vexo_PushNotificationsTick();
 // A game launch of "vxq_player_run" is waiting; the loop then stops with room code -400.
 bool Runner_LaunchRequestWaiting();
 void ReliableUdp_Tick();
-void Steam_Tick();
 void Debug_Tick();
 // The game was told to wait for the remote debugger before its first step.
 bool Debug_WaitRequested();

@@ -141,6 +141,19 @@ int32_t AsyncRequests_NextId() {
     return NextId;
 }
 
+int32_t AsyncRequests_TakeId() {
+    MutexGuard guard(HttpMutex());
+    return NextId++;
+}
+
+HTTP_REQ_CONTEXT* AsyncRequests_Find(int32_t id) {
+    MutexGuard guard(HttpMutex());
+    for (HTTP_REQ_CONTEXT* record = Head; record; record = record->next) {
+        if (record->id == id) return record;
+    }
+    return nullptr;
+}
+
 void HttpRequest_Remove(HTTP_REQ_CONTEXT* record) {
     if (Unlink(record)) delete record;
 }

@@ -46,6 +46,10 @@ constexpr int32_t kRequestFinished = 7;   // delivered and deleted by the next p
 Mutex& HttpMutex();
 // The id the next record will get.
 int32_t AsyncRequests_NextId();
+// Takes the next id for a request that keeps no record (the Steam calls): the counter moves on.
+int32_t AsyncRequests_TakeId();
+// The record on the list with that id; null when none. Call under "HttpMutex".
+HTTP_REQ_CONTEXT* AsyncRequests_Find(int32_t id);
 // Unlinks the record and deletes it; nothing when it is not on the list.
 void HttpRequest_Remove(HTTP_REQ_CONTEXT* record);
 

@@ -54,6 +54,22 @@ void DsMap_SetString(int32_t id, const char* key, const char* text) {
     SetValue(id, key, &v);
 }
 
+void DsMap_SetInt64(int32_t id, const char* key, int64_t value) {
+    RValue v;
+    v.v64 = value;
+    v.flags = 0;
+    v.kind = kKindInt64;
+    SetValue(id, key, &v);
+}
+
+void DsMap_SetNestedList(int32_t id, const char* key, int32_t list) {
+    MutexGuard guard(DsMutex());
+    RValue v;
+    RValue_SetReal(&v, list);
+    Ds_SetMark(&v, NestedListMark);
+    SetValue(id, key, &v);
+}
+
 bool DsMap_GetReal(int32_t id, const char* key, double* out) {
     MutexGuard guard(DsMutex());
     CDS_Map* map = DsMaps.Get(id);
@@ -63,6 +79,26 @@ bool DsMap_GetReal(int32_t id, const char* key, double* out) {
     if (!entry) return false;
     *out = RValue_ToReal(&entry->value);
     return true;
+}
+
+int32_t DsList_CreateEmpty() {
+    MutexGuard guard(DsMutex());
+    const int32_t id = DsList_AllocSlot();
+    DsLists.slots[size_t(id)] = new CDS_List();
+    return id;
+}
+
+void DsList_ClearById(int32_t id) {
+    MutexGuard guard(DsMutex());
+    if (CDS_List* list = DsLists.Get(id)) list->ClearWithNested();
+}
+
+void DsList_AddInt64(int32_t id, int64_t value) {
+    RValue v;
+    v.v64 = value;
+    v.flags = 0;
+    v.kind = kKindInt64;
+    AddToList(id, &v);
 }
 
 bool DsList_IdExists(int32_t id) {

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "library/path_form.h"
+
 PathList PickedFileList;
 PathList PrefixWhitelist;
 
@@ -19,7 +21,9 @@ bool EqualsFolded(const std::string& entry, const char* path) {
     return true;
 }
 
-bool BeginsWith(const char* path, const std::string& entry) { return std::strncmp(path, entry.c_str(), entry.size()) == 0; }
+// Whole components: a folder entry does not cover a sibling whose name it begins ("/items/12" and
+// "/items/123"). Callers pass normalised full paths, so ".." cannot lead back out either.
+bool BeginsWith(const char* path, const std::string& entry) { return Path_IsWithin(path, entry, nullptr); }
 
 }  // namespace
 

@@ -18,7 +18,7 @@ extern PathList PickedFileList;
 extern PathList PrefixWhitelist;
 
 void PathList_Add(PathList* list, const char* text, bool prefix);
-// A prefix entry matches a path that begins with its bytes; an exact entry matches the whole path
-// with A .. Z folded to lower case.
+// A prefix entry matches the path it names and every path below it, compared by whole components;
+// an exact entry matches the whole path with A .. Z folded to lower case.
 bool PathList_Matches(const PathList& list, const char* path);
 bool PathList_MatchesPrefix(const PathList& list, const char* path);

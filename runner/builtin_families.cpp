@@ -11,6 +11,7 @@
 #include "library/ds_builtins.h"
 #include "library/file_builtins.h"
 #include "library/math_family.h"
+#include "platform/steam/steam_builtins.h"
 #include "room/action_builtins.h"
 #include "room/game_functions.h"
 #include "room/layer_functions.h"
@@ -34,10 +35,11 @@ struct BuiltinFamily {
     void (*registerFamily)();
 };
 
-// TODO: the Steam and push-notification built-ins after the vertex formats, each with its module.
+// TODO: the push-notification built-ins after the Steam family, with their module.
 void RegisterShaderFamily() {
     RegisterShaderFunctions();
     RegisterVertexFormatFunctions();
+    RegisterSteamFunctions();
 }
 // Byte buffers, then the vertex buffers written into them.
 void RegisterBufferFamily() {

@@ -9,6 +9,7 @@
 #include "core/pending_room.h"
 #include "core/runner_settings.h"
 #include "graphics/render_state.h"
+#include "platform/steam/steam.h"
 #include "room/particles.h"
 #include "room/room.h"
 #include "room/room_draw.h"
@@ -114,7 +115,7 @@ PhaseResult BeginStep(StepState&) {
 
 PhaseResult NetworkAndSteam(StepState&) {
     ReliableUdp_Tick();
-    Steam_Tick();
+    Steam_Update();
     return PhaseResult::Ran;
 }
 

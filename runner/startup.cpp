@@ -32,6 +32,7 @@
 #include "host/system/system_signal.h"
 #include "library/file_system.h"
 #include "library/ini_file.h"
+#include "platform/steam/steam.h"
 #include "resources/background_table.h"
 #include "resources/font_table.h"
 #include "resources/game_options.h"
@@ -148,8 +149,9 @@ void Runner_StopAfterLoop() {
 
 void Runner_Shutdown() {
     Gesture_Shutdown();
-    // TODO: script objects and the collector, platform services,
-    // sockets, Steam and the highscore file, with their modules.
+    // TODO: script objects and the collector, platform services and sockets, with their modules.
+    Steam_Shutdown();
+    // TODO: the highscore file, with its module.
     FileM_Shutdown();
     FileModule_Shutdown();
     Constant_FreeAll();
