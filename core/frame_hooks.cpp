@@ -30,8 +30,8 @@ bool DrawEventsEnabled = true;
 // TODO: the pause event arrives with its module.
 void Platform_RegisterPauseEvent() {}
 
-// TODO: the collector, platform services, game launches, reliable datagrams, Steam, the
-// debugger and the HTTP request list arrive with their subsystems.
+// TODO: the collector, platform services, game launches, reliable datagrams, Steam and the
+// debugger arrive with their subsystems.
 void GC_Collect() {}
 void Vexo_ServicesTick() {}
 void Vexo_PushNotificationsTick() {}
@@ -40,7 +40,6 @@ void ReliableUdp_Tick() {}
 void Steam_Tick() {}
 void Debug_Tick() {}
 bool Debug_WaitRequested() { return false; }
-void HttpRequests_DeliverResults() {}
 
 // TODO: physics and the queued file load arrive with their Parts of the world.
 bool PhysicsWorld_Update(CRoom*, int32_t, bool) { return false; }
