@@ -46,16 +46,24 @@ const std::string& Document() {
     static const std::string text = [] {
         std::string t = "{";
         for (int i = 0; t.size() < 10'000'000; ++i) {
-            if (i) t += ",";
-            t += "\"record" + std::to_string(i) + "\":{\"id\":" + std::to_string(i) + ",\"score\":" +
-                 std::to_string(i * 0.25) + ",\"name\":\"player \\\"" + std::to_string(i) +
-                 "\\\"\",\"active\":true,\"values\":[";
-            for (int v = 0; v < 40; ++v) t += (v ? "," : "") + std::to_string(v * 1.5 + i);
-            t += "],\"detail\":{\"tags\":[";
-            for (int v = 0; v < 10; ++v) t += std::string(v ? "," : "") + "{\"k\":\"tag" + std::to_string(v) + "\",\"w\":" + std::to_string(v) + "}";
-            t += "],\"note\":\"caf\\u00e9 \\/ line\\nbreak\"}}";
+            const std::string n = std::to_string(i);
+            if (i) t += ',';
+            t.append("\"record").append(n).append("\":{\"id\":").append(n);
+            t.append(",\"score\":").append(std::to_string(i * 0.25));
+            t.append(",\"name\":\"player \\\"").append(n).append("\\\"\",\"active\":true,\"values\":[");
+            for (int v = 0; v < 40; ++v) {
+                if (v) t += ',';
+                t.append(std::to_string(v * 1.5 + i));
+            }
+            t.append("],\"detail\":{\"tags\":[");
+            for (int v = 0; v < 10; ++v) {
+                if (v) t += ',';
+                t.append("{\"k\":\"tag").append(std::to_string(v)).append("\",\"w\":").append(std::to_string(v)).append("}");
+            }
+            t.append("],\"note\":\"caf\\u00e9 \\/ line\\nbreak\"}}");
         }
-        return t + "}";
+        t += '}';
+        return t;
     }();
     return text;
 }
