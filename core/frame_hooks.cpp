@@ -30,8 +30,8 @@ bool DrawEventsEnabled = true;
 // TODO: the pause event arrives with its module.
 void Platform_RegisterPauseEvent() {}
 
-// TODO: the collector, platform services, game launches, reliable datagrams, the debugger and
-// the HTTP request list arrive with their subsystems.
+// TODO: the collector, platform services, game launches, reliable datagrams and the debugger
+// arrive with their subsystems.
 void GC_Collect() {}
 void Vexo_ServicesTick() {}
 void Vexo_PushNotificationsTick() {}
@@ -39,7 +39,6 @@ bool Runner_LaunchRequestWaiting() { return false; }
 void ReliableUdp_Tick() {}
 void Debug_Tick() {}
 bool Debug_WaitRequested() { return false; }
-void HttpRequests_DeliverResults() {}
 
 // TODO: physics and the queued file load arrive with their Parts of the world.
 bool PhysicsWorld_Update(CRoom*, int32_t, bool) { return false; }

@@ -61,8 +61,6 @@ void ReliableUdp_Tick();
 void Debug_Tick();
 // The game was told to wait for the remote debugger before its first step.
 bool Debug_WaitRequested();
-// Polls the HTTP threads; the asynchronous request list delivers their results right after.
-void HttpRequests_DeliverResults();
 
 // ---- World and rooms ----------------------------------------------------------------------------
 // Steps the room's physics world; false when the room has none.

@@ -123,7 +123,9 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t dataSize, CompleteFn
     }
     if (url) this->url = strdup(url);
     id = NextId++;
+    MutexGuard maps(DsMutex());
     header_map = DsMap_CreateFromPairs(nullptr, 0);
+    header_map_serial = SerialOf(header_map);
 }
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
@@ -132,7 +134,8 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
     std::free(url);
     if (header_map != -1) {
         MutexGuard maps(DsMutex());
-        DestroyMapIfLive(header_map);
+        // A script may have destroyed it during the event and another map taken the id since.
+        if (header_map_serial != 0 && SerialOf(header_map) == header_map_serial) DsMap_DestroyByIndex(header_map);
     }
 }
 
@@ -153,6 +156,7 @@ HTTP_REQ_CONTEXT* AsyncRequests_Find(int32_t id) {
     }
     return nullptr;
 }
+HTTP_REQ_CONTEXT* AsyncRequests_Head() { return Head; }
 
 void HttpRequest_Remove(HTTP_REQ_CONTEXT* record) {
     if (Unlink(record)) delete record;

@@ -31,6 +31,7 @@ struct HTTP_REQ_CONTEXT {
     int32_t id = 0;
     int32_t http_status = 200;
     int32_t header_map = -1;
+    uint32_t header_map_serial = 0;  // the record destroys its header map only while the id still names it
     int32_t dialog_flag = 0;
     uint8_t* data = nullptr;  // data_size bytes of 0xFF at construction
     int32_t data_size = 0;
@@ -50,6 +51,8 @@ int32_t AsyncRequests_NextId();
 int32_t AsyncRequests_TakeId();
 // The record on the list with that id; null when none. Call under "HttpMutex".
 HTTP_REQ_CONTEXT* AsyncRequests_Find(int32_t id);
+// The first record of the list (the newest of those pushed at the head); callers hold "HttpMutex".
+HTTP_REQ_CONTEXT* AsyncRequests_Head();
 // Unlinks the record and deletes it; nothing when it is not on the list.
 void HttpRequest_Remove(HTTP_REQ_CONTEXT* record);
 

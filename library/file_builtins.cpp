@@ -14,7 +14,10 @@
 #include "library/async_requests.h"
 #include "library/file_stream.h"
 #include "library/file_system.h"
+#include "library/http_builtins.h"
+#include "library/http_client.h"
 #include "library/ini_builtins.h"
+#include "library/json_builtins.h"
 #include "library/save_area.h"
 
 std::vector<std::string> FileParameters;
@@ -427,9 +430,13 @@ constexpr BuiltinRow kFileBuiltins[] = {
     {"environment_get_variable", F_EnvironmentGetVariable, 1, 0, When::Always},
 };
 
-// TODO: http_post_string, http_get, http_get_file, http_request, json_encode and json_decode come
-// between the ini built-ins and zip_unzip, with their modules.
 constexpr BuiltinRow kFileBuiltinsAfterIni[] = {
+    {"http_post_string", F_HttpPostString, 2, 0, When::Always},
+    {"http_get", F_HttpGet, 1, 0, When::Always},
+    {"http_get_file", F_HttpGetFile, 2, 0, When::Always},
+    {"http_request", F_HttpRequest, 4, 0, When::Always},
+    {"json_encode", F_JsonEncode, 1, 0, When::Always},
+    {"json_decode", F_JsonDecode, 1, 0, When::Always},
     {"zip_unzip", F_ZipUnzip, 2, 0, When::Always},
     {"load_csv", F_LoadCsv, 1, 0, When::Always},
 };
@@ -454,5 +461,6 @@ void FileModule_Shutdown() {
         slot = TextSlot{};
     }
     CloseOldFile();
+    Http_StopAll();
     AsyncRequests_Clear();
 }

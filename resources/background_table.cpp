@@ -20,9 +20,6 @@ namespace {
 constexpr const char* kModule = "Background_Main";
 constexpr const char* kUndefinedName = "<undefined>";
 
-// Option bits of a download record.
-constexpr uint32_t kOptionTransparent = 0x1, kOptionSmooth = 0x2, kOptionPreload = 0x4;
-
 char* CopyName(const char* text) { return NamedList_CopyName(text, kModule); }
 
 void FreeSlots(CBackground** objects, char** names, int32_t count) { NamedList_FreeSlots(objects, names, count); }
@@ -52,9 +49,7 @@ CBackground* FilledSlot(int32_t index) {
 }
 
 void StartDownload(const char* url, int32_t index, bool transparent, bool smooth, bool preload) {
-    const uint32_t options =
-        (transparent ? kOptionTransparent : 0) | (smooth ? kOptionSmooth : 0) | (preload ? kOptionPreload : 0);
-    ImageDownload_Start(url, {ImageDownloadTarget::Background, index, 0, 0, 0, options});
+    ImageDownload_Start(url, {ImageDownloadTarget::Background, index, 0, 0, 0, false, transparent, smooth, preload});
 }
 
 const char* ReadBackgrounds(const ChunkView& view, CBackground** objects, char** names, int32_t count) {

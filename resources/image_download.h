@@ -12,8 +12,11 @@ struct ImageDownloadRequest {
     ImageDownloadTarget target;
     int32_t index;
     int32_t frames, xOrigin, yOrigin;  // sprites only
-    uint32_t options;                  // the table's option bits
+    bool precise;                      // sprites only
+    bool transparent, smooth, preload;
 };
 
-// Starts the download of an image into a table slot.
+// Starts the download of an image into a table slot through the HTTP client. When it completes, the
+// image (PNG, JPEG or GIF, told by its first bytes) fills the slot if the answer was 200 and the slot
+// is still there, and Other event 60 runs with "filename", "id", "http_status" and "status".
 void ImageDownload_Start(const char* url, const ImageDownloadRequest& request);

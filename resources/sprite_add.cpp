@@ -19,9 +19,6 @@ namespace {
 
 constexpr const char* kModule = "Sprite_Main";
 
-// Option bits of a download record.
-constexpr uint32_t kOptionPrecise = 0x1, kOptionTransparent = 0x2, kOptionSmooth = 0x4, kOptionPreload = 0x8;
-
 bool FileFound(const char* name) { return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name); }
 
 bool EqualsIgnoringCase(const std::string& a, const char* b) {
@@ -81,9 +78,8 @@ void Register(int32_t index) {
 
 void StartDownload(const char* url, int32_t index, int32_t frames, bool precise, bool transparent, bool smooth,
                    bool preload, int32_t xOrigin, int32_t yOrigin) {
-    const uint32_t options = (precise ? kOptionPrecise : 0) | (transparent ? kOptionTransparent : 0) |
-                             (smooth ? kOptionSmooth : 0) | (preload ? kOptionPreload : 0);
-    ImageDownload_Start(url, {ImageDownloadTarget::Sprite, index, frames, xOrigin, yOrigin, options});
+    ImageDownload_Start(url, {ImageDownloadTarget::Sprite, index, frames, xOrigin, yOrigin, precise, transparent,
+                              smooth, preload});
 }
 
 CSprite* FilledSlot(int32_t index) {

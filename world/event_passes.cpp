@@ -5,6 +5,7 @@
 #include "core/runner_globals.h"
 #include "core/script_callbacks.h"
 #include "library/async_requests.h"
+#include "library/http_client.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"
 #include "world/event_pass_visit.h"
@@ -98,7 +99,7 @@ void Timelines_Perform() {
 void Async_Perform() {
     Vexo_PushNotificationsTick();
     RunQueuedScriptCallbacks();
-    HttpRequests_DeliverResults();
+    HttpPollThreads();
     AsyncRequests_Perform(DispatchAsync);
 }
 

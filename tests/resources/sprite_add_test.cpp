@@ -9,6 +9,8 @@
 #include "graphics/bitmap32.h"
 #include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"
+#include "host/http/http.h"
+#include "library/http_client.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
 #include "tests/fixtures/image_fixtures.h"
@@ -158,10 +160,14 @@ TEST_F(SpriteAdd, ReplaceMergeAssignAndDelete) {
 
 // Downloads wait for the HTTP client: the slot is handed out at once and stays empty.
 TEST_F(SpriteAdd, ADownloadHandsOutAnEmptySlot) {
+    HostHttp_Open("null", nullptr);  // the downloads go nowhere
     const int32_t index = Sprite_Add("https://example.invalid/a.png", 1, false, false, false, true, 0, 0);
     ASSERT_GE(index, 0);
     EXPECT_EQ(Sprite_Get(index)->frameCount, 0);
     EXPECT_FALSE(Sprite_Replace(index, "http://example.invalid/b.png", 1, false, false, false, true, 0, 0));
+    Http_StopAll();
+    AsyncRequests_Clear();
+    HostHttp_Close();
 }
 
 class SpriteReadBack : public GraphicsTest {

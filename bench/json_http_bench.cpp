@@ -1,0 +1,146 @@
+// bench/json_http_bench.cpp: json_decode then json_encode of a 10 MB document beside json-c's own parse and
+// print of the same text; 1,000 small GETs to a loopback server through the HTTP client, 8 in flight.
+#include <benchmark/benchmark.h>
+#include <json-c/json.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "core/builtin_registry.h"
+#include "core/rvalue.h"
+#include "library/async_requests.h"
+#include "library/ds_builtins.h"
+#include "library/ds_map.h"
+#include "library/ds_tables.h"
+#include "library/file_builtins.h"
+#include "library/http_client.h"
+#include "tests/fixtures/loopback_http.h"
+
+namespace {
+
+struct Caller {
+    int id = -1;
+    explicit Caller(const char* name) { Builtin_ResolveName(name, &id); }
+    RValue operator()(RValue* arg) const {
+        RValue result;
+        RValue_SetUndefined(&result);
+        Builtin_CallByIndex(nullptr, nullptr, &result, 1, id, &arg);
+        return result;
+    }
+};
+
+void Setup() {
+    static bool done = false;
+    if (done) return;
+    Builtin_FreeAll();
+    RegisterDataStructureFunctions();
+    FileModule_Register();
+    done = true;
+}
+
+// About 10 MB: an object of 2,000 records, each a map with numbers, texts, a flag, a list of
+// numbers and a nested map holding a list of maps.
+const std::string& Document() {
+    static const std::string text = [] {
+        std::string t = "{";
+        for (int i = 0; t.size() < 10'000'000; ++i) {
+            const std::string n = std::to_string(i);
+            if (i) t += ',';
+            t.append("\"record").append(n).append("\":{\"id\":").append(n);
+            t.append(",\"score\":").append(std::to_string(i * 0.25));
+            t.append(",\"name\":\"player \\\"").append(n).append("\\\"\",\"active\":true,\"values\":[");
+            for (int v = 0; v < 40; ++v) {
+                if (v) t += ',';
+                t.append(std::to_string(v * 1.5 + i));
+            }
+            t.append("],\"detail\":{\"tags\":[");
+            for (int v = 0; v < 10; ++v) {
+                if (v) t += ',';
+                t.append("{\"k\":\"tag").append(std::to_string(v)).append("\",\"w\":").append(std::to_string(v)).append("}");
+            }
+            t.append("],\"note\":\"caf\\u00e9 \\/ line\\nbreak\"}}");
+        }
+        t += '}';
+        return t;
+    }();
+    return text;
+}
+
+void BM_JsonDecodeEncode(benchmark::State& state) {
+    Setup();
+    RValue text;
+    RValue_InitString(&text, Document().c_str());
+    const Caller decode("json_decode"), encode("json_encode"), destroy("ds_map_destroy");
+    size_t printed = 0;
+    for (auto _ : state) {
+        RValue map = decode(&text);
+        RValue out = encode(&map);
+        printed = RValue_StringText(&out) ? std::strlen(RValue_StringText(&out)) : 0;
+        RValue_FreeIfNeeded(&out);
+        state.PauseTiming();
+        RValue gone = destroy(&map);
+        RValue_FreeIfNeeded(&gone);
+        state.ResumeTiming();
+    }
+    RValue_Free(&text);
+    state.counters["printed_bytes"] = double(printed);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Document().size()));
+}
+BENCHMARK(BM_JsonDecodeEncode)->Unit(benchmark::kMillisecond);
+
+// The peer: json-c alone, parsing into its own objects and printing them with the same printer.
+void BM_JsonCParsePrint(benchmark::State& state) {
+    const std::string& text = Document();
+    for (auto _ : state) {
+        json_object* root = json_tokener_parse(text.c_str());
+        const char* out = json_object_to_json_string_ext(root, JSON_C_TO_STRING_SPACED);
+        benchmark::DoNotOptimize(out);
+        json_object_put(root);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_JsonCParsePrint)->Unit(benchmark::kMillisecond);
+
+int32_t Finished = 0;
+void Count(int32_t number, int32_t map) {
+    if (number != 62) return;
+    const CDS_Map* m = DsMap_Get(map);
+    RValue key;
+    RValue_InitString(&key, "status");
+    const DsMapEntry* status = m ? m->Find(&key) : nullptr;
+    RValue_Free(&key);
+    if (status && status->value.real != 1) ++Finished;
+}
+
+// 1,000 GETs started 8 at a time (the client runs at most 8 threads), each answered by the server's
+// small body; the loop polls as the frame's asynchronous phase does, without a frame's wait.
+void BM_HttpLoopbackGets(benchmark::State& state) {
+    Setup();
+    LoopbackHttp server([](const LoopbackRequest&) { return LoopbackAnswer::Plain(200, "{\"ok\":true}"); });
+    RValue url;
+    RValue_InitString(&url, server.Url("/small").c_str());
+    const Caller get("http_get");
+    constexpr int kRequests = 1000, kInFlight = 8;
+    for (auto _ : state) {
+        Finished = 0;
+        int started = 0;
+        while (Finished < kRequests) {
+            while (started < kRequests && started - Finished < kInFlight) {
+                RValue id = get(&url);
+                RValue_FreeIfNeeded(&id);
+                ++started;
+            }
+            HttpPollThreads();
+            AsyncRequests_Perform(Count);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+    RValue_Free(&url);
+    state.counters["requests_per_second"] =
+        benchmark::Counter(double(kRequests) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HttpLoopbackGets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,66 @@
+// library/json_builtins.cpp: json_encode and json_decode over the JSON conversion.
+#include "library/json_builtins.h"
+
+#include <json-c/json.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/argument_fetch.h"
+#include "library/json_convert.h"
+
+namespace {
+
+json_object* Wrap(json_object* value) {
+    json_object* object = json_object_new_object();
+    json_object_object_add(object, "default", value);
+    return object;
+}
+
+}  // namespace
+
+json_object* Json_ParseWrapped(const char* text) {
+    if (!text) return nullptr;
+    const size_t length = std::strlen(text);
+    size_t first = 0, last = length;
+    while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
+    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
+    const bool object = last - first >= 2 && text[first] == '{' && text[last - 1] == '}';
+    const bool array = last - first >= 2 && text[first] == '[' && text[last - 1] == ']';
+    if (object || array) {
+        json_object* parsed = json_tokener_parse(text);
+        if (parsed && json_object_get_type(parsed) == (object ? json_type_object : json_type_array))
+            return object ? parsed : Wrap(parsed);
+        json_object_put(parsed);
+    }
+    // Any other text, and a text that failed to parse, is the string member.
+    return Wrap(json_object_new_string_len(text, int(length)));
+}
+
+void F_JsonEncode(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    std::string text;
+    if (argc >= 1 && Json_EncodeMapToText(Argument_GetInt32(args, 0), &text)) {
+        RValue_SetString(result, text.c_str());
+    } else {
+        RValue_SetString(result, nullptr);
+    }
+}
+
+void F_JsonDecode(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_SetReal(result, -1);
+    if (argc < 1) return;
+    const char* text;
+    char number[64];
+    if (args[0].Kind() == kKindString) {
+        text = RValue_StringText(&args[0]);
+    } else {
+        std::snprintf(number, sizeof number, "%.2f", Argument_GetReal(args, 0));
+        text = number;
+    }
+    json_object* root = Json_ParseWrapped(text);
+    if (!root) return;
+    RValue_SetReal(result, Json_ObjectToMap(root));
+    json_object_put(root);
+}
