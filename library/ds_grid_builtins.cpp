@@ -27,7 +27,7 @@ void F_DsPriorityCreate(RValue* result, CInstance*, CInstance*, int, Args) {
 void F_DsPriorityDestroy(RValue*, CInstance*, CInstance*, int, Args args) {
     const int32_t id = Argument_GetInt32(args, 0);
     if (CDS_Priority* p = DsPriority_Checked(id)) {
-        DsPriorities.slots[size_t(id)] = nullptr;
+        DsPriorities.Release(id);
         delete p;
     }
 }
@@ -128,7 +128,7 @@ void F_DsGridDestroy(RValue*, CInstance*, CInstance*, int, Args args) {
     const int32_t id = I(args, 0);
     if (CDS_Grid* g = DsGrid_Checked(id)) {
         g->FreeCells();
-        DsGrids.slots[size_t(id)] = nullptr;
+        DsGrids.Release(id);
         delete g;
     }
 }

@@ -26,7 +26,7 @@ void F_DsStackCreate(RValue* result, CInstance*, CInstance*, int, Args) { RValue
 void F_DsStackDestroy(RValue*, CInstance*, CInstance*, int, Args args) {
     const int32_t id = Argument_GetInt32(args, 0);
     if (CDS_Stack* s = DsStack_Checked(id)) {
-        DsStacks.slots[size_t(id)] = nullptr;
+        DsStacks.Release(id);
         delete s;
     }
 }
@@ -107,7 +107,7 @@ void F_DsQueueCreate(RValue* result, CInstance*, CInstance*, int, Args) {
 void F_DsQueueDestroy(RValue*, CInstance*, CInstance*, int, Args args) {
     const int32_t id = Argument_GetInt32(args, 0);
     if (CDS_Queue* q = DsQueue_Checked(id)) {
-        DsQueues.slots[size_t(id)] = nullptr;
+        DsQueues.Release(id);
         delete q;
     }
 }
@@ -193,7 +193,7 @@ void F_DsListDestroy(RValue*, CInstance*, CInstance*, int, Args args) {
     const int32_t id = Argument_GetInt32(args, 0);
     if (DsLists.InTable(id) && !DsLists.slots[size_t(id)]) return;
     if (CDS_List* l = DsList_Get(id)) {
-        DsLists.slots[size_t(id)] = nullptr;
+        DsLists.Release(id);
         delete l;
     }
 }

@@ -13,6 +13,12 @@ namespace {
 constexpr const char* kTag = "Hash";
 constexpr int32_t kFirstIndexSlots = 16;
 
+// Maps of up to this many buckets start on one shared array of empty buckets and get their own at the
+// first insertion: a decoded document makes many small maps, and zero-filling a bucket array for each
+// cost more than the decoding. Nothing writes a bucket that holds no entry, so the array stays empty.
+constexpr int32_t kSharedBuckets = 256;
+CDS_Map::Bucket EmptyBuckets[kSharedBuckets];
+
 uint32_t IndexHome(uint32_t hash, int32_t mask) {
     uint32_t h = hash * 0x9E3779B1u;
     return (h ^ (h >> 16)) & uint32_t(mask);
@@ -27,13 +33,17 @@ CDS_Map::CDS_Map(int32_t bucketCount)
     : buckets(nullptr), mask(0), count(0), serial(Ds_NextSerial()), clearing(false), index(nullptr), indexMask(-1),
       indexUsed(0) {
     if (bucketCount < 1) bucketCount = 1;
-    buckets = static_cast<Bucket*>(MemoryManager_Alloc(sizeof(Bucket) * size_t(bucketCount), kTag, __LINE__, true));
     mask = bucketCount - 1;
+    buckets = bucketCount <= kSharedBuckets ? EmptyBuckets : NewBuckets(bucketCount);
+}
+
+CDS_Map::Bucket* CDS_Map::NewBuckets(int32_t bucketCount) {
+    return static_cast<Bucket*>(MemoryManager_Alloc(sizeof(Bucket) * size_t(bucketCount), kTag, __LINE__, true));
 }
 
 CDS_Map::~CDS_Map() {
     Clear();
-    MemoryManager_Free(buckets);
+    if (buckets != EmptyBuckets) MemoryManager_Free(buckets);
     MemoryManager_Free(index);
 }
 
@@ -120,6 +130,7 @@ void CDS_Map::InsertHashed(const RValue* key, const RValue* value, uint32_t hash
     e->hash = hash;
     e->key.CopyFrom(*key);
     e->value.CopyFrom(*value);
+    if (buckets == EmptyBuckets) buckets = NewBuckets(mask + 1);
     Bucket& b = buckets[e->hash & uint32_t(mask)];
     e->next = nullptr;
     e->previous = b.last;

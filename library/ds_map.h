@@ -59,6 +59,7 @@ public:
         DsMapEntry* last;
     };
     Bucket* buckets;  // mask + 1 buckets
+    static Bucket* NewBuckets(int32_t bucketCount);
     int32_t mask;
     int32_t count;
     uint32_t serial;

@@ -41,7 +41,7 @@ void F_DsMapDestroy(RValue*, CInstance*, CInstance*, int, Args args) {
     const int32_t id = Argument_GetInt32(args, 0);
     if (DsMaps.InTable(id) && !DsMaps.slots[size_t(id)]) return;
     if (CDS_Map* m = DsMap_Checked(id)) {
-        DsMaps.slots[size_t(id)] = nullptr;
+        DsMaps.Release(id);
         delete m;
     }
 }

@@ -121,12 +121,12 @@ void Ds_DestroyMarked(const RValue* value) {
     if (value->kind & NestedMapMark) {
         CDS_Map* m = DsMaps.Get(id);
         if (!m || m->serial != value->flags || m->clearing) return;
-        DsMaps.slots[size_t(id)] = nullptr;
+        DsMaps.Release(id);
         Pending.push_back({m, nullptr});
     } else {
         CDS_List* l = DsLists.Get(id);
         if (!l || l->serial != value->flags || l->clearing) return;
-        DsLists.slots[size_t(id)] = nullptr;
+        DsLists.Release(id);
         Pending.push_back({nullptr, l});
     }
     if (Draining) return;
@@ -182,12 +182,12 @@ void Ds_FreeAll() {
     MutexGuard guard(DsMutex());
     for (int32_t id = 0; id < DsMaps.count; ++id) {
         CDS_Map* m = DsMaps.slots[size_t(id)];
-        DsMaps.slots[size_t(id)] = nullptr;
+        DsMaps.Release(id);
         delete m;
     }
     for (int32_t id = 0; id < DsLists.count; ++id) {
         CDS_List* l = DsLists.slots[size_t(id)];
-        DsLists.slots[size_t(id)] = nullptr;
+        DsLists.Release(id);
         delete l;
     }
     auto freeTable = [](auto& table) {

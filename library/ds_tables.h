@@ -25,21 +25,31 @@ enum DsKind : int32_t {
 };
 
 // One kind's table: an id is a slot index; count only grows; empty slots are reused lowest first.
+// Slots below `firstFree` are all in use, so an allocation starts there instead of at slot 0: a game
+// holding many structures (a decoded JSON document) would otherwise scan them all for each new one.
 template <typename T>
 struct DsSlotTable {
     int32_t capacity = 0;
     std::vector<T*> slots;  // owned structures; null is an empty slot
     int32_t count = 0;
+    int32_t firstFree = 0;
 
     // The first empty slot, else a new one (the array grows by 16 entries).
     int32_t Alloc() {
-        for (int32_t i = 0; i < count; ++i)
-            if (!slots[size_t(i)]) return i;
+        for (int32_t i = firstFree; i < count; ++i) {
+            if (!slots[size_t(i)]) return firstFree = i;
+        }
         if (count >= capacity) {
             capacity = count + 16;
             slots.resize(size_t(capacity), nullptr);
         }
+        firstFree = count;
         return count++;
+    }
+    // Empties a slot (its structure is the caller's to delete).
+    void Release(int32_t id) {
+        slots[size_t(id)] = nullptr;
+        if (id < firstFree) firstFree = id;
     }
     T* Get(int32_t id) const { return id >= 0 && id < count ? slots[size_t(id)] : nullptr; }
     bool InTable(int32_t id) const { return id >= 0 && id < count; }

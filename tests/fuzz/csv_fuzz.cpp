@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t id = CSV_GridFromText(reinterpret_cast<const char*>(data), size);
     if (id >= 0) {
         delete DsGrids.slots[size_t(id)];
-        DsGrids.slots[size_t(id)] = nullptr;
+        DsGrids.Release(id);
     }
     return 0;
 }
