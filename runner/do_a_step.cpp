@@ -9,6 +9,7 @@
 #include "core/pending_room.h"
 #include "core/runner_settings.h"
 #include "graphics/render_state.h"
+#include "net/socket_table.h"
 #include "room/particles.h"
 #include "room/room.h"
 #include "room/room_draw.h"
@@ -113,7 +114,7 @@ PhaseResult BeginStep(StepState&) {
 }
 
 PhaseResult NetworkAndSteam(StepState&) {
-    ReliableUdp_Tick();
+    Network_Tick();
     Steam_Tick();
     return PhaseResult::Ran;
 }

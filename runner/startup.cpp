@@ -32,6 +32,8 @@
 #include "host/system/system_signal.h"
 #include "library/file_system.h"
 #include "library/ini_file.h"
+#include "net/reliable_udp.h"
+#include "net/socket_table.h"
 #include "resources/background_table.h"
 #include "resources/font_table.h"
 #include "resources/game_options.h"
@@ -178,6 +180,8 @@ void Runner_Shutdown() {
     // TODO: open files.
     FreeGameData();
     Sound_Free();
+    Network_CloseAll();
+    Rely_Reset();
     // TODO: the profiler.
     GR_Shutdown();
     Window_Destroy();
