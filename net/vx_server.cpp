@@ -204,7 +204,9 @@ void vxServer::PollTcp() {
         if (result == FrameResult::TooLong) {
             DebugConsole->Output("Client(%d) announced a packet over the limit: %s\n", socket->id, socket->peerAddress);
         }
-        if (result == FrameResult::NothingRead || result == FrameResult::TooLong) Disconnect(socket);
+        // A nested poll (a blocking connect made by an event) may have read what made it ready.
+        if ((result == FrameResult::NothingRead && socket->PeerClosed()) || result == FrameResult::TooLong)
+            Disconnect(socket);
     }
 }
 

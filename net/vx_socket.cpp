@@ -159,6 +159,13 @@ int32_t vxSocket::Available() {
     return count;
 }
 
+bool vxSocket::PeerClosed() {
+    if (handle < 0) return true;
+    uint8_t byte;
+    const ssize_t got = recv(handle, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 int32_t vxSocket::Recv(void* into, int32_t size) {
     const ssize_t got = recv(handle, into, size_t(size), flags);
     if (got < 0) NetworkLastError = errno;

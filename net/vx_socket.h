@@ -48,6 +48,8 @@ public:
     // The accepted handle (non-blocking), or -1.
     int Accept();
     int32_t Available();
+    // True when the peer has closed or reset the connection (nothing waiting is not enough).
+    bool PeerClosed();
     int32_t Recv(void* into, int32_t size);
     int32_t Send(const void* data, int32_t length);
     // One datagram; the sender's dotted address (64 bytes) and port.

@@ -285,6 +285,26 @@ TEST_F(NetworkTcp, ScriptsMayDestroyTheSocketOrServerInsideItsEvent) {
     EXPECT_FALSE(SocketTable_InUse(server));
 }
 
+TEST_F(NetworkTcp, ABlockingConnectInsideAnEventPollsTheServerAgainSafely) {
+    Server(false);
+    const int32_t a = Client(), b = Client();
+    ASSERT_EQ(Connect(a), 0);
+    bool connected = false;
+    onEvent = [&](const net_test::SeenEvent& e) {
+        if (e.payload != "connect b" || connected) return;
+        connected = true;
+        EXPECT_EQ(Connect(b), 0);  // polls the server whose receive delivered this event
+    };
+    events.clear();
+    SendPacket(a, "connect b");
+    SendPacket(a, "after");
+    ASSERT_TRUE(TickUntil([&] { return OfType(kNetworkData).size() >= 2; }));
+    TickFor(10);
+    EXPECT_EQ(OfType(kNetworkConnect).size(), 1u);
+    EXPECT_TRUE(OfType(kNetworkDisconnect).empty());
+    EXPECT_EQ(OfType(kNetworkData)[1].payload, "after");
+}
+
 TEST_F(NetworkTcp, DestroyingAServerLeavesItsClientsOpenAsPlainSockets) {
     const int32_t server = Server(true);
     RawPeer peer;
