@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_objects.h"
 #include "core/compiled_code.h"
 #include "core/game_header.h"
 #include "core/game_options.h"
@@ -41,31 +42,16 @@ const CompiledEntry kEntries[] = {{"quill_Object_bench", CountHit, nullptr}};
 
 // Objects 0 and 1 with a Collision event of 0 for 1; sprite 0 a 16 x 16 block.
 void LoadScene() {
-    static CompiledCodeDescriptor descriptor{};
-    descriptor.entryCount = 1;
-    descriptor.entryTable = kEntries;
-    ActiveCompiledCode = &descriptor;
-    CompiledCodeMode = true;
-    GameHeader.formatVersion = 16;
     GameOptions.bits = kOptionCollisionTree;
     std::vector<std::unique_ptr<CSprite>> sprites;
     sprites.push_back(WorldTest_Block(kBlock, kBlock));
     WorldTest_InstallSprites(std::move(sprites));
-    FormWriter game;
     FormObject a, b;
     a.name = std::string(1, 'a');
     b.name = std::string(1, 'b');
     a.sprite = b.sprite = 0;
     a.events = {{kEventCollision, 1, 0}};
-    game.objects = {a, b};
-    FormLayout layout;
-    const std::vector<uint8_t> bytes = game.Build(&layout);
-    const FormChunkSpan* span = FormLayout_Find(layout, "OBJT");
-    GameData_SetBlock(bytes.data(), uint32_t(bytes.size()));
-    Object_ResetTable();
-    Object_Load(bytes.data() + span->dataOffset, span->size, bytes.data());
-    GameData_SetBlock(nullptr, 0);
-    Object_RebuildEventLists();
+    BenchObjects_Load({a, b}, kEntries, 1);
 }
 
 struct Mover {

@@ -30,13 +30,12 @@ bool DrawEventsEnabled = true;
 // TODO: the pause event arrives with its module.
 void Platform_RegisterPauseEvent() {}
 
-// TODO: the collector, platform services, game launches, reliable datagrams and the debugger
-// arrive with their subsystems.
+// TODO: the collector, platform services, game launches and the debugger arrive with their
+// subsystems.
 void GC_Collect() {}
 void Vexo_ServicesTick() {}
 void Vexo_PushNotificationsTick() {}
 bool Runner_LaunchRequestWaiting() { return false; }
-void ReliableUdp_Tick() {}
 void Debug_Tick() {}
 bool Debug_WaitRequested() { return false; }
 

@@ -57,7 +57,6 @@ void Vexo_ServicesTick();
 void Vexo_PushNotificationsTick();
 // A game launch of "vxq_player_run" is waiting; the loop then stops with room code -400.
 bool Runner_LaunchRequestWaiting();
-void ReliableUdp_Tick();
 void Debug_Tick();
 // The game was told to wait for the remote debugger before its first step.
 bool Debug_WaitRequested();

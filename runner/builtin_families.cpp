@@ -11,12 +11,15 @@
 #include "library/ds_builtins.h"
 #include "library/file_builtins.h"
 #include "library/math_family.h"
+#include "net/network_builtins.h"
+#include "net/network_state.h"
 #include "platform/steam/steam_builtins.h"
 #include "room/action_builtins.h"
 #include "room/game_functions.h"
 #include "room/layer_functions.h"
 #include "room/particle_builtins.h"
 #include "room/resource_builtins.h"
+#include "runner/command_line.h"
 #include "runner/gamepad_builtins.h"
 #include "runner/graphics_functions.h"
 #include "runner/interaction_builtins.h"
@@ -46,10 +49,15 @@ void RegisterBufferFamily() {
     Buffer_RegisterBuiltins();
     RegisterVertexFunctions();
 }
+// "-networkdebug" was read before the families are registered.
+void RegisterNetworkFamily() {
+    NetworkSettings.debugDump = RunOptions.networkDebug;
+    Network_RegisterBuiltins();
+}
 // TODO: the platform built-ins and the other-platform stubs come before the layers, with their modules.
 void RegisterVexoFamily() { RegisterLayerFunctions(); }
 
-// TODO (rows without a routine): the highscore file, physics, network, platform and
+// TODO (rows without a routine): the highscore file, physics, platform and
 // other-platform families, with their
 // modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
@@ -69,7 +77,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"Physics..", nullptr},
     {"Gamepad..", RegisterGamepadFunctions},
     {"Buffers..", RegisterBufferFamily},
-    {"Networking..", nullptr},
+    {"Networking..", RegisterNetworkFamily},
     {"Shaders..", RegisterShaderFamily},
     {"Vexo..", RegisterVexoFamily},
 };

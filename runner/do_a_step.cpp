@@ -5,11 +5,12 @@
 
 #include "core/clock.h"
 #include "core/frame_hooks.h"
-#include "room/game_save.h"
 #include "core/pending_room.h"
 #include "core/runner_settings.h"
 #include "graphics/render_state.h"
+#include "net/socket_table.h"
 #include "platform/steam/steam.h"
+#include "room/game_save.h"
 #include "room/particles.h"
 #include "room/room.h"
 #include "room/room_draw.h"
@@ -114,7 +115,7 @@ PhaseResult BeginStep(StepState&) {
 }
 
 PhaseResult NetworkAndSteam(StepState&) {
-    ReliableUdp_Tick();
+    Network_Tick();
     Steam_Update();
     return PhaseResult::Ran;
 }

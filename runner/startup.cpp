@@ -25,13 +25,15 @@
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
 #include "graphics/vertex_format.h"
-#include "library/file_builtins.h"
+#include "host/system/system_signal.h"
 #include "library/buffer_table.h"
 #include "library/ds_builtins.h"
 #include "library/ds_tables.h"
-#include "host/system/system_signal.h"
+#include "library/file_builtins.h"
 #include "library/file_system.h"
 #include "library/ini_file.h"
+#include "net/reliable_udp.h"
+#include "net/socket_table.h"
 #include "platform/steam/steam.h"
 #include "resources/background_table.h"
 #include "resources/font_table.h"
@@ -180,6 +182,8 @@ void Runner_Shutdown() {
     // TODO: open files.
     FreeGameData();
     Sound_Free();
+    Network_CloseAll();
+    Rely_Reset();
     // TODO: the profiler.
     GR_Shutdown();
     Window_Destroy();

@@ -17,7 +17,7 @@ namespace {
 
 // Other events that carry asynchronous results; any other number is dropped.
 bool IsAsyncEvent(int32_t number) {
-    return (number >= 60 && number <= 64) || number == 67 || (number >= 69 && number <= 75);
+    return (number >= 60 && number <= 64) || (number >= 67 && number <= 75);
 }
 
 // The map is "async_load" only while its event runs.

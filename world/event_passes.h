@@ -31,5 +31,5 @@ void Boundary_Perform();
 // The services' per-frame hooks, the queued script callbacks and the asynchronous request list.
 void Async_Perform();
 // Other event `number` on every instance whose object handles it, without the room-change gate;
-// only the asynchronous event numbers (60..64, 67, 69..75) are delivered.
+// only the asynchronous event numbers (60..64, 67..75) are delivered.
 void Async_PerformEvent(int32_t number);
