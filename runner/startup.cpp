@@ -27,11 +27,13 @@
 #include "graphics/vertex_format.h"
 #include "library/file_builtins.h"
 #include "library/buffer_table.h"
+#include "library/dll_functions.h"
 #include "library/ds_builtins.h"
 #include "library/ds_tables.h"
 #include "host/system/system_signal.h"
 #include "library/file_system.h"
 #include "library/ini_file.h"
+#include "platform/extension.h"
 #include "resources/background_table.h"
 #include "resources/font_table.h"
 #include "resources/game_options.h"
@@ -182,6 +184,8 @@ void Runner_Shutdown() {
     GR_Shutdown();
     Window_Destroy();
     Buffer_FreeAll();
+    Extension_FreeAll();
+    DLL_FreeTable();
 }
 
 void Runner_PrepareRelaunch() {
