@@ -28,10 +28,14 @@ constexpr int kScriptExecuteId = 499999;
 extern const BuiltinFunctionRecord* CurrentBuiltin;  // record of the running built-in, null when none
 extern bool CompiledCodeMode;                        // on: game code is compiled, not bytecode
 
-// What name resolution asks of the extension packages above it; the runner fills it at start-up.
+// What name resolution and the call instruction ask of the extension packages above them; the runner fills it at start-up.
 struct BuiltinRegistryHooks {
     // Index of the extension function of that name over all packages, -1 when none.
     int (*findExtensionFunction)(const char* name) = [](const char*) { return -1; };
+    // Calls extension function `id` (its callable id less kExtensionIdBase) into the result; false
+    // when nothing is bound at that id.
+    bool (*callExtensionFunction)(int32_t id, int32_t argc, const RValue* args, RValue* result) =
+        [](int32_t, int32_t, const RValue*, RValue*) { return false; };
 };
 extern BuiltinRegistryHooks Builtin_Hooks;
 

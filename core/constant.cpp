@@ -113,6 +113,19 @@ bool Constant_Define(const char* name) {
     return true;
 }
 
+bool Constant_AddFromText(const char* name, const char* value) {
+    if (!name || !Constant_IsValidName(name)) {
+        const std::string message = std::string("Constant name ") + (name ? name : "") + "  is not valid.";
+        Shell_Hooks.showMessageBox(message.c_str());
+        return false;
+    }
+    RValue text;
+    RValue_InitString(&text, value);
+    Constant_Add(name, &text);
+    RValue_FreeIfNeeded(&text);
+    return true;
+}
+
 bool Code_Constant_Prepare(const char* const* names, int count) {
     for (int i = 0; i < count; ++i) {
         if (!Constant_Define(names[i])) return false;

@@ -26,6 +26,8 @@ bool Constant_IsValidName(const char* text);
 // Adds the name, trimmed of bytes 0..32 at both ends, with the value 0; false (after a message
 // box) when the trimmed name is not valid.
 bool Constant_Define(const char* name);
+// Adds a constant whose value is the text; false (after the same message box) for a bad name.
+bool Constant_AddFromText(const char* name, const char* value);
 // Defines the game's own constants in order; false at the first invalid name.
 bool Code_Constant_Prepare(const char* const* names, int count);
 // The last constant of exactly that name (case counts), or null.

@@ -16,6 +16,7 @@
 #include "graphics/gr_d3d_pending.h"
 #include "room/camera_manager.h"
 #include "room/effects.h"
+#include "room/extension_hooks.h"
 #include "room/instance_commands.h"
 #include "room/particles.h"
 #include "room/room.h"
@@ -32,6 +33,8 @@
 cARRAY_CLASS<CRoom> LiveRooms;
 int32_t CurrentRoomIndex = 0;
 InstanceArray PersistentCarry;
+
+RoomExtensionHooks Room_ExtensionHooks;
 
 namespace {
 
@@ -241,9 +244,9 @@ void Game_End() {
     // Only a restart could take the carried instances on, and it throws them away first.
     FreeCarry();
     Room_SoundHooks.stopAllSounds();
-    // TODO: the extensions' finalization functions (their failure skips the rest), the default
-    // cursor, the draw and render state defaults and a collection of script objects, once those
-    // modules exist.
+    if (!Room_ExtensionHooks.runFinalFunctions()) return;
+    // TODO: the default cursor, the draw and render state defaults and a collection of script
+    // objects, once those modules exist.
     CollisionTree_Reset();
 }
 
@@ -255,8 +258,8 @@ void Game_Restart() {
     RunnerGlobals.cursorSprite = -1;
     FrameCounter = 0;
     TransitionKind = 0;
-    // TODO: the extensions' initialization functions (their failure starts no room), the cursor
-    // and the texture interpolation of the game options, once those modules exist.
+    // TODO: the cursor and the texture interpolation of the game options, once those modules exist.
+    if (!Room_ExtensionHooks.runInitFunctions()) return;
     LiveRooms.SetLength(0);
     LiveRooms.SetLength(Room_Count());
     FreeCarry();

@@ -11,6 +11,7 @@
 #include "graphics/gr_d3d.h"
 #include "graphics/texture_page.h"
 #include "graphics/vertex_batch.h"
+#include "library/dll_functions.h"
 #include "sound/audio_flags.h"
 
 RunOptionsData RunOptions;
@@ -37,7 +38,10 @@ void Debug(const std::string*) {
 }
 void Trace(const std::string*) { RunOptions.traceScripts = true; }
 void VmTrace(const std::string*) { RunOptions.vmTrace = true; }
-void Ext(const std::string*) { RunOptions.extensionCallsOff = true; }
+void Ext(const std::string*) {
+    RunOptions.extensionCallsOff = true;
+    DllCallsOff = true;
+}
 void NoErrors(const std::string*) { RunnerShowErrors = false; }
 void OldExec(const std::string*) { CodeExecutionOn = false; }
 void NoAudio(const std::string*) {
@@ -139,6 +143,7 @@ void ReadLaunchArguments(std::string argument) {
 void ResetParseOptions() {
     RunOptions.overlayDebugFlags = 0;
     RunOptions.extensionCallsOff = false;
+    DllCallsOff = false;
     RunOptions.inputRecord = InputRecordMode::Off;
     CodeExecutionOn = true;
     RunOptions.audioOff = false;

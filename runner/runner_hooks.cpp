@@ -26,6 +26,7 @@
 #include "room/archive_unzip.h"
 #include "room/camera_manager.h"
 #include "room/effects.h"
+#include "room/extension_hooks.h"
 #include "room/game_save.h"
 #include "room/room.h"
 #include "room/room_draw.h"
@@ -178,6 +179,9 @@ void Runner_InstallHooks() {
 
     Console_Hooks.toDebugger = ForwardToDebugger;
     Builtin_Hooks.findExtensionFunction = Extension_FindFunction;
+    Builtin_Hooks.callExtensionFunction = Extension_CallFunction;
+    Room_ExtensionHooks.runInitFunctions = Extension_RunInitFunctions;
+    Room_ExtensionHooks.runFinalFunctions = Extension_RunFinalFunctions;
     Camera_Hooks.activeIsTilted = ActiveCameraIsTilted;
     Layers_InstallHooks();
     Effect_Hooks.measuredFps = [] { return MainLoop.fps; };

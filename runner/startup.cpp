@@ -27,6 +27,7 @@
 #include "graphics/vertex_format.h"
 #include "host/system/system_signal.h"
 #include "library/buffer_table.h"
+#include "library/dll_functions.h"
 #include "library/ds_builtins.h"
 #include "library/ds_tables.h"
 #include "library/file_builtins.h"
@@ -34,6 +35,7 @@
 #include "library/ini_file.h"
 #include "net/reliable_udp.h"
 #include "net/socket_table.h"
+#include "platform/extension.h"
 #include "platform/steam/steam.h"
 #include "resources/background_table.h"
 #include "resources/font_table.h"
@@ -188,6 +190,8 @@ void Runner_Shutdown() {
     GR_Shutdown();
     Window_Destroy();
     Buffer_FreeAll();
+    Extension_FreeAll();
+    DLL_FreeTable();
 }
 
 void Runner_PrepareRelaunch() {

@@ -1,8 +1,11 @@
 // world/misc_functions.cpp: the miscellaneous family's table: events, external calls, debug output, alarms, variables, clipboard, dates and game speed in their binding order.
 #include <iterator>
+#include <string_view>
 
 #include "core/builtin_registry.h"
+#include "core/runner_settings.h"
 #include "library/date_builtins.h"
+#include "library/dll_builtins.h"
 #include "world/event_dispatch.h"
 #include "world/misc_functions.h"
 #include "world/variable_access.h"
@@ -12,8 +15,6 @@ namespace {
 
 // Rows whose routines arrive with their own modules keep their ids meanwhile; until then a call
 // does nothing and leaves the result as it was.
-// TODO: the external calls, with extensions.
-void External_Pending(RValue*, CInstance*, CInstance*, int, RValue*) {}
 
 // The family is known as 97 names, but its list holds these 96.
 constexpr BuiltinRow kMiscFunctions[] = {
@@ -21,27 +22,27 @@ constexpr BuiltinRow kMiscFunctions[] = {
     {"event_perform", F_EventPerform, 2, 0, When::Always},
     {"event_user", F_EventUser, 1, 0, When::Always},
     {"event_perform_object", F_EventPerformObject, 3, 0, When::Always},
-    {"external_define", External_Pending, -1, 1, When::Always},
-    {"external_call", External_Pending, -1, 1, When::Always},
-    {"external_free", External_Pending, 1, 1, When::Always},
-    {"external_define0", External_Pending, 3, 1, When::Always},
-    {"external_call0", External_Pending, 1, 1, When::Always},
-    {"external_define1", External_Pending, 4, 1, When::Always},
-    {"external_call1", External_Pending, 2, 1, When::Always},
-    {"external_define2", External_Pending, 5, 1, When::Always},
-    {"external_call2", External_Pending, 3, 1, When::Always},
-    {"external_define3", External_Pending, 6, 1, When::Always},
-    {"external_call3", External_Pending, 4, 1, When::Always},
-    {"external_define4", External_Pending, 7, 1, When::Always},
-    {"external_call4", External_Pending, 5, 1, When::Always},
-    {"external_define5", External_Pending, 3, 1, When::Always},
-    {"external_call5", External_Pending, 6, 1, When::Always},
-    {"external_define6", External_Pending, 3, 1, When::Always},
-    {"external_call6", External_Pending, 7, 1, When::Always},
-    {"external_define7", External_Pending, 3, 1, When::Always},
-    {"external_call7", External_Pending, 8, 1, When::Always},
-    {"external_define8", External_Pending, 3, 1, When::Always},
-    {"external_call8", External_Pending, 9, 1, When::Always},
+    {"external_define", F_ExternalDefine, -1, 1, When::Always},
+    {"external_call", F_ExternalCall, -1, 1, When::Always},
+    {"external_free", F_ExternalFree, 1, 1, When::Always},
+    {"external_define0", F_ExternalDefine0, 3, 1, When::Always},
+    {"external_call0", F_ExternalCall0, 1, 1, When::Always},
+    {"external_define1", F_ExternalDefine1, 4, 1, When::Always},
+    {"external_call1", F_ExternalCall1, 2, 1, When::Always},
+    {"external_define2", F_ExternalDefine2, 5, 1, When::Always},
+    {"external_call2", F_ExternalCall2, 3, 1, When::Always},
+    {"external_define3", F_ExternalDefine3, 6, 1, When::Always},
+    {"external_call3", F_ExternalCall3, 4, 1, When::Always},
+    {"external_define4", F_ExternalDefine4, 7, 1, When::Always},
+    {"external_call4", F_ExternalCall4, 5, 1, When::Always},
+    {"external_define5", F_ExternalDefine5, 3, 1, When::Always},
+    {"external_call5", F_ExternalCall5, 6, 1, When::Always},
+    {"external_define6", F_ExternalDefine6, 3, 1, When::Always},
+    {"external_call6", F_ExternalCall6, 7, 1, When::Always},
+    {"external_define7", F_ExternalDefine7, 3, 1, When::Always},
+    {"external_call7", F_ExternalCall7, 8, 1, When::Always},
+    {"external_define8", F_ExternalDefine8, 3, 1, When::Always},
+    {"external_call8", F_ExternalCall8, 9, 1, When::Always},
     {"window_handle", F_WindowHandle, 0, 0, When::Always},
     {"window_device", F_WindowDevice, 0, 0, When::Always},
     {"show_debug_message", F_ShowDebugMessage, 1, 0, When::Always},
@@ -118,6 +119,18 @@ static_assert(std::size(kMiscFunctions) == 96, "the miscellaneous family's list 
 
 }  // namespace
 
-// TODO: the external rows are left out while the runner's external-call lock-out is on, once the
-// switches that set it exist.
-void RegisterMiscFunctions() { Builtin_RegisterTable(kMiscFunctions); }
+// The external rows (4 .. 24) are left out while external calls are off; the later rows then move up.
+constexpr size_t kFirstExternalRow = 4;
+constexpr size_t kExternalRows = 21;
+static_assert(std::string_view(kMiscFunctions[kFirstExternalRow].name) == "external_define" &&
+              std::string_view(kMiscFunctions[kFirstExternalRow + kExternalRows].name) == "window_handle");
+
+void RegisterMiscFunctions() {
+    if (!ExternalCallsOff) {
+        Builtin_RegisterTable(kMiscFunctions);
+        return;
+    }
+    Builtin_RegisterTable(kMiscFunctions, kFirstExternalRow);
+    Builtin_RegisterTable(kMiscFunctions + kFirstExternalRow + kExternalRows,
+                          std::size(kMiscFunctions) - kFirstExternalRow - kExternalRows);
+}

@@ -66,6 +66,19 @@ uint8_t* CallBuiltin(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
     return PlaceResult(sp, argc, result);
 }
 
+// Extension functions take their arguments as values and leave a real 0 when nothing is bound.
+uint8_t* CallExtension(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
+    if (argc == 0 && !VM_CheckPush(ctx, sp, 24, "DoCall")) return sp;
+    int32_t pad = 0;
+    RValue* args = AlignArguments(sp, argc, &pad);
+    RValue result;
+    RValue_SetReal(&result, 0.0);
+    Builtin_Hooks.callExtensionFunction(id, argc, argc ? args : nullptr, &result);
+    VM_CurrentContext = ctx;
+    ReleaseArguments(args, argc);
+    return PlaceResult(sp, argc, result);
+}
+
 // Leaves a number 0 where a call's result goes, for a script with nothing to run.
 uint8_t* ZeroResult(uint8_t* sp, int argc, VMExec* ctx) {
     if (argc == 0 && !VM_CheckPush(ctx, sp, 16, "DoCall")) return sp;
@@ -226,6 +239,8 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx)
         return VM_CallScript(Script_At(index), argc - 1, sp, ctx);
     }
     if (id >= kScriptIdBase && id < kScriptExecuteId) return VM_CallScript(Script_At(id - kScriptIdBase), argc, sp, ctx);
+    // An extension function with id 0 resolves to the base itself, so the base is routed too.
+    if (id >= kExtensionIdBase) return CallExtension(id - kExtensionIdBase, argc, sp, ctx);
     VM_Fail(ctx, "DoCall :: Execution Error - function index %d is not linked", id);
     return sp;
 }

@@ -259,7 +259,8 @@ TEST_F(VMRun, ErrorsNameTheirCause) {
 
 // Call ids that name nothing are errors, never table reads.
 TEST_F(VMRun, CallIdsOutsideTheTablesAreErrors) {
-    for (int32_t id : {-1, 99999, 100000 + 77, 600000}) {
+    // Ids from 500000 up belong to the extension packages, which answer an unbound one with 0.
+    for (int32_t id : {-1, 99999, 100000 + 77}) {
         SCOPED_TRACE(id);
         game = FormWriter();
         FormCode code;

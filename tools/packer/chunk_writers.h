@@ -11,6 +11,7 @@ using ChunkWriter = void (*)(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteGEN8(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteOPTN(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteLANG(const FormWriter& game, CFormBuffer& out);
+void Chunk_WriteEXTN(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteSCPT(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteGLOB(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteTMLN(const FormWriter& game, CFormBuffer& out);

@@ -14,7 +14,7 @@ struct ChunkRow {
 // The order the loader expects. Kinds without a writer of their own yet are written with no entries.
 constexpr ChunkRow kChunkOrder[] = {
     {nullptr, Chunk_WriteGEN8},         {"OPTN", Chunk_WriteOPTN},          {"LANG", Chunk_WriteLANG},
-    {"EXTN", Chunk_WriteEmptyList},     {"SOND", Chunk_WriteSOND},          {"AGRP", Chunk_WriteAGRP},
+    {"EXTN", Chunk_WriteEXTN},          {"SOND", Chunk_WriteSOND},          {"AGRP", Chunk_WriteAGRP},
     {"SPRT", Chunk_WriteSPRT},          {"BGND", Chunk_WriteBGND},          {"PATH", Chunk_WritePATH},
     {"SCPT", Chunk_WriteSCPT},          {"GLOB", Chunk_WriteGLOB},          {"SHDR", Chunk_WriteSHDR}   ,
     {"FONT", Chunk_WriteFONT},          {"TMLN", Chunk_WriteTMLN},          {"OBJT", Chunk_WriteOBJT},

@@ -189,6 +189,30 @@ struct FormScript {
     uint32_t codeIndex = 0;
 };
 
+// EXTN: packages of native files and the functions scripts call in them. Types: 1 text, else real.
+struct FormExtensionFunction {
+    std::string name;          // what scripts call
+    uint32_t id = 0;           // unique over the whole game
+    uint32_t kind = 12;        // calling convention: 12 cdecl, else stdcall
+    uint32_t returnType = 2;
+    std::string externalName;  // the library's export
+    std::vector<uint32_t> argumentTypes;
+};
+
+struct FormExtensionFile {
+    std::string fileName;  // the native library
+    std::optional<std::string> finalName;
+    std::optional<std::string> initName;
+    uint32_t kind = 1;     // kept, never read
+    std::vector<FormExtensionFunction> functions;
+};
+
+struct FormExtension {
+    std::string name;
+    std::optional<std::string> second, third;  // kept, never read
+    std::vector<std::optional<FormExtensionFile>> files;  // an empty slot is a zero offset
+};
+
 // One handler: written as an event entry with a single action whose code index the reader takes.
 struct FormEvent {
     uint32_t type = 0;  // below the definition's eventTypeCount
@@ -300,6 +324,7 @@ struct FormWriter {
     std::vector<std::optional<FormFont>> fonts;       // FONT; an empty slot keeps its index
     std::vector<std::optional<FormPath>> paths;       // PATH; an empty slot keeps its index
     std::vector<std::optional<FormScript>> scripts;  // an empty slot keeps its index
+    std::vector<std::optional<FormExtension>> extensions;  // EXTN; an empty slot is a zero offset
     std::vector<std::optional<FormShader>> shaders;  // SHDR; an empty slot is a zero offset
     std::vector<uint32_t> globalInitCodes;           // GLOB: code indices, run in this order
     std::vector<std::optional<FormTimeline>> timelines;  // TMLN; an empty slot keeps its index
