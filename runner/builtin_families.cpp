@@ -11,6 +11,7 @@
 #include "library/ds_builtins.h"
 #include "library/file_builtins.h"
 #include "library/math_family.h"
+#include "physics/physics_builtins.h"
 #include "room/action_builtins.h"
 #include "room/game_functions.h"
 #include "room/layer_functions.h"
@@ -47,7 +48,7 @@ void RegisterBufferFamily() {
 // TODO: the platform built-ins and the other-platform stubs come before the layers, with their modules.
 void RegisterVexoFamily() { RegisterLayerFunctions(); }
 
-// TODO (rows without a routine): the highscore file, physics, network, platform and
+// TODO (rows without a routine): the highscore file, network, platform and
 // other-platform families, with their
 // modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
@@ -64,7 +65,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"Misc..", RegisterMiscFunctions},
     {"DS..", RegisterDataStructureFunctions},
     {"Sound..", RegisterSoundFunctions},
-    {"Physics..", nullptr},
+    {"Physics..", RegisterPhysicsFunctions},
     {"Gamepad..", RegisterGamepadFunctions},
     {"Buffers..", RegisterBufferFamily},
     {"Networking..", nullptr},

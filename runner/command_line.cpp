@@ -11,6 +11,7 @@
 #include "graphics/gr_d3d.h"
 #include "graphics/texture_page.h"
 #include "graphics/vertex_batch.h"
+#include "physics/physics_world.h"
 #include "sound/audio_flags.h"
 
 RunOptionsData RunOptions;
@@ -32,7 +33,7 @@ struct SwitchRow {
 
 void Debug(const std::string*) {
     // Only when no game is known yet: a game beside the program or named earlier keeps it off.
-    // TODO: the physics library's assertion hook, with physics.
+    Physics_InstallAssertHook();
     if (GameFilePath.empty()) RunOptions.overlayDebugFlags = 2;
 }
 void Trace(const std::string*) { RunOptions.traceScripts = true; }
