@@ -39,8 +39,7 @@ bool Runner_LaunchRequestWaiting() { return false; }
 void Debug_Tick() {}
 bool Debug_WaitRequested() { return false; }
 
-// TODO: physics and the queued file load arrive with their Parts of the world.
-bool PhysicsWorld_Update(CRoom*, int32_t, bool) { return false; }
+// TODO: the queued file load arrives with its Part of the world.
 void Game_LoadQueued() {}
 
 // TODO: the overlay's drawing state arrives with the timing overlay.

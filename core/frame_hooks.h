@@ -62,8 +62,6 @@ void Debug_Tick();
 bool Debug_WaitRequested();
 
 // ---- World and rooms ----------------------------------------------------------------------------
-// Steps the room's physics world; false when the room has none.
-bool PhysicsWorld_Update(CRoom* room, int32_t speed, bool anyOnPath);
 // Collision events; runs only in steps where no physics world was stepped.
 void HandleCollision();
 // Layer mode only: layer offsets by their speeds and layer-element animation.

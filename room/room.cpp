@@ -18,6 +18,7 @@
 #include "world/instance_array.h"
 #include "world/instance_id_map.h"
 #include "world/object_table.h"
+#include "world/physics_hooks.h"
 
 namespace {
 
@@ -80,7 +81,6 @@ CRoom::~CRoom() {
     Clear();
     MemoryManager_Free(name);
     name = nullptr;
-    // TODO: the physics world is destroyed here once physics worlds exist.
     Runner_SetCurrentRoom(previous == this ? nullptr : previous);
 }
 
@@ -115,6 +115,7 @@ void CRoom::Clear() {
         v = RoomView{};
         v.surfaceId = surface;
     }
+    Physics_Hooks.destroyRoomWorld(this);
     physicsWorld = false;
     gravityX = gravityY = 0;
     pixelsToMetres = 0.0f;
@@ -153,7 +154,7 @@ void CRoom::CopyFrom(const CRoom& source, bool createPlacedInstances) {
         const CCamera* copy = LayerMode ? CameraManager.CloneCamera(source.views[i].cameraId) : nullptr;
         views[i].cameraId = copy ? copy->GetId() : -1;
     }
-    // TODO: the physics world is copied once physics worlds exist.
+    Physics_Hooks.copyRoomWorld(this, &source);
     Layers_CopyFromRoom(this, &source);
 
     // A live copy shares the template's record but has no lists; a duplicate gets its own lists.
@@ -180,11 +181,11 @@ void CRoom::CopyFrom(const CRoom& source, bool createPlacedInstances) {
             instance->SetImageAngle(r.angle);
             instance->image_blend = ArgbToColour(r.colour);
             instance->image_alpha = float(r.colour >> 24) / 255.0f;
-            // TODO: the physics body (built with the event object set to the instance's object)
-            // and the collision tree entry, once those exist.
+            // TODO: the collision tree entry, once it exists.
             Layer_AddInstance(this, Layer_FindById(this, Layer_GetInstanceLayerId(this, r.id)), instance);
             active.InsertByDepth(instance);
             InstanceIdMap_Insert(instance);
+            Physics_Hooks.buildBody(instance, this);
             createdIds.Get(createdCount++) = r.id;
         }
         for (int32_t i = 0; i < source.sourceTiles.length; ++i) PushTile(ToLiveTile(source.sourceTiles.Get(i)));
@@ -208,11 +209,11 @@ void CRoom::CopyFrom(const CRoom& source, bool createPlacedInstances) {
 }
 
 CInstance* CRoom::Link(CInstance* instance) {
-    // TODO: the physics body arrives with its subsystem.
     active.InsertByDepth(instance);
     InstanceIdMap_Insert(instance);
     Layer_PlaceInstance(this, instance);
     CollisionTree_AddInstance(instance);
+    Physics_Hooks.buildBody(instance, this);
     return instance;
 }
 

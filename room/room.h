@@ -9,6 +9,7 @@
 
 class CCode;
 class CInstance;
+class CPhysicsWorld;
 class CRoom;
 class IBuffer;
 struct ChunkView;
@@ -162,7 +163,7 @@ public:
     // Every background moves by its speed, visible or not.
     void ScrollBackgrounds();
 
-    // Saved games (room_save.cpp). A room using physics is reported and written without its world.
+    // Saved games (room_save.cpp). A room using physics is reported (the game ends) and written without its world.
     void Save(IBuffer* buffer);
     // Fills a freshly constructed room from its record. The instances join the room's lists only:
     // not the id map, their objects' lists or a layer, which the caller does for the current room.
@@ -184,7 +185,8 @@ public:
     RoomView views[kRoomViewCount];
     char* creationCodeText = nullptr;  // owned; "" when the room was read while the game has code
     CCode* creationCode = nullptr;     // not owned: the room table keeps the code objects it made
-    bool physicsWorld = false;
+    bool physicsWorld = false;  // the physics flag of the room's definition
+    CPhysicsWorld* physics = nullptr;  // owned through Physics_Hooks; null without a world
     int32_t gravityX = 0, gravityY = 0;  // truncated toward zero from the file's floats
     float pixelsToMetres = 0.0f;
     int32_t formatNumber = 0;  // of the ROOM record; 2 and above: the record has layers

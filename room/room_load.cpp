@@ -13,6 +13,7 @@
 #include "room/layers_build.h"
 #include "room/room.h"
 #include "room/room_table.h"
+#include "world/physics_hooks.h"
 
 namespace {
 
@@ -166,8 +167,7 @@ bool CRoom::LoadFromChunk(const ChunkView& view, uint32_t record, const char** w
         gravityX = Real_TruncToInt32(Record_F32(r, kRecordGravityX));
         gravityY = Real_TruncToInt32(Record_F32(r, kRecordGravityY));
         pixelsToMetres = Record_F32(r, kRecordPixelsToMetres);
-        // TODO: a room with the physics flag makes its physics world here (pixels to metres, the
-        // room speed as update rate, the truncated gravity) once physics worlds exist.
+        if (physicsWorld) Physics_Hooks.createRoomWorld(this);
     }
 
     for (uint32_t i = 0; i < backgroundList.count; ++i) {

@@ -125,7 +125,7 @@ bool LoadInstances(SavedReader& in, InstanceList* list, bool byDepth) {
 }  // namespace
 
 void CRoom::Save(IBuffer* b) {
-    if (physicsWorld) Error_Display("ERROR: game_save unavailable for rooms using physics", true);
+    if (physicsWorld || physics) Error_Display("ERROR: game_save unavailable for rooms using physics", true);
     b->WriteString(caption);
     for (int32_t w : {width, height, speed, int32_t(persistent)}) b->WriteInt32(w);
     b->WriteUInt32(colour);

@@ -29,6 +29,7 @@
 #include "world/instance.h"
 #include "world/instance_id_map.h"
 #include "world/object_table.h"
+#include "world/physics_hooks.h"
 
 cARRAY_CLASS<CRoom> LiveRooms;
 int32_t CurrentRoomIndex = 0;
@@ -75,7 +76,7 @@ void BringInCarried(CRoom& room, const CInstance& carried) {
         room.active.InsertByDepth(target);
         InstanceIdMap_Insert(target);
     }
-    // TODO: the physics body is rebuilt for this room once physics exists.
+    Physics_Hooks.rebuildBody(target);
     // The layers' room start places it.
     target->carriedIn = true;
 }

@@ -13,6 +13,7 @@
 #include "library/math_family.h"
 #include "net/network_builtins.h"
 #include "net/network_state.h"
+#include "physics/physics_builtins.h"
 #include "platform/steam/steam_builtins.h"
 #include "room/action_builtins.h"
 #include "room/game_functions.h"
@@ -57,7 +58,7 @@ void RegisterNetworkFamily() {
 // TODO: the platform built-ins and the other-platform stubs come before the layers, with their modules.
 void RegisterVexoFamily() { RegisterLayerFunctions(); }
 
-// TODO (rows without a routine): the highscore file, physics, platform and
+// TODO (rows without a routine): the highscore file, platform and
 // other-platform families, with their
 // modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
@@ -74,7 +75,7 @@ constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"Misc..", RegisterMiscFunctions},
     {"DS..", RegisterDataStructureFunctions},
     {"Sound..", RegisterSoundFunctions},
-    {"Physics..", nullptr},
+    {"Physics..", RegisterPhysicsFunctions},
     {"Gamepad..", RegisterGamepadFunctions},
     {"Buffers..", RegisterBufferFamily},
     {"Networking..", RegisterNetworkFamily},

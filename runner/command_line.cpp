@@ -12,6 +12,7 @@
 #include "graphics/texture_page.h"
 #include "graphics/vertex_batch.h"
 #include "library/dll_functions.h"
+#include "physics/physics_world.h"
 #include "sound/audio_flags.h"
 
 RunOptionsData RunOptions;
@@ -33,7 +34,7 @@ struct SwitchRow {
 
 void Debug(const std::string*) {
     // Only when no game is known yet: a game beside the program or named earlier keeps it off.
-    // TODO: the physics library's assertion hook, with physics.
+    Physics_InstallAssertHook();
     if (GameFilePath.empty()) RunOptions.overlayDebugFlags = 2;
 }
 void Trace(const std::string*) { RunOptions.traceScripts = true; }

@@ -6,6 +6,7 @@
 #include "core/frame_hooks.h"
 #include "core/frame_timer.h"
 #include "graphics/gr_d3d_pending.h"
+#include "physics/physics_world.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
 #include "room/room.h"

@@ -22,6 +22,7 @@
 #include "resources/skeleton_sprite.h"
 #include "resources/sprite_table.h"
 #include "net/debugger/debug_link.h"
+#include "physics/physics_world.h"
 #include "platform/extension.h"
 #include "room/archive_unzip.h"
 #include "room/camera_manager.h"
@@ -138,6 +139,7 @@ void SetLegacyLoaded(int32_t sound, bool loaded) {
 
 void Runner_InstallHooks() {
     VM_InstallHooks();
+    Physics_InstallHooks();
     Error_Hooks.objectName = Object_GetName;
     Error_Hooks.timeLineName = TimeLine_GetName;
     Error_Hooks.eventName = Event_GetName;

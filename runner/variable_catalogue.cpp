@@ -2,7 +2,7 @@
 #include "runner/variable_catalogue.h"
 
 #include "room/game_state_variables.h"
-#include "room/physics_variables.h"
+#include "physics/physics_variables.h"
 #include "room/room_variables.h"
 #include "room/views.h"
 #include "runner/game_info_variables.h"

@@ -13,11 +13,13 @@
 #include "world/collision_tree.h"
 #include "world/instance_array.h"
 #include "world/layer_hooks.h"
+#include "world/physics_hooks.h"
 #include "world/object_table.h"
 #include "world/room_instances.h"
 
 uint64_t Instance_StepStamp = 0;
 InstanceLayerHooks InstanceLayer_Hooks;
+PhysicsHooks Physics_Hooks;
 
 namespace {
 
@@ -57,7 +59,7 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
 
 CInstance::~CInstance() {
     Instance_ForgetPending(this);
-    // TODO: the physics body is released here once physics bodies exist.
+    Physics_Hooks.releaseBody(this);
     assert(!physicsBody);
     delete skeleton;
     skeleton = nullptr;
@@ -170,7 +172,7 @@ void CInstance::SetObjectIndex(int32_t objectIndex) {
     persistent = (target->flags & kObjectFlagPersistent) != 0;
     SetSpriteIndex(target->sprite);
     if (!LayerMode) Instance_ResortList.AddUnique(this);
-    // TODO: the physics body is rebuilt for the new object once physics worlds exist.
+    Physics_Hooks.rebuildBody(this);
     MarkChanged(this);
 }
 

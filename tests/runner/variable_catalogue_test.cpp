@@ -14,6 +14,7 @@
 #include "core/script.h"
 #include "core/variable_names.h"
 #include "graphics/surface.h"
+#include "physics/physics_world.h"
 #include "runner/game_info_variables.h"
 #include "runner/variable_catalogue.h"
 #include "tests/runner/input_reset.h"
@@ -510,11 +511,12 @@ TEST_F(CatalogueAccess, PhysicsVariablesWithoutBodyReadUndefinedAndRefuseWrites)
     EXPECT_FALSE(Set("phy_bullet", 1, i));
     EXPECT_EQ(TakeFatal(), "Can not set the physics property for object \"crate\", as physics have not been enabled for this object.");
 
-    room.physicsWorld = true;
+    room.physics = new CPhysicsWorld(0.1f, 30);
     EXPECT_FALSE(Set("phy_position_x", 3, i));
     EXPECT_EQ(TakeFatal(), "Can not set the physics property for object \"crate\", as physics have not been enabled for this object.");
     EXPECT_EQ(Get("phy_collision_points", i), 0.0);
-    room.physicsWorld = false;
+    delete room.physics;
+    room.physics = nullptr;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// room/physics_variables.h: the accessors of the physics body built-in variables, answering as rooms and instances without physics do.
+// physics/physics_variables.h: the accessors of the "phy_" built-in variables, reading and writing an instance's body in room units.
 #pragma once
 
 #include "core/builtin_variable_values.h"
