@@ -32,7 +32,7 @@ void Platform_RegisterPauseEvent() {}
 
 // TODO: the collector, platform services, game launches, reliable datagrams, Steam, the
 // debugger and the HTTP request list arrive with their subsystems.
-void GC_Collect() {}
+
 void Vexo_ServicesTick() {}
 void Vexo_PushNotificationsTick() {}
 bool Runner_LaunchRequestWaiting() { return false; }
