@@ -22,14 +22,6 @@ bool IsPrimitiveKind(uint32_t k) {
     }
 }
 
-double NumberOf(const RValue* v) {
-    switch (v->Kind()) {
-        case kKindInt32: return double(v->v32);
-        case kKindInt64: return double(v->v64);
-        default: return v->real;
-    }
-}
-
 // A Number, String or Boolean object around a primitive.
 VxObjectBase* NewWrapper(const char* className, const RValue* primitive) {
     VxObjectBase* object = JS_NewPlainObject();
@@ -80,7 +72,7 @@ bool JS_IsNonFinite(double d) {
 bool JS_ToBoolean(const RValue* value) {
     switch (value->Kind()) {
         case kKindNumber: case kKindInt32: case kKindInt64: {
-            const double d = NumberOf(value);
+            const double d = JS_NumberValue(value);
             return !(d == 0 || std::isnan(d));
         }
         case kKindString: {
@@ -99,7 +91,7 @@ bool JS_ToBoolean(const RValue* value) {
 int JS_ToString(RValue* out, const RValue* value) {
     switch (value->Kind()) {
         case kKindNumber: case kKindInt32: case kKindInt64: {
-            const double d = NumberOf(value);
+            const double d = JS_NumberValue(value);
             char text[256];
             if (std::isnan(d)) {
                 std::strcpy(text, "NaN");

@@ -51,6 +51,16 @@ inline bool JS_IsAccessorPair(const RValue* v) { return JS_IsObjectValue(v) && v
 // A present property value: neither unset nor undefined.
 inline bool JS_IsAbsent(const RValue* v) { return v->Kind() == kKindUnset || v->Kind() == kKindUndefined; }
 
+inline bool JS_IsNumberKind(uint32_t kind) { return kind == kKindNumber || kind == kKindInt32 || kind == kKindInt64; }
+// A number, int32 or int64 value's numeric value (a bool's payload reads as its number too).
+inline double JS_NumberValue(const RValue* v) {
+    switch (v->Kind()) {
+        case kKindInt32: return double(v->v32);
+        case kKindInt64: return double(v->v64);
+        default: return v->real;
+    }
+}
+
 // The object's own hook, else the first one up its prototype chain; null when none.
 GetOwnPropertyHook JS_FindGetOwnPropertyHook(const VxObjectBase* object);
 DeleteHook JS_FindDeleteHook(const VxObjectBase* object);

@@ -19,16 +19,6 @@
 namespace {
 
 bool IsNumeric(uint32_t k) { return k == kKindNumber || k == kKindInt32 || k == kKindInt64 || k == kKindBool; }
-bool IsNumberKind(uint32_t k) { return k == kKindNumber || k == kKindInt32 || k == kKindInt64; }
-
-double NumberOf(const RValue* v) {
-    switch (v->Kind()) {
-        case kKindInt32: return double(v->v32);
-        case kKindInt64: return double(v->v64);
-        default: return v->real;
-    }
-}
-
 const char* TextOf(const RValue* v) {
     const char* t = RValue_StringText(v);
     return t ? t : "";
@@ -64,7 +54,7 @@ int CompareConverted(RValue* out, const RValue* x, const RValue* y, bool convert
 bool JS_StrictEquals(const RValue* a, const RValue* b) {
     const uint32_t ka = a->Kind(), kb = b->Kind();
     if (IsNumeric(ka) && IsNumeric(kb)) {
-        const double x = NumberOf(a), y = NumberOf(b);
+        const double x = JS_NumberValue(a), y = JS_NumberValue(b);
         return !std::isnan(x) && !std::isnan(y) && x == y;
     }
     if (ka != kb) return false;
@@ -78,13 +68,13 @@ bool JS_StrictEquals(const RValue* a, const RValue* b) {
 
 int JS_AbstractEquals(RValue* out, const RValue* x, const RValue* y) {
     const uint32_t kx = x->Kind(), ky = y->Kind();
-    if (kx == ky || (IsNumberKind(kx) && IsNumberKind(ky))) {
+    if (kx == ky || (JS_IsNumberKind(kx) && JS_IsNumberKind(ky))) {
         RValue_SetReal(out, JS_StrictEquals(x, y) ? 1.0 : 0.0);
         return kJsConverted;
     }
-    if (IsNumberKind(kx) && ky == kKindString)
+    if (JS_IsNumberKind(kx) && ky == kKindString)
         return CompareConverted(out, x, y, false, false, "Failed to convert right-hand-side of == to a number.");
-    if (kx == kKindString && IsNumberKind(ky))
+    if (kx == kKindString && JS_IsNumberKind(ky))
         return CompareConverted(out, x, y, true, false, "Failed to convert left-hand-side of == to a number.");
     if ((kx == kKindUndefined && ky == kKindNull) || (kx == kKindNull && ky == kKindUndefined)) {
         RValue_SetReal(out, 1.0);
@@ -92,9 +82,9 @@ int JS_AbstractEquals(RValue* out, const RValue* x, const RValue* y) {
     }
     if (kx == kKindBool) return CompareConverted(out, x, y, true, false, "Failed to convert left-hand-side of == to a number.");
     if (ky == kKindBool) return CompareConverted(out, x, y, false, false, "Failed to convert right-hand-side of == to a number.");
-    if ((IsNumberKind(kx) || kx == kKindString) && ky == kKindObject)
+    if ((JS_IsNumberKind(kx) || kx == kKindString) && ky == kKindObject)
         return CompareConverted(out, x, y, false, true, "Failed to convert right-hand-side of == to a primitive.");
-    if (kx == kKindObject && (IsNumberKind(ky) || ky == kKindString))
+    if (kx == kKindObject && (JS_IsNumberKind(ky) || ky == kKindString))
         return CompareConverted(out, x, y, true, true, "Failed to convert left-hand-side of == to a primitive.");
     RValue_SetReal(out, 0.0);
     return kJsConverted;

@@ -26,20 +26,10 @@ RValue* MapCell(VxObjectBase* object, const char* name) {
     return cell ? *cell : nullptr;
 }
 
-bool IsNumberKind(uint32_t k) { return k == kKindNumber || k == kKindInt32 || k == kKindInt64; }
-
-double NumberOf(const RValue* v) {
-    switch (v->Kind()) {
-        case kKindInt32: return double(v->v32);
-        case kKindInt64: return double(v->v64);
-        default: return v->real;
-    }
-}
-
 // Equal values as descriptor comparisons see them.
 bool SameValue(const RValue* a, const RValue* b) {
     const uint32_t ka = a->Kind(), kb = b->Kind();
-    if (IsNumberKind(ka) && IsNumberKind(kb)) return NumberOf(a) == NumberOf(b);
+    if (JS_IsNumberKind(ka) && JS_IsNumberKind(kb)) return JS_NumberValue(a) == JS_NumberValue(b);
     if (ka != kb) return false;
     switch (ka) {
         case kKindString: {
