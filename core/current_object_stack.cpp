@@ -3,14 +3,24 @@
 
 #include <vector>
 
+#include "core/game_header.h"
+
 namespace {
 std::vector<VxObjectBase*> Stack;
 }
 
-void CurrentObjectStack_Push(VxObjectBase* object) { Stack.push_back(object); }
+void CurrentObjectStack_Push(VxObjectBase* object) {
+    if (ScriptObjectsEnabled) Stack.push_back(object);
+}
 
 void CurrentObjectStack_Pop() {
     if (!Stack.empty()) Stack.pop_back();
 }
 
 VxObjectBase* CurrentObjectStack_Top() { return Stack.empty() ? nullptr : Stack.back(); }
+
+bool CurrentObjectGuard::Push(VxObjectBase* object) {
+    if (!ScriptObjectsEnabled) return false;
+    Stack.push_back(object);
+    return true;
+}

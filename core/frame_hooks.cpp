@@ -30,9 +30,7 @@ bool DrawEventsEnabled = true;
 // TODO: the pause event arrives with its module.
 void Platform_RegisterPauseEvent() {}
 
-// TODO: the collector, platform services, game launches and the debugger arrive with their
-// subsystems.
-void GC_Collect() {}
+// TODO: platform services, game launches and the debugger arrive with their subsystems.
 void Vexo_ServicesTick() {}
 void Vexo_PushNotificationsTick() {}
 bool Runner_LaunchRequestWaiting() { return false; }

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/current_object_stack.h"
 #include "core/memory_manager.h"
@@ -214,6 +215,21 @@ void Value_MarkObject(const RValue* value, uint32_t* bitmap, int32_t bitCount) {
 }
 
 void VxObjectBase::Mark(uint32_t* bitmap, int32_t bitCount) {
+    // A work list instead of recursion: a long chain of objects must not exhaust the native stack.
+    static std::vector<VxObjectBase*> pending;
+    static bool draining = false;
+    pending.push_back(this);
+    if (draining) return;
+    draining = true;
+    while (!pending.empty()) {
+        VxObjectBase* object = pending.back();
+        pending.pop_back();
+        object->MarkOne(bitmap, bitCount);
+    }
+    draining = false;
+}
+
+void VxObjectBase::MarkOne(uint32_t* bitmap, int32_t bitCount) {
     if (!GCMark.forceMark && age > GCMark.ageLimit) return;
     GCMark.forceMark = false;
     if (lastMark >= GlobalObjectTable.collectionStamp) return;
@@ -224,9 +240,11 @@ void VxObjectBase::Mark(uint32_t* bitmap, int32_t bitCount) {
         const auto* function = static_cast<const CScriptRef*>(this);
         Value_MarkObject(&function->boundSelf, bitmap, bitCount);
         Value_MarkObject(&function->boundOther, bitmap, bitCount);
+        Value_MarkObject(&function->capturedScope, bitmap, bitCount);
     }
     if (tableIndex >= 0 && tableIndex < bitCount) bitmap[tableIndex / 32] |= 1u << (tableIndex % 32);
     if (prototype) prototype->Mark(bitmap, bitCount);
+    if (scopeNext) scopeNext->Mark(bitmap, bitCount);
     if (varMap) {
         int32_t cursor = -1;
         while (RValue** cell = varMap->Next(&cursor, nullptr)) Value_MarkObject(*cell, bitmap, bitCount);
@@ -238,7 +256,7 @@ void VxObjectBase::Mark(uint32_t* bitmap, int32_t bitCount) {
 
 CScriptRef::CScriptRef(int32_t count, uint32_t kind) : VxObjectBase(count, kind) {
     objectKind = kObjectKindFunction;
-    for (RValue* bound : {&boundSelf, &boundOther}) {
+    for (RValue* bound : {&boundSelf, &boundOther, &capturedScope}) {
         bound->v64 = 0;
         bound->flags = 0;
         bound->kind = kKindUnset;
@@ -249,6 +267,7 @@ CScriptRef::CScriptRef(int32_t count, uint32_t kind) : VxObjectBase(count, kind)
 CScriptRef::~CScriptRef() {
     RValue_FreeIfNeeded(&boundSelf);
     RValue_FreeIfNeeded(&boundOther);
+    RValue_FreeIfNeeded(&capturedScope);
 }
 
 // ---- The global object table ----------------------------------------------------------------------
@@ -358,6 +377,12 @@ VxObjectBase* VxObjectBase_Alloc(int32_t count, uint32_t kind, bool makeSlots) {
         base->slotCount = count;
         base->defaultKind = kind;
         base->objectKind = kObjectKindPlain;
+        base->flags = kObjectFlagExtensible;
+        base->className = nullptr;
+        base->getOwnProperty = nullptr;
+        base->deleteProperty = nullptr;
+        base->defineOwnProperty = nullptr;
+        base->scopeNext = nullptr;
         if (kind != kKindUndefined && base->slots) PresetKinds(base->slots, 0, count, kind);
     } else {
         base = new VxObjectBase(count, kind);

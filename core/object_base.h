@@ -7,7 +7,9 @@
 #include "core/hash_map.h"
 #include "core/rvalue.h"
 
+class CCode;
 class CScript;
+class VxObjectBase;
 
 // Object kinds (`objectKind`).
 constexpr int32_t kObjectKindPlain = 0;
@@ -20,6 +22,14 @@ constexpr uint32_t kObjectFlagClearedByMark = 2;  // the collector's own; every 
 
 // First capacity of the global object table; it grows by half when full.
 constexpr int32_t kObjectTableFirstCapacity = 128;
+
+// Property hooks of script objects (their algorithms live with the script-object runtime).
+// get-own-property: out becomes a plain copy of the property (no reference taken), or unset.
+using GetOwnPropertyHook = void (*)(VxObjectBase* object, RValue* out, const char* name);
+// delete: out becomes a bool value.
+using DeleteHook = void (*)(VxObjectBase* object, RValue* out, const char* name, bool strict);
+// define-own-property: 1 done, 0 refused, 2 refused and the caller must throw.
+using DefineOwnPropertyHook = int (*)(VxObjectBase* object, const char* name, RValue* descriptor, bool throwFlag);
 
 // Root of the class tree; its second operation is the slot access that the object base gives.
 class CInstanceBase {
@@ -75,6 +85,8 @@ public:
     // Marks the object for the running collection (once per collection stamp) by its table bit in
     // `bitmap` (bitCount bits), then what it holds: prototype, bound values, slots and cells.
     void Mark(uint32_t* bitmap, int32_t bitCount);
+    // One object's own step of Mark: its bit, then what it holds goes on the work list.
+    void MarkOne(uint32_t* bitmap, int32_t bitCount);
 
     RValue* slots = nullptr;              // slotCapacity values, or null
     VxObjectBase* poolNext = nullptr;     // next base while pooled
@@ -88,7 +100,12 @@ public:
     int32_t age = 0;
     uint32_t birthStamp;                  // collection stamp at creation or reuse
     int32_t tableIndex = -1;              // entry in GlobalObjectTable, -1 when not registered
+    uint32_t visitStamp = 0;              // the value text's cycle guard
     int32_t objectKind = kObjectKindPlain;
+    const char* className = nullptr;      // [[Class]]: constant text, not owned
+    GetOwnPropertyHook getOwnProperty = nullptr;
+    DeleteHook deleteProperty = nullptr;
+    DefineOwnPropertyHook defineOwnProperty = nullptr;
     uint32_t defaultKind;                 // kind of slots and cells made for this object
     OpenHashMap_Int<RValue*>* varMap = nullptr;  // owned; cells come from the value-cell pool
 };
@@ -102,8 +119,14 @@ public:
 
     CScript* script = nullptr;          // not owned
     BuiltinRoutine routine = nullptr;
-    RValue boundSelf;                   // unset when not bound
+    RValue boundSelf;                   // the bound this: unset when not bound
     RValue boundOther;
+    RValue capturedScope;               // an object value: the outer scope of each call's locals
+    CCode* code = nullptr;              // the script's code object, not owned
+    // 0 false, 1 true, 2 the function's prototype is not an object.
+    int (*hasInstance)(CScriptRef* function, const RValue* value) = nullptr;
+    // Null when the function cannot be used with new. Called as (result, function, other, argc, args).
+    void (*construct)(RValue* result, CScriptRef* function, VxObjectBase* other, int argc, RValue* args) = nullptr;
 };
 
 // Every registered object base, by its table index; the collector walks it.

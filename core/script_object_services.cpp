@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/rvalue.h"
+#include "core/script_white_space.h"
 
 namespace {
 
@@ -23,97 +24,64 @@ bool NotCallable(const RValue*) { return false; }
 void NoCall(VxObjectBase*, RValue* result, const RValue*, int, RValue*) { RValue_SetUndefined(result); }
 uint32_t NoVisitStamp(const VxObjectBase*) { return 0; }
 void KeepNoVisitStamp(VxObjectBase*, uint32_t) {}
+void NoThrow(const char*) {}
 
-
-// Script white space and line terminators, as UTF-8 sequences.
-constexpr const char* kWhiteSpace[] = {
-    "\t", "\n", "\v", "\f", "\r", " ",
-    "\xC2\xA0",                                      // no-break space
-    "\xE1\x9A\x80",                                  // ogham space mark
-    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
-    "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",  // en quad .. hair space
-    "\xE2\x80\xA8", "\xE2\x80\xA9",                  // line and paragraph separators
-    "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",  // narrow no-break, medium mathematical, ideographic
-    "\xEF\xBB\xBF",                                  // byte order mark
-};
-
-size_t WhiteSpaceAt(const char* p, const char* end) {
-    for (const char* ws : kWhiteSpace) {
-        size_t n = std::strlen(ws);
-        if (size_t(end - p) >= n && std::memcmp(p, ws, n) == 0) return n;
-    }
-    return 0;
-}
-
-size_t WhiteSpaceBefore(const char* begin, const char* end) {
-    for (const char* ws : kWhiteSpace) {
-        size_t n = std::strlen(ws);
-        if (size_t(end - begin) >= n && std::memcmp(end - n, ws, n) == 0) return n;
-    }
-    return 0;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// True when [p, end) is a whole unsigned decimal literal: digits [. digits] [exponent], or . digits [exponent].
-bool IsDecimalLiteral(const char* p, const char* end) {
-    size_t intDigits = 0, fracDigits = 0;
-    while (p < end && IsDigit(*p)) ++p, ++intDigits;
-    if (p < end && *p == '.') {
-        ++p;
-        while (p < end && IsDigit(*p)) ++p, ++fracDigits;
-    }
-    if (intDigits + fracDigits == 0) return false;
-    if (p < end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        if (p < end && (*p == '+' || *p == '-')) ++p;
-        size_t expDigits = 0;
-        while (p < end && IsDigit(*p)) ++p, ++expDigits;
-        if (expDigits == 0) return false;
-    }
-    return p == end;
-}
 
 }  // namespace
 
-ScriptObjectHooks ScriptObject_Hooks = {NoFunctionObject, NoObjectNumber, NoProperty, NotCallable,
-                                        NoCall,           NoVisitStamp,   KeepNoVisitStamp};
+ScriptObjectHooks ScriptObject_Hooks = {NoFunctionObject, NoObjectNumber,   NoProperty, NotCallable, NoCall,
+                                        NoVisitStamp,     KeepNoVisitStamp, nullptr,    NoThrow};
 
 double JS_StringToNumber(const char* text) {
-    if (!text) return 0.0;
-    const char* begin = text;
-    const char* end = text + std::strlen(text);
-    while (size_t n = WhiteSpaceAt(begin, end)) begin += n;
-    while (size_t n = WhiteSpaceBefore(begin, end)) end -= n;
-    if (begin == end) return 0.0;
-
-    if (end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
-        double v = 0.0;
-        for (const char* p = begin + 2; p < end; ++p) {
-            int d = HexDigit(*p);
-            if (d < 0) return NAN;
-            v = v * 16.0 + d;
+    if (!text || !*text) return 0.0;
+    const char* p = text;
+    const char* next = p;
+    // Leading white space; a text of nothing else is 0.
+    for (;;) {
+        if (!*p) return 0.0;
+        next = p;
+        if (!JS_IsWhiteSpace(JS_DecodeChar(&next))) break;
+        p = next;
+    }
+    double value = 0.0;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        p += 2;
+        if (!JS_IsRadixDigit(uint8_t(*p), 16)) return NAN;
+        for (int d; (d = JS_RadixDigitValue(uint8_t(*p), 16)) >= 0; ++p) value = value * 16.0 + d;
+    } else if (std::strncmp(p, "Infinity", 8) == 0) {
+        value = INFINITY;
+        p += 8;
+    } else if (std::strncmp(p, "+Infinity", 9) == 0 || std::strncmp(p, "-Infinity", 9) == 0) {
+        value = *p == '-' ? -INFINITY : INFINITY;
+        p += 9;
+    } else if (*p == '.' || *p == '+' || *p == '-' || (*p >= '0' && *p <= '9')) {
+        // Decimal only: the longest prefix of the form [sign] digits [. digits] [e [sign] digits].
+        const char* q = p + ((*p == '+' || *p == '-') ? 1 : 0);
+        size_t digits = 0;
+        while (*q >= '0' && *q <= '9') ++q, ++digits;
+        if (*q == '.') {
+            ++q;
+            while (*q >= '0' && *q <= '9') ++q, ++digits;
         }
-        return v;
+        if (digits > 0) {
+            if (*q == 'e' || *q == 'E') {
+                const char* e = q + 1;
+                if (*e == '+' || *e == '-') ++e;
+                if (*e >= '0' && *e <= '9') {
+                    while (*e >= '0' && *e <= '9') ++e;
+                    q = e;
+                }
+            }
+            const std::string literal(p, q);
+            value = std::strtod(literal.c_str(), nullptr);
+            p = q;
+        }
     }
-    const char* body = begin;
-    double sign = 1.0;
-    if (*body == '+' || *body == '-') {
-        if (*body == '-') sign = -1.0;
-        ++body;
+    // Trailing white space; anything else makes the text no number.
+    while (*p) {
+        if (!JS_IsWhiteSpace(JS_DecodeChar(&p))) return NAN;
     }
-    if (size_t(end - body) == 8 && std::memcmp(body, "Infinity", 8) == 0) return sign * INFINITY;
-    if (!IsDecimalLiteral(body, end)) return NAN;
-    // The text is a valid literal now; strtod reads it whole (it needs a terminated copy).
-    const std::string literal(begin, end);
-    return std::strtod(literal.c_str(), nullptr);
+    return value;
 }
 
 int JS_ToNumber(RValue* out, const RValue* value) {

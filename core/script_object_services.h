@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
+#include "core/vm_buffer.h"
+
 class VxObjectBase;
 struct RValue;
 
-// The script-object runtime fills the table when it starts; until then no object is a function, has
+// The script-object runtime fills the table at start-up (ScriptObjects_InstallHooks); until then no object is a function, has
 // properties or converts to a number, and nothing can be called.
 struct ScriptObjectHooks {
     bool (*isFunctionObject)(const VxObjectBase* object);
@@ -18,6 +20,10 @@ struct ScriptObjectHooks {
     void (*callFunctionValue)(VxObjectBase* self, RValue* result, const RValue* function, int argc, RValue* args);
     uint32_t (*getVisitStamp)(const VxObjectBase* object);
     void (*setVisitStamp)(VxObjectBase* object, uint32_t stamp);
+    // The VM's operator handlers in a script-object mode; null: those modes stop the game.
+    VMHandler objectOperator;
+    // Raises a script ReferenceError with the message; does nothing until the runtime starts.
+    void (*throwReferenceError)(const char* message);
 };
 extern ScriptObjectHooks ScriptObject_Hooks;
 

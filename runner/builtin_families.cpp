@@ -25,6 +25,7 @@
 #include "runner/graphics_functions.h"
 #include "runner/interaction_builtins.h"
 #include "runner/startup.h"
+#include "scriptobjects/operators.h"
 #include "sound/sound_builtins.h"
 #include "world/misc_functions.h"
 #include "world/variable_access.h"
@@ -56,7 +57,11 @@ void RegisterNetworkFamily() {
     Network_RegisterBuiltins();
 }
 // TODO: the platform built-ins and the other-platform stubs come before the layers, with their modules.
-void RegisterVexoFamily() { RegisterLayerFunctions(); }
+// The script objects' support built-ins are registered with the platform built-ins, in every mode.
+void RegisterVexoFamily() {
+    JS_RegisterSupportFunctions();
+    RegisterLayerFunctions();
+}
 
 // TODO (rows without a routine): the highscore file, platform and
 // other-platform families, with their

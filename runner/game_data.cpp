@@ -26,6 +26,7 @@
 #include "room/camera_manager.h"
 #include "room/room_table.h"
 #include "runner/startup.h"
+#include "scriptobjects/global_object.h"
 #include "sound/audio_flags.h"
 #include "sound/audio_group.h"
 #include "sound/audio_sound.h"
@@ -276,6 +277,7 @@ void CreateGlobalObject() {
     if (GlobalScriptObject) VxObjectBase_Free(GlobalScriptObject);
     GlobalScriptObject = VxObjectBase_Alloc(std::max(GlobalVariableCount, InstanceVariableCount), kKindUnset, false);
     GlobalScriptObject->scopeNext = nullptr;
+    if (ScriptObjectsEnabled) JS_InitPrototypes();
 }
 
 void LinkCompiledCode(const CompiledCodeDescriptor& d) {

@@ -34,6 +34,7 @@
 #include "room/sound_hooks.h"
 #include "room/views.h"
 #include "runner/game_loader.h"
+#include "scriptobjects/global_object.h"
 #include "runner/io_state.h"
 #include "runner/io_virtual_buttons.h"
 #include "runner/main_loop.h"
@@ -140,6 +141,7 @@ void SetLegacyLoaded(int32_t sound, bool loaded) {
 void Runner_InstallHooks() {
     VM_InstallHooks();
     Physics_InstallHooks();
+    ScriptObjects_InstallHooks();
     Error_Hooks.objectName = Object_GetName;
     Error_Hooks.timeLineName = TimeLine_GetName;
     Error_Hooks.eventName = Event_GetName;

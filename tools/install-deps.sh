@@ -16,6 +16,8 @@ PACKAGES=(
   libgl1-mesa-dri
   # the peer interpreter the bytecode benchmarks compare with
   lua5.4
+  # the peer interpreter the script-object benchmarks compare with
+  duktape-dev
   # the Ogg Vorbis encoder of the streaming tests
   libvorbis-dev
   # the TrueType font the font tests and the art rasterise

@@ -58,6 +58,7 @@ uint8_t* CallBuiltin(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
     CurrentBuiltin = record;
     StackTraceRecord trace;
     StackTrace_Push(&trace, record->name, -1);
+    ctx->builtinStackTop = sp + int64_t(argc) * 16;
     record->routine(&result, ctx->self, ctx->other, argc, argc ? args : nullptr);
     StackTrace_Pop(&trace);
     CurrentBuiltin = savedBuiltin;
@@ -145,6 +146,8 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx) {
     r.locals = ctx->locals;
     r.localsBorrowed = ctx->localsBorrowed;
     r.withDepth = ctx->withDepth;
+    r.tryRecords = ctx->tryRecords;
+    ctx->tryRecords = nullptr;
 
     ScriptArguments = {argc ? args : nullptr, argc};
     ctx->callRecord = record;
@@ -181,6 +184,8 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* ctx) {
     ctx->source = r.source;
     ctx->name = r.name;
     ctx->withDepth = r.withDepth;
+    VM_FreeTryRecords(ctx->tryRecords);
+    ctx->tryRecords = r.tryRecords;
     ctx->callRecord = end - r.callerRecordDistance;
     auto* args = reinterpret_cast<RValue*>(record + kVMCallRecordBytes);
     ReleaseArguments(args, r.argumentCount);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/script_object_services.h"
 #include "core/memory_manager.h"
 #include "core/value_convert.h"
 #include "core/value_text.h"
@@ -182,6 +183,7 @@ bool MovesString(int target) { return target == kVMTypeString || target == kVMTy
 uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
     const int mode = int((word >> 8) & 0xF);
     if (mode & 3) {
+        if (ScriptObject_Hooks.objectOperator) return ScriptObject_Hooks.objectOperator(word, sp, nullptr, ctx);
         VM_Fail(ctx, "DoConv :: mode %d needs script objects", mode);
         return sp;
     }

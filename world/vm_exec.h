@@ -12,6 +12,15 @@ class CInstance;
 class CScript;
 class VxObjectBase;
 
+// A try statement's record: where its catch and finally code start (-1 when none) and the stack
+// level (distance from the block's end) to resume at.
+struct VMTryRecord {
+    VMTryRecord* next;
+    int32_t catchOffset;
+    int32_t finallyOffset;
+    int32_t stackDistance;
+};
+
 // One per run of VM_Execute, on the native stack. The stack block grows toward lower addresses;
 // positions that must survive its growth are kept as distances from its end.
 struct VMExec {
@@ -39,6 +48,11 @@ struct VMExec {
     bool leaving;         // an error ends the run: every call is left, nothing more runs
     bool resultReady;     // `ret` at depth 0 left the run's result as a value on top
     int32_t withDepth;    // with-blocks open in the current call; `popenv` needs one
+    VMTryRecord* tryRecords;  // the current call's, innermost first
+    uint8_t* builtinStackTop; // the stack above a running built-in's arguments
+    bool resumeAtHandler;     // with `leaving`: a script exception resumes at resumeOffset instead
+    int32_t resumeDistance;   // stack level of the handler, from the block's end
+    RValue resumeValue;       // the exception value the handler receives (owned while resuming)
 };
 
 // Written (by memcpy) directly below a callee's arguments.
@@ -59,6 +73,7 @@ struct VMCallRecord {
     bool localsBorrowed;
     void* callerArguments;            // the caller's arguments when they lie off this stack
     int32_t withDepth;                // the caller's open with-blocks
+    VMTryRecord* tryRecords;          // the caller's
 };
 constexpr int32_t kVMCallRecordBytes = (int32_t(sizeof(VMCallRecord)) + 15) & ~15;
 
@@ -160,6 +175,10 @@ const char* VM_StringTableText(int32_t index, uint32_t* length, bool* inside);
 
 // The run-wide current context, null when no bytecode runs.
 extern VMExec* VM_CurrentContext;
+// Set while a script exception is carried to its handler; cleared when the handler resumes.
+extern bool VM_ExceptionUnwinding;
+// Frees a call's try records.
+void VM_FreeTryRecords(VMTryRecord* records);
 
 // Script calls (vm_calls.cpp).
 uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx);

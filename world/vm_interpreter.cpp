@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/script_object_services.h"
 #include "core/code.h"
 #include "core/console.h"
 #include "core/error_report.h"
@@ -19,6 +20,14 @@
 #include "core/vm_source_lines.h"
 
 VMExec* VM_CurrentContext = nullptr;
+bool VM_ExceptionUnwinding = false;
+
+void VM_FreeTryRecords(VMTryRecord* records) {
+    while (VMTryRecord* r = records) {
+        records = r->next;
+        delete r;
+    }
+}
 
 namespace {
 
@@ -76,6 +85,16 @@ uint8_t* Execute(VMExec* ctx) {
             ctx->current = at;
             ctx->offset = at + VM_InstructionLength(word);
             sp = handler(word, sp, instruction + 4, ctx);
+        }
+        if (ctx->leaving && ctx->resumeAtHandler) {
+            // A script exception reached this run's handler: its stack level, the value on top.
+            ctx->leaving = false;
+            ctx->resumeAtHandler = false;
+            VM_ExceptionUnwinding = false;
+            sp = BlockEnd(ctx) - ctx->resumeDistance - 16;
+            VM_WriteValue(sp, ctx->resumeValue);
+            RValue_SetUndefined(&ctx->resumeValue);
+            continue;
         }
         if (ctx->leaving) {
             UnwindCalls(ctx, sp);
@@ -293,6 +312,8 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     }
 
     --NestedRuns;
+    VM_FreeTryRecords(ctx.tryRecords);
+    RValue_FreeIfNeeded(&ctx.resumeValue);
     VM_CurrentContext = ctx.outer;
     if (ctx.outer) ctx.outer->inner = nullptr;
     FreeLocals(&ctx);
@@ -343,6 +364,7 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* c
     if (!VM_CheckPop(ctx, sp, bytes, "DoPopNull")) return sp;
     if (VM_FirstType(word) == kVMTypeVariable) {
         RValue v = VM_ReadValue(sp);
+        if (v.Kind() == kKindUnset) ScriptObject_Hooks.throwReferenceError("DoPopNull : Could not find variable");
         RValue_FreeIfNeeded(&v);
     } else if (VM_FirstType(word) == kVMTypeString) {
         SharedString* s;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/script_object_services.h"
 #include "core/value_convert.h"
 #include "world/vm_operand.h"
 
@@ -166,6 +167,7 @@ bool Numeric(Arith op, const VMTaken& l, const VMTaken& r, Result* out) {
 
 uint8_t* Operate(Arith op, const VMOperatorTexts& texts, uint32_t word, uint8_t* sp, VMExec* ctx) {
     if ((word & 0xF00) != 0 && op != Arith::Rem) {
+        if (ScriptObject_Hooks.objectOperator) return ScriptObject_Hooks.objectOperator(word, sp, nullptr, ctx);
         VM_Fail(ctx, "%s :: mode %d needs script objects", texts.name, int((word >> 8) & 0xF));
         return sp;
     }

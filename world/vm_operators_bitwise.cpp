@@ -1,4 +1,5 @@
 // world/vm_operators_bitwise.cpp: the typed bitwise handlers and, or, xor and the shifts shl and shr.
+#include "core/script_object_services.h"
 #include "core/value_convert.h"
 #include "world/vm_operand.h"
 
@@ -111,6 +112,7 @@ bool Shift(bool left, bool unsignedShift, const VMTaken& l, const VMTaken& r, Re
 
 uint8_t* Operate(Bits op, const VMOperatorTexts& texts, uint32_t word, uint8_t* sp, VMExec* ctx) {
     if ((word & 0xF00) != 0) {
+        if (ScriptObject_Hooks.objectOperator) return ScriptObject_Hooks.objectOperator(word, sp, nullptr, ctx);
         VM_Fail(ctx, "%s :: mode %d needs script objects", texts.name, int((word >> 8) & 0xF));
         return sp;
     }

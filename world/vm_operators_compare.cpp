@@ -1,6 +1,7 @@
 // world/vm_operators_compare.cpp: the typed comparison `set` with the epsilon rule and its kinds, and `neg` and `not` in place.
 #include <cstring>
 
+#include "core/script_object_services.h"
 #include "core/value_convert.h"
 #include "library/math_routines.h"
 #include "library/value_compare.h"
@@ -141,6 +142,7 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) 
 uint8_t* DoSetTyped(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
     const int kind = int((word >> 8) & 0xF);
     if (kind > 6) {
+        if (ScriptObject_Hooks.objectOperator) return ScriptObject_Hooks.objectOperator(word, sp, nullptr, ctx);
         VM_Fail(ctx, "DoSet :: comparison kind %d needs script objects", kind);
         return sp;
     }
@@ -159,6 +161,7 @@ uint8_t* DoSetTyped(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
 uint8_t* DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
     const int mode = int((word >> 8) & 0xF);
     if (mode == 1 || mode == 2) {
+        if (ScriptObject_Hooks.objectOperator) return ScriptObject_Hooks.objectOperator(word, sp, nullptr, ctx);
         VM_Fail(ctx, "DoNeg :: mode %d needs script objects", mode);
         return sp;
     }
@@ -209,6 +212,7 @@ uint8_t* DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
 uint8_t* DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
     const int mode = int((word >> 8) & 0xF);
     if (mode == 1 || mode == 2) {
+        if (ScriptObject_Hooks.objectOperator) return ScriptObject_Hooks.objectOperator(word, sp, nullptr, ctx);
         VM_Fail(ctx, "DoNot :: mode %d needs script objects", mode);
         return sp;
     }

@@ -1,0 +1,216 @@
+// scriptobjects/functions.cpp: making and calling function objects.
+#include "scriptobjects/functions.h"
+
+#include <cmath>
+#include <vector>
+
+#include "core/code.h"
+#include "core/current_object_stack.h"
+#include "core/error_report.h"
+#include "core/script.h"
+#include "core/script_object_services.h"
+#include "core/vm_running.h"
+#include "scriptobjects/exceptions.h"
+#include "scriptobjects/object_model.h"
+#include "scriptobjects/properties.h"
+
+namespace {
+
+void SetLength(CScriptRef* f, int length) { f->AddRealProperty("length", double(length), kAttrNone); }
+
+CInstance* AsInstance(VxObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
+
+// A built-in variable accessor's own function object: no prototype, class or hooks.
+CScriptRef* NewAccessorFunction(void* routine, int length) {
+    CScriptRef* f = JS_NewFunctionObject();
+    f->AddPointerProperty("[[Call_Cpp_Builtin]]", routine, kAttrNone);
+    f->hasInstance = JS_HasInstance;
+    f->construct = JS_DefaultConstruct;
+    SetLength(f, length);
+    return f;
+}
+
+void PutAccessor(VxObjectBase* pair, int32_t slot, VxObjectBase* function) {
+    RValue* v = pair->GetSlot(slot);
+    v->obj = function;
+    v->flags = 0;
+    v->kind = kKindAccessor;
+}
+
+// Runs a script function's code with the arguments padded to its "length".
+void RunScript(VxObjectBase* self, RValue* result, CScriptRef* function, int argc, RValue* args) {
+    const int length = JS_FunctionLength(function);
+    std::vector<RValue> padded;
+    if (length > argc) {
+        padded.resize(size_t(length));
+        for (int i = 0; i < length; ++i) {
+            if (i < argc) {
+                padded[size_t(i)] = args[i];
+            } else {
+                RValue_SetUndefined(&padded[size_t(i)]);
+            }
+        }
+        args = padded.data();
+        argc = length;
+    }
+    const ScriptArgumentsData saved = ScriptArguments;
+    ScriptArguments = {argc ? args : nullptr, argc};
+    VM_RunCode(function->code, AsInstance(self), AsInstance(self), result, 0);
+    ScriptArguments = saved;
+}
+
+}  // namespace
+
+int JS_FunctionLength(VxObjectBase* function) {
+    const RValue* length = function->FindProperty("length");
+    if (!length || length->Kind() != kKindNumber || !(length->real > 0)) return 0;
+    return int(length->real);
+}
+
+CScriptRef* JS_CreateNativeFunction(BuiltinRoutine routine, int length, bool constructible) {
+    CScriptRef* f = JS_NewFunctionObject();
+    f->prototype = JS_FunctionPrototype;
+    f->className = "Function";
+    JS_SetPlainHooks(f);
+    f->routine = routine;
+    f->hasInstance = JS_HasInstance;
+    f->construct = constructible ? JS_DefaultConstruct : nullptr;
+    SetLength(f, length);
+    return f;
+}
+
+VxObjectBase* JS_CreateAccessor(BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
+    VxObjectBase* pair = JS_NewAccessorPair();
+    if (getter) PutAccessor(pair, kSlotPrototypeOrGetter, NewAccessorFunction(reinterpret_cast<void*>(getter), 0));
+    if (setter) PutAccessor(pair, kSlotSetterOrStore, NewAccessorFunction(reinterpret_cast<void*>(setter), 1));
+    return pair;
+}
+
+VxObjectBase* JS_CreateNativeAccessor(BuiltinRoutine getter, BuiltinRoutine setter) {
+    VxObjectBase* pair = JS_NewAccessorPair();
+    PutAccessor(pair, kSlotPrototypeOrGetter, JS_CreateNativeFunction(getter, 0, false));
+    PutAccessor(pair, kSlotSetterOrStore, JS_CreateNativeFunction(setter, 0, false));
+    return pair;
+}
+
+CScriptRef* JS_CreateScriptFunction(CScript* script) {
+    CScriptRef* f = JS_NewFunctionObject();
+    f->prototype = JS_FunctionPrototype;
+    f->className = "Function";
+    JS_SetPlainHooks(f);
+    f->hasInstance = JS_HasInstance;
+    f->script = script;
+    f->code = script ? script->GetCode() : nullptr;
+    f->construct = JS_ScriptConstruct;
+    SetLength(f, f->code ? f->code->argumentCount : 0);
+    VxObjectBase* prototype = JS_NewBareObject();
+    prototype->prototype = JS_ObjectPrototype;
+    prototype->className = "FunctionPrototype";
+    JS_SetPlainHooks(prototype);
+    prototype->AddObjectProperty("constructor", f, kAttrHidden);
+    JS_SetObject(f->GetSlot(kSlotPrototypeOrGetter), prototype, kAttrHidden);
+    return f;
+}
+
+int JS_CallFunction(VxObjectBase* self, RValue* result, CScriptRef* function, int argc, RValue* args) {
+    if (JS_IsObjectValue(&function->boundSelf)) self = function->boundSelf.obj;
+    if (function->script) {
+        RunScript(self, result, function, argc, args);
+    } else if (function->routine) {
+        CurrentObjectGuard guard(self);
+        function->routine(result, AsInstance(self), AsInstance(self), argc, args);
+    }
+    return JS_ExceptionUnwinding() ? kJsExceptionRaised : kJsConverted;
+}
+
+int JS_CallValue(VxObjectBase* self, RValue* result, const RValue* function, int argc, RValue* args) {
+    if (!JS_IsObjectValue(function) || function->obj->objectKind != kObjectKindFunction) return kJsCannotConvert;
+    return JS_CallFunction(self, result, static_cast<CScriptRef*>(function->obj), argc, args);
+}
+
+namespace {
+
+// Calls one side of an accessor pair: a script or native function, or a built-in variable accessor.
+int CallAccessorSide(VxObjectBase* self, RValue* out, const RValue* side, int argc, RValue* args, bool isSetter) {
+    auto* f = static_cast<CScriptRef*>(side->obj);
+    if (!f) return kJsConverted;
+    if (f->script || f->routine) return JS_CallFunction(self, out, f, argc, args);
+    if (!f->varMap) return kJsConverted;
+    const int32_t slot = Variable_FindSlot(f, "[[Call_Cpp_Builtin]]");
+    RValue** cell = slot >= 0 ? f->varMap->Find(slot) : nullptr;
+    if (!cell || (*cell)->Kind() != kKindPtr) return kJsConverted;
+    if (isSetter) {
+        reinterpret_cast<BuiltinVariableSetter>((*cell)->ptr)(AsInstance(self), 0, args);
+    } else {
+        reinterpret_cast<BuiltinVariableGetter>((*cell)->ptr)(AsInstance(self), 0, out);
+    }
+    return JS_ExceptionUnwinding() ? kJsExceptionRaised : kJsConverted;
+}
+
+}  // namespace
+
+int JS_CallGetter(VxObjectBase* self, RValue* out, const RValue* accessor) {
+    if (!JS_IsAccessorPair(accessor)) return kJsConverted;
+    const RValue* getter = accessor->obj->GetSlot(kSlotPrototypeOrGetter);
+    if (getter->Kind() == kKindUnset) {
+        RValue_SetUndefined(out);
+        return kJsConverted;
+    }
+    if (getter->Kind() != kKindAccessor) return kJsConverted;
+    return CallAccessorSide(self, out, getter, 0, nullptr, false);
+}
+
+int JS_CallSetter(VxObjectBase* self, const RValue* value, const RValue* accessor) {
+    if (!JS_IsAccessorPair(accessor)) return kJsConverted;
+    const RValue* setter = accessor->obj->GetSlot(kSlotSetterOrStore);
+    if (setter->Kind() != kKindAccessor) return kJsConverted;
+    RValue scratch;
+    RValue_SetUndefined(&scratch);
+    RValue argument;
+    argument.CopyFrom(*value);
+    const int r = CallAccessorSide(self, &scratch, setter, 1, &argument, true);
+    RValue_FreeIfNeeded(&argument);
+    RValue_FreeIfNeeded(&scratch);
+    return r;
+}
+
+int JS_HasInstance(CScriptRef* function, const RValue* value) {
+    if (!JS_IsObjectValue(value)) return 0;
+    const RValue* prototype = function->GetSlot(kSlotPrototypeOrGetter);
+    if (!JS_IsObjectValue(prototype)) return 2;
+    for (VxObjectBase* o = value->obj->prototype; o; o = o->prototype) {
+        if (o == prototype->obj) return 1;
+    }
+    return 0;
+}
+
+bool JS_IsCallableValue(const RValue* value) {
+    switch (value->Kind()) {
+        case kKindObject: return value->obj && value->obj->objectKind == kObjectKindFunction;
+        case kKindNumber: case kKindString: case kKindUndefined: case kKindUnset:
+        case kKindInt32: case kKindInt64: case kKindNull: case kKindBool:
+            return false;
+        default:
+            Error_Fatal("unhandled type for JS_IsCallable %d", int(value->Kind()));
+            return false;
+    }
+}
+
+void JS_DefaultConstruct(RValue* result, CScriptRef*, VxObjectBase*, int, RValue*) {
+    RValue_FreeIfNeeded(result);
+    JS_SetObject(result, JS_NewPlainObject());
+}
+
+void JS_ScriptConstruct(RValue* result, CScriptRef* function, VxObjectBase*, int argc, RValue* args) {
+    VxObjectBase* object = JS_NewPlainObject();
+    const RValue* prototype = function->GetSlot(kSlotPrototypeOrGetter);
+    object->prototype = JS_IsObjectValue(prototype) ? prototype->obj : nullptr;
+    if (function->script) {
+        RValue ignored;
+        RValue_SetUndefined(&ignored);
+        JS_CallFunction(object, &ignored, function, argc, args);
+        RValue_FreeIfNeeded(&ignored);
+    }
+    RValue_FreeIfNeeded(result);
+    JS_SetObject(result, object);
+}

@@ -1,0 +1,85 @@
+// tests/scriptobjects/collector_test.cpp: what a collection frees (unreachable objects, cycles included) and what it keeps.
+#include "core/current_object_stack.h"
+#include "core/frame_hooks.h"
+#include "scriptobjects/collector.h"
+#include "tests/scriptobjects/script_objects_fixture.h"
+#include "world/instance.h"
+
+namespace {
+
+using Collector = ScriptObjectsTest;
+
+// True while the object still holds its table entry (a freed object leaves the table).
+bool Alive(const VxObjectBase* o, int32_t index) { return GlobalObjectTable.entries[index] == o && o->tableIndex == index; }
+
+TEST_F(Collector, FreesUnreachableCyclesAndKeepsEveryRoot) {
+    VxObjectBase* a = JS_NewPlainObject();
+    VxObjectBase* b = JS_NewPlainObject();
+    a->AddObjectProperty("other", b, kAttrAll);
+    b->AddObjectProperty("other", a, kAttrAll);
+    const int32_t ia = a->tableIndex, ib = b->tableIndex;
+
+    VxObjectBase* fromGlobal = JS_NewPlainObject();
+    VxObjectBase* nested = JS_NewPlainObject();
+    fromGlobal->AddObjectProperty("child", nested, kAttrAll);
+    GlobalScriptObject->AddObjectProperty("kept", fromGlobal, kAttrAll);
+    const int32_t ig = fromGlobal->tableIndex, in = nested->tableIndex;
+
+    auto instance = std::make_unique<CInstance>(0.0f, 0.0f, 100001, 0);
+    VxObjectBase* fromInstance = JS_NewPlainObject();
+    instance->AddObjectProperty("held", fromInstance, kAttrAll);
+    const int32_t ii = fromInstance->tableIndex;
+
+    VxObjectBase* written = JS_NewPlainObject();
+    const int32_t iw = written->tableIndex;
+    CurrentObjectStack_Push(written);
+
+    const RValue thrown = Obj(JS_NewPlainObject());
+    const int32_t it = thrown.obj->tableIndex;
+    JS_Throw(&thrown);  // no handler: reported, and the value stays pending
+    TakeFatal();
+
+    GC_Collect();
+    EXPECT_FALSE(Alive(a, ia));
+    EXPECT_FALSE(Alive(b, ib));
+    EXPECT_TRUE(Alive(fromGlobal, ig));
+    EXPECT_TRUE(Alive(nested, in));
+    EXPECT_TRUE(Alive(fromInstance, ii));
+    EXPECT_TRUE(Alive(written, iw));
+    EXPECT_TRUE(Alive(thrown.obj, it));
+    EXPECT_TRUE(Alive(instance.get(), instance->tableIndex));
+    EXPECT_GE(GC_LastFreedCount(), 2);
+    // The prototypes and built-ins survive through the global object.
+    EXPECT_EQ(Text(Call(Path("Object.prototype.toString"), fromGlobal)), "[object Object]");
+    CurrentObjectStack_Pop();
+    instance.reset();
+}
+
+TEST_F(Collector, LongChainsAreMarkedWithoutDeepRecursion) {
+    VxObjectBase* head = JS_NewPlainObject();
+    GlobalScriptObject->AddObjectProperty("chain", head, kAttrAll);
+    VxObjectBase* tail = head;
+    for (int i = 0; i < 200000; ++i) {
+        VxObjectBase* next = JS_NewPlainObject();
+        tail->AddObjectProperty("next", next, kAttrAll);
+        tail = next;
+    }
+    const int32_t it = tail->tableIndex;
+    GC_Collect();
+    EXPECT_TRUE(Alive(tail, it));
+    GlobalScriptObject->AddRealProperty("chain", 0, kAttrAll);
+    GC_Collect();
+    EXPECT_FALSE(Alive(tail, it));
+    EXPECT_GE(GC_LastFreedCount(), 200001);
+}
+
+TEST_F(Collector, DoesNothingWhileScriptObjectsAreOff) {
+    VxObjectBase* loose = JS_NewPlainObject();
+    const int32_t index = loose->tableIndex;
+    ScriptObjectsEnabled = false;
+    GC_Collect();
+    ScriptObjectsEnabled = true;
+    EXPECT_TRUE(Alive(loose, index));
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+// tests/scriptobjects/vm_script_objects_test.cpp: the VM's operators in their script-object modes, and try/catch/finally through bytecode.
+#include <cmath>
+#include <cstring>
+
+#include "core/vm_buffer.h"
+#include "scriptobjects/collector.h"
+#include "tests/scriptobjects/script_objects_fixture.h"
+#include "tests/world/vm_fixture.h"
+#include "world/vm_exec.h"
+
+namespace {
+
+// ---- Operator variants over a small stack -------------------------------------------------------
+
+class ObjectOperators : public ScriptObjectsTest {
+protected:
+    // Pushes a value item (type 5), or a typed double/int64 item when the type says so.
+    uint8_t* Push(uint8_t* sp, int type, const RValue& v) {
+        switch (type) {
+            case kVMTypeDouble: sp -= 8; std::memcpy(sp, &v.real, 8); return sp;
+            case kVMTypeLong: {
+                sp -= 8;
+                const int64_t l = int64_t(v.real);
+                std::memcpy(sp, &l, 8);
+                return sp;
+            }
+            default: {
+                sp -= 16;
+                RValue copy;
+                copy.CopyFrom(v);
+                VM_WriteValue(sp, copy);
+                return sp;
+            }
+        }
+    }
+
+    struct Outcome {
+        int bytes = 0;  // left on the stack: 16 a value, 4 a bool, 0 nothing
+        RValue value{};
+        int truth = -1;
+        std::string thrown;
+    };
+
+    Outcome Run(VMHandler handler, uint32_t opcode, int mode, int lt, const RValue& l, int rt, const RValue& r, uint32_t extra = 0) {
+        alignas(16) uint8_t block[512];
+        VMExec ctx{};
+        ctx.stackBlock = block;
+        ctx.stackSize = int32_t(sizeof block);
+        ctx.callRecord = block + sizeof block;
+        uint8_t* sp = Push(Push(ctx.callRecord, lt, l), rt, r);
+        const uint32_t word = opcode << 24 | uint32_t(lt) << 20 | uint32_t(rt) << 16 | uint32_t(mode) << 8 | extra;
+        sp = handler(word, sp, nullptr, &ctx);
+        Outcome o;
+        o.bytes = int(ctx.callRecord - sp);
+        if (o.bytes == 16) o.value = VM_ReadValue(sp);
+        if (o.bytes == 4) o.truth = VM_ReadInt32(sp);
+        o.thrown = Thrown();
+        return o;
+    }
+    Outcome Unary(VMHandler handler, uint32_t opcode, int mode, const RValue& x) {
+        alignas(16) uint8_t block[512];
+        VMExec ctx{};
+        ctx.stackBlock = block;
+        ctx.stackSize = int32_t(sizeof block);
+        ctx.callRecord = block + sizeof block;
+        uint8_t* sp = Push(ctx.callRecord, kVMTypeVariable, x);
+        sp = handler(opcode << 24 | uint32_t(kVMTypeVariable) << 16 | uint32_t(mode) << 8, sp, nullptr, &ctx);
+        Outcome o;
+        o.bytes = int(ctx.callRecord - sp);
+        if (o.bytes == 16) o.value = VM_ReadValue(sp);
+        if (o.bytes == 4) o.truth = VM_ReadInt32(sp);
+        o.thrown = Thrown();
+        return o;
+    }
+};
+
+constexpr int V = kVMTypeVariable;
+
+TEST_F(ObjectOperators, ArithmeticAndBitwiseVariants) {
+    RValue unset;
+    JS_SetUnset(&unset);
+    // {handler, opcode, mode, left, right, number result (NAN: check text), text or thrown}
+    const struct {
+        VMHandler handler;
+        uint32_t opcode;
+        int mode;
+        RValue l, r;
+        double number;
+        const char* text;
+        uint32_t extra = 0;
+    } cases[] = {
+        {DoAdd, 0x0C, 1, Num(1), Str("2"), NAN, "12"},
+        {DoAdd, 0x0C, 2, Num(1), Str("2"), 3, ""},
+        {DoAdd, 0x0C, 1, Str("a"), Null(), NAN, "anull"},
+        {DoAdd, 0x0C, 1, Bool(true), Num(1), 2, ""},
+        {DoMod, 0x0B, 1, Num(5.5), Num(2), 1.5, ""},
+        {DoMod, 0x0B, 1, Num(-0.0), Num(3), -0.0, ""},
+        {DoMod, 0x0B, 1, Num(5), Num(INFINITY), 5, ""},
+        {DoSub, 0x0D, 1, Str("7"), Num(2), 5, ""},
+        {DoDiv, 0x09, 1, Num(1), Num(0), INFINITY, ""},
+        {DoOr, 0x0F, 1, Num(4294967296.0 + 5), Num(0), 5, ""},
+        {DoShr, 0x14, 1, Num(-1), Num(0), 4294967295.0, "", 0x8000},
+        {DoShr, 0x14, 1, Num(-1), Num(0), -1, ""},
+        {DoShl, 0x13, 1, Num(1), Num(33), 2, ""},
+        {DoAnd, 0x0E, 1, Str("12"), Num(10), 8, ""},
+        {DoAdd, 0x0C, 1, unset, Num(1), NAN, "ReferenceError: could not find variable before '+' operator"},
+        {DoAdd, 0x0C, 1, Num(1), unset, NAN, "ReferenceError: could not find variable after '+' operator"},
+        {DoMul, 0x08, 1, unset, Num(1), NAN, "ReferenceError: could not find lhs variable on multiply"},
+        {DoXor, 0x10, 1, Num(1), unset, NAN, "ReferenceError: could not find variable after '^'"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        Outcome o = Run(c.handler, c.opcode, c.mode, V, c.l, V, c.r, c.extra);
+        const std::string text = c.text;
+        if (text.find("Error:") != std::string::npos) {
+            EXPECT_EQ(o.thrown, text) << "row " << i;
+            EXPECT_EQ(o.bytes, 0) << "row " << i;
+            continue;
+        }
+        EXPECT_EQ(o.thrown, "") << "row " << i;
+        ASSERT_EQ(o.bytes, 16) << "row " << i;
+        if (std::isnan(c.number)) {
+            EXPECT_EQ(Text(o.value), text) << "row " << i;
+        } else {
+            EXPECT_EQ(o.value.Kind(), kKindNumber) << "row " << i;
+            EXPECT_EQ(o.value.real, c.number) << "row " << i;
+            EXPECT_EQ(std::signbit(o.value.real), std::signbit(c.number)) << "row " << i;
+        }
+        RValue_FreeIfNeeded(&o.value);
+    }
+    // int64 typed operands become reals.
+    Outcome o = Run(DoAdd, 0x0C, 1, kVMTypeLong, Num(2), kVMTypeLong, Num(3));
+    EXPECT_EQ(o.value.Kind(), kKindNumber);
+    EXPECT_EQ(o.value.real, 5);
+    // A mode without a variant runs the typed handler.
+    o = Run(DoSub, 0x0D, 2, kVMTypeDouble, Num(7), kVMTypeDouble, Num(2));
+    EXPECT_EQ(o.thrown, "");
+    ReleaseHeld();
+}
+
+TEST_F(ObjectOperators, ComparisonsUnaryAndConversions) {
+    // {kind, left, right, truth}
+    const struct {
+        int kind;
+        RValue l, r;
+        int truth;
+    } compares[] = {
+        {7, Num(NAN), Num(1), 0}, {10, Num(NAN), Num(1), 0}, {7, Str("ab"), Str("abc"), 1}, {8, Num(2), Num(1), 1},
+        {9, Num(1), Num(1), 1},   {12, Str("1"), Num(1), 1}, {13, Null(), Undef(), 0},      {14, Str("1"), Num(1), 0},
+        {15, Num(1), Num(2), 1},  {11, Str("toString"), Obj(JS_NewPlainObject()), 1},
+    };
+    for (size_t i = 0; i < std::size(compares); ++i) {
+        const auto& c = compares[i];
+        Outcome o = Run(DoSet, 0x15, c.kind, V, c.l, V, c.r);
+        EXPECT_EQ(o.thrown, "") << "row " << i;
+        EXPECT_EQ(o.bytes, 4) << "row " << i;
+        EXPECT_EQ(o.truth, c.truth) << "row " << i;
+    }
+    EXPECT_EQ(Run(DoSet, 0x15, 11, V, Str("x"), V, Num(1)).thrown, "TypeError: right-hand side of in operator must be an object");
+
+    Outcome plus = Unary(DoNeg, 0x11, 2, Str("3.5"));
+    EXPECT_EQ(plus.bytes, 16);
+    EXPECT_EQ(plus.value.real, 3.5);
+    Outcome minus = Unary(DoNeg, 0x11, 1, Num(-NAN));
+    uint64_t bits;
+    std::memcpy(&bits, &minus.value.real, 8);
+    EXPECT_EQ(bits, 0x7FFFFFFFFFFFFFFFull);
+    Outcome notOp = Unary(DoNot, 0x12, 1, Str(""));
+    EXPECT_EQ(notOp.bytes, 4);
+    EXPECT_EQ(notOp.truth, 1);
+    EXPECT_EQ(Unary(DoNot, 0x12, 2, Num(5)).value.real, -6);
+    Outcome toBool = Unary(DoConv, 0x07, 1, Obj(JS_NewPlainObject()));
+    EXPECT_EQ(toBool.bytes, 4);
+    EXPECT_EQ(toBool.truth, 1);
+    EXPECT_EQ(Unary(DoConv, 0x07, 2, Str("0x10")).value.real, 16);
+    RValue unset;
+    JS_SetUnset(&unset);
+    EXPECT_EQ(Unary(DoNeg, 0x11, 1, unset).thrown, "ReferenceError: could not find lhs variable in unary-");
+    ReleaseHeld();
+}
+
+// ---- Exceptions through bytecode ---------------------------------------------------------------------
+
+class VMExceptions : public vm_test::VMGame {
+protected:
+    void SetUp() override {
+        VMGame::SetUp();
+        savedHooks = ScriptObject_Hooks;
+        ScriptObjects_InstallHooks();
+        game.header.infoFlags |= kHeaderFlagScriptObjects;
+    }
+    void TearDown() override {
+        JS_ClearException();
+        GC_DestroyAllObjects();
+        JS_FreePrototypes();
+        VMGame::TearDown();
+        ScriptObjectsEnabled = false;
+        ScriptObject_Hooks = savedHooks;
+    }
+    ScriptObjectHooks savedHooks{};
+    // Bytes of the code before a label: the prefix assembled on its own.
+    static int32_t OffsetOf(const std::string& prefix) {
+        FormCode code;
+        std::vector<std::string> strings;
+        std::string why;
+        EXPECT_TRUE(Bytecode_Assemble(prefix, &code, &strings, &why)) << why;
+        return int32_t(code.bytecode.size());
+    }
+    static void Replace(std::string& text, const std::string& what, int32_t value) {
+        text.replace(text.find(what), what.size(), std::to_string(value));
+    }
+};
+
+const char* kThrower = R"(
+    push.s "deep"
+    conv.s.v
+    call.i @@throw@@ 1
+    popz.v
+    push.s "after the throw"
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+)";
+
+TEST_F(VMExceptions, ACatchInTheCallerReceivesTheValueThrownInANestedCall) {
+    std::string head = R"(
+    push.i -1
+    conv.i.v
+    push.i CATCH
+    conv.i.v
+    call.i @@try_hook@@ 2
+    popz.v
+    call.i thrower 0
+    popz.v
+    push.s "not reached"
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+)";
+    const std::string tail = R"(
+    call.i @@try_unhook@@ 0
+    popz.v
+    call.i show_debug_message 1
+    popz.v
+    call.i @@finish_catch@@ 0
+    popz.v
+    push.s "after"
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+)";
+    std::string probe = head;
+    Replace(probe, "CATCH", 0);
+    Replace(head, "CATCH", OffsetOf(probe));
+    Assemble({{"main", head + tail}, {"thrower", kThrower}});
+    ASSERT_TRUE(LoadGame());
+    EXPECT_EQ(RunProgram(), (std::vector<std::string>{"deep", "after"}));
+    EXPECT_EQ(LastError(), "");
+    EXPECT_FALSE(JS_ExceptionPending());
+}
+
+TEST_F(VMExceptions, AFinallyWithoutCatchRunsAndRethrows) {
+    std::string head = R"(
+    push.i FINALLY
+    conv.i.v
+    push.i -1
+    conv.i.v
+    call.i @@try_hook@@ 2
+    popz.v
+    call.i thrower 0
+    popz.v
+    exit.i
+)";
+    const std::string tail = R"(
+    popz.v
+    call.i @@try_unhook@@ 0
+    popz.v
+    push.s "finally"
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+    call.i @@finish_finally@@ 0
+    popz.v
+)";
+    std::string probe = head;
+    Replace(probe, "FINALLY", 0);
+    Replace(head, "FINALLY", OffsetOf(probe));
+    Assemble({{"main", head + tail}, {"thrower", kThrower}});
+    ASSERT_TRUE(LoadGame());
+    const std::vector<std::string> lines = RunProgram();
+    ASSERT_GE(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "finally");
+    EXPECT_EQ(LastError(), "Unable to find a handler for exception deep");
+}
+
+TEST_F(VMExceptions, AnUncaughtThrowEndsTheGameWithItsText) {
+    Assemble({{"main", kThrower}});
+    ASSERT_TRUE(LoadGame());
+    RunProgram();
+    EXPECT_EQ(LastError(), "Unable to find a handler for exception deep");
+}
+
+}  // namespace
