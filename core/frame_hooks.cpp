@@ -27,15 +27,10 @@ void DebugOverlay_PopMarker() {}
 bool Platform_IsMainWindowActive() { return true; }
 bool DrawEventsEnabled = true;
 
-// TODO: the pause event arrives with its module.
-void Platform_RegisterPauseEvent() {}
-
-// TODO: the collector, platform services, game launches, reliable datagrams, Steam, the
+// TODO: the collector, reliable datagrams, Steam, the
 // debugger and the HTTP request list arrive with their subsystems.
 void GC_Collect() {}
-void Vexo_ServicesTick() {}
 void Vexo_PushNotificationsTick() {}
-bool Runner_LaunchRequestWaiting() { return false; }
 void ReliableUdp_Tick() {}
 void Steam_Tick() {}
 void Debug_Tick() {}

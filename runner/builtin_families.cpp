@@ -13,12 +13,14 @@
 #include "library/math_family.h"
 #include "room/action_builtins.h"
 #include "room/game_functions.h"
+#include "room/highscore.h"
 #include "room/layer_functions.h"
 #include "room/particle_builtins.h"
 #include "room/resource_builtins.h"
 #include "runner/gamepad_builtins.h"
 #include "runner/graphics_functions.h"
 #include "runner/interaction_builtins.h"
+#include "runner/platform_builtins.h"
 #include "runner/startup.h"
 #include "sound/sound_builtins.h"
 #include "world/misc_functions.h"
@@ -44,14 +46,18 @@ void RegisterBufferFamily() {
     Buffer_RegisterBuiltins();
     RegisterVertexFunctions();
 }
-// TODO: the platform built-ins and the other-platform stubs come before the layers, with their modules.
-void RegisterVexoFamily() { RegisterLayerFunctions(); }
+// The platform built-ins, then the layers.
+// TODO: the other-platform stubs come between them, with their module.
+void RegisterVexoFamily() {
+    RegisterPlatformFunctions();
+    RegisterLayerFunctions();
+}
 
-// TODO (rows without a routine): the highscore file, physics, network, platform and
+// TODO (rows without a routine): physics, network, platform and
 // other-platform families, with their
 // modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
-    {"HighScore..", nullptr},
+    {"HighScore..", Highscore_LoadFile},
     {"Game..", RegisterGameFunctions},
     {"Math..", RegisterMathFunctions},
     {"Graphic..", RegisterGraphicsFunctions},

@@ -29,6 +29,7 @@
 #include "library/buffer_table.h"
 #include "library/ds_builtins.h"
 #include "library/ds_tables.h"
+#include "host/dialogs/dialogs.h"
 #include "host/system/system_signal.h"
 #include "library/file_system.h"
 #include "library/ini_file.h"
@@ -40,6 +41,7 @@
 #include "resources/sprite_table.h"
 #include "resources/text.h"
 #include "room/camera_manager.h"
+#include "room/highscore.h"
 #include "room/particles.h"
 #include "room/room_switch.h"
 #include "room/room_table.h"
@@ -85,7 +87,8 @@ bool Runner_Init() {
     Runner_InitGlobals();
     BuiltinVariable_RegisterAll();
     Path_InitTable();
-    // TODO: the highscore table, with its module.
+    Highscore_Reset();
+    HostDialogs_Select(RunnerHeadless ? "null" : "sdl");
     PendingLists_Reset();
     RegisterCameraFunctions();
     Platform_ProcessMessages();
@@ -148,8 +151,9 @@ void Runner_StopAfterLoop() {
 
 void Runner_Shutdown() {
     Gesture_Shutdown();
-    // TODO: script objects and the collector, platform services,
-    // sockets, Steam and the highscore file, with their modules.
+    // TODO: script objects and the collector, the platform services' shut-down, sockets and Steam,
+    // with their modules.
+    Highscore_SaveIfChanged();
     FileM_Shutdown();
     FileModule_Shutdown();
     Constant_FreeAll();
@@ -184,6 +188,8 @@ void Runner_Shutdown() {
     Buffer_FreeAll();
 }
 
+bool Runner_LaunchRequestWaiting() { return ProcessState.launchRequested; }
+
 void Runner_PrepareRelaunch() {
     ProcessStateData& p = ProcessState;
     if (p.launchRequested) {
@@ -198,7 +204,7 @@ void Runner_PrepareRelaunch() {
         p.launchRequested = false;
         p.launchGame.clear();
         p.launchReturnGame.clear();
-        // TODO: the save folder is preset to the request's folder once the launcher built-ins exist.
+        // TODO: the launched run's save area is taken from launchSaveFolder and launchSaveRoot.
     } else if (!RunOptions.exitGame.empty()) {
         p.commandLine = QuotedGameArgument("-game", RunOptions.exitGame);
         LaunchedGameMode = false;
