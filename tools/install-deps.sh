@@ -22,8 +22,6 @@ PACKAGES=(
   fonts-dejavu-core
   # the face of the game's text boxes, rasterised by the packer
   fonts-crosextra-carlito
-  # an X server without a screen and a driver of its input, for the dialog window tests
-  xvfb xdotool
 )
 
 missing=()
