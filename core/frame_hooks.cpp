@@ -27,13 +27,8 @@ void DebugOverlay_PopMarker() {}
 bool Platform_IsMainWindowActive() { return true; }
 bool DrawEventsEnabled = true;
 
-// TODO: the pause event arrives with its module.
-void Platform_RegisterPauseEvent() {}
-
-// TODO: platform services, game launches and the debugger arrive with their subsystems.
-void Vexo_ServicesTick() {}
+// TODO: push notifications and the debugger arrive with their subsystems.
 void Vexo_PushNotificationsTick() {}
-bool Runner_LaunchRequestWaiting() { return false; }
 void Debug_Tick() {}
 bool Debug_WaitRequested() { return false; }
 

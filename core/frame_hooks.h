@@ -47,16 +47,9 @@ bool Platform_IsMainWindowActive();
 // "draw_enable_drawevent"; initially true.
 extern bool DrawEventsEnabled;
 
-// ---- Platform services the window calls ----------------------------------------------------------
-// Another application took the activation from the main window.
-void Platform_RegisterPauseEvent();
-
 // ---- Services of other subsystems ---------------------------------------------------------------
 void GC_Collect();
-void Vexo_ServicesTick();
 void Vexo_PushNotificationsTick();
-// A game launch of "vxq_player_run" is waiting; the loop then stops with room code -400.
-bool Runner_LaunchRequestWaiting();
 void Debug_Tick();
 // The game was told to wait for the remote debugger before its first step.
 bool Debug_WaitRequested();

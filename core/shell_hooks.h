@@ -8,6 +8,8 @@
 struct ShellHooks {
     // A modal box with the window's caption; returns the button pressed (1: OK).
     int (*showMessageBox)(const char* text) = [](const char*) { return 1; };
+    // The modal yes/no question: 1 for Yes, 0 for No (and when it cannot be shown).
+    int32_t (*askQuestion)(const char* caption, const char* text) = [](const char*, const char*) { return 0; };
     // Dispatches the main window's waiting messages.
     void (*processMessages)() = [] {};
     // The graphics start-up's adapter work-arounds.

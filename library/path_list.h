@@ -14,7 +14,8 @@ using PathList = std::forward_list<PathListEntry>;
 
 // Files the user picked in an open-file dialog (exact entries); read by BundlePath.
 extern PathList PickedFileList;
-// Locations the game may use outside the save area (prefix entries); read by SaveAreaPath.
+// Locations the game may use outside the save area (prefix entries) and files the user chose in a
+// save-file dialog (exact entries); read by SaveAreaPath.
 extern PathList PrefixWhitelist;
 
 void PathList_Add(PathList* list, const char* text, bool prefix);

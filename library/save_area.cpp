@@ -31,7 +31,7 @@ std::string SaveAreaPath(const char* name) {
     if (!name) return "";
     const std::string full = Path_Full(name);
     if (full.empty()) return Refuse(name);
-    const bool whitelisted = PathList_MatchesPrefix(PrefixWhitelist, full.c_str());
+    const bool whitelisted = PathList_Matches(PrefixWhitelist, full.c_str());
     const std::string save = Platform_GetSaveDirectory();
     const std::string working = File_GetWorkingDirectory();
     const std::string game = SaveArea_Hooks.gameFolder();

@@ -6,6 +6,7 @@
 #include "core/builtin_registry.h"
 #include "core/event_context.h"
 #include "core/runner_globals.h"
+#include "core/shell_hooks.h"
 #include "core/rvalue.h"
 #include "library/math_routines.h"
 #include "library/random.h"
@@ -14,10 +15,12 @@
 #include "room/action_commands.h"
 #include "room/game_functions.h"
 #include "room/game_save.h"
+#include "room/highscore.h"
 #include "room/instance_commands.h"
 #include "room/room_commands.h"
 #include "room/room_switch.h"
 #include "room/sound_hooks.h"
+#include "room/room.h"
 #include "room/room_table.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"
@@ -47,12 +50,26 @@ bool Compare(double value, double against, int32_t operation) {
 // The obsolete names.
 ACTION(Action_Nop) { UNUSED_ACTION_ARGS; }
 
-// Rows whose routines arrive with their own modules keep their ids meanwhile; until then a call
-// does nothing and leaves the result as it was.
-// TODO: the question dialog and the input reset after it, with dialogs.
-ACTION(ActionDialog_Pending) { UNUSED_ACTION_ARGS; }
-// TODO: showing and clearing the highscore table, with the highscore list.
-ACTION(ActionHighscore_Pending) { UNUSED_ACTION_ARGS; }
+// The question has no caption.
+ACTION(F_ActionIfQuestion) {
+    (void)self, (void)other, (void)argc;
+    const std::string text = Action_FormatText(&args[0]);
+    const int32_t answer = Shell_Hooks.askQuestion("", text.c_str());
+    Shell_Hooks.clearInput();
+    RValue_SetReal(result, answer);
+}
+// The table is drawn in a 200 × 200 square at the middle of the room; the window's settings that
+// the arguments carry do not exist here.
+ACTION(F_ActionHighscoreShow) {
+    UNUSED_ACTION_ARGS;
+    if (!CurrentRoom) return;
+    const int32_t cx = CurrentRoom->width / 2, cy = CurrentRoom->height / 2;
+    Highscore_Draw(cx - 100, cy - 100, cx + 100, cy + 100);
+}
+ACTION(F_ActionHighscoreClear) {
+    UNUSED_ACTION_ARGS;
+    Highscore_Reset();
+}
 
 // ---- Motion -----------------------------------------------------------------------------------------
 
@@ -516,7 +533,7 @@ constexpr BuiltinRow kActionFunctions[] = {
     {"action_if_object", F_ActionIfObject, 3, 0, When::Always},
     {"action_if_number", F_ActionIfNumber, 3, 0, When::Always},
     {"action_if_dice", F_ActionIfDice, 1, 0, When::Always},
-    {"action_if_question", ActionDialog_Pending, 1, 0, When::Always},
+    {"action_if_question", F_ActionIfQuestion, 1, 0, When::Always},
     {"action_if_mouse", F_ActionIfMouse, 1, 0, When::Always},
     {"action_if_aligned", F_ActionIfAligned, 2, 0, When::Always},
     {"action_if", F_ActionIf, 1, 0, When::Always},
@@ -532,8 +549,8 @@ constexpr BuiltinRow kActionFunctions[] = {
     {"action_draw_life_images", F_ActionDrawLifeImages, 3, 0, When::Always},
     {"action_draw_health", F_ActionDrawHealth, 6, 0, When::Always},
     {"action_set_caption", F_ActionSetCaption, 6, 0, When::Always},
-    {"action_highscore_show", ActionHighscore_Pending, 11, 0, When::Always},
-    {"action_highscore_clear", ActionHighscore_Pending, 0, 0, When::Always},
+    {"action_highscore_show", F_ActionHighscoreShow, 11, 0, When::Always},
+    {"action_highscore_clear", F_ActionHighscoreClear, 0, 0, When::Always},
     {"action_partsyst_create", F_ActionPartSystCreate, 1, 0, When::Always},
     {"action_partsyst_destroy", F_ActionPartSystDestroy, 0, 0, When::Always},
     {"action_partsyst_clear", F_ActionPartSystClear, 0, 0, When::Always},

@@ -17,6 +17,7 @@
 #include "platform/steam/steam_builtins.h"
 #include "room/action_builtins.h"
 #include "room/game_functions.h"
+#include "room/highscore.h"
 #include "room/layer_functions.h"
 #include "room/particle_builtins.h"
 #include "room/resource_builtins.h"
@@ -24,6 +25,7 @@
 #include "runner/gamepad_builtins.h"
 #include "runner/graphics_functions.h"
 #include "runner/interaction_builtins.h"
+#include "runner/platform_builtins.h"
 #include "runner/startup.h"
 #include "scriptobjects/operators.h"
 #include "sound/sound_builtins.h"
@@ -56,18 +58,20 @@ void RegisterNetworkFamily() {
     NetworkSettings.debugDump = RunOptions.networkDebug;
     Network_RegisterBuiltins();
 }
-// TODO: the platform built-ins and the other-platform stubs come before the layers, with their modules.
-// The script objects' support built-ins are registered with the platform built-ins, in every mode.
+// The platform built-ins end with the script objects' support built-ins (registered in every mode);
+// the layers follow.
+// TODO: the other-platform stubs come before the support built-ins, with their module.
 void RegisterVexoFamily() {
+    RegisterPlatformFunctions();
     JS_RegisterSupportFunctions();
     RegisterLayerFunctions();
 }
 
-// TODO (rows without a routine): the highscore file, platform and
+// TODO (rows without a routine): the other-platform family, with its
 // other-platform families, with their
 // modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
-    {"HighScore..", nullptr},
+    {"HighScore..", Highscore_LoadFile},
     {"Game..", RegisterGameFunctions},
     {"Math..", RegisterMathFunctions},
     {"Graphic..", RegisterGraphicsFunctions},

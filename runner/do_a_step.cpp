@@ -21,6 +21,7 @@
 #include "world/event_passes.h"
 #include "world/instance.h"
 #include "world/instance_array.h"
+#include "runner/platform_services.h"
 
 int64_t StepStartTime = 0;
 int64_t StepDeltaTime = 0;

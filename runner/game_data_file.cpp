@@ -23,6 +23,7 @@
 #include "resources/debug_info.h"
 #include "resources/game_data.h"
 #include "resources/game_options.h"
+#include "runner/dialogs.h"
 #include "runner/game_loader.h"
 #include "runner/shell_services.h"
 #include "runner/startup.h"
@@ -246,11 +247,13 @@ bool RunnerLoadGame() {
         path = ResolveGameFile(FileName);
         StartupConsole->Output("RunnerLoadGame() - %s\n", path.c_str());
     } else {
-        // TODO: the open-file dialog (Runner_ChooseGameFile, not in headless runs) once the dialog
-        // layer exists; until then nothing can be chosen.
-        Platform_ShowMessageBox("Unable to find game!!: ");
-        EndForMissingGame();
-        return false;
+        std::string chosen;
+        if (RunnerHeadless || !Runner_ChooseGameFile(&chosen)) {
+            Platform_ShowMessageBox("Unable to find game!!: ");
+            EndForMissingGame();
+            return false;
+        }
+        path = ResolveGameFile(chosen);
     }
     FileName = path;
     SetWorkingDirectory(path);

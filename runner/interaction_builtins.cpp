@@ -8,7 +8,9 @@
 #include "core/console.h"
 #include "core/rvalue.h"
 #include "graphics/projection.h"
+#include "runner/dialog_builtins.h"
 #include "runner/gesture.h"
+#include "runner/highscore_builtins.h"
 #include "runner/input_builtins.h"
 #include "runner/io_state.h"
 #include "runner/window_ops.h"
@@ -16,15 +18,6 @@
 namespace {
 
 constexpr const char* kDefaultCaption = "Made with Lumora: Atelox";
-
-// Rows whose routines arrive with their own modules keep their ids meanwhile; until then a call
-// does nothing and leaves the result as it was.
-// TODO: message, question, error and query dialogs, modal and asynchronous, with dialogs.
-void InteractionDialog_Pending(RValue*, CInstance*, CInstance*, int, RValue*) {}
-// TODO: the open and save file dialogs and their permission lists, with dialogs.
-void FileDialog_Pending(RValue*, CInstance*, CInstance*, int, RValue*) {}
-// TODO: the highscore table, its file and its drawing, with the highscore module.
-void Highscore_Pending(RValue*, CInstance*, CInstance*, int, RValue*) {}
 
 // ---- Legacy names: nothing is shown here --------------------------------------------------------
 
@@ -120,26 +113,26 @@ constexpr InteractionRow kInteractionFunctions[] = {
     {{"show_image", F_SplashShowImage, 3, 1, When::Always}, Mode::Any},
     {{"show_video", F_SplashShowVideo, 3, 1, When::Always}, Mode::Any},
     {{"show_text", F_SplashShowText, 4, 1, When::Always}, Mode::Any},
-    {{"show_message", InteractionDialog_Pending, 1, 0, When::Always}, Mode::Any},
-    {{"show_question", InteractionDialog_Pending, 1, 0, When::Always}, Mode::Any},
-    {{"show_message_async", InteractionDialog_Pending, 1, 0, When::Always}, Mode::Any},
-    {{"show_question_async", InteractionDialog_Pending, 1, 0, When::Always}, Mode::Any},
-    {{"show_error", InteractionDialog_Pending, 2, 0, When::Always}, Mode::Any},
+    {{"show_message", F_ShowMessage, 1, 0, When::Always}, Mode::Any},
+    {{"show_question", F_ShowQuestion, 1, 0, When::Always}, Mode::Any},
+    {{"show_message_async", F_ShowMessageAsync, 1, 0, When::Always}, Mode::Any},
+    {{"show_question_async", F_ShowQuestionAsync, 1, 0, When::Always}, Mode::Any},
+    {{"show_error", F_ShowError, 2, 0, When::Always}, Mode::Any},
     {{"show_info", F_ShowInfo, 0, 0, When::Always}, Mode::Any},
     {{"load_info", F_LoadInfo, 1, 0, When::Always}, Mode::Any},
-    {{"highscore_show", Highscore_Pending, 1, 0, When::Always}, Mode::Any},
-    {{"highscore_set_background", Highscore_Pending, 1, 0, When::Always}, Mode::Any},
-    {{"highscore_set_border", Highscore_Pending, 1, 0, When::Always}, Mode::Any},
-    {{"highscore_set_font", Highscore_Pending, 3, 0, When::Always}, Mode::Any},
-    {{"highscore_set_strings", Highscore_Pending, 3, 0, When::Always}, Mode::Any},
-    {{"highscore_set_colors", Highscore_Pending, 3, 0, When::Always}, Mode::Any},
-    {{"highscore_show_ext", Highscore_Pending, 7, 0, When::Always}, Mode::Any},
-    {{"highscore_clear", Highscore_Pending, 0, 0, When::Always}, Mode::Any},
-    {{"highscore_add", Highscore_Pending, 2, 0, When::Always}, Mode::Any},
-    {{"highscore_add_current", Highscore_Pending, 0, 0, When::Always}, Mode::Any},
-    {{"highscore_value", Highscore_Pending, 1, 0, When::Always}, Mode::Any},
-    {{"highscore_name", Highscore_Pending, 1, 0, When::Always}, Mode::Any},
-    {{"draw_highscore", Highscore_Pending, 4, 0, When::Always}, Mode::Any},
+    {{"highscore_show", F_HighscoreShow, 1, 0, When::Always}, Mode::Any},
+    {{"highscore_set_background", F_HighscoreSetBackground, 1, 0, When::Always}, Mode::Any},
+    {{"highscore_set_border", F_HighscoreSetBorder, 1, 0, When::Always}, Mode::Any},
+    {{"highscore_set_font", F_HighscoreSetFont, 3, 0, When::Always}, Mode::Any},
+    {{"highscore_set_strings", F_HighscoreSetStrings, 3, 0, When::Always}, Mode::Any},
+    {{"highscore_set_colors", F_HighscoreSetColors, 3, 0, When::Always}, Mode::Any},
+    {{"highscore_show_ext", F_HighscoreShowExt, 7, 0, When::Always}, Mode::Any},
+    {{"highscore_clear", F_HighscoreClear, 0, 0, When::Always}, Mode::Any},
+    {{"highscore_add", F_HighscoreAdd, 2, 0, When::Always}, Mode::Any},
+    {{"highscore_add_current", F_HighscoreAddCurrent, 0, 0, When::Always}, Mode::Any},
+    {{"highscore_value", F_HighscoreValue, 1, 0, When::Always}, Mode::Any},
+    {{"highscore_name", F_HighscoreName, 1, 0, When::Always}, Mode::Any},
+    {{"draw_highscore", F_DrawHighscore, 4, 0, When::Always}, Mode::Any},
     {{"show_message_ext", F_ShowMessageExt, 4, 0, When::Always}, Mode::Any},
     {{"message_background", F_MessageBackground, 1, 0, When::Always}, Mode::Any},
     {{"message_button", F_MessageButton, 1, 0, When::Always}, Mode::Any},
@@ -154,16 +147,16 @@ constexpr InteractionRow kInteractionFunctions[] = {
     {{"message_caption", F_MessageCaption, 2, 0, When::Always}, Mode::Any},
     {{"show_menu", F_ShowMenu, 2, 0, When::Always}, Mode::Any},
     {{"show_menu_pos", F_ShowMenuPos, 4, 0, When::Always}, Mode::Any},
-    {{"get_integer", InteractionDialog_Pending, 2, 0, When::Always}, Mode::Any},
-    {{"get_integer_async", InteractionDialog_Pending, 2, 0, When::Always}, Mode::Any},
-    {{"get_string", InteractionDialog_Pending, 2, 0, When::Always}, Mode::Any},
-    {{"get_string_async", InteractionDialog_Pending, 2, 0, When::Always}, Mode::Any},
-    {{"get_login_async", InteractionDialog_Pending, 2, 0, When::Always}, Mode::Any},
+    {{"get_integer", F_GetInteger, 2, 0, When::Always}, Mode::Any},
+    {{"get_integer_async", F_GetIntegerAsync, 2, 0, When::Always}, Mode::Any},
+    {{"get_string", F_GetString, 2, 0, When::Always}, Mode::Any},
+    {{"get_string_async", F_GetStringAsync, 2, 0, When::Always}, Mode::Any},
+    {{"get_login_async", F_GetLoginAsync, 2, 0, When::Always}, Mode::Any},
     {{"get_color", F_GetColor, 1, 0, When::Always}, Mode::Any},
-    {{"get_open_filename", FileDialog_Pending, 2, 0, When::Always}, Mode::Any},
-    {{"get_save_filename", FileDialog_Pending, 2, 0, When::Always}, Mode::Any},
-    {{"get_open_filename_ext", FileDialog_Pending, 4, 0, When::Always}, Mode::Any},
-    {{"get_save_filename_ext", FileDialog_Pending, 4, 0, When::Always}, Mode::Any},
+    {{"get_open_filename", F_GetOpenFilename, 2, 0, When::Always}, Mode::Any},
+    {{"get_save_filename", F_GetSaveFilename, 2, 0, When::Always}, Mode::Any},
+    {{"get_open_filename_ext", F_GetOpenFilenameExt, 4, 0, When::Always}, Mode::Any},
+    {{"get_save_filename_ext", F_GetSaveFilenameExt, 4, 0, When::Always}, Mode::Any},
     {{"get_directory", F_GetDirectory, 1, 0, When::Always}, Mode::Any},
     {{"get_directory_alt", F_GetDirectoryAlt, 2, 0, When::Always}, Mode::Any},
     {{"keyboard_get_numlock", F_KeyboardGetNumlock, 0, 0, When::Always}, Mode::Any},

@@ -20,6 +20,7 @@
 #include "runner/io_virtual_buttons.h"
 #include "runner/shell_services.h"
 #include "sound/sound_hardware.h"
+#include "runner/startup.h"
 
 MainLoopState MainLoop;
 

@@ -15,6 +15,7 @@
 #include "runner/main_loop.h"
 #include "runner/main_window.h"
 #include "runner/shell_services.h"
+#include "runner/platform_services.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
 // runner/runner_hooks.cpp: the hook tables of the lower layers, filled with the higher layers' routines.
+#include "host/system/system.h"
+#include "runner/dialogs.h"
 #include "runner/runner_hooks.h"
 
 #include "core/builtin_registry.h"
@@ -148,6 +150,11 @@ void Runner_InstallHooks() {
     Error_Hooks.showDialog = ErrorDialog_Show;
 
     Shell_Hooks.showMessageBox = Platform_ShowMessageBox;
+    Shell_Hooks.askQuestion = Dialog_Question;
+    // Message boxes go to the dialog layer; where none can be shown, to standard error.
+    System_SetMessageBoxHandler([](const char* caption, const char* text) {
+        if (!Dialog_Message(caption, text)) System_WriteMessageToStandardError(caption, text);
+    });
     SavedGame_Hooks.saveInput = IO_SaveState;
     SavedGame_Hooks.loadInput = IO_LoadState;
     Room_SoundHooks.stopAllSounds = [] { Audio_StopAll(true); };

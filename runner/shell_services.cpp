@@ -3,6 +3,7 @@
 
 #include "graphics/gr_services.h"
 #include "host/system/system.h"
+#include "runner/dialogs.h"
 #include "runner/main_window.h"
 
 namespace {
@@ -16,15 +17,15 @@ ErrorFormData ErrorForm;
 
 }  // namespace
 
-// TODO: a modal dialog with "Abort" and "Ignore", and the remote debugger's pause, once the dialog
-// layer and the debugger exist; the message box stand-in cannot ask, so the error continues when
-// it may.
+// TODO: the remote debugger's pause loop takes the error instead of the dialog once it exists.
 bool ErrorDialog_Show(const char* text, bool mayContinue) {
     GR_D3D_ShowWindowAndReset();
     ErrorForm.text = ErrorDialog_FormatText(text);
     ErrorForm.mayContinue = mayContinue;
-    System_ShowMessageBox(Window_State.caption.c_str(), ErrorForm.text.c_str());
-    return !mayContinue;
+    const int32_t answer = ErrorDialog_Run(ErrorForm.text.c_str(), ErrorForm.mayContinue);
+    // Without a dialog the text still reaches the player through the message box stand-in.
+    if (answer < 0) System_ShowMessageBox(Window_State.caption.c_str(), ErrorForm.text.c_str());
+    return answer == 1;
 }
 
 std::string ErrorDialog_FormatText(const char* message) {

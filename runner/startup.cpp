@@ -25,6 +25,7 @@
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
 #include "graphics/vertex_format.h"
+#include "host/dialogs/dialogs.h"
 #include "host/system/system_signal.h"
 #include "library/buffer_table.h"
 #include "library/dll_functions.h"
@@ -45,6 +46,7 @@
 #include "resources/sprite_table.h"
 #include "resources/text.h"
 #include "room/camera_manager.h"
+#include "room/highscore.h"
 #include "room/particles.h"
 #include "room/room_switch.h"
 #include "room/room_table.h"
@@ -90,7 +92,8 @@ bool Runner_Init() {
     Runner_InitGlobals();
     BuiltinVariable_RegisterAll();
     Path_InitTable();
-    // TODO: the highscore table, with its module.
+    Highscore_Reset();
+    HostDialogs_Select(RunnerHeadless ? "null" : "sdl");
     PendingLists_Reset();
     RegisterCameraFunctions();
     Platform_ProcessMessages();
@@ -153,9 +156,9 @@ void Runner_StopAfterLoop() {
 
 void Runner_Shutdown() {
     Gesture_Shutdown();
-    // TODO: script objects and the collector, platform services and sockets, with their modules.
+    // TODO: the platform services' shut-down, with its module.
     Steam_Shutdown();
-    // TODO: the highscore file, with its module.
+    Highscore_SaveIfChanged();
     FileM_Shutdown();
     FileModule_Shutdown();
     Constant_FreeAll();
@@ -194,6 +197,8 @@ void Runner_Shutdown() {
     DLL_FreeTable();
 }
 
+bool Runner_LaunchRequestWaiting() { return ProcessState.launchRequested; }
+
 void Runner_PrepareRelaunch() {
     ProcessStateData& p = ProcessState;
     if (p.launchRequested) {
@@ -208,7 +213,7 @@ void Runner_PrepareRelaunch() {
         p.launchRequested = false;
         p.launchGame.clear();
         p.launchReturnGame.clear();
-        // TODO: the save folder is preset to the request's folder once the launcher built-ins exist.
+        // TODO: the launched run's save area is taken from launchSaveFolder and launchSaveRoot.
     } else if (!RunOptions.exitGame.empty()) {
         p.commandLine = QuotedGameArgument("-game", RunOptions.exitGame);
         LaunchedGameMode = false;

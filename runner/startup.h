@@ -10,6 +10,8 @@ struct ProcessStateData {
     bool restarted = true;         // cleared at the end of every run
     std::string launchGame;        // a launch request ("vxq_player_run"): the game to start ...
     std::string launchReturnGame;  // ... and the game to come back to ("" for none)
+    std::string launchSaveFolder;  // ... its save folder, and the save area it was asked from
+    std::string launchSaveRoot;
     bool launchRequested = false;
     bool releaseMode = true;
 };
@@ -31,6 +33,8 @@ void InitQuillFunctions();
 void Runner_StopAfterLoop();
 // Frees every subsystem, the graphics device and the main window, in dependency order.
 void Runner_Shutdown();
+// A game launch of "vxq_player_run" is waiting; the loop then stops with room code -400.
+bool Runner_LaunchRequestWaiting();
 // Sets the relaunch flag and the next command line when a launch or an "-exit" game waits.
 void Runner_PrepareRelaunch();
 void Runner_FreeGlobals();

@@ -29,6 +29,8 @@ void SystemClock_Sleep(int64_t microseconds);
 // standard error. The caption may be null.
 void System_ShowMessageBox(const char* caption, const char* text);
 
+// The stand-in's own output: "[caption] text" on standard error.
+void System_WriteMessageToStandardError(const char* caption, const char* text);
 // Replaces the message-box back end (the window layer installs its own once a window exists).
 using SystemMessageBoxFn = void (*)(const char* caption, const char* text);
 void System_SetMessageBoxHandler(SystemMessageBoxFn handler);

@@ -3,18 +3,18 @@
 
 #include <cstdio>
 
-namespace {
-void WriteToStandardError(const char* caption, const char* text) {
+void System_WriteMessageToStandardError(const char* caption, const char* text) {
     if (caption && *caption) std::fprintf(stderr, "[%s] ", caption);
     std::fprintf(stderr, "%s\n", text ? text : "");
     std::fflush(stderr);
 }
 
-SystemMessageBoxFn MessageBoxHandler = WriteToStandardError;
+namespace {
+SystemMessageBoxFn MessageBoxHandler = System_WriteMessageToStandardError;
 }  // namespace
 
 void System_SetMessageBoxHandler(SystemMessageBoxFn handler) {
-    MessageBoxHandler = handler ? handler : WriteToStandardError;
+    MessageBoxHandler = handler ? handler : System_WriteMessageToStandardError;
 }
 
 void System_ShowMessageBox(const char* caption, const char* text) { MessageBoxHandler(caption, text); }

@@ -1,0 +1,31 @@
+// host/dialogs/dialogs.h: the dialogs the player answers: a box of buttons (messages, questions,
+// the error box) and a small modal entry window of our own (one line of text, a user name and a
+// password, a file name). Back ends: "sdl" and "null"; the null one shows nothing and every call
+// fails at once, as a dialog that cannot be made does. Main thread only; each call blocks until
+// the dialog is answered.
+#pragma once
+
+#include <string>
+
+constexpr int kHostDialogFailed = -1;  // the dialog could not be shown
+
+// "sdl" or "null"; anything else selects "null". The SDL back end also fails (per call) when there
+// is no display to show a window on.
+void HostDialogs_Select(const char* driver);
+const char* HostDialogs_DriverName();
+
+// A box with the text and up to 8 buttons, left to right. Returns the index of the button pressed;
+// Return presses defaultButton, Escape or the close box escapeButton; kHostDialogFailed when the
+// box could not be shown.
+int HostDialog_Buttons(const char* caption, const char* text, const char* const* buttons, int count,
+                       int defaultButton, int escapeButton);
+
+struct HostDialogField {
+    const char* label;  // shown before the field; null or "" for none
+    bool secret;        // shown as asterisks
+    std::string text;   // in: the preset text; out: what was typed
+};
+// The entry window: the prompt above the fields, "OK" and "Cancel" below. Returns 1 when accepted
+// (the fields hold the answers), 0 when cancelled or closed (the fields keep their preset texts),
+// kHostDialogFailed when the window could not be made.
+int HostDialog_Entry(const char* caption, const char* prompt, HostDialogField* fields, int count);
