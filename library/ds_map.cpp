@@ -13,10 +13,11 @@ namespace {
 constexpr const char* kTag = "Hash";
 constexpr int32_t kFirstIndexSlots = 16;
 
-// Maps of up to this many buckets start on one shared array of empty buckets and get their own at the
-// first insertion: a decoded document makes many small maps, and zero-filling a bucket array for each
-// cost more than the decoding. Nothing writes a bucket that holds no entry, so the array stays empty.
+// Maps of up to this many buckets go without a bucket array of their own (they point at one shared
+// empty array, never written) until they hold kListedEntries: a decoded document makes many small
+// maps, and a zero-filled 4 KiB array for each cost more than the decoding.
 constexpr int32_t kSharedBuckets = 256;
+constexpr int32_t kListedEntries = 16;
 CDS_Map::Bucket EmptyBuckets[kSharedBuckets];
 
 uint32_t IndexHome(uint32_t hash, int32_t mask) {
@@ -30,7 +31,7 @@ bool IsString(const RValue* key) { return key->Kind() == kKindString; }
 }  // namespace
 
 CDS_Map::CDS_Map(int32_t bucketCount)
-    : buckets(nullptr), mask(0), count(0), serial(Ds_NextSerial()), clearing(false), index(nullptr), indexMask(-1),
+    : head(nullptr), tail(nullptr), mask(0), count(0), serial(Ds_NextSerial()), clearing(false), buckets(nullptr), index(nullptr), indexMask(-1),
       indexUsed(0) {
     if (bucketCount < 1) bucketCount = 1;
     mask = bucketCount - 1;
@@ -39,6 +40,30 @@ CDS_Map::CDS_Map(int32_t bucketCount)
 
 CDS_Map::Bucket* CDS_Map::NewBuckets(int32_t bucketCount) {
     return static_cast<Bucket*>(MemoryManager_Alloc(sizeof(Bucket) * size_t(bucketCount), kTag, __LINE__, true));
+}
+
+bool CDS_Map::Small() const { return buckets == EmptyBuckets; }
+
+void CDS_Map::MakeBuckets() {
+    buckets = NewBuckets(mask + 1);
+    for (DsMapEntry* e = head; e; e = e->next) {
+        Bucket& b = buckets[e->hash & uint32_t(mask)];
+        if (!b.first) b.first = e;
+        b.last = e;
+    }
+}
+
+// The entry a new one of that bucket goes after (the last of its bucket or of an earlier one); null
+// when it goes first.
+DsMapEntry* CDS_Map::InsertionPoint(uint32_t bucket) const {
+    if (Small()) {
+        DsMapEntry* at = tail;
+        while (at && (at->hash & uint32_t(mask)) > bucket) at = at->previous;
+        return at;
+    }
+    for (int32_t b = int32_t(bucket); b >= 0; --b)
+        if (buckets[b].last) return buckets[b].last;
+    return nullptr;
 }
 
 CDS_Map::~CDS_Map() {
@@ -130,12 +155,18 @@ void CDS_Map::InsertHashed(const RValue* key, const RValue* value, uint32_t hash
     e->hash = hash;
     e->key.CopyFrom(*key);
     e->value.CopyFrom(*value);
-    if (buckets == EmptyBuckets) buckets = NewBuckets(mask + 1);
-    Bucket& b = buckets[e->hash & uint32_t(mask)];
-    e->next = nullptr;
-    e->previous = b.last;
-    (b.last ? b.last->next : b.first) = e;
-    b.last = e;
+    if (Small() && count >= kListedEntries) MakeBuckets();
+    const uint32_t bucket = hash & uint32_t(mask);
+    DsMapEntry* at = InsertionPoint(bucket);
+    e->previous = at;
+    e->next = at ? at->next : head;
+    (e->next ? e->next->previous : tail) = e;
+    (at ? at->next : head) = e;
+    if (!Small()) {
+        Bucket& b = buckets[bucket];
+        if (!b.first) b.first = e;
+        b.last = e;
+    }
     IndexAdd(e);
     ++count;
 }
@@ -184,9 +215,18 @@ bool CDS_Map::Replace(const RValue* key, const RValue* value) {
 }
 
 void CDS_Map::Unlink(DsMapEntry* e) {
-    Bucket& b = buckets[e->hash & uint32_t(mask)];
-    (e->previous ? e->previous->next : b.first) = e->next;
-    (e->next ? e->next->previous : b.last) = e->previous;
+    if (!Small()) {
+        Bucket& b = buckets[e->hash & uint32_t(mask)];
+        if (b.first == e && b.last == e) {
+            b = Bucket{nullptr, nullptr};
+        } else if (b.first == e) {
+            b.first = e->next;
+        } else if (b.last == e) {
+            b.last = e->previous;
+        }
+    }
+    (e->previous ? e->previous->next : head) = e->next;
+    (e->next ? e->next->previous : tail) = e->previous;
     IndexRemove(e);
     --count;
 }
@@ -201,33 +241,15 @@ bool CDS_Map::Delete(const RValue* key) {
     return true;
 }
 
-DsMapEntry* CDS_Map::FindFirst() const {
-    for (int32_t b = 0; b <= mask; ++b)
-        if (buckets[b].first) return buckets[b].first;
-    return nullptr;
-}
+DsMapEntry* CDS_Map::FindFirst() const { return head; }
 
-DsMapEntry* CDS_Map::FindLast() const {
-    for (int32_t b = mask; b >= 0; --b)
-        if (buckets[b].last) return buckets[b].last;
-    return nullptr;
-}
+DsMapEntry* CDS_Map::FindLast() const { return tail; }
 
 namespace {
 
-DsMapEntry* After(const CDS_Map* map, const DsMapEntry* e) {
-    if (e->next) return e->next;
-    for (int32_t b = int32_t(e->hash & uint32_t(map->mask)) + 1; b <= map->mask; ++b)
-        if (map->buckets[b].first) return map->buckets[b].first;
-    return nullptr;
-}
+DsMapEntry* After(const CDS_Map*, const DsMapEntry* e) { return e->next; }
 
-DsMapEntry* Before(const CDS_Map* map, const DsMapEntry* e) {
-    if (e->previous) return e->previous;
-    for (int32_t b = int32_t(e->hash & uint32_t(map->mask)) - 1; b >= 0; --b)
-        if (map->buckets[b].last) return map->buckets[b].last;
-    return nullptr;
-}
+DsMapEntry* Before(const CDS_Map*, const DsMapEntry* e) { return e->previous; }
 
 // The first entry in iteration order whose key equals the key. A string equals only a string of the
 // same text, which shares its hash and bucket, so the hash chain (in bucket order) answers it;
@@ -253,14 +275,9 @@ DsMapEntry* CDS_Map::FindPrevious(const RValue* key) const {
 
 void CDS_Map::FreeEntries(bool destroyNested) {
     // The chains are taken off the map first: a nested destroy may look at this map meanwhile.
-    DsMapEntry* list = nullptr;
-    DsMapEntry** tail = &list;
-    for (int32_t b = 0; b <= mask; ++b) {
-        if (!buckets[b].first) continue;
-        *tail = buckets[b].first;
-        tail = &buckets[b].last->next;
-        buckets[b] = Bucket{nullptr, nullptr};
-    }
+    DsMapEntry* list = head;
+    head = tail = nullptr;
+    if (!Small()) std::memset(static_cast<void*>(buckets), 0, sizeof(Bucket) * size_t(mask + 1));
     MemoryManager_Free(index);
     index = nullptr;
     indexMask = -1;

@@ -17,8 +17,11 @@ struct DsMapEntry {
 };
 
 // Iteration order is fixed: buckets 0 .. mask (bucket = hash & mask), each in insertion order. The
-// bucket array never grows, so that order is the same in every runner. Look-ups do not walk the
-// bucket: a side index from the full hash to its entries keeps them constant-time at any size.
+// bucket array never grows, so that order is the same in every runner. The entries form one list in
+// that order (walk it with FindFirst and next); the buckets only mark where each bucket's run starts
+// and ends, and a small map has none (it finds its place by walking the list back from the end).
+// Look-ups do not walk the list: a side index from the full hash to its entries keeps them
+// constant-time at any size.
 class CDS_Map {
 public:
     explicit CDS_Map(int32_t bucketCount = 256);
@@ -58,14 +61,19 @@ public:
         DsMapEntry* first;
         DsMapEntry* last;
     };
-    Bucket* buckets;  // mask + 1 buckets
-    static Bucket* NewBuckets(int32_t bucketCount);
+    DsMapEntry* head;
+    DsMapEntry* tail;
     int32_t mask;
     int32_t count;
     uint32_t serial;
     bool clearing;
 
 private:
+    Bucket* buckets;  // mask + 1 buckets, or the shared empty array while the map is small
+    static Bucket* NewBuckets(int32_t bucketCount);
+    bool Small() const;
+    void MakeBuckets();
+    DsMapEntry* InsertionPoint(uint32_t bucket) const;
     struct IndexSlot {
         uint32_t hash;
         DsMapEntry* first;  // null: empty slot

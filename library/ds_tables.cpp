@@ -169,8 +169,7 @@ bool Ds_WouldCycle(uint32_t containerMark, int32_t containerId, uint32_t nestedM
         seen.push_back(r);
         if (r.mark == NestedMapMark) {
             if (const CDS_Map* m = DsMaps.Get(r.id))
-                for (int32_t b = 0; b <= m->mask; ++b)
-                    for (const DsMapEntry* e = m->buckets[b].first; e; e = e->next) Reach(e->value, work);
+                for (const DsMapEntry* e = m->FindFirst(); e; e = e->next) Reach(e->value, work);
         } else if (const CDS_List* l = DsLists.Get(r.id)) {
             for (int32_t i = 0; i < l->count; ++i) Reach(l->items[i], work);
         }

@@ -341,11 +341,9 @@ std::string CDS_Map::WriteToString() const {
     DsTextWriter w;
     w.Int32(kDsTextMap + 2);
     w.Int32(count);
-    for (int32_t b = 0; b <= mask; ++b) {
-        for (const DsMapEntry* e = buckets[b].first; e; e = e->next) {
-            w.Value(e->key);
-            w.Value(e->value);
-        }
+    for (const DsMapEntry* e = FindFirst(); e; e = e->next) {
+        w.Value(e->key);
+        w.Value(e->value);
     }
     return w.Hex();
 }

@@ -120,15 +120,13 @@ std::string Http_HeaderText(int32_t mapId, int32_t* contentLength) {
     MutexGuard guard(DsMutex());
     const CDS_Map* map = DsMap_Get(mapId);
     if (!map) return text;
-    for (int32_t b = 0; b <= map->mask; ++b) {
-        for (const DsMapEntry* e = map->buckets[b].first; e; e = e->next) {
-            if (e->key.Kind() != kKindString || e->value.Kind() != kKindString) continue;
-            const char* key = RValue_StringText(&e->key);
-            const char* value = RValue_StringText(&e->value);
-            if (!key || !value || HasLineBreak(key) || HasLineBreak(value)) continue;
-            text.append(key).append(": ").append(value).append("\r\n");
-            if (std::strcmp(key, "Content-Length") == 0) *contentLength = std::atoi(value);
-        }
+    for (const DsMapEntry* e = map->FindFirst(); e; e = e->next) {
+        if (e->key.Kind() != kKindString || e->value.Kind() != kKindString) continue;
+        const char* key = RValue_StringText(&e->key);
+        const char* value = RValue_StringText(&e->value);
+        if (!key || !value || HasLineBreak(key) || HasLineBreak(value)) continue;
+        text.append(key).append(": ").append(value).append("\r\n");
+        if (std::strcmp(key, "Content-Length") == 0) *contentLength = std::atoi(value);
     }
     return text;
 }

@@ -71,20 +71,18 @@ json_object* Encoder::Value(const RValue* v) {
 json_object* Encoder::Map(const CDS_Map* m) {
     if (!Enter(m)) return nullptr;
     json_object* object = json_object_new_object();
-    for (int32_t b = 0; b <= m->mask; ++b) {
-        for (const DsMapEntry* e = m->buckets[b].first; e; e = e->next) {
-            char number[32];
-            const char* name = nullptr;
-            if (e->key.Kind() == kKindString) {
-                name = RValue_StringText(&e->key) ? RValue_StringText(&e->key) : "";
-            } else if (e->key.Kind() == kKindNumber) {
-                std::snprintf(number, sizeof number, "%" PRId64, Real_TruncToInt64(e->key.real));
-                name = number;
-            } else {
-                continue;  // no member name for other kinds of key
-            }
-            json_object_object_add(object, name, Value(&e->value));
+    for (const DsMapEntry* e = m->FindFirst(); e; e = e->next) {
+        char number[32];
+        const char* name = nullptr;
+        if (e->key.Kind() == kKindString) {
+            name = RValue_StringText(&e->key) ? RValue_StringText(&e->key) : "";
+        } else if (e->key.Kind() == kKindNumber) {
+            std::snprintf(number, sizeof number, "%" PRId64, Real_TruncToInt64(e->key.real));
+            name = number;
+        } else {
+            continue;  // no member name for other kinds of key
         }
+        json_object_object_add(object, name, Value(&e->value));
     }
     path.pop_back();
     return object;

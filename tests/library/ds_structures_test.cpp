@@ -1,4 +1,5 @@
 // tests/library/ds_structures_test.cpp: the structure classes: growth, order, sorting, removal rules, map buckets and grid regions.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -154,6 +155,50 @@ TEST_F(Structures, MapSurvivesManyKeysAndDeletions) {
     int walked = 0;
     for (DsMapEntry* e = m.FindFirst(); e; e = m.FindNext(&e->key)) ++walked;
     EXPECT_EQ(walked, 2500);
+    for (RValue& k : keys) RValue_Free(&k);
+}
+
+// Small maps keep no bucket array and big ones do; the order must not tell them apart, whether
+// the map grows past the switch, shrinks below it or is cleared and filled again.
+TEST_F(Structures, MapOrderIsTheSameSmallOrBigAndAcrossDeletions) {
+    CDS_Map m;
+    std::vector<RValue> keys;
+    for (int i = 0; i < 60; ++i) keys.push_back(builtin_test::Text(("k" + std::to_string(i * 7919)).c_str()));
+    std::vector<int> live;  // insertion order of the keys in the map
+    auto check = [&](const char* when) {
+        std::vector<int> expected = live;
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            return (RValue_Hash(&keys[size_t(a)]) & 255u) < (RValue_Hash(&keys[size_t(b)]) & 255u);
+        });
+        std::vector<int> forward, backward;
+        for (DsMapEntry* e = m.FindFirst(); e; e = m.FindNext(&e->key)) forward.push_back(int(e->value.real));
+        for (DsMapEntry* e = m.FindLast(); e; e = m.FindPrevious(&e->key)) backward.insert(backward.begin(), int(e->value.real));
+        EXPECT_EQ(forward, expected) << when;
+        EXPECT_EQ(backward, expected) << when;
+        EXPECT_EQ(m.Size(), int32_t(live.size())) << when;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 60; ++i) {
+            RValue v = N(i);
+            ASSERT_TRUE(m.Add(&keys[size_t(i)], &v));
+            live.push_back(i);
+            if (i == 5 || i == 15 || i == 16 || i == 40) check("growing");
+        }
+        for (int i = 0; i < 60; i += 3) {
+            ASSERT_TRUE(m.Delete(&keys[size_t(i)]));
+            live.erase(std::find(live.begin(), live.end(), i));
+        }
+        check("after deletions");
+        for (int i = 0; i < 60; i += 3) {
+            RValue v = N(i);
+            ASSERT_TRUE(m.Add(&keys[size_t(i)], &v));
+            live.push_back(i);
+        }
+        check("after adding back");
+        m.Clear();
+        live.clear();
+        check("cleared");
+    }
     for (RValue& k : keys) RValue_Free(&k);
 }
 

@@ -44,8 +44,7 @@ Keys Read(int32_t id) {
     Keys out;
     const CDS_Map* map = DsMap_Get(id);
     if (!map) return out;
-    for (int32_t b = 0; b <= map->mask; ++b)
-        for (const DsMapEntry* e = map->buckets[b].first; e; e = e->next) out[ValueText(e->key)] = ValueText(e->value);
+    for (const DsMapEntry* e = map->FindFirst(); e; e = e->next) out[ValueText(e->key)] = ValueText(e->value);
     return out;
 }
 

@@ -33,13 +33,12 @@ void Record(int32_t number, int32_t map) {
     if (number != 60) return;
     Loaded e{number, {}};
     if (const CDS_Map* m = DsMap_Get(map)) {
-        for (int32_t b = 0; b <= m->mask; ++b)
-            for (const DsMapEntry* x = m->buckets[b].first; x; x = x->next) {
-                char number[32];
-                std::snprintf(number, sizeof number, "%g", x->value.real);
-                e.keys[RValue_StringText(&x->key)] =
-                    x->value.Kind() == kKindString ? RValue_StringText(&x->value) : number;
-            }
+        for (const DsMapEntry* x = m->FindFirst(); x; x = x->next) {
+            char number[32];
+            std::snprintf(number, sizeof number, "%g", x->value.real);
+            e.keys[RValue_StringText(&x->key)] =
+                x->value.Kind() == kKindString ? RValue_StringText(&x->value) : number;
+        }
     }
     Events.push_back(e);
 }
