@@ -158,7 +158,7 @@ bool FullAdd(const RValue* l, const RValue* r, RValue* out) {
     } else if (ok) {
         const Texts numbers = {"", "", "Could not convert left-hand-side of add operator to a number",
                                "Could not convert right-hand-side of add operator to a number"};
-        double a, b;
+        double a = 0, b = 0;
         ok = Numbers(&pl, &pr, numbers, &a, &b);
         if (ok) RValue_SetReal(out, a + b);
     }
@@ -215,7 +215,7 @@ uint8_t* Binary(int op, int mode, uint32_t word, uint8_t* sp, VMExec* ctx) {
     } else if (op == kAdd && mode == 1) {
         ok = FullAdd(&l, &r, &out);
     } else if (op == kAdd || op == kSub || op == kMul || op == kDiv || op == kMod) {
-        double a, b;
+        double a = 0, b = 0;
         ok = Numbers(&l, &r, t, &a, &b);
         const double v = op == kAdd ? a + b : op == kSub ? a - b : op == kMul ? a * b : op == kDiv ? a / b : Remainder(a, b);
         if (ok) RValue_SetReal(&out, v);
