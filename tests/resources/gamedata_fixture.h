@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/game_header.h"
-#include "scriptobjects/collector.h"
-#include "scriptobjects/global_object.h"
 #include <png.h>
 #include <unistd.h>
 
@@ -57,12 +54,6 @@ protected:
         System_SetMessageBoxHandler(CaptureMessage);
     }
     void TearDown() override {
-        // Games with script objects leave their objects in the table.
-        const bool scriptObjects = ScriptObjectsEnabled;
-        ScriptObjectsEnabled = true;
-        GC_DestroyAllObjects();
-        JS_FreePrototypes();
-        ScriptObjectsEnabled = scriptObjects;
         Test_ReleaseGameData();
         ActiveCompiledCode = nullptr;
         CompiledCodeInitRoutine = nullptr;
