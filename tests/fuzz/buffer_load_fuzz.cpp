@@ -12,12 +12,11 @@
 #include "library/buffer.h"
 #include "library/buffer_standard.h"
 #include "library/save_area.h"
+#include "tests/fuzz/scratch_folder.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     RunnerHeadless = true;
-    char pattern[] = "/tmp/bufferloadfuzzXXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    setenv("XDG_DATA_HOME", pattern, 1);
+    setenv("XDG_DATA_HOME", FuzzScratchFolder("bufferloadfuzz"), 1);
     PlatformPaths_SetGameName("fuzz");
     return 0;
 }

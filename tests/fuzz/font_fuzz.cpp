@@ -13,13 +13,12 @@
 #include "graphics/texture_slots.h"
 #include "resources/font.h"
 #include "resources/font_table.h"
+#include "tests/fuzz/scratch_folder.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     RunnerHeadless = true;
     // The font file is looked for in the save area: a scratch one of this process.
-    char pattern[] = "/tmp/fontfuzzXXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    setenv("XDG_DATA_HOME", pattern, 1);
+    setenv("XDG_DATA_HOME", FuzzScratchFolder("fontfuzz"), 1);
     PlatformPaths_SetGameName("fontfuzz");
     std::filesystem::create_directories(Platform_GetSaveDirectory());
     Font_ResetTable();

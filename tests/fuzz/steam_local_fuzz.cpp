@@ -8,21 +8,12 @@
 #include <vector>
 
 #include "host/steam/steam_api.h"
+#include "tests/fuzz/scratch_folder.h"
 
 namespace {
 
-// A plain buffer: the exit handler that removes the folder runs after static strings are gone.
-char Made[32] = "/tmp/steamfuzzXXXXXX";
-
 std::string Folder() {
-    static const std::string folder = [] {
-        if (!mkdtemp(Made)) std::abort();
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(Made, ignored);
-        });
-        return std::string(Made) + "/";
-    }();
+    static const std::string folder = std::string(FuzzScratchFolder("steamfuzz")) + "/";
     return folder;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "runner/unflatten_files.h"
+#include "tests/fuzz/scratch_folder.h"
 
 namespace {
 
@@ -17,11 +18,7 @@ namespace fs = std::filesystem;
 
 // One scratch folder per process; each input gets a fresh "in" folder inside it.
 const fs::path& Scratch() {
-    static const fs::path path = [] {
-        char pattern[] = "/tmp/unflattenfuzzXXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        return fs::path(pattern);
-    }();
+    static const fs::path path = FuzzScratchFolder("unflattenfuzz");
     return path;
 }
 

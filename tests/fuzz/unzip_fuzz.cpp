@@ -10,17 +10,14 @@
 
 #include "core/runner_settings.h"
 #include "room/archive_unzip.h"
+#include "tests/fuzz/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path& Scratch() {
-    static const fs::path path = [] {
-        char pattern[] = "/tmp/unzipfuzzXXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        return fs::path(pattern);
-    }();
+    static const fs::path path = FuzzScratchFolder("unzipfuzz");
     return path;
 }
 

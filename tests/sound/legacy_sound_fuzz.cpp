@@ -14,6 +14,7 @@
 #include "sound/legacy_sound_table.h"
 #include "sound/mixer/alc.h"
 #include "sound/mixer/alc_device.h"
+#include "tests/fuzz/scratch_folder.h"
 
 namespace {
 ALCdevice_ondemand* Device = nullptr;
@@ -24,9 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Device = ALCdevice_OpenOnDemand();
     alcMakeContextCurrent(alcCreateContext(Device));
     // Added sounds are looked for in the save area: a scratch one of this process.
-    char pattern[] = "/tmp/legacyfuzzXXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    setenv("XDG_DATA_HOME", pattern, 1);
+    setenv("XDG_DATA_HOME", FuzzScratchFolder("legacyfuzz"), 1);
     PlatformPaths_SetGameName("legacyfuzz");
     std::filesystem::create_directories(Platform_GetSaveDirectory());
     return 0;

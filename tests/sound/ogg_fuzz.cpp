@@ -13,6 +13,7 @@
 #include "sound/mixer/al.h"
 #include "sound/mixer/alc.h"
 #include "sound/mixer/alc_device.h"
+#include "tests/fuzz/scratch_folder.h"
 
 namespace {
 
@@ -45,9 +46,7 @@ void Exercise(OggStream* stream) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     RunnerHeadless = true;
     alcMakeContextCurrent(alcCreateContext(ALCdevice_OpenOnDemand()));
-    char pattern[] = "/tmp/oggfuzzXXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    StreamFile() = std::string(pattern) + "/stream.ogg";
+    StreamFile() = std::string(FuzzScratchFolder("oggfuzz")) + "/stream.ogg";
     return 0;
 }
 
