@@ -27,6 +27,13 @@ RValue* MapCell(VxObjectBase* object, const char* name) {
     return cell ? *cell : nullptr;
 }
 
+// The slot's cell on an object with the plain get-own-property hook, or null when it has none.
+RValue* PlainCell(const VxObjectBase* object, int32_t slot) {
+    if (slot < 0 || !object->varMap) return nullptr;
+    RValue** cell = object->varMap->Find(slot);
+    return cell && (*cell)->Kind() != kKindUnset ? *cell : nullptr;
+}
+
 // Equal values as descriptor comparisons see them.
 bool SameValue(const RValue* a, const RValue* b) {
     const uint32_t ka = a->Kind(), kb = b->Kind();
@@ -91,7 +98,18 @@ void JS_GetOwnProperty(VxObjectBase* object, RValue* out, const char* name) {
 }
 
 void JS_GetPropertyOf(VxObjectBase* object, RValue* out, const char* name) {
+    // Objects with the plain hook share one look-up of the name.
+    constexpr int32_t kNotLookedUp = -2;
+    int32_t slot = kNotLookedUp;
     for (VxObjectBase* o = object; o; o = o->prototype) {
+        if (o->getOwnProperty == JS_GetOwnPropertyHook && ScriptObjectsEnabled) {
+            if (slot == kNotLookedUp) slot = Variable_FindSlot(o, name);
+            if (const RValue* cell = PlainCell(o, slot)) {
+                *out = *cell;
+                return;
+            }
+            continue;
+        }
         JS_GetOwnProperty(o, out, name);
         if (out->Kind() != kKindUnset) return;
     }
@@ -128,13 +146,6 @@ bool JS_CanPut(VxObjectBase* object, const char* name) {
 }
 
 namespace {
-
-// The slot's cell on an object with the plain get-own-property hook, or null when it has none.
-RValue* PlainCell(const VxObjectBase* object, int32_t slot) {
-    if (slot < 0 || !object->varMap) return nullptr;
-    RValue** cell = object->varMap->Find(slot);
-    return cell && (*cell)->Kind() != kKindUnset ? *cell : nullptr;
-}
 
 enum class FastPut { Done, Refused, Slow };
 
