@@ -58,6 +58,7 @@
 #include "runner/main_window.h"
 #include "runner/splash.h"
 #include "runner/variable_catalogue.h"
+#include "scriptobjects/collector.h"
 #include "sound/legacy_sound_table.h"
 #include "sound/sound_hardware.h"
 #include "world/instance_array.h"
@@ -171,6 +172,7 @@ void Runner_Shutdown() {
     PersistentCarry_FreeAll();
     VertexFormat_ReleaseAll();
     Ds_FreeAll();
+    GC_DestroyAllObjects();
     Particle_Shutdown();
     // TODO: the timing overlay.
     GR_Text_Shutdown();

@@ -1,6 +1,8 @@
 // scriptobjects/collector.cpp: one full collection: mark from the roots, sweep the object table.
 #include "scriptobjects/collector.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/current_object_stack.h"
@@ -10,8 +12,13 @@
 #include "core/object_base.h"
 #include "library/ds_grid.h"
 #include "library/ds_list.h"
+#include "library/ds_map.h"
+#include "library/ds_priority.h"
+#include "library/ds_queue.h"
+#include "library/ds_stack.h"
 #include "library/ds_tables.h"
 #include "scriptobjects/exceptions.h"
+#include "scriptobjects/global_object.h"
 #include "scriptobjects/object_model.h"
 #include "world/vm_exec.h"
 
@@ -19,35 +26,70 @@ namespace {
 
 int32_t LastFreed = 0;
 
-void MarkValue(const RValue* v, uint32_t* bitmap, int32_t bits) { Value_MarkObject(v, bitmap, bits); }
-
 // Values on the stacks of running bytecode (a collection asked for from inside a script).
+// Items are 4-byte aligned and untyped here: any 16 bytes whose kind word names an object, and
+// whose pointer is a registered object, keep that object. The candidates are checked against a
+// sorted copy of the table, made only when there are any.
 void MarkVMStacks(uint32_t* bitmap, int32_t bits) {
+    std::vector<VxObjectBase*> candidates;
     for (VMExec* ctx = VM_CurrentContext; ctx; ctx = ctx->outer) {
         if (ctx->locals) ctx->locals->Mark(bitmap, bits);
         const uint8_t* end = ctx->stackBlock + ctx->stackSize;
-        // Items are 4-byte aligned: any 16 bytes whose kind word names an object, and whose
-        // pointer is a registered object, keep that object.
+        // The locals of the calls below the current one are kept in their call records.
+        for (const uint8_t* at = ctx->callRecord; at && at >= ctx->stackBlock && at + sizeof(VMCallRecord) <= end;) {
+            VMCallRecord r;
+            std::memcpy(static_cast<void*>(&r), at, sizeof r);
+            if (r.locals) candidates.push_back(r.locals);
+            if (!r.buffer || r.callerRecordDistance <= 0) break;
+            const uint8_t* caller = end - r.callerRecordDistance;
+            if (caller <= at) break;
+            at = caller;
+        }
         for (const uint8_t* p = ctx->builtinStackTop ? ctx->builtinStackTop : end; p + 16 <= end; p += 4) {
             if (VM_ReadKind(p) != kKindObject) continue;
             const RValue v = VM_ReadValue(p);
-            for (int32_t i = 0; v.obj && i < GlobalObjectTable.capacity; ++i) {
-                if (GlobalObjectTable.entries[i] == v.obj) {
-                    v.obj->Mark(bitmap, bits);
-                    break;
-                }
-            }
+            if (v.obj) candidates.push_back(v.obj);
         }
+    }
+    if (candidates.empty()) return;
+    const ObjectTableData& t = GlobalObjectTable;
+    std::vector<VxObjectBase*> registered(t.entries, t.entries + t.capacity);
+    std::sort(registered.begin(), registered.end());
+    for (VxObjectBase* o : candidates) {
+        if (std::binary_search(registered.begin(), registered.end(), o)) o->Mark(bitmap, bits);
     }
 }
 
+void MarkValues(const RValue* values, int64_t count, uint32_t* bitmap, int32_t bits) {
+    for (int64_t i = 0; values && i < count; ++i) Value_MarkObject(&values[i], bitmap, bits);
+}
+
+// Every kind in table order: maps (keys and values), lists, stacks, queues, grids, priorities
+// (values and priorities). A queue keeps its dequeued slots below the head, so they are kept too.
 void MarkDataStructures(uint32_t* bitmap, int32_t bits) {
     DsMutex_Lock();
+    for (CDS_Map* map : DsMaps.slots) {
+        for (DsMapEntry* e = map ? map->FindFirst() : nullptr; e; e = e->next) {
+            Value_MarkObject(&e->key, bitmap, bits);
+            Value_MarkObject(&e->value, bitmap, bits);
+        }
+    }
     for (CDS_List* list : DsLists.slots) {
-        for (int32_t i = 0; list && i < list->Size(); ++i) MarkValue(list->GetItem(i), bitmap, bits);
+        for (int32_t i = 0; list && i < list->Size(); ++i) Value_MarkObject(list->GetItem(i), bitmap, bits);
+    }
+    for (CDS_Stack* stack : DsStacks.slots) {
+        if (stack) MarkValues(stack->items, stack->count, bitmap, bits);
+    }
+    for (CDS_Queue* queue : DsQueues.slots) {
+        if (queue) MarkValues(queue->items, queue->tail, bitmap, bits);
     }
     for (CDS_Grid* grid : DsGrids.slots) {
-        for (int64_t i = 0; grid && i < int64_t(grid->width) * grid->height; ++i) MarkValue(&grid->cells[i], bitmap, bits);
+        if (grid) MarkValues(grid->cells, int64_t(grid->width) * grid->height, bitmap, bits);
+    }
+    for (CDS_Priority* priority : DsPriorities.slots) {
+        if (!priority) continue;
+        MarkValues(priority->values, priority->count, bitmap, bits);
+        MarkValues(priority->priorities, priority->count, bitmap, bits);
     }
     DsMutex_Unlock();
 }
@@ -74,7 +116,7 @@ void GC_Collect() {
     for (VxObjectBase* root : {JS_ObjectPrototype, static_cast<VxObjectBase*>(JS_FunctionPrototype), CurrentObjectStack_Top()}) {
         if (root) root->Mark(bitmap.data(), n);
     }
-    MarkValue(JS_PendingException(), bitmap.data(), n);
+    Value_MarkObject(JS_PendingException(), bitmap.data(), n);
     MarkVMStacks(bitmap.data(), n);
     MarkDataStructures(bitmap.data(), n);
 
@@ -94,12 +136,15 @@ void GC_Collect() {
 void GC_DestroyAllObjects() {
     if (!ScriptObjectsEnabled) return;
     GlobalObjectTable.disposeEnabled = false;
+    // Instances belong to their rooms and leave the table when those free them.
     for (int32_t i = 0; i < GlobalObjectTable.capacity; ++i) {
         VxObjectBase* o = GlobalObjectTable.entries[i];
-        if (o && o->objectKind != kObjectKindInstance && o != GlobalScriptObject) VxObjectBase_Free(o);
+        if (o && o->objectKind != kObjectKindInstance) VxObjectBase_Free(o);
     }
-    JS_ObjectPrototype = nullptr;
-    JS_FunctionPrototype = nullptr;
+    GlobalScriptObject = nullptr;
+    JS_FreePrototypes();
+    // Freed bases wait in the pool for reuse; at shutdown nothing will reuse them.
+    VxObjectBase_FreePool();
     GlobalObjectTable.disposeEnabled = true;
 }
 

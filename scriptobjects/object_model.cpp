@@ -3,19 +3,46 @@
 
 #include <cstring>
 
+#include "core/error_report.h"
 #include "core/variable_names.h"
+#include "scriptobjects/exceptions.h"
 #include "scriptobjects/properties.h"
+#include "world/vm_exec.h"
 
 VxObjectBase* JS_ObjectPrototype = nullptr;
 CScriptRef* JS_FunctionPrototype = nullptr;
+JSHeapLimits JS_HeapLimit = {int32_t(1) << 22, int32_t(1) << 26};
 
 namespace {
 
+constexpr const char* kOutOfMemory = "Out of memory: too many script objects or properties";
+
 int32_t SharedSlotCount() { return InstanceVariableCount > 0 ? InstanceVariableCount : 1; }
+
+bool ReportingLimit = false;
 
 }  // namespace
 
-VxObjectBase* JS_NewBareObject() { return VxObjectBase_Alloc(SharedSlotCount(), kKindUnset, false); }
+void JS_CheckHeapLimit() {
+    const int32_t objects = GlobalObjectTable.count, cells = ValueCellPool_UsedCount();
+    const JSHeapLimits& limit = JS_HeapLimit;
+    if ((objects < limit.objects && cells < limit.cells) || ReportingLimit) return;
+    // Building the error allocates too.
+    ReportingLimit = true;
+    if (objects >= limit.objects + limit.objects / 4 || cells >= limit.cells + limit.cells / 4) {
+        // The script caught the exception and allocated on: every run stops.
+        Error_Fatal("%s", kOutOfMemory);
+        for (VMExec* ctx = VM_CurrentContext; ctx; ctx = ctx->outer) ctx->leaving = true;
+    } else {
+        JS_ThrowRangeError(kOutOfMemory);
+    }
+    ReportingLimit = false;
+}
+
+VxObjectBase* JS_NewBareObject() {
+    JS_CheckHeapLimit();
+    return VxObjectBase_Alloc(SharedSlotCount(), kKindUnset, false);
+}
 
 void JS_SetPlainHooks(VxObjectBase* object) {
     object->getOwnProperty = JS_GetOwnPropertyHook;
@@ -32,9 +59,13 @@ VxObjectBase* JS_NewPlainObject() {
     return object;
 }
 
-CScriptRef* JS_NewFunctionObject() { return new CScriptRef(SharedSlotCount(), kKindUnset); }
+CScriptRef* JS_NewFunctionObject() {
+    JS_CheckHeapLimit();
+    return new CScriptRef(SharedSlotCount(), kKindUnset);
+}
 
 VxObjectBase* JS_NewAccessorPair() {
+    JS_CheckHeapLimit();
     VxObjectBase* pair = VxObjectBase_Alloc(2, kKindUnset, false);
     pair->objectKind = kObjectKindAccessor;
     return pair;

@@ -21,6 +21,18 @@ constexpr int32_t kSlotSetterOrStore = 1;
 extern VxObjectBase* JS_ObjectPrototype;
 extern CScriptRef* JS_FunctionPrototype;
 
+// Bounds on what scripts may allocate between two collections: live objects in the table and
+// property cells in use. Past either, the allocating operation raises RangeError (the allocation
+// itself still succeeds); a script that catches it and goes on past a quarter more is stopped
+// through the fatal error report.
+struct JSHeapLimits {
+    int32_t objects;
+    int32_t cells;
+};
+extern JSHeapLimits JS_HeapLimit;
+// Called where scripts allocate objects or add properties, never inside the VM's frame set-up.
+void JS_CheckHeapLimit();
+
 // A new script object with the shared slot count and no slot array; nothing else set.
 VxObjectBase* JS_NewBareObject();
 // A bare object with prototype Object.prototype, class "Object", extensible, the plain hooks.

@@ -9,6 +9,7 @@
 
 #include "core/argument_fetch.h"
 #include "core/current_object_stack.h"
+#include "core/game_header.h"
 #include "core/variable_names.h"
 #include "scriptobjects/conversions.h"
 #include "scriptobjects/exceptions.h"
@@ -24,6 +25,13 @@ RValue* MapCell(VxObjectBase* object, const char* name) {
     if (slot < 0) return nullptr;
     RValue** cell = object->varMap->Find(slot);
     return cell ? *cell : nullptr;
+}
+
+// The slot's cell on an object with the plain get-own-property hook, or null when it has none.
+RValue* PlainCell(const VxObjectBase* object, int32_t slot) {
+    if (slot < 0 || !object->varMap) return nullptr;
+    RValue** cell = object->varMap->Find(slot);
+    return cell && (*cell)->Kind() != kKindUnset ? *cell : nullptr;
 }
 
 // Equal values as descriptor comparisons see them.
@@ -90,7 +98,18 @@ void JS_GetOwnProperty(VxObjectBase* object, RValue* out, const char* name) {
 }
 
 void JS_GetPropertyOf(VxObjectBase* object, RValue* out, const char* name) {
+    // Objects with the plain hook share one look-up of the name.
+    constexpr int32_t kNotLookedUp = -2;
+    int32_t slot = kNotLookedUp;
     for (VxObjectBase* o = object; o; o = o->prototype) {
+        if (o->getOwnProperty == JS_GetOwnPropertyHook && ScriptObjectsEnabled) {
+            if (slot == kNotLookedUp) slot = Variable_FindSlot(o, name);
+            if (const RValue* cell = PlainCell(o, slot)) {
+                *out = *cell;
+                return;
+            }
+            continue;
+        }
         JS_GetOwnProperty(o, out, name);
         if (out->Kind() != kKindUnset) return;
     }
@@ -126,7 +145,52 @@ bool JS_CanPut(VxObjectBase* object, const char* name) {
     return (own.flags & kFlagWritable) != 0;
 }
 
+namespace {
+
+enum class FastPut { Done, Refused, Slow };
+
+// [[Put]] with the name looked up once, for the common case: the object and every prototype use the
+// plain hooks and nothing on the way is an accessor or holds undefined. Anything else is Slow, and
+// the full algorithm decides.
+FastPut PutPlain(VxObjectBase* object, const RValue* value, const char* name) {
+    if (!ScriptObjectsEnabled || object->getOwnProperty != JS_GetOwnPropertyHook ||
+        object->defineOwnProperty != JS_DefineOwnProperty || JS_IsAccessorPair(value)) {
+        return FastPut::Slow;
+    }
+    const int32_t slot = Variable_FindSlot(object, name);
+    if (RValue* own = PlainCell(object, slot)) {
+        if (own->Kind() == kKindUndefined || JS_IsAccessorPair(own)) return FastPut::Slow;
+        if (!(own->flags & kFlagWritable)) return FastPut::Refused;
+        CurrentObjectGuard guard(object);
+        StoreValue(own, value, own->flags & kAttrMask);
+        return FastPut::Done;
+    }
+    for (const VxObjectBase* p = object->prototype; p; p = p->prototype) {
+        if (p->getOwnProperty != JS_GetOwnPropertyHook) return FastPut::Slow;
+        const RValue* inherited = PlainCell(p, slot);
+        if (!inherited) continue;
+        if (JS_IsAccessorPair(inherited)) return FastPut::Slow;
+        if (inherited->Kind() != kKindUndefined && !(inherited->flags & kFlagWritable)) return FastPut::Refused;
+        break;
+    }
+    if (!object->IsExtensible()) return FastPut::Refused;
+    JS_CheckHeapLimit();
+    CurrentObjectGuard guard(object);
+    StoreValue(object->GetSlot(slot >= 0 ? slot : Variable_FindOrAddSlot(object, name)), value, kAttrAll);
+    return FastPut::Done;
+}
+
+}  // namespace
+
 int JS_Put(VxObjectBase* object, const RValue* value, const char* name, bool throwFlag) {
+    switch (PutPlain(object, value, name)) {
+        case FastPut::Done: return kJsConverted;
+        case FastPut::Refused:
+            if (!throwFlag) return kJsConverted;
+            JS_ThrowTypeError("NoMessage");
+            return kJsExceptionRaised;
+        case FastPut::Slow: break;
+    }
     if (!JS_CanPut(object, name)) {
         if (throwFlag) {
             JS_ThrowTypeError("NoMessage");
@@ -170,6 +234,7 @@ int JS_DefineOwnProperty(VxObjectBase* object, const char* name, RValue* descrip
     JS_GetOwnProperty(object, &current, name);
     if (JS_IsAbsent(&current)) {
         if (!object->IsExtensible()) return refuse;
+        JS_CheckHeapLimit();
         const int32_t slot = Variable_FindOrAddSlot(object, name);
         if (slot < 0) return refuse;
         StoreValue(object->GetSlot(slot), descriptor, wanted);
@@ -379,21 +444,21 @@ void JS_FromPropertyDescriptor(RValue* out, const RValue* descriptor) {
 // ---- Property iteration ----------------------------------------------------------------------------
 
 PropertyIterator::PropertyIterator(VxObjectBase* object, uint32_t mask, bool walkPrototypes, bool includeInternal)
-    : object_(object),
-      state_(object && object->slotCount != 0 && object->varMap ? 0 : 2),
-      position_(-1),
-      mask_(mask),
-      includeInternal_(includeInternal),
-      walkPrototypes_(walkPrototypes),
-      start_(nullptr) {
+    : object_(object), state_(2), position_(-1), mask_(mask), includeInternal_(includeInternal),
+      walkPrototypes_(walkPrototypes), start_(nullptr) {
+    Begin();
+}
+
+void PropertyIterator::Begin() {
+    VxObjectBase* object = object_;
+    state_ = object && object->slotCount != 0 && object->varMap ? 0 : 2;
+    position_ = -1;
     // Elements of a backing store are listed even when the object keeps no named properties.
     if (state_ == 2 && object && object->slotCount >= 2 && (JS_HasClass(object, "Array") || JS_HasClass(object, "Arguments"))) {
         state_ = 1;
         position_ = 0;
     }
 }
-
-PropertyIterator::~PropertyIterator() { delete nested_; }
 
 bool PropertyIterator::NextRaw(char* name, size_t size, RValue* value) {
     name[0] = '\0';
@@ -425,29 +490,26 @@ bool PropertyIterator::NextRaw(char* name, size_t size, RValue* value) {
 bool PropertyIterator::Next(RValue* out) {
     char name[256];
     RValue value;
-    while (state_ != 2) {
-        if (!NextRaw(name, sizeof name, &value) && name[0] == '\0' && state_ == 2) break;
-        if (!includeInternal_ && std::strncmp(name, "[[", 2) == 0 && std::strlen(name) > 2) continue;
-        if (value.Kind() == kKindUnset) continue;
-        if ((mask_ & kFlagEnumerable) && !(value.flags & mask_)) continue;
-        if (start_) {
-            RValue fromStart, fromHere;
-            JS_GetPropertyOf(start_, &fromStart, name);
-            JS_GetPropertyOf(object_, &fromHere, name);
-            if (fromStart.kind != fromHere.kind || fromStart.v64 != fromHere.v64) continue;
+    for (;;) {
+        while (state_ != 2) {
+            if (!NextRaw(name, sizeof name, &value) && name[0] == '\0' && state_ == 2) break;
+            if (!includeInternal_ && std::strncmp(name, "[[", 2) == 0 && std::strlen(name) > 2) continue;
+            if (value.Kind() == kKindUnset) continue;
+            if ((mask_ & kFlagEnumerable) && !(value.flags & mask_)) continue;
+            if (start_) {
+                RValue fromStart, fromHere;
+                JS_GetPropertyOf(start_, &fromStart, name);
+                JS_GetPropertyOf(object_, &fromHere, name);
+                if (fromStart.kind != fromHere.kind || fromStart.v64 != fromHere.v64) continue;
+            }
+            RValue_InitString(out, name);
+            return true;
         }
-        RValue_InitString(out, name);
-        return true;
+        // The prototypes are walked by this same iterator, one after the other, so that a long
+        // chain needs no nested iterators (and no native stack).
+        if (!walkPrototypes_ || !object_ || !object_->prototype) return false;
+        if (!start_) start_ = object_;
+        object_ = object_->prototype;
+        Begin();
     }
-    if (!walkPrototypes_ || !object_) return false;
-    if (!nested_) {
-        if (!object_->prototype) return false;
-        nested_ = new PropertyIterator(object_->prototype, mask_, true, includeInternal_);
-        nested_->start_ = start_ ? start_ : object_;
-    }
-    if (nested_->Next(out)) return true;
-    delete nested_;
-    nested_ = nullptr;
-    walkPrototypes_ = false;
-    return false;
 }

@@ -40,13 +40,15 @@ void JS_FromPropertyDescriptor(RValue* out, const RValue* descriptor);
 class PropertyIterator {
 public:
     PropertyIterator(VxObjectBase* object, uint32_t mask, bool walkPrototypes = false, bool includeInternal = false);
-    ~PropertyIterator();
+    ~PropertyIterator() = default;
     PropertyIterator(const PropertyIterator&) = delete;
     PropertyIterator& operator=(const PropertyIterator&) = delete;
     // out (holding nothing) receives the next name as a new string value; false at the end.
     bool Next(RValue* out);
 
 private:
+    // Starts on object_.
+    void Begin();
     bool NextRaw(char* name, size_t size, RValue* value);
 
     VxObjectBase* object_;
@@ -55,6 +57,5 @@ private:
     uint32_t mask_;
     bool includeInternal_;
     bool walkPrototypes_;
-    VxObjectBase* start_;
-    PropertyIterator* nested_ = nullptr;
+    VxObjectBase* start_;  // the object the walk began on, once it reached a prototype
 };

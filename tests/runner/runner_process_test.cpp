@@ -13,6 +13,7 @@
 
 #include "core/builtin_registry.h"
 #include "core/compiled_code.h"
+#include "core/game_header.h"
 #include "core/pending_room.h"
 #include "host/system/system_signal.h"
 #include "runner/crash_filter.h"
@@ -56,6 +57,38 @@ TEST_F(RunnerProcess, HeadlessRunEndsWithStatusZeroOnceItsFirstRoomIsBuilt) {
     const ProcessRun r = Run({"-game", game, "-headless"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "");  // headless runs write nothing on standard output
+}
+
+// LeakSanitizer runs at the end of the process in sanitizer builds: the script objects, prototypes
+// and the global object must all be gone by then.
+TEST_F(RunnerProcess, AGameThatMadeScriptObjectsEndsWithoutLeaks) {
+    FormWriter game = room_test::Game({}, {room_test::Room("rm_first", {}, 0)}, {0});
+    game.header.infoFlags |= kHeaderFlagScriptObjects;
+    // Two objects that hold each other, one of them kept by a global.
+    const char* kCreation = R"(
+    call.i @@NewObject@@ 0
+    pop.v.v global.a
+    push.v global.a
+    push.s "other"
+    conv.s.v
+    call.i @@NewObject@@ 2
+    pop.v.v global.b
+    push.v global.b
+    push.s "other"
+    conv.s.v
+    call.i @@NewObject@@ 2
+    popz.v
+)";
+    for (const char* text : {kCreation, "push.v global.pad_a\npush.v global.pad_b\npush.v global.pad_c\n"}) {
+        FormCode code;
+        code.name = game.codes.empty() ? "gml_RoomCC_rm_first_Create" : "pad";
+        std::string why;
+        ASSERT_TRUE(Bytecode_Assemble(text, &code, &game.stringTable, &why)) << why;
+        game.codes.push_back(code);
+    }
+    const ProcessRun r = Run({"-game", Write("objects.win", game.Build()), "-headless"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
 }
 
 TEST_F(RunnerProcess, DataWinBesideTheProgramIsNotNeededWhenAGameIsNamedRelatively) {

@@ -1,6 +1,11 @@
 // tests/scriptobjects/collector_test.cpp: what a collection frees (unreachable objects, cycles included) and what it keeps.
 #include "core/current_object_stack.h"
 #include "core/frame_hooks.h"
+#include "library/ds_map.h"
+#include "library/ds_priority.h"
+#include "library/ds_queue.h"
+#include "library/ds_stack.h"
+#include "library/ds_tables.h"
 #include "scriptobjects/collector.h"
 #include "tests/scriptobjects/script_objects_fixture.h"
 #include "world/instance.h"
@@ -71,6 +76,68 @@ TEST_F(Collector, LongChainsAreMarkedWithoutDeepRecursion) {
     GC_Collect();
     EXPECT_FALSE(Alive(tail, it));
     EXPECT_GE(GC_LastFreedCount(), 200001);
+}
+
+template <typename T>
+T* AddStructure(DsSlotTable<T>& table) {
+    T* structure = new T();
+    table.slots[size_t(table.Alloc())] = structure;
+    return structure;
+}
+
+TEST_F(Collector, ObjectsHeldOnlyByDataStructuresSurvive) {
+    struct Held {
+        const char* where;
+        VxObjectBase* object;
+        int32_t index;
+    };
+    std::vector<Held> held;
+    auto make = [&](const char* where) {
+        VxObjectBase* o = JS_NewPlainObject();
+        held.push_back({where, o, o->tableIndex});
+        return Obj(o);
+    };
+    const RValue number = Num(1);
+    const RValue mapKey = make("map key"), mapValue = make("map value");
+    AddStructure(DsMaps)->Add(&mapKey, &number);
+    AddStructure(DsMaps)->Add(&number, &mapValue);
+    const RValue stacked = make("stack");
+    AddStructure(DsStacks)->Push(&stacked);
+    // A queued script callback: the function and its argument wait in a queue.
+    RValue callback;
+    JS_SetObject(&callback, JS_CreateNativeFunction(nullptr, 0, false));
+    held.push_back({"queued callback", callback.obj, callback.obj->tableIndex});
+    const RValue argument = make("queued argument");
+    CDS_Queue* queue = AddStructure(DsQueues);
+    queue->Enqueue(&callback);
+    queue->Enqueue(&argument);
+    const RValue prioritised = make("priority value"), priority = make("priority");
+    AddStructure(DsPriorities)->Add(&prioritised, &priority);
+
+    GC_Collect();
+    for (const Held& h : held) EXPECT_TRUE(Alive(h.object, h.index)) << h.where;
+    Ds_FreeAll();
+    GC_Collect();
+    for (const Held& h : held) EXPECT_FALSE(Alive(h.object, h.index)) << h.where;
+}
+
+TEST_F(Collector, DestroyAllObjectsLeavesNoObjectOrPropertyBehind) {
+    VxObjectBase* a = JS_NewPlainObject();
+    VxObjectBase* b = JS_NewPlainObject();
+    a->AddObjectProperty("other", b, kAttrAll);
+    b->AddObjectProperty("other", a, kAttrAll);
+    GlobalScriptObject->AddObjectProperty("kept", a, kAttrAll);
+    auto instance = std::make_unique<CInstance>(0.0f, 0.0f, 100001, 0);
+    const int32_t instances = 1;
+
+    GC_DestroyAllObjects();
+    EXPECT_EQ(GlobalObjectTable.count, instances);
+    EXPECT_TRUE(Alive(instance.get(), instance->tableIndex));
+    EXPECT_EQ(GlobalScriptObject, nullptr);
+    EXPECT_EQ(JS_ObjectPrototype, nullptr);
+    EXPECT_EQ(JS_FunctionPrototype, nullptr);
+    instance.reset();
+    EXPECT_EQ(ValueCellPool_UsedCount(), 0);
 }
 
 TEST_F(Collector, DoesNothingWhileScriptObjectsAreOff) {

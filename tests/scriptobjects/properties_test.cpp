@@ -136,6 +136,54 @@ TEST_F(Properties, PutAndGetGoThroughAccessorsOnThePrototypeChain) {
     EXPECT_FALSE(JS_CanPut(child, "fixed"));
 }
 
+TEST_F(Properties, PutStoresAddsAndRefusesByTheRules) {
+    VxObjectBase* base = JS_NewPlainObject();
+    base->AddRealProperty("inheritedFixed", 1, E);
+    base->AddRealProperty("inheritedWritable", 1, W);
+    const RValue undefined = Undef();
+    base->AddValueProperty("inheritedUndefined", &undefined, E);
+    const struct {
+        const char* name;
+        bool own;            // the object has it with attributes `before` and the value 1
+        uint32_t before;
+        bool extensible;
+        bool refused;
+        uint32_t after;
+    } cases[] = {
+        {"p", true, E | W, true, false, E | W},  // a put keeps the property's attributes
+        {"p", true, E | C, true, true, 0},
+        {"p", true, W, false, false, W},  // a non-extensible object still changes what it has
+        {"fresh", false, 0, true, false, E | C | W},
+        {"fresh", false, 0, false, true, 0},
+        {"inheritedFixed", false, 0, true, true, 0},
+        {"inheritedWritable", false, 0, true, false, E | C | W},
+        {"inheritedUndefined", false, 0, false, true, 0},
+        {"inheritedUndefined", false, 0, true, false, E | C | W},
+    };
+    const RValue seven = Num(7);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        VxObjectBase* o = JS_NewPlainObject();
+        o->prototype = base;
+        if (c.own) o->AddRealProperty(c.name, 1, c.before);
+        if (!c.extensible) o->flags &= ~kObjectFlagExtensible;
+        EXPECT_EQ(JS_Put(o, &seven, c.name, true), c.refused ? kJsExceptionRaised : kJsConverted) << "row " << i;
+        EXPECT_EQ(Thrown(), c.refused ? "TypeError: NoMessage" : "") << "row " << i;
+        RValue own;
+        JS_GetOwnProperty(o, &own, c.name);
+        if (c.refused) {
+            EXPECT_EQ(own.Kind(), c.own ? kKindNumber : kKindUnset) << "row " << i;
+            if (c.own) {
+                EXPECT_EQ(own.real, 1) << "row " << i;
+            }
+            continue;
+        }
+        EXPECT_EQ(own.Kind(), kKindNumber) << "row " << i;
+        EXPECT_EQ(own.real, 7) << "row " << i;
+        EXPECT_EQ(own.flags & kAttrMask, c.after) << "row " << i;
+    }
+}
+
 TEST_F(Properties, DeleteHonoursConfigurableAndStrictMode) {
     VxObjectBase* o = JS_NewPlainObject();
     o->AddRealProperty("loose", 1, E | C | W);
@@ -231,6 +279,23 @@ TEST_F(Properties, EnumerationSkipsHiddenInternalAndShadowedNames) {
     array->AddRealProperty("tag", 1, E);
     PropertyIterator elements(array, kAttrEnumerable);
     EXPECT_EQ(Names(elements), (std::vector<std::string>{"tag", "0", "1"}));
+}
+
+TEST_F(Properties, ALongPrototypeChainIsEnumeratedWithoutNativeRecursion) {
+    VxObjectBase* top = JS_NewPlainObject();
+    top->AddRealProperty("x", 1, kAttrAll);
+    VxObjectBase* object = top;
+    for (int i = 0; i < 200000; ++i) {
+        VxObjectBase* next = JS_NewPlainObject();
+        next->prototype = object;
+        object = next;
+    }
+    PropertyIterator names(object, kFlagEnumerable, true);
+    RValue name;
+    ASSERT_TRUE(names.Next(&name));
+    EXPECT_EQ(Text(name), "x");
+    RValue_FreeIfNeeded(&name);
+    EXPECT_FALSE(names.Next(&name));
 }
 
 }  // namespace

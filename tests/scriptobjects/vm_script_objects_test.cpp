@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/builtin_registry.h"
+#include "core/frame_hooks.h"
 #include "core/vm_buffer.h"
 #include "scriptobjects/collector.h"
 #include "tests/scriptobjects/script_objects_fixture.h"
@@ -299,6 +301,94 @@ TEST_F(VMExceptions, AnUncaughtThrowEndsTheGameWithItsText) {
     ASSERT_TRUE(LoadGame());
     RunProgram();
     EXPECT_EQ(LastError(), "Unable to find a handler for exception deep");
+}
+
+
+// ---- Roots on the VM stack and the safe forms ----------------------------------------------------------
+
+bool ProbeAlive = false;
+void CollectNow(RValue*, CInstance*, CInstance*, int, RValue*) { GC_Collect(); }
+void ProbeObject(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    const VxObjectBase* o = argc > 0 && args[0].Kind() == kKindObject ? args[0].obj : nullptr;
+    ProbeAlive = o && o->tableIndex >= 0 && GlobalObjectTable.entries[o->tableIndex] == o;
+}
+
+TEST_F(VMExceptions, AnObjectHeldOnlyByTheStackOfARunningCallerSurvivesACollection) {
+    Builtin_Register("test_collect", CollectNow, 0, 0);
+    Builtin_Register("test_probe", ProbeObject, 1, 0);
+    Assemble({{"main", R"(
+    call.i @@NewObject@@ 0
+    call.i inner 0
+    popz.v
+    call.i test_probe 1
+    popz.v
+)"},
+              {"inner", "call.i test_collect 0\npopz.v\n"}});
+    ASSERT_TRUE(LoadGame());
+    ProbeAlive = false;
+    RunProgram();
+    EXPECT_EQ(LastError(), "");
+    EXPECT_TRUE(ProbeAlive);
+}
+
+TEST_F(VMExceptions, EndlessRecursionThroughFunctionValuesEndsInTheStackOverflowReport) {
+    Assemble({{"main", R"(
+    push.i 100000
+    conv.i.v
+    call.i @@script_ref@@ 1
+    pop.v.v global.f
+    push.v global.f
+    call.i script_execute 1
+    popz.v
+)"},
+              {"again", "push.v global.f\ncall.i script_execute 1\npopz.v\n"}});
+    ASSERT_TRUE(LoadGame());
+    RunProgram();
+    EXPECT_EQ(LastError(), "Stack overflow detected - again");
+}
+
+// Allocates objects for ever, each holding the one before; a catch that swallows the error and goes
+// on when `swallow` is set. Runs it under a low object limit; the report it ended with.
+class RunawayAllocation : public VMExceptions {
+protected:
+    std::string Run(bool swallow) {
+        std::string text = R"(
+    push.s "start"
+    pop.v.s global.keep
+top:
+    TRY
+more:
+    push.v global.keep
+    push.s "next"
+    conv.s.v
+    call.i @@NewObject@@ 2
+    pop.v.v global.keep
+    b more
+)";
+        const std::string hook = "push.i -1\nconv.i.v\npush.i CATCH\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v\n";
+        text.replace(text.find("TRY"), 3, swallow ? hook : "");
+        if (swallow) {
+            std::string sized = text;
+            Replace(sized, "CATCH", 0);
+            Replace(text, "CATCH", OffsetOf(sized));
+            text += "popz.v\ncall.i @@try_unhook@@ 0\npopz.v\ncall.i @@finish_catch@@ 0\npopz.v\nb top\n";
+        }
+        Assemble({{"main", text}});
+        EXPECT_TRUE(LoadGame());
+        const JSHeapLimits saved = JS_HeapLimit;
+        JS_HeapLimit.objects = GlobalObjectTable.count + 2000;
+        RunProgram();
+        JS_HeapLimit = saved;
+        return LastError();
+    }
+};
+
+TEST_F(RunawayAllocation, EndsInARangeError) {
+    EXPECT_EQ(Run(false), "Unable to find a handler for exception RangeError: Out of memory: too many script objects or properties");
+}
+
+TEST_F(RunawayAllocation, IsStoppedWhenTheScriptSwallowsTheError) {
+    EXPECT_EQ(Run(true), "Out of memory: too many script objects or properties");
 }
 
 }  // namespace
