@@ -2,6 +2,7 @@
 #include "scriptobjects/vm_object_scopes.h"
 #include "tests/scriptobjects/script_objects_fixture.h"
 #include "world/instance.h"
+#include "world/variable_access.h"
 
 namespace {
 
@@ -54,6 +55,32 @@ TEST_F(InstanceAccessors, InstanceVariablesReadAndWriteThroughTheInstance) {
     instance = new CInstance(0, 0, 100002, -1, false);
     EXPECT_FALSE(instance->HasProperty("x"));
     delete instance;
+}
+
+// Global built-in variables are accessor pairs on the engine-namespace object, which ends the
+// global scope chain: scope -11 reads and writes them through their getter and setter.
+double Probe = 0;
+
+TEST_F(InstanceAccessors, GlobalBuiltinsOnTheScopeChainUseTheirAccessors) {
+    const BuiltinVariableGetter get = [](CInstance*, int32_t, RValue* out) {
+        RValue_AssignReal(out, Probe + 1);
+        return true;
+    };
+    const BuiltinVariableSetter set = [](CInstance*, int32_t, RValue* value) {
+        Probe = value->real;
+        return true;
+    };
+    RValue pair = Obj(JS_CreateAccessor(get, set));
+    JS_EngineNamespace()->AddValueProperty("probe", &pair, kAttrEnumerable);
+    const int32_t id = kUserVariableIdBase + Variable_FindNameSlot("probe");
+    RValue nine = Num(9);
+    Variable_SetOnScopeChain(id, int32_t(0x80000000u), &nine);
+    EXPECT_EQ(Probe, 9);
+    RValue out;
+    RValue_SetUndefined(&out);
+    EXPECT_TRUE(Variable_GetOnScopeChain(id, int32_t(0x80000000u), &out));
+    EXPECT_EQ(out.Kind(), kKindNumber);
+    EXPECT_EQ(out.real, 10);
 }
 
 }  // namespace

@@ -99,8 +99,20 @@ const std::vector<ProgramCase> kPrograms = {
         call.i @@typeof@@ 1
         call.i show_debug_message 1
         popz.v
+        pushi 9
+        conv.i.v
+        pushi 0
+        conv.i.v
+        push.v local.arguments
+        pop.v.v -10.key
+        pushi 0
+        conv.i.v
+        push.v local.arguments
+        push.v -10.key
+        call.i show_debug_message 1
+        popz.v
      )", uint16_t(kUsesArguments | 3)}},
-     {"3", "7", "undefined", "undefined", "function"},
+     {"3", "7", "undefined", "undefined", "function", "9"},
      ""},
     {"a nested function reads its outer call's argument one scope out",
      {{"main", kPrologue + R"(
@@ -269,6 +281,20 @@ const std::vector<ProgramCase> kPrograms = {
       {"first", "exit.i\n"},
       {"second", "exit.i\n"}},
      {"1"},
+     ""},
+    {"deleting a local answers whether it holds undefined",
+     {{"main", kPrologue + R"(
+        pushi 1
+        pop.v.i local.a
+        pop.v.~ local.a
+        call.i show_debug_message 1
+        popz.v
+        pop.v.u enclosing.a
+        pop.v.~ local.a
+        call.i show_debug_message 1
+        popz.v
+     )"}},
+     {"0", "1"},
      ""},
     {"calling undefined", {{"main", kPrologue + "call.i @@GlobalScope@@ 0\ncall.i @@Null@@ 0\ncall.i @@delete@@ 0\ncall.v 0\n"}}, {},
      "Unable to find a handler for exception TypeError: Invalid callv target #2"},
