@@ -19,6 +19,7 @@ constexpr int32_t kObjectKindFunction = 3;
 
 constexpr uint32_t kObjectFlagExtensible = 1;
 constexpr uint32_t kObjectFlagClearedByMark = 2;  // the collector's own; every Mark clears it
+constexpr uint32_t kObjectFlagCaptured = 4;        // a call's locals that a closure keeps: the collector frees them
 
 // First capacity of the global object table; it grows by half when full.
 constexpr int32_t kObjectTableFirstCapacity = 128;

@@ -9,6 +9,19 @@
 class VxObjectBase;
 struct RValue;
 
+// A property access of the VM's scopes -9 (the object on the stack, the property by slot) and -10
+// (the object and a key on the stack).
+struct ObjectScopeAccess {
+    int32_t scope;
+    int32_t id;             // the variable id; -1 when the instruction names none
+    int32_t slot;           // scope -9: the property's slot number, -1 when none
+    int32_t arrayIndex;     // 0x80000000: the whole value
+    const char* name;       // the variable's name (new properties, messages)
+    const char* target;     // the scope's name in messages
+    RValue* object;
+    RValue* key;            // scope -10 only
+};
+
 // The script-object runtime fills the table at start-up (ScriptObjects_InstallHooks); until then no object is a function, has
 // properties or converts to a number, and nothing can be called.
 struct ScriptObjectHooks {
@@ -24,6 +37,19 @@ struct ScriptObjectHooks {
     VMHandler objectOperator;
     // Raises a script ReferenceError with the message; does nothing until the runtime starts.
     void (*throwReferenceError)(const char* message);
+    // `call.v`: calls the function value on the stack. Null: function values stop the game.
+    VMHandler callValue;
+    // Scopes -9 and -10; false when the access failed (a script exception may be pending). Null:
+    // those scopes stop the game. A delete writes its bool answer into out.
+    bool (*readObjectScope)(const ObjectScopeAccess* access, RValue* out);
+    bool (*writeObjectScope)(const ObjectScopeAccess* access, RValue* value);
+    void (*deleteObjectScope)(const ObjectScopeAccess* access, RValue* out);
+    // A new instance's accessor properties for the instance built-in variables; null: none.
+    void (*addInstanceAccessors)(VxObjectBase* instance);
+    // The getter's value into out (holding nothing), or the setter given the value, of an accessor
+    // pair found on a scope chain; null: the pair itself is the variable's value.
+    void (*callGetter)(VxObjectBase* self, RValue* out, const RValue* accessor);
+    void (*callSetter)(VxObjectBase* self, const RValue* value, const RValue* accessor);
 };
 extern ScriptObjectHooks ScriptObject_Hooks;
 

@@ -27,6 +27,7 @@
 #include "room/room_table.h"
 #include "runner/startup.h"
 #include "scriptobjects/global_object.h"
+#include "scriptobjects/resource_object.h"
 #include "sound/audio_flags.h"
 #include "sound/audio_group.h"
 #include "sound/audio_sound.h"
@@ -277,7 +278,6 @@ void CreateGlobalObject() {
     if (GlobalScriptObject) VxObjectBase_Free(GlobalScriptObject);
     GlobalScriptObject = VxObjectBase_Alloc(std::max(GlobalVariableCount, InstanceVariableCount), kKindUnset, false);
     GlobalScriptObject->scopeNext = nullptr;
-    if (ScriptObjectsEnabled) JS_InitPrototypes();
 }
 
 void LinkCompiledCode(const CompiledCodeDescriptor& d) {
@@ -387,8 +387,12 @@ bool ProcessChunks(const uint8_t* block, uint32_t size) {
         DebugConsole->Output("Game data refused: %s\n", why);
         result = false;
     }
-    // TODO: with script objects on, the global "resource" object (JS_CreateResourceObject) once the
-    // script-object runtime exists.
     if (descriptor) LinkCompiledCode(*descriptor);
+    // After the variable chunk: properties take the slots its names were given, the slots the
+    // bytecode reads them by.
+    if (ScriptObjectsEnabled) {
+        JS_InitPrototypes();
+        JS_CreateResourceObject();
+    }
     return result;
 }

@@ -1,6 +1,7 @@
 // scriptobjects/functions.cpp: making and calling function objects.
 #include "scriptobjects/functions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -9,10 +10,11 @@
 #include "core/error_report.h"
 #include "core/script.h"
 #include "core/script_object_services.h"
-#include "core/vm_running.h"
 #include "scriptobjects/exceptions.h"
 #include "scriptobjects/object_model.h"
 #include "scriptobjects/properties.h"
+#include "world/vm_exec.h"
+#include "world/vm_interpreter.h"
 
 namespace {
 
@@ -37,8 +39,11 @@ void PutAccessor(VxObjectBase* pair, int32_t slot, VxObjectBase* function) {
     v->kind = kKindAccessor;
 }
 
-// Runs a script function's code with the arguments padded to its "length".
+// Runs a script function's code in a new "Locals" scope under its captured one, with the arguments
+// padded to its "length" and, when its code asks for one, an "Arguments" object.
 void RunScript(VxObjectBase* self, RValue* result, CScriptRef* function, int argc, RValue* args) {
+    CCode* code = function->code;
+    if (!code) return;
     const int length = JS_FunctionLength(function);
     std::vector<RValue> padded;
     if (length > argc) {
@@ -53,10 +58,16 @@ void RunScript(VxObjectBase* self, RValue* result, CScriptRef* function, int arg
         args = padded.data();
         argc = length;
     }
+    VxObjectBase* locals = VM_CreateLocals(code->localCount);
+    if (JS_IsObjectValue(&function->capturedScope)) locals->scopeNext = function->capturedScope.obj;
+    RValue arguments;
+    JS_SetObject(&arguments, nullptr);
+    if (code->argumentFlags & kCodeUsesArguments) JS_CreateArgumentsObject(&arguments, function, argc, args, false);
     const ScriptArgumentsData saved = ScriptArguments;
     ScriptArguments = {argc ? args : nullptr, argc};
-    VM_RunCode(function->code, AsInstance(self), AsInstance(self), result, 0);
+    VM_ExecuteScoped(code, AsInstance(self), AsInstance(self), result, locals, arguments.obj);
     ScriptArguments = saved;
+    if (!(code->argumentFlags & (kCodeUsesArguments | kCodeKeepsLocals))) VM_ReleaseLocals(locals);
 }
 
 }  // namespace
@@ -91,6 +102,39 @@ VxObjectBase* JS_CreateNativeAccessor(BuiltinRoutine getter, BuiltinRoutine sett
     PutAccessor(pair, kSlotPrototypeOrGetter, JS_CreateNativeFunction(getter, 0, false));
     PutAccessor(pair, kSlotSetterOrStore, JS_CreateNativeFunction(setter, 0, false));
     return pair;
+}
+
+void JS_CreateArgumentsObject(RValue* out, CScriptRef* function, int argc, const RValue* args, bool noCallee) {
+    VxObjectBase* arguments = JS_NewPlainObject();
+    CurrentObjectGuard owner(arguments);
+    arguments->className = "Arguments";
+    arguments->getOwnProperty = JS_ArgumentsGetOwnPropertyHook;
+    arguments->AddRealProperty("length", double(argc), kAttrHidden);
+    const int count = std::max(function ? JS_FunctionLength(function) : 0, argc);
+    VxObjectBase* store = VxObjectBase_Alloc(count, kKindUndefined, false);
+    {
+        CurrentObjectGuard storeOwner(store);
+        for (int i = 0; i < argc; ++i) {
+            RValue* element = store->GetSlot(i);
+            element->CopyFrom(args[i]);
+            element->flags = kAttrAll;
+        }
+    }
+    JS_SetObject(arguments->GetSlot(kSlotSetterOrStore), store);
+    if (!noCallee && function) {
+        RValue callee;
+        JS_SetObject(&callee, function, kAttrHidden);
+        JS_DefineOwnPropertyVia(arguments, "callee", &callee, false);
+    }
+    JS_SetObject(out, arguments);
+}
+
+void JS_CaptureRunningScope(CScriptRef* function) {
+    VMExec* ctx = VM_CurrentContext;
+    if (!ctx || !ctx->locals) return;
+    // The scope outlives its call: neither the call nor its caller frees it, the collector does.
+    ctx->locals->flags |= kObjectFlagCaptured;
+    JS_SetObject(&function->capturedScope, ctx->locals);
 }
 
 CScriptRef* JS_CreateScriptFunction(CScript* script) {

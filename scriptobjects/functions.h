@@ -13,6 +13,16 @@ VxObjectBase* JS_CreateAccessor(BuiltinVariableGetter getter, BuiltinVariableSet
 VxObjectBase* JS_CreateNativeAccessor(BuiltinRoutine getter, BuiltinRoutine setter);
 // A function object that runs a compiled script (the result of "@@script_ref@@").
 CScriptRef* JS_CreateScriptFunction(CScript* script);
+// The running call's "Locals" become the function's captured scope (nothing when no bytecode runs).
+void JS_CaptureRunningScope(CScriptRef* function);
+// An "Arguments" object into out: "length", copies of the arguments in a backing store of
+// max(function's "length", argc) elements, and "callee" unless noCallee.
+void JS_CreateArgumentsObject(RValue* out, CScriptRef* function, int argc, const RValue* args, bool noCallee);
+
+// Code flags (the argument word's top bits) that calls read.
+constexpr uint8_t kCodeUsesArguments = 1;
+constexpr uint8_t kCodeKeepsLocals = 2;
+constexpr uint8_t kCodeHasNoLocals = 4;
 
 // [[Call]] with "this" = self; result holds nothing on entry. 0, or 2 when an exception is pending.
 int JS_CallFunction(VxObjectBase* self, RValue* result, CScriptRef* function, int argc, RValue* args);

@@ -9,6 +9,7 @@
 
 #include "core/builtin_registry.h"
 #include "core/constant.h"
+#include "core/current_object_stack.h"
 #include "core/game_header.h"
 #include "core/object_base.h"
 #include "core/script_object_services.h"
@@ -20,7 +21,9 @@
 #include "scriptobjects/object_builtins.h"
 #include "scriptobjects/object_model.h"
 #include "scriptobjects/properties.h"
+#include "scriptobjects/vm_function_calls.h"
 #include "scriptobjects/vm_object_operators.h"
+#include "scriptobjects/vm_object_scopes.h"
 
 namespace {
 
@@ -186,6 +189,21 @@ void ThrowReferenceError(const char* message) {
     if (ScriptObjectsEnabled) JS_ThrowReferenceError(message);
 }
 
+// Every instance-scope built-in variable, as an accessor property of the new instance.
+void AddInstanceAccessors(VxObjectBase* instance) {
+    CurrentObjectGuard owner(instance);
+    for (int32_t i = 0; i < BuiltinVariable_Count(); ++i) {
+        const BuiltinVariableRecord* v = BuiltinVariable_Get(i);
+        if (!v || JS_IsGlobalBuiltinName(v->name)) continue;
+        RValue pair;
+        JS_SetObject(&pair, JS_CreateAccessor(v->getter, v->setter));
+        instance->AddValueProperty(v->name, &pair, kAttrEnumerable);
+    }
+}
+
+void CallGetter(VxObjectBase* self, RValue* out, const RValue* accessor) { JS_CallGetter(self, out, accessor); }
+void CallSetter(VxObjectBase* self, const RValue* value, const RValue* accessor) { JS_CallSetter(self, value, accessor); }
+
 uint32_t GetVisitStamp(const VxObjectBase* object) { return object->visitStamp; }
 void SetVisitStamp(VxObjectBase* object, uint32_t stamp) { object->visitStamp = stamp; }
 
@@ -254,4 +272,11 @@ void ScriptObjects_InstallHooks() {
     ScriptObject_Hooks.setVisitStamp = SetVisitStamp;
     ScriptObject_Hooks.objectOperator = VM_ObjectOperator;
     ScriptObject_Hooks.throwReferenceError = ThrowReferenceError;
+    ScriptObject_Hooks.callValue = VM_CallFunctionValue;
+    ScriptObject_Hooks.readObjectScope = VM_ReadObjectScope;
+    ScriptObject_Hooks.writeObjectScope = VM_WriteObjectScope;
+    ScriptObject_Hooks.deleteObjectScope = VM_DeleteObjectScope;
+    ScriptObject_Hooks.addInstanceAccessors = AddInstanceAccessors;
+    ScriptObject_Hooks.callGetter = CallGetter;
+    ScriptObject_Hooks.callSetter = CallSetter;
 }

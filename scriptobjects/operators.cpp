@@ -323,8 +323,10 @@ void F_ScriptRef(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
     if (argc < 1) return;
     CScript* script = Script_At(Argument_GetInt32(args, 0) - kScriptIdBase);
     if (!script) return;
+    CScriptRef* function = JS_CreateScriptFunction(script);
+    JS_CaptureRunningScope(function);
     RValue_FreeIfNeeded(result);
-    JS_SetObject(result, JS_CreateScriptFunction(script));
+    JS_SetObject(result, function);
 }
 
 struct SupportRow {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "core/game_header.h"
+#include "core/script_object_services.h"
 #include "core/variable_names.h"
 #include "host/skeleton/skeleton.h"
 #include "resources/skeleton_sprite.h"
@@ -52,9 +53,8 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
     for (int32_t& a : alarm) a = -1;
     SetObject(objectIndex, addToObjectLists);
     tableIndex = ObjectTable_Add(this);
-    // TODO: with the script-object runtime on, each instance-scope built-in variable becomes an
-    // accessor property here; that waits for the runtime's accessor objects.
     objectKind = kObjectKindInstance;
+    if (ScriptObjectsEnabled && ScriptObject_Hooks.addInstanceAccessors) ScriptObject_Hooks.addInstanceAccessors(this);
 }
 
 CInstance::~CInstance() {

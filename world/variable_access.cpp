@@ -10,6 +10,7 @@
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/rvalue.h"
+#include "core/script_object_services.h"
 #include "core/shared_array.h"
 #include "core/variable_names.h"
 #include "library/buffer.h"
@@ -208,14 +209,28 @@ void Variable_SetGlobal(int32_t id, int32_t arrayIndex, RValue* value) {
     StoreKeepingFlags(GlobalScriptObject, id - kUserVariableIdBase, arrayIndex, value);
 }
 
+namespace {
+
+bool IsAccessorPair(const RValue* v) {
+    return v->Kind() == kKindObject && v->obj && v->obj->objectKind == kObjectKindAccessor;
+}
+
+}  // namespace
+
 bool Variable_GetOnScopeChain(int32_t id, int32_t arrayIndex, RValue* out) {
     RValue_AssignUndefined(out);
     out->kind = kKindUnset;
     if (id < kUserVariableIdBase) return false;
     VxObjectBase* holder = FirstChainObjectHolding(id - kUserVariableIdBase);
     if (!holder) return false;
-    // TODO: an accessor pair (object kind 2) reads through its getter once script objects exist.
-    RValue_ArrayGet(out, holder->GetSlot(id - kUserVariableIdBase), arrayIndex);
+    RValue* cell = holder->GetSlot(id - kUserVariableIdBase);
+    if (IsAccessorPair(cell) && ScriptObject_Hooks.callGetter) {
+        out->kind = kKindUnset;
+        ScriptObject_Hooks.callGetter(holder, out, cell);
+        if (out->Kind() == kKindUnset) RValue_SetUndefined(out);
+        return true;
+    }
+    RValue_ArrayGet(out, cell, arrayIndex);
     return out->Kind() != kKindUnset;
 }
 
@@ -224,7 +239,11 @@ void Variable_SetOnScopeChain(int32_t id, int32_t arrayIndex, RValue* value) {
     VxObjectBase* holder = FirstChainObjectHolding(id - kUserVariableIdBase);
     if (!holder) holder = GlobalScriptObject;
     if (!holder) return;
-    // TODO: an accessor pair (object kind 2) writes through its setter once script objects exist.
+    const RValue* cell = holder->GetSlot(id - kUserVariableIdBase);
+    if (IsAccessorPair(cell) && ScriptObject_Hooks.callSetter) {
+        ScriptObject_Hooks.callSetter(holder, value, cell);
+        return;
+    }
     StoreKeepingFlags(holder, id - kUserVariableIdBase, arrayIndex, value);
 }
 

@@ -9,9 +9,12 @@
 #include "core/builtin_registry.h"
 #include "core/code.h"
 #include "core/console.h"
+#include "core/current_object_stack.h"
+#include "core/game_header.h"
 #include "core/game_options.h"
 #include "core/object_base.h"
 #include "core/script.h"
+#include "core/script_object_services.h"
 #include "core/shared_array.h"
 #include "core/stack_trace.h"
 #include "core/vm_source_lines.h"
@@ -99,7 +102,27 @@ VMCallRecord ReadRecord(const uint8_t* at) {
 
 }  // namespace
 
-uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx) {
+VxObjectBase* VM_CreateLocals(int32_t slotCount) {
+    VxObjectBase* locals = VxObjectBase_Alloc(slotCount > 0 ? slotCount : 1, kKindUnset, true);
+    locals->className = "Locals";
+    return locals;
+}
+
+void VM_ReleaseLocals(VxObjectBase* locals) {
+    if (locals && !(locals->flags & kObjectFlagCaptured)) VxObjectBase_Free(locals);
+}
+
+void VM_SetSlotZero(VxObjectBase* locals, VxObjectBase* slotZero) {
+    if (!locals) return;
+    CurrentObjectGuard owner(locals);
+    RValue* slot = locals->GetSlot(0);
+    RValue_FreeIfNeeded(slot);
+    slot->obj = slotZero;
+    slot->flags = 5;
+    slot->kind = kKindObject;
+}
+
+uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxObjectBase* locals, VxObjectBase* slotZero) {
     if (!script) {
         VM_Fail(ctx, "call to non-existent script\n");
         return sp;
@@ -158,8 +181,12 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx) {
     if (code->argumentFlags & 4) {
         ctx->locals = nullptr;
         ctx->localsBorrowed = true;
+    } else if (locals) {
+        ctx->locals = locals;
+        ctx->localsBorrowed = true;
+        if (ScriptObjectsEnabled) VM_SetSlotZero(locals, slotZero);
     } else {
-        ctx->locals = VxObjectBase_Alloc(code->localCount > 0 ? code->localCount : 1, kKindUnset, true);
+        ctx->locals = VM_CreateLocals(code->localCount);
         ctx->localsBorrowed = false;
     }
     ctx->withDepth = 0;
@@ -175,7 +202,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* ctx) {
     if (!r.buffer) return record + kVMCallRecordBytes;
     --ctx->depth;
     uint8_t* end = BlockEnd(ctx);
-    if (ctx->locals && !ctx->localsBorrowed) VxObjectBase_Free(ctx->locals);
+    if (!ctx->localsBorrowed) VM_ReleaseLocals(ctx->locals);
     ctx->locals = r.locals;
     ctx->localsBorrowed = r.localsBorrowed;
     ctx->self = r.self;
@@ -216,6 +243,9 @@ uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
 }
 
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    if (VM_FirstType(word) == kVMTypeVariable && ScriptObjectsEnabled && ScriptObject_Hooks.callValue) {
+        return ScriptObject_Hooks.callValue(word, sp, operand, ctx);
+    }
     if (VM_FirstType(word) != kVMTypeInt || !(word & kVMOperandBit)) {
         // Function values need script objects.
         VM_Fail(ctx, "DoCall :: Execution Engine type error");

@@ -180,8 +180,16 @@ extern bool VM_ExceptionUnwinding;
 // Frees a call's try records.
 void VM_FreeTryRecords(VMTryRecord* records);
 
-// Script calls (vm_calls.cpp).
-uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx);
+// Script calls (vm_calls.cpp). A given locals object is borrowed by the call; with script objects on,
+// its slot 0 then holds the slot-zero object (the call's "Arguments", or null).
+uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxObjectBase* locals = nullptr,
+                       VxObjectBase* slotZero = nullptr);
+// A call's scope object: class "Locals", slots preset unset, no enclosing scope.
+VxObjectBase* VM_CreateLocals(int32_t slotCount);
+// Frees a call's own locals unless a function object captured them as its scope.
+void VM_ReleaseLocals(VxObjectBase* locals);
+// Slot 0 of a call's locals becomes an object value (flags 5) holding the slot-zero object.
+void VM_SetSlotZero(VxObjectBase* locals, VxObjectBase* slotZero);
 // Leaves the current call without a result: the caller's stack with the arguments gone.
 uint8_t* VM_PopFrame(uint8_t* sp, VMExec* ctx);
 // Switches the context to a block and its handlers; false (after reporting) for an entry offset

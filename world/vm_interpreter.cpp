@@ -8,6 +8,7 @@
 #include "core/code.h"
 #include "core/console.h"
 #include "core/error_report.h"
+#include "core/game_header.h"
 #include "core/game_options.h"
 #include "core/memory_manager.h"
 #include "core/object_base.h"
@@ -61,7 +62,7 @@ bool SetPosition(VMExec* ctx, int64_t target) {
 uint8_t* BlockEnd(const VMExec* ctx) { return ctx->stackBlock + ctx->stackSize; }
 
 void FreeLocals(VMExec* ctx) {
-    if (ctx->locals && !ctx->localsBorrowed) VxObjectBase_Free(ctx->locals);
+    if (!ctx->localsBorrowed) VM_ReleaseLocals(ctx->locals);
     ctx->locals = nullptr;
 }
 
@@ -259,6 +260,11 @@ bool VM_BranchTo(VMExec* ctx, int64_t target) {
 }
 
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int /*flags*/) {
+    VM_ExecuteScoped(code, self, other, result, nullptr, nullptr);
+}
+
+void VM_ExecuteScoped(CCode* code, CInstance* self, CInstance* other, RValue* result, VxObjectBase* locals,
+                      VxObjectBase* slotZero) {
     if (!code || !code->codeBuffer) return;
     if (NestedRuns >= kVMMaxNestedRuns) {
         VM_ReportStackOverflow(code->name);
@@ -296,8 +302,9 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     VM_CurrentContext = &ctx;
     ++NestedRuns;
 
-    ctx.locals = VxObjectBase_Alloc(code->localCount > 0 ? code->localCount : 1, kKindUnset, true);
-    ctx.localsBorrowed = false;
+    ctx.locals = locals ? locals : VM_CreateLocals(code->localCount);
+    ctx.localsBorrowed = locals != nullptr;
+    if (ScriptObjectsEnabled) VM_SetSlotZero(ctx.locals, slotZero);
 
     uint8_t* sp = ctx.callRecord;
     if (VM_EnterBlock(&ctx, code->codeBuffer, code->codeOffset)) sp = Execute(&ctx);

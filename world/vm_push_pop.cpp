@@ -7,6 +7,7 @@
 #include "core/current_object_stack.h"
 #include "core/object_base.h"
 #include "core/script.h"
+#include "core/script_object_services.h"
 #include "core/shared_array.h"
 #include "core/variable_names.h"
 #include "resources/game_data.h"
@@ -110,6 +111,19 @@ RValue* ArgumentSlot(int32_t k) {
     return &ScriptArguments.values[k];
 }
 
+// Argument k of the call n scopes out: that scope's slot 0 holds its "Arguments" object, whose
+// slot 1 is the backing store. Null when a link is missing.
+RValue* EnclosingArgumentSlot(const VMExec* ctx, int32_t id) {
+    VxObjectBase* scope = ctx->locals;
+    for (int32_t n = (id >> 8) & 0xFF; n > 0 && scope; --n) scope = scope->scopeNext;
+    if (!scope) return nullptr;
+    const RValue* arguments = scope->GetSlot(0);
+    if (arguments->Kind() != kKindObject || !arguments->obj) return nullptr;
+    const RValue* store = arguments->obj->GetSlot(1);
+    if (store->Kind() != kKindObject || !store->obj) return nullptr;
+    return store->obj->GetSlot(id & 0xFF);
+}
+
 bool ReadSelfOrOther(CInstance* instance, const VariableRef& r, RValue* out) {
     if (!instance) {
         VariableTargetMissing = true;
@@ -152,9 +166,7 @@ bool ReadByScope(VMExec* ctx, const VariableRef& r, RValue* out) {
             }
             return true;
         case kVMScopeArgument: {
-            // Climbing enclosing scopes (bits 15..8) needs script objects: nothing is found then.
-            if (((r.id >> 8) & 0xFF) != 0) return true;
-            RValue* argument = ArgumentSlot(r.id & 0xFF);
+            RValue* argument = (r.id & 0xFF00) ? EnclosingArgumentSlot(ctx, r.id) : ArgumentSlot(r.id & 0xFF);
             return !argument || RValue_ArrayGet(out, argument, r.index);
         }
         case kVMScopeUnresolved:
@@ -183,14 +195,65 @@ const RValue* DirectSlot(uint32_t word, const uint8_t* operand, const VMExec* ct
     return slot && slot->Kind() != kKindUnset ? slot : nullptr;
 }
 
+bool IsObjectScope(int32_t scope) { return scope == kVMScopeStackObject || scope == kVMScopeStackObjectKey; }
+
+// Takes the object (and, for scope -10, the key below it) off the stack; false after an error.
+bool TakeObjectScope(VMExec* ctx, uint8_t** sp, const VariableRef& r, RValue* object, RValue* key, const char* who) {
+    RValue_SetUndefined(key);
+    const int64_t bytes = r.scope == kVMScopeStackObjectKey ? 32 : 16;
+    if (!VM_CheckPop(ctx, *sp, bytes, who)) return false;
+    *object = VM_ReadValue(*sp);
+    if (bytes == 32) *key = VM_ReadValue(*sp + 16);
+    *sp += bytes;
+    return true;
+}
+
+ObjectScopeAccess MakeAccess(const VMExec* ctx, const VariableRef& r, RValue* object, RValue* key) {
+    ObjectScopeAccess a;
+    a.scope = r.scope;
+    a.id = r.id;
+    a.slot = -1;
+    a.name = r.id >= 0 ? VariableName(ctx, r.scope, r.id) : "";
+    if (r.id >= kUserVariableIdBase) {
+        a.slot = r.id - kUserVariableIdBase;
+    } else if (r.id >= 0) {
+        // A built-in variable's name is the property's name.
+        a.slot = Variable_FindNameSlot(a.name);
+    }
+    a.arrayIndex = r.index;
+    a.target = TargetName(ctx, r.scope);
+    a.object = object;
+    a.key = key;
+    return a;
+}
+
+uint8_t* ReadObjectScope(uint8_t* sp, VMExec* ctx, const VariableRef& r) {
+    if (!ScriptObjectsEnabled || !ScriptObject_Hooks.readObjectScope) {
+        VM_Fail(ctx, "Push :: Execution Error - object scope %d needs script objects", r.scope);
+        return sp;
+    }
+    RValue object, key;
+    if (!TakeObjectScope(ctx, &sp, r, &object, &key, "Push")) return sp;
+    const ObjectScopeAccess access = MakeAccess(ctx, r, &object, &key);
+    RValue result;
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = kKindUnset;
+    CurrentObjectStack_Push(nullptr);
+    ScriptObject_Hooks.readObjectScope(&access, &result);
+    CurrentObjectStack_Pop();
+    RValue_FreeIfNeeded(&object);
+    RValue_FreeIfNeeded(&key);
+    sp -= 16;
+    VM_WriteValue(sp, result);
+    return sp;
+}
+
 uint8_t* ReadVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     if (const RValue* slot = DirectSlot(word, operand, ctx)) return PushCopy(sp, ctx, slot);
     VariableRef r;
     if (!DecodeRef(word, operand, &sp, ctx, &r, "Push")) return sp;
-    if (r.scope == kVMScopeStackObject || r.scope == kVMScopeStackObjectKey) {
-        VM_Fail(ctx, "Push :: Execution Error - object scope %d needs script objects", r.scope);
-        return sp;
-    }
+    if (IsObjectScope(r.scope)) return ReadObjectScope(sp, ctx, r);
     if (!VM_CheckPush(ctx, sp, 16, "Push")) return sp;
     CurrentObjectStack_Push(nullptr);
     RValue result;
@@ -447,7 +510,11 @@ bool StoreByScope(VMExec* ctx, const VariableRef& r, RValue* value, bool* invali
             return !ctx->locals;
         case kVMScopeArgument: {
             if (((r.id >> 8) & 0xFF) != 0) {
-                VM_Fail(ctx, "Unable to find any instance for argument scope '%d / %d'", r.id & 0xFF, (r.id >> 8) & 0xFF);
+                if (RValue* argument = EnclosingArgumentSlot(ctx, r.id)) {
+                    RValue_SetIndexed(argument, value, r.index);
+                } else {
+                    VM_Fail(ctx, "Unable to find any instance for argument scope '%d / %d'", r.id & 0xFF, (r.id >> 8) & 0xFF);
+                }
                 return true;
             }
             // Past the arguments the call was given there is nothing to replace: the write is ignored.
@@ -459,6 +526,36 @@ bool StoreByScope(VMExec* ctx, const VariableRef& r, RValue* value, bool* invali
             *invalidTarget = true;
             return false;
     }
+}
+
+// Delete mode: the answer of deleting the variable (nothing is stored).
+bool DeleteByScope(VMExec* ctx, const VariableRef& r) {
+    switch (r.scope) {
+        case kVMScopeLocal: {
+            const RValue* slot = LocalSlot(ctx, r.id);
+            return slot && slot->Kind() == kKindUndefined;
+        }
+        case kVMScopeEnclosing:
+            for (VxObjectBase* scope = ctx->locals; scope && r.id >= kUserVariableIdBase; scope = scope->scopeNext) {
+                RValue* slot = scope->GetSlot(r.id - kUserVariableIdBase);
+                if (slot->Kind() == kKindUnset) continue;
+                if (!(slot->flags & kFlagConfigurable)) return false;
+                CurrentObjectGuard owner(scope);
+                RValue_AssignUndefined(slot);
+                return true;
+            }
+            return ctx->locals != nullptr;
+        case kVMScopeGlobalChain:
+            return Variable_DeleteOnScopeChain(r.id, r.index);
+        default:
+            return false;
+    }
+}
+
+uint8_t* PushBool(uint8_t* sp, bool b) {
+    sp -= 16;
+    VM_WriteBits(sp, b ? 0x3FF0000000000000ull : 0, kKindBool);
+    return sp;
 }
 
 // `pop.e`: moves the top item of the second type below the d bytes under it, then drops h bytes.
@@ -495,29 +592,73 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
         RValue_FreeIfNeeded(&value);
         return sp;
     }
-    if (r.scope == kVMScopeStackObject || r.scope == kVMScopeStackObjectKey) {
+    const bool objectScope = IsObjectScope(r.scope);
+    RValue object, key;
+    RValue_SetUndefined(&object);
+    RValue_SetUndefined(&key);
+    if (objectScope && (!ScriptObjectsEnabled || !ScriptObject_Hooks.writeObjectScope || !TakeObjectScope(ctx, &sp, r, &object, &key, "Pop"))) {
         RValue_FreeIfNeeded(&value);
-        VM_Fail(ctx, "Pop :: Execution Error - object scope %d needs script objects", r.scope);
+        if (!ctx->leaving) VM_Fail(ctx, "Pop :: Execution Error - object scope %d needs script objects", r.scope);
         return sp;
     }
+    ObjectScopeAccess access{};
+    if (objectScope) access = MakeAccess(ctx, r, &object, &key);
     if (first == kVMTypeVariable) {
         if (second == kVMTypeUndefined && r.scope == kVMScopeEnclosing) {
             // A declaration: the local becomes undefined.
             if (r.id != kUserVariableIdBase) {
-                if (RValue* slot = LocalSlot(ctx, r.id)) RValue_AssignUndefined(slot);
+                if (RValue* slot = LocalSlot(ctx, r.id)) {
+                    CurrentObjectGuard owner(ctx->locals);
+                    RValue_AssignUndefined(slot);
+                }
             }
             return sp;
         }
         if (second == kVMTypeDelete) {
-            VM_Fail(ctx, "Pop :: Execution Error - delete needs script objects");
+            bool answer = false;
+            if (objectScope) {
+                RValue out;
+                out.real = 0.0;
+                out.flags = 0;
+                out.kind = kKindBool;
+                ScriptObject_Hooks.deleteObjectScope(&access, &out);
+                answer = out.Kind() == kKindBool && out.real != 0.0;
+            } else {
+                answer = DeleteByScope(ctx, r);
+            }
+            RValue_FreeIfNeeded(&object);
+            RValue_FreeIfNeeded(&key);
+            if (!VM_CheckPush(ctx, sp, 16, "Pop")) return sp;
+            return PushBool(sp, answer);
+        }
+        if (!TakeValue(ctx, &sp, second, true, &value)) {
+            RValue_FreeIfNeeded(&object);
+            RValue_FreeIfNeeded(&key);
             return sp;
         }
-        if (!TakeValue(ctx, &sp, second, true, &value)) return sp;
     }
     if (r.bits & kRefDeclaration) value.flags &= ~kFlagConfigurable;
+    if (ScriptObjectsEnabled && value.Kind() == kKindUnset) {
+        char message[512];
+        std::snprintf(message, sizeof message, "Attempting to set variable %s to an invalid value",
+                      r.id >= 0 ? VariableName(ctx, r.scope, r.id) : "");
+        ScriptObject_Hooks.throwReferenceError(message);
+        RValue_FreeIfNeeded(&object);
+        RValue_FreeIfNeeded(&key);
+        return sp;
+    }
     ArrayBounds.failed = false;
     bool invalidTarget = false;
-    const bool ok = StoreByScope(ctx, r, &value, &invalidTarget);
+    bool ok = true;
+    if (objectScope) {
+        CurrentObjectStack_Push(object.Kind() == kKindObject ? object.obj : nullptr);
+        ScriptObject_Hooks.writeObjectScope(&access, &value);
+        CurrentObjectStack_Pop();
+        RValue_FreeIfNeeded(&object);
+        RValue_FreeIfNeeded(&key);
+    } else {
+        ok = StoreByScope(ctx, r, &value, &invalidTarget);
+    }
     if (invalidTarget) {
         VM_Fail(ctx, "Pop :: Execution Error - Variable references invalid object (%d).%s", r.scope,
                 VariableName(ctx, r.scope, r.id));

@@ -48,13 +48,22 @@ uint8_t* Restore(uint8_t* saved, VMExec* ctx) {
 
 uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
     if (word & 0x800000) {
-        // The object form takes a script object, which this runtime does not make.
-        if (VM_CheckPop(ctx, sp, 16, "DoPushEnv")) {
-            RValue v = VM_ReadValue(sp);
+        // The object form: the body runs once with the script object as self.
+        if (!VM_CheckPop(ctx, sp, 16, "DoPushEnv")) return sp;
+        RValue v = VM_ReadValue(sp);
+        sp += 16;
+        if (v.Kind() != kKindObject) {
             RValue_FreeIfNeeded(&v);
             VM_Fail(ctx, "FOo");
-            return sp + 16;
+            return sp;
         }
+        if (!VM_CheckPush(ctx, sp, 3 * kWord, "DoPushEnv")) return sp;
+        sp = PushWord(sp, reinterpret_cast<uintptr_t>(ctx->self));
+        sp = PushWord(sp, reinterpret_cast<uintptr_t>(ctx->other));
+        sp = PushWord(sp, 0);
+        ++ctx->withDepth;
+        ctx->other = ctx->self;
+        ctx->self = reinterpret_cast<CInstance*>(v.obj);
         return sp;
     }
     if (!VM_CheckPop(ctx, sp, 4, "DoPushEnv")) return sp;
@@ -69,8 +78,9 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
     }
     sp += 4;
     if (!VM_CheckPush(ctx, sp, 5 * kWord, "DoPushEnv")) return sp;
-    sp = PushWord(sp, reinterpret_cast<uintptr_t>(ctx->other));
+    // Saved other lies below saved self, where Restore reads them.
     sp = PushWord(sp, reinterpret_cast<uintptr_t>(ctx->self));
+    sp = PushWord(sp, reinterpret_cast<uintptr_t>(ctx->other));
     ++ctx->withDepth;
     switch (target) {
         case kVMScopeSelf:

@@ -7,7 +7,7 @@
 #include "core/vm_buffer.h"
 #include "scriptobjects/collector.h"
 #include "tests/scriptobjects/script_objects_fixture.h"
-#include "tests/world/vm_fixture.h"
+#include "tests/scriptobjects/vm_script_game.h"
 #include "world/vm_exec.h"
 
 namespace {
@@ -183,23 +183,8 @@ TEST_F(ObjectOperators, ComparisonsUnaryAndConversions) {
 
 // ---- Exceptions through bytecode ---------------------------------------------------------------------
 
-class VMExceptions : public vm_test::VMGame {
+class VMExceptions : public VMScriptGame {
 protected:
-    void SetUp() override {
-        VMGame::SetUp();
-        savedHooks = ScriptObject_Hooks;
-        ScriptObjects_InstallHooks();
-        game.header.infoFlags |= kHeaderFlagScriptObjects;
-    }
-    void TearDown() override {
-        JS_ClearException();
-        GC_DestroyAllObjects();
-        JS_FreePrototypes();
-        VMGame::TearDown();
-        ScriptObjectsEnabled = false;
-        ScriptObject_Hooks = savedHooks;
-    }
-    ScriptObjectHooks savedHooks{};
     // Bytes of the code before a label: the prefix assembled on its own.
     static int32_t OffsetOf(const std::string& prefix) {
         FormCode code;

@@ -27,6 +27,11 @@ protected:
         ctx.stackSize = int32_t(sizeof block);
         ctx.callRecord = block + sizeof block;
     }
+    void TearDown() override {
+        // A built-in call makes the test's context current; it ends with the test.
+        if (VM_CurrentContext == &ctx) VM_CurrentContext = nullptr;
+        VMGame::TearDown();
+    }
 
     static std::string Text(const RValue& v) {
         char* text = nullptr;

@@ -142,7 +142,8 @@ private:
         const std::string scope = t.substr(0, dot);
         std::string name = t.substr(dot + 1);
         static const std::map<std::string, int32_t> kScopes = {
-            {"self", -1}, {"other", -2}, {"all", -3}, {"noone", -4}, {"global", -5}, {"builtin", -6}, {"local", -7}, {"arg", -13}};
+            {"self", -1}, {"other", -2}, {"all", -3}, {"noone", -4}, {"global", -5}, {"builtin", -6}, {"local", -7},
+            {"enclosing", -12}, {"arg", -13}};
         FormVariableKind kind = FormVariableKind::Instance;
         bool scopeInField = true;
         int64_t number = 0;
@@ -152,7 +153,7 @@ private:
         } else if (auto found = kScopes.find(scope); found != kScopes.end()) {
             *field = found->second;
             if (found->second == -5) kind = FormVariableKind::Global;
-            if (found->second == -7) kind = FormVariableKind::Local;
+            if (found->second == -7 || found->second == -12) kind = FormVariableKind::Local;
         } else if (Integer(scope, &number) && number >= INT16_MIN && number <= INT16_MAX) {
             *field = int32_t(number);
         } else if (Integer(scope, &number) && number >= 100000) {
@@ -166,7 +167,8 @@ private:
         *word |= (array ? 0 : 0x80000000u) | (scopeInField ? 0x20000000u : 0);
         if (*field == -13) {
             int64_t k = 0;
-            if (!Integer(name, &k) || k < 0 || k > 255) return Fail("argument " + name + " is not a number");
+            // Bits 15..8: the scopes to climb to the call whose argument it is.
+            if (!Integer(name, &k) || k < 0 || k > 0xFFFF) return Fail("argument " + name + " is not a number");
             *word |= uint32_t(k);
             return true;
         }
@@ -187,6 +189,10 @@ private:
             if (d + 2 != m.size() && m[d + 2] != '.') {
                 if (m.compare(d, std::string::npos, ".leave") == 0) {
                     types.push_back(-2);
+                    break;
+                }
+                if (m.compare(d, std::string::npos, ".object") == 0) {
+                    types.push_back(-3);
                     break;
                 }
                 return Fail("bad suffix in " + m);
@@ -223,7 +229,8 @@ private:
             }
             if (w.size() != 2) return Fail(m + " takes a label");
             fixups_.push_back({at, {w[1], line_}});
-            Put32(uint32_t(op->byte) << 24);
+            const bool objectForm = types.size() == 1 && types[0] == -3 && base == "pushenv";
+            Put32(uint32_t(op->byte) << 24 | (objectForm ? 0x800000u : 0));
             return true;
         }
         // `break` carries a type without an operand, so its word stays 4 bytes long.
@@ -251,6 +258,12 @@ private:
             auto kind = w.size() == 2 ? kKinds.find(w[1]) : kKinds.end();
             if (kind == kKinds.end()) return Fail("set takes lt, le, eq, ne, ge or gt");
             Put32(word | kind->second << 8);
+            return true;
+        }
+        if (op->byte == 0xD9 && first == 5) {
+            // The function value is on the stack: no operand.
+            if (w.size() != 2 || !Integer(w[1], &n) || n < 0 || n > 0xFFFF) return Fail("call.v takes an argument count");
+            Put32(0x99000000u | (5u << 16) | uint32_t(n));
             return true;
         }
         if (op->byte == 0xD9) {

@@ -13,12 +13,13 @@
 //   push.l local.n | push.g global.g | push.b builtin.%room
 //   pop.v.v self.x | pop.v.i global.n | pop.i.v self.x | pop.e.v 4 0
 //   add.i.v | sub.v.v | mul.d.d | ... | set.i.v lt (lt le eq ne ge gt) | conv.i.v
-//   dup.v 0 | popz.v | call.i name 2 | ret.v | exit.i | break 65535
-//   b label | bt label | bf label | pushenv label | popenv label | popenv.leave
+//   dup.v 0 | popz.v | call.i name 2 | call.v 2 | ret.v | exit.i | break 65535
+//   b label | bt label | bf label | pushenv label | pushenv.object label | popenv label | popenv.leave
 // A variable is SCOPE.NAME, with "[]" after it when an array index is on the stack. SCOPE is self,
-// other, all, noone, global, builtin, local, stack (popped from the stack), arg (NAME is the
-// argument number) or a number (object index or instance id). A NAME starting with "%" is a
-// built-in variable.
+// other, all, noone, global, builtin, local, enclosing (a local of the scope chain), stack (popped
+// from the stack), arg (NAME is the argument number; 256 x n + k is argument k of the call n
+// scopes out) or a number (object index, instance id or another scope code). A NAME starting with
+// "%" is a built-in variable.
 // False with `why` set ("line N: ...") when the text cannot be assembled; code is then unchanged.
 // Texts of push.s join `strings` (once each); code->name and the entry numbers are left alone.
 bool Bytecode_Assemble(std::string_view text, FormCode* code, std::vector<std::string>* strings, std::string* why);
