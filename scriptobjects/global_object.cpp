@@ -14,6 +14,7 @@
 #include "core/script_object_services.h"
 #include "core/script_white_space.h"
 #include "core/variable_names.h"
+#include "scriptobjects/array_objects.h"
 #include "scriptobjects/conversions.h"
 #include "scriptobjects/exceptions.h"
 #include "scriptobjects/functions.h"
@@ -233,6 +234,7 @@ void JS_InitPrototypes() {
     JS_InitObjectPrototype();
     global->prototype = JS_ObjectPrototype;
     EngineNamespace->prototype = JS_ObjectPrototype;
+    JS_InitArrayPrototype();
     JS_InitErrorTypes();
 }
 
@@ -240,6 +242,7 @@ void JS_FreePrototypes() {
     JS_ObjectPrototype = nullptr;
     JS_FunctionPrototype = nullptr;
     EngineNamespace = nullptr;
+    JS_ForgetArrayPrototype();
     JS_ForgetErrorTypes();
     JS_ClearException();
 }
