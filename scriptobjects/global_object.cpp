@@ -21,6 +21,7 @@
 #include "scriptobjects/object_builtins.h"
 #include "scriptobjects/object_model.h"
 #include "scriptobjects/properties.h"
+#include "scriptobjects/regexp_objects.h"
 #include "scriptobjects/vm_object_operators.h"
 
 namespace {
@@ -236,6 +237,7 @@ void JS_InitPrototypes() {
     EngineNamespace->prototype = JS_ObjectPrototype;
     JS_InitArrayPrototype();
     JS_InitErrorTypes();
+    JS_InitRegExpPrototype();
 }
 
 void JS_FreePrototypes() {
@@ -243,6 +245,7 @@ void JS_FreePrototypes() {
     JS_FunctionPrototype = nullptr;
     EngineNamespace = nullptr;
     JS_ForgetArrayPrototype();
+    JS_ForgetRegExpPrototype();
     JS_ForgetErrorTypes();
     JS_ClearException();
 }
