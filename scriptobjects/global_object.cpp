@@ -22,6 +22,7 @@
 #include "scriptobjects/object_model.h"
 #include "scriptobjects/properties.h"
 #include "scriptobjects/regexp_objects.h"
+#include "scriptobjects/string_objects.h"
 #include "scriptobjects/vm_object_operators.h"
 
 namespace {
@@ -236,6 +237,7 @@ void JS_InitPrototypes() {
     global->prototype = JS_ObjectPrototype;
     EngineNamespace->prototype = JS_ObjectPrototype;
     JS_InitArrayPrototype();
+    JS_InitStringPrototype();
     JS_InitErrorTypes();
     JS_InitRegExpPrototype();
 }
@@ -246,6 +248,7 @@ void JS_FreePrototypes() {
     EngineNamespace = nullptr;
     JS_ForgetArrayPrototype();
     JS_ForgetRegExpPrototype();
+    JS_ForgetStringPrototype();
     JS_ForgetErrorTypes();
     JS_ClearException();
 }
