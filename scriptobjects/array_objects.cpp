@@ -215,20 +215,6 @@ uint32_t RelativeBound(int64_t bound, uint32_t len) {
     return bound > int64_t(len) ? len : uint32_t(bound);
 }
 
-// The text of a value (ToString) appended; false when the conversion failed or threw.
-bool AppendText(std::string* text, const RValue* value) {
-    if (value->Kind() == kKindString) {
-        if (const char* t = RValue_StringText(value)) text->append(t, size_t(value->str->length));
-        return true;
-    }
-    RValue s;
-    JS_SetUnset(&s);
-    if (JS_ToString(&s, value) != kJsConverted) return false;
-    if (const char* t = RValue_StringText(&s)) text->append(t, size_t(s.str->length));
-    RValue_FreeIfNeeded(&s);
-    return true;
-}
-
 void ReturnText(RValue* result, const std::string& text) {
     RValue_FreeIfNeeded(result);
     JS_SetStringBytes(result, text.data(), text.size());
@@ -330,12 +316,12 @@ void Join(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
     std::string separator = ",";
     if (argc > 0) {
         separator.clear();
-        if (!AppendText(&separator, &args[0])) return JS_ThrowTypeError("Array.join : toString on seperator caused exception");
+        if (!JS_AppendText(&separator, &args[0])) return JS_ThrowTypeError("Array.join : toString on seperator caused exception");
     }
     std::string text;
     bool elementFailed = false;
     const bool ok = JoinElements(o, separator, &text, [&](std::string* t, const RValue* v) {
-        elementFailed = !AppendText(t, v);
+        elementFailed = !JS_AppendText(t, v);
         return !elementFailed;
     });
     if (elementFailed) return JS_ThrowTypeError("Array.join : toString on element caused exception");
@@ -361,7 +347,7 @@ void ToLocaleString(RValue* result, CInstance* self, CInstance*, int, RValue*) {
             ok = JS_CallFunction(object.obj, &called, static_cast<CScriptRef*>(method.obj), 0, nullptr) == kJsConverted;
             if (ok) {
                 // The engine's argument-as-text conversion: strings as they are, other values by ToString.
-                ok = AppendText(t, &called);
+                ok = JS_AppendText(t, &called);
             }
             RValue_FreeIfNeeded(&called);
         }
@@ -608,145 +594,6 @@ void LastIndexOf(RValue* result, CInstance* self, CInstance*, int argc, RValue* 
     }
 }
 
-// ---- Array.prototype: sort -------------------------------------------------------------------------------
-
-constexpr int kAbortThrown = -4;
-constexpr int kAbortFailed = -5;
-
-struct SortContext {
-    const RValue* comparator;  // null: the default order
-    std::vector<std::string>* keys;  // the default order's texts, one per slot, when precomputed
-};
-
-int DefaultCompare(const RValue* a, const RValue* b) {
-    if (a->Kind() == kKindUndefined) return 1;
-    if (b->Kind() == kKindUndefined) return -1;
-    RValue sa, sb;
-    JS_SetUnset(&sa);
-    JS_SetUnset(&sb);
-    int r = JS_ToString(&sa, a);
-    if (r == kJsConverted) r = JS_ToString(&sb, b);
-    int order = 0;
-    if (r == kJsConverted) {
-        const int c = std::strcmp(RValue_StringText(&sa) ? RValue_StringText(&sa) : "", RValue_StringText(&sb) ? RValue_StringText(&sb) : "");
-        order = c < 0 ? -1 : c > 0 ? 1 : 0;
-    }
-    RValue_FreeIfNeeded(&sa);
-    RValue_FreeIfNeeded(&sb);
-    if (r == kJsExceptionRaised) return kAbortThrown;
-    return r == kJsConverted ? order : kAbortFailed;
-}
-
-int ComparatorCompare(const RValue* comparator, const RValue* a, const RValue* b) {
-    RValue pair[2], out;
-    pair[0].CopyFrom(*a);
-    pair[1].CopyFrom(*b);
-    pair[0].flags = pair[1].flags = 0;
-    RValue_SetUndefined(&out);
-    const int r = JS_CallValue(nullptr, &out, comparator, 2, pair);
-    RValue_FreeIfNeeded(&pair[0]);
-    RValue_FreeIfNeeded(&pair[1]);
-    if (r != kJsConverted) {
-        RValue_FreeIfNeeded(&out);
-        return r == kJsExceptionRaised ? kAbortThrown : kAbortFailed;
-    }
-    RValue n;
-    JS_SetUnset(&n);
-    const int c = JS_ToNumber(&n, &out);
-    RValue_FreeIfNeeded(&out);
-    if (c != kJsConverted) return c == kJsExceptionRaised ? kAbortThrown : kAbortFailed;
-    const double d = std::trunc(n.real);
-    return d < 0 ? -1 : d > 0 ? 1 : 0;
-}
-
-// The slots are sorted together with their keys (when the default order's texts were made up front).
-struct SortItems {
-    RValue* values;
-    std::string* keys;
-    void Swap(int64_t i, int64_t j) {
-        std::swap(values[i], values[j]);
-        if (keys) std::swap(keys[i], keys[j]);
-    }
-};
-
-int Compare(const SortContext& c, const SortItems& items, int64_t i, int64_t j) {
-    if (c.comparator) return ComparatorCompare(c.comparator, &items.values[i], &items.values[j]);
-    if (!c.keys) return DefaultCompare(&items.values[i], &items.values[j]);
-    if (items.values[i].Kind() == kKindUndefined) return 1;
-    if (items.values[j].Kind() == kKindUndefined) return -1;
-    const int r = items.keys[i].compare(items.keys[j]);
-    return r < 0 ? -1 : r > 0 ? 1 : 0;
-}
-
-// Quicksort with the middle element as pivot. The smaller side recurses and the larger one loops, so
-// an input of equal elements cannot exhaust the stack; each side sees the same comparisons either way.
-int QuickSort(const SortContext& c, SortItems& items, int64_t lo, int64_t hi) {
-    while (lo < hi) {
-        items.Swap((lo + hi) / 2, lo);
-        int64_t j = lo;
-        for (int64_t i = lo + 1; i <= hi; ++i) {
-            const int r = Compare(c, items, i, lo);
-            if (r <= kAbortThrown) return r;
-            if (r < 0) items.Swap(++j, i);
-        }
-        items.Swap(lo, j);
-        if (j - lo <= hi - j) {
-            if (const int r = QuickSort(c, items, lo, j - 1); r < 0) return r;
-            lo = j + 1;
-        } else {
-            if (const int r = QuickSort(c, items, j + 1, hi); r < 0) return r;
-            hi = j - 1;
-        }
-    }
-    return 0;
-}
-
-// Texts of primitives can be made once up front: their ToString has no side effects.
-bool PrecomputeKeys(const VxObjectBase* store, std::vector<std::string>* keys) {
-    const uint32_t len = JS_ArrayStoreLength(store);
-    for (uint32_t i = 0; i < len; ++i) {
-        const uint32_t k = store->slots[i].Kind();
-        if (k == kKindObject || k == kKindAccessor) return false;
-    }
-    keys->resize(len);
-    for (uint32_t i = 0; i < len; ++i) {
-        const RValue* v = &store->slots[i];
-        if (v->Kind() == kKindUndefined) continue;
-        if (!AppendText(&(*keys)[i], v)) return false;
-    }
-    return true;
-}
-
-void Sort(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
-    VxObjectBase* store = ThisStore(self);
-    if (!store) return;
-    SortContext c{nullptr, nullptr};
-    std::vector<std::string> keys;
-    if (argc > 0) {
-        if (!JS_IsCallableValue(&args[0])) return JS_ThrowTypeError("Could not call comparison function from Array.prototype.sort");
-        c.comparator = &args[0];
-    } else if (PrecomputeKeys(store, &keys)) {
-        c.keys = &keys;
-    }
-    // A comparator may grow or shrink this very store, so the sort works on its own copy of the slots
-    // and writes them back into what the store holds then.
-    const uint32_t len = JS_ArrayStoreLength(store);
-    std::vector<RValue> values(store->slots, store->slots + len);
-    SortItems items{values.data(), c.keys ? keys.data() : nullptr};
-    PresetUnset(store->slots, 0, len);
-    const int r = QuickSort(c, items, 0, int64_t(len) - 1);
-    for (uint32_t i = 0; i < len; ++i) {
-        if (i < JS_ArrayStoreLength(store) && store->slots[i].Kind() == kKindUnset) {
-            store->slots[i] = values[i];
-        } else {
-            RValue_FreeIfNeeded(&values[i]);
-        }
-    }
-    if (r == kAbortThrown) return;
-    if (r == kAbortFailed) return JS_ThrowTypeError("Could not convert array entry to string in call to Array.prototype.sort.");
-    ReturnObject(result, AsObject(self));
-}
-
 // ---- Array.prototype: iteration --------------------------------------------------------------------------
 
 enum class Walk { Every, Some, ForEach, Map, Filter };
@@ -888,7 +735,7 @@ constexpr MethodRow kArrayMethods[] = {
     {"reverse", Reverse, 0},
     {"shift", Shift, 0},
     {"slice", Slice, 2},
-    {"sort", Sort, 1},
+    {"sort", JS_ArraySort, 1},
     {"splice", Splice, 2},
     {"unshift", Unshift, 1},
     {"indexOf", IndexOf, 1},
@@ -905,6 +752,20 @@ constexpr MethodRow kArrayMethods[] = {
 }  // namespace
 
 // ---- Operations other built-ins use -------------------------------------------------------------------
+
+// The text of a value (ToString) appended; false when the conversion failed or threw.
+bool JS_AppendText(std::string* text, const RValue* value) {
+    if (value->Kind() == kKindString) {
+        if (const char* t = RValue_StringText(value)) text->append(t, size_t(value->str->length));
+        return true;
+    }
+    RValue s;
+    JS_SetUnset(&s);
+    if (JS_ToString(&s, value) != kJsConverted) return false;
+    if (const char* t = RValue_StringText(&s)) text->append(t, size_t(s.str->length));
+    RValue_FreeIfNeeded(&s);
+    return true;
+}
 
 VxObjectBase* JS_ArrayStore(VxObjectBase* object) {
     if (!JS_HasClass(object, "Array")) return nullptr;

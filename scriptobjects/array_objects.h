@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/object_base.h"
 #include "core/rvalue.h"
@@ -31,6 +32,11 @@ void JS_PutPropertyByName(VxObjectBase* object, const char* name, const RValue* 
 
 void JS_ArrayGetOwnPropertyHook(VxObjectBase* object, RValue* out, const char* name);
 int JS_ArrayDefineOwnPropertyHook(VxObjectBase* object, const char* name, RValue* descriptor, bool throwFlag);
+
+// Appends the value's ToString text; false when the conversion failed or threw.
+bool JS_AppendText(std::string* text, const RValue* value);
+// Array.prototype.sort (array_sort.cpp).
+void JS_ArraySort(RValue* result, class CInstance* self, class CInstance* other, int argc, RValue* args);
 
 // "@@NewArray@@": an array literal's elements (attributes 7).
 void F_JS_NewArray(RValue* result, class CInstance* self, class CInstance* other, int argc, RValue* args);
