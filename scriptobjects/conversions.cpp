@@ -9,6 +9,7 @@
 #include "scriptobjects/functions.h"
 #include "scriptobjects/object_model.h"
 #include "scriptobjects/properties.h"
+#include "scriptobjects/string_objects.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ bool IsPrimitiveKind(uint32_t k) {
 
 // A Number, String or Boolean object around a primitive.
 VxObjectBase* NewWrapper(const char* className, const RValue* primitive) {
+    if (std::strcmp(className, "String") == 0) return JS_NewStringObject(primitive);
     VxObjectBase* object = JS_NewPlainObject();
     object->className = className;
     object->AddValueProperty("[[PrimitiveValue]]", primitive, kAttrNone);

@@ -15,12 +15,15 @@
 #include "core/script_object_services.h"
 #include "core/script_white_space.h"
 #include "core/variable_names.h"
+#include "scriptobjects/array_objects.h"
 #include "scriptobjects/conversions.h"
 #include "scriptobjects/exceptions.h"
 #include "scriptobjects/functions.h"
 #include "scriptobjects/object_builtins.h"
 #include "scriptobjects/object_model.h"
 #include "scriptobjects/properties.h"
+#include "scriptobjects/regexp_objects.h"
+#include "scriptobjects/string_objects.h"
 #include "scriptobjects/vm_function_calls.h"
 #include "scriptobjects/vm_object_operators.h"
 #include "scriptobjects/vm_object_scopes.h"
@@ -251,13 +254,19 @@ void JS_InitPrototypes() {
     JS_InitObjectPrototype();
     global->prototype = JS_ObjectPrototype;
     EngineNamespace->prototype = JS_ObjectPrototype;
+    JS_InitArrayPrototype();
+    JS_InitStringPrototype();
     JS_InitErrorTypes();
+    JS_InitRegExpPrototype();
 }
 
 void JS_FreePrototypes() {
     JS_ObjectPrototype = nullptr;
     JS_FunctionPrototype = nullptr;
     EngineNamespace = nullptr;
+    JS_ForgetArrayPrototype();
+    JS_ForgetRegExpPrototype();
+    JS_ForgetStringPrototype();
     JS_ForgetErrorTypes();
     JS_ClearException();
 }

@@ -15,6 +15,7 @@
 #include "scriptobjects/exceptions.h"
 #include "scriptobjects/functions.h"
 #include "scriptobjects/object_model.h"
+#include "scriptobjects/string_objects.h"
 
 namespace {
 
@@ -454,7 +455,8 @@ void PropertyIterator::Begin() {
     state_ = object && object->slotCount != 0 && object->varMap ? 0 : 2;
     position_ = -1;
     // Elements of a backing store are listed even when the object keeps no named properties.
-    if (state_ == 2 && object && object->slotCount >= 2 && (JS_HasClass(object, "Array") || JS_HasClass(object, "Arguments"))) {
+    if (state_ == 2 && object && object->slotCount >= 2 &&
+        (JS_HasClass(object, "Array") || JS_HasClass(object, "Arguments") || JS_HasClass(object, "String"))) {
         state_ = 1;
         position_ = 0;
     }
@@ -480,6 +482,14 @@ bool PropertyIterator::NextRaw(char* name, size_t size, RValue* value) {
             std::snprintf(name, size, "%d", position_);
             *value = *store->GetSlot(position_);
             if (++position_ >= store->slotCount) state_ = 2;
+            return true;
+        }
+        // A String object's indices: enumerable, read-only, their values come from its hook.
+        if (const int32_t units = JS_StringObjectLength(object_); units > position_) {
+            std::snprintf(name, size, "%d", position_);
+            RValue_SetUndefined(value);
+            value->flags = kFlagEnumerable;
+            if (++position_ >= units) state_ = 2;
             return true;
         }
         state_ = 2;
