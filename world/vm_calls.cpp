@@ -10,6 +10,7 @@
 #include "core/code.h"
 #include "core/console.h"
 #include "core/game_options.h"
+#include "core/profiler.h"
 #include "core/object_base.h"
 #include "core/script.h"
 #include "core/shared_array.h"
@@ -59,7 +60,9 @@ uint8_t* CallBuiltin(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
     StackTraceRecord trace;
     StackTrace_Push(&trace, record->name, -1);
     ctx->builtinStackTop = sp + int64_t(argc) * 16;
+    if (ProfilerEnabled) CProfiler::Begin(kProfileBuiltin, id);
     record->routine(&result, ctx->self, ctx->other, argc, argc ? args : nullptr);
+    Profiler_EndIfEnabled();
     StackTrace_Pop(&trace);
     CurrentBuiltin = savedBuiltin;
     VM_CurrentContext = ctx;
