@@ -37,11 +37,7 @@ void AchievementCache_Init() {
     Achievements_Reset();
 }
 
-bool AchievementCache_Load() {
-    if (!Achievements.pending.empty() || !Achievements_GetUserName()) return false;
-    size_t size = 0;
-    uint8_t* data = LoadSave_ReadSaveFile(AchievementCache_FileName().c_str(), &size);
-    if (!data) return false;
+int32_t AchievementCache_Parse(const uint8_t* data, size_t size) {
     size_t at = 0;
     int32_t added = 0;
     // Every length comes from the file: a post whose name has no terminator, or whose value is cut
@@ -61,6 +57,15 @@ bool AchievementCache_Load() {
         }
         at = valueAt + 4;
     }
+    return added;
+}
+
+bool AchievementCache_Load() {
+    if (!Achievements.pending.empty() || !Achievements_GetUserName()) return false;
+    size_t size = 0;
+    uint8_t* data = LoadSave_ReadSaveFile(AchievementCache_FileName().c_str(), &size);
+    if (!data) return false;
+    const int32_t added = AchievementCache_Parse(data, size);
     MemoryManager_Free(data);
     // One write for the whole file instead of one per post read: the file ends as the posts kept.
     if (added > 0) {

@@ -3,6 +3,7 @@
 // (there is none on this platform: the service stays unavailable and the machine idle). Main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -40,6 +41,8 @@ void AchievementCache_Init();
 // Reads the cache file when the list is empty; a post that does not fit in the file's bytes is not
 // added. False: nothing here reports success.
 bool AchievementCache_Load();
+// Appends the posts of a cache file's bytes to the list (up to the cap); how many were added.
+int32_t AchievementCache_Parse(const uint8_t* data, size_t size);
 // Appends a post and saves, unless kAchievementMaxPosts are pending already.
 void AchievementCache_Add(int32_t kind, const char* name, uint32_t value);
 // Writes the list when it is not empty (an empty list leaves the old file). A failed write is said

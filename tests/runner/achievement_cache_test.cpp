@@ -37,7 +37,7 @@ class AchievementCache : public TempRoot {
 protected:
     void SetUp() override {
         TempRoot::SetUp();
-        Achievements_Reset();
+        AchievementCache_Init();  // the lock and an empty list, as the registration makes them
         Builtin_FreeAll();
     }
     void TearDown() override {
