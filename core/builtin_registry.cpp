@@ -7,6 +7,7 @@
 #include "core/error_report.h"
 #include "core/game_header.h"
 #include "core/memory_manager.h"
+#include "core/profiler.h"
 #include "core/rvalue.h"
 #include "core/script.h"
 
@@ -105,7 +106,9 @@ RValue* Builtin_CallByIndex(CInstance* self, CInstance* other, RValue* result, i
     RValue_AssignUndefined(result);
     const BuiltinFunctionRecord* saved = CurrentBuiltin;
     CurrentBuiltin = record;
+    if (ProfilerEnabled) CProfiler::Begin(kProfileBuiltin, id);
     record->routine(result, self, other, argc, args);
+    Profiler_EndIfEnabled();
     CurrentBuiltin = saved;
     if (args != onStack) MemoryManager_Free(args);
     return result;

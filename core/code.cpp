@@ -167,11 +167,15 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
             if (code->compiledEntry) {
                 // Compiled events and room code take (self, other) only; a script entry has no
                 // event routine and is run through the script table instead.
-                if (code->compiledEntry->event) code->compiledEntry->event(self, other);
+                if (code->compiledEntry->event) {
+                    if (ProfilerEnabled) CProfiler::Begin(kProfileCode, code->codeIndex);
+                    code->compiledEntry->event(self, other);
+                    Profiler_EndIfEnabled();
+                }
             } else if (VMBuffer_Size(code->codeBuffer) > 0) {
                 if (ProfilerEnabled) CProfiler::Begin(kProfileCode, code->codeIndex);
                 VM_RunCode(code, self, other, result, flags);
-                if (ProfilerEnabled) CProfiler::End();
+                Profiler_EndIfEnabled();
             }
             return true;
         case kCodeKindConstant:

@@ -12,19 +12,6 @@ ProfileMark::~ProfileMark() {
     if (open) CProfiler::End();
 }
 
-// TODO: frame and step records, the overhead figure, the dump set-up and the timing overlay arrive
-// with the profiler and the overlay.
-void Profiler_BeginFrame() {}
-void Profiler_EndFrame() {}
-void Profiler_BeginStep() {}
-void Profiler_EndStep() {}
-int64_t Profiler_PreviousOverhead() { return 0; }
-void Profiler_SetupFromCommandLine() {}
-void DebugOverlay_PushMarker(uint32_t, const char*) {}
-void DebugOverlay_PopMarker() {}
-
-// TODO: the window's activation arrives with its module.
-bool Platform_IsMainWindowActive() { return true; }
 bool DrawEventsEnabled = true;
 
 // TODO: push notifications and the debugger arrive with their subsystems.
@@ -34,7 +21,3 @@ bool Debug_WaitRequested() { return false; }
 
 // TODO: the queued file load arrives with its Part of the world.
 void Game_LoadQueued() {}
-
-// TODO: the overlay's drawing state arrives with the timing overlay.
-void DebugOverlay_BeginDraw() {}
-void DebugOverlay_EndDraw() {}

@@ -5,12 +5,13 @@
 
 #include <cstdint>
 
+#include "core/profiler.h"
+
 class CInstance;
 class CRoom;
 
 // ---- Profiler and timing overlay ----------------------------------------------------------------
 // Engine marker ids of the profiler (kind 6).
-constexpr int kProfileEngine = 6;
 constexpr int32_t kMarkCollisionInstance = 1, kMarkComputeBoundingBox = 2, kMarkHandleStep = 4,
                   kMarkHandleInstanceMovement = 5, kMarkUpdateActiveLists = 7, kMarkHandleAlarm = 8,
                   kMarkHandleMouse = 9, kMarkHandleOther = 10, kMarkParticles = 11, kMarkSpriteDraw = 15, kMarkSpriteDrawSimple = 16,
@@ -29,20 +30,17 @@ private:
     bool open;
 };
 
-void Profiler_BeginFrame();
+// Closes the profiler's frame and writes its report when the dump interval has passed (runner).
 void Profiler_EndFrame();
-void Profiler_BeginStep();
-void Profiler_EndStep();
-// The profiler's own time in the previous frame, taken off the frame's elapsed time.
-int64_t Profiler_PreviousOverhead();
-// "-profiledump": file and interval in seconds from the command line; none and 0 otherwise.
+// "-profiledump": file and interval in seconds from the command line; none and 0 otherwise (runner).
 void Profiler_SetupFromCommandLine();
-// colour 0xAARRGGBB.
+// The timing overlay's markers (graphics/debug_overlay.cpp); colour in the engine's order
+// (0xAABBGGRR), name not copied.
 void DebugOverlay_PushMarker(uint32_t colour, const char* name);
 void DebugOverlay_PopMarker();
 
 // ---- Input and window ---------------------------------------------------------------------------
-// False while another application's window is active.
+// False while another application's window is active (runner/main_window.cpp).
 bool Platform_IsMainWindowActive();
 // "draw_enable_drawevent"; initially true.
 extern bool DrawEventsEnabled;
@@ -63,6 +61,6 @@ void Room_UpdateLayers(CRoom* room);
 void Game_LoadQueued();
 
 // ---- Timing overlay ------------------------------------------------------------------------------
-// Window-space drawing through the vertex batch, as the timing overlay draws.
+// Window-space drawing through the vertex batch, as the timing overlay draws (graphics/debug_overlay.cpp).
 void DebugOverlay_BeginDraw();
 void DebugOverlay_EndDraw();

@@ -16,8 +16,7 @@ struct RunnerGlobalsData {
     bool argumentRelative = false;  // a drag-and-drop action runs with its relative option
     int32_t asyncLoadMap = -1;      // ds_map of the asynchronous event running, -1 none
     int32_t eventDataMap = -1;      // ds_map describing the gesture or skeleton event running, -1 none
-    float fpsReal = 0.0f;           // one million over the microseconds of the last frame's work
+    float fpsReal = 0.0f;           // one million over the microseconds of the last frame's work (the overlay sets it)
     int32_t fontTexturePageSize = 1024;
-    int32_t multisampleSupport = 0;  // bit set of the anti-aliasing sample counts the device takes
 };
 extern RunnerGlobalsData RunnerGlobals;

@@ -6,8 +6,3 @@
 
 #include "host/gpu/gpu_device.h"
 #include "host/system/system.h"
-
-// TODO: the shell's debug overlay and timing overlay.
-void DebugOverlay_BeginFrame() {}
-void DebugOverlay_EndFrame() {}
-void TimingMarkers_Init() {}

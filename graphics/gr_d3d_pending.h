@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "graphics/debug_overlay.h"
 #include "graphics/projection.h"
 #include "graphics/shader.h"
 #include "graphics/texture_page.h"
@@ -12,7 +13,3 @@
 struct Matrix4x4;
 struct TexturePage;
 
-// ---- Runner shell --------------------------------------------------------------------------------
-void DebugOverlay_BeginFrame();
-void DebugOverlay_EndFrame();
-void TimingMarkers_Init();

@@ -26,6 +26,7 @@
 #include "runner/graphics_functions.h"
 #include "runner/interaction_builtins.h"
 #include "runner/platform_builtins.h"
+#include "runner/platform_stubs.h"
 #include "runner/startup.h"
 #include "scriptobjects/operators.h"
 #include "sound/sound_builtins.h"
@@ -42,11 +43,11 @@ struct BuiltinFamily {
     void (*registerFamily)();
 };
 
-// TODO: the push-notification built-ins after the Steam family, with their module.
 void RegisterShaderFamily() {
     RegisterShaderFunctions();
     RegisterVertexFormatFunctions();
     RegisterSteamFunctions();
+    InitPushFunctions();
 }
 // Byte buffers, then the vertex buffers written into them.
 void RegisterBufferFamily() {
@@ -58,18 +59,16 @@ void RegisterNetworkFamily() {
     NetworkSettings.debugDump = RunOptions.networkDebug;
     Network_RegisterBuiltins();
 }
-// The platform built-ins end with the script objects' support built-ins (registered in every mode);
-// the layers follow.
-// TODO: the other-platform stubs come before the support built-ins, with their module.
+// The platform built-ins and the other-platform names end with the script objects' support built-ins
+// (registered in every mode); the layers follow. The Windows 8 names have no place of their own in the
+// order: they come last, so that no other family's ids move.
 void RegisterVexoFamily() {
     RegisterPlatformFunctions();
     JS_RegisterSupportFunctions();
     RegisterLayerFunctions();
+    RegisterWin8Functions();
 }
 
-// TODO (rows without a routine): the other-platform family, with its
-// other-platform families, with their
-// modules.
 constexpr BuiltinFamily kBuiltinFamilies[] = {
     {"HighScore..", Highscore_LoadFile},
     {"Game..", RegisterGameFunctions},

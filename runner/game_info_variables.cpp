@@ -10,6 +10,7 @@
 #include "core/game_header.h"
 #include "core/platform_paths.h"
 #include "core/runner_globals.h"
+#include "graphics/gr_d3d.h"
 #include "graphics/surface.h"
 #include "library/file_system.h"
 #include "runner/do_a_step.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-// TODO: the header's display name once the header reader keeps it.
+// The header's fields hold no display name, so the default stands.
 constexpr const char* kDefaultDisplayName = "Made with Lumora: Atelox";
 constexpr int32_t kOsTypeThisSystem = 0;
 constexpr int32_t kNoDevice = -1;
@@ -82,8 +83,8 @@ BUILTIN_VARIABLE_SETTER(FontTexturePageSize) {
     return true;
 }
 
-// Only the 2, 4 and 8 sample bits count.
-BUILTIN_VARIABLE_GETTER(DisplayAa) { return VarResult_Real(out, double(RunnerGlobals.multisampleSupport & (2 | 4 | 8))); }
+// Only the 2, 4 and 8 sample bits of what the device accepted count.
+BUILTIN_VARIABLE_GETTER(DisplayAa) { return VarResult_Real(out, double(GraphicsDevice.antialiasLevels & (2 | 4 | 8))); }
 BUILTIN_VARIABLE_GETTER(WebglEnabled) { return VarResult_Real(out, 1.0); }
 
 BUILTIN_VARIABLE_GETTER(OsType) { return VarResult_Real(out, double(kOsTypeThisSystem)); }

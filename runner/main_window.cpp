@@ -168,6 +168,10 @@ int32_t Window_GetClientHeight() {
     return HostWindow_GetClientSize(Window_State.window, &width, &height) ? height : 0;
 }
 
+// The active window is the main one while it has the input focus; a run without a window has no
+// other window to lose to.
+bool Platform_IsMainWindowActive() { return !Window_State.window || HostWindow_HasFocus(Window_State.window); }
+
 int32_t Window_GetWidth() { return Window_State.windowWidth; }
 int32_t Window_GetHeight() { return Window_State.windowHeight; }
 

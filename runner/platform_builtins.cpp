@@ -1,5 +1,5 @@
 // runner/platform_builtins.cpp: the platform family's table in its binding order and the routines of
-// its own rows; the achievement, cloud and other-platform rows keep their places.
+// its own rows; the achievement, cloud and other-platform rows' routines live beside their modules.
 #include "runner/platform_builtins.h"
 
 #include <cmath>
@@ -31,12 +31,15 @@
 #include "library/sha1.h"
 #include "library/utf8.h"
 #include "room/views.h"
+#include "runner/achievement_builtins.h"
+#include "runner/achievement_cache.h"
 #include "runner/command_line.h"
 #include "runner/input_builtins.h"
 #include "runner/io_state.h"
 #include "runner/io_virtual_buttons.h"
 #include "runner/main_window.h"
 #include "runner/platform_services.h"
+#include "runner/platform_stubs.h"
 #include "runner/startup.h"
 #include "runner/window_mapping.h"
 
@@ -48,11 +51,6 @@ namespace {
 #define UNUSED_BUILTIN_ARGS ((void)result, (void)argc, (void)args)
 
 void SetBool(RValue* result, bool value) { RValue_SetReal(result, value ? 1.0 : 0.0); }
-
-// TODO: the achievement and cloud rows arrive with the achievement cache, the advertising,
-// clickable, rating, OpenFeint, Facebook, Windows Phone and extension-stub rows with the
-// other-platform stubs; meanwhile a call leaves its result as it was.
-BUILTIN(PlatformRow_Pending) { UNUSED_BUILTIN_ARGS; }
 
 // ---- Virtual keys --------------------------------------------------------------------------------
 
@@ -511,8 +509,6 @@ BUILTIN(F_VxqPlayerLaunchArgs) {
 #undef BUILTIN
 #undef UNUSED_BUILTIN_ARGS
 
-// Rows of the achievement cache and of the other-platform stubs: their routines come with them.
-#define PENDING(name, argc, flag) {name, PlatformRow_Pending, argc, flag, When::Always}
 // Rows whose routine reads nothing and answers a fixed value.
 #define ROW(name, routine, argc) {name, routine, argc, 0, When::Always}
 
@@ -525,33 +521,33 @@ constexpr BuiltinRow kPlatformFunctions[] = {
     ROW("virtual_key_delete", F_VirtualKeyDelete, 1),
     ROW("virtual_key_show", F_VirtualKeyShow, 1),
     ROW("virtual_key_hide", F_VirtualKeyHide, 1),
-    PENDING("Vexo_LoginAchievements", 0, 0),
-    PENDING("Vexo_LogoutAchievements", 0, 0),
-    PENDING("Vexo_PostAchievement", 2, 0),
-    PENDING("Vexo_PostScore", 2, 0),
-    PENDING("Vexo_AchievementsAvailable", 0, 0),
-    PENDING("achievement_available", 0, 0),
-    PENDING("achievement_post_score", 2, 0),
-    PENDING("achievement_post", 2, 0),
-    PENDING("achievement_increment", 2, 0),
-    PENDING("achievement_event", 1, 0),
-    PENDING("achievement_login", 0, 0),
-    PENDING("achievement_logout", 0, 0),
-    PENDING("achievement_reset", 0, 0),
-    PENDING("achievement_show_achievements", 0, 0),
-    PENDING("achievement_show", 2, 0),
-    PENDING("achievement_show_leaderboards", 0, 0),
-    PENDING("achievement_load_friends", 0, 0),
-    PENDING("achievement_load_leaderboard", 4, 0),
-    PENDING("achievement_get_pic", 1, 0),
-    PENDING("achievement_get_info", 1, 0),
-    PENDING("achievement_load_progress", 0, 0),
-    PENDING("achievement_send_challenge", 5, 0),
-    PENDING("achievement_get_challenges", 0, 0),
-    PENDING("achievement_show_challenge_notifications", 3, 0),
-    PENDING("cloud_file_save", 2, 1),
-    PENDING("cloud_string_save", 2, 1),
-    PENDING("cloud_synchronise", 0, 1),
+    ROW("Vexo_LoginAchievements", F_AchievementNothing, 0),
+    ROW("Vexo_LogoutAchievements", F_AchievementNothing, 0),
+    ROW("Vexo_PostAchievement", F_AchievementPost, 2),
+    ROW("Vexo_PostScore", F_AchievementPostScore, 2),
+    ROW("Vexo_AchievementsAvailable", F_AchievementAvailable, 0),
+    ROW("achievement_available", F_AchievementAvailable, 0),
+    ROW("achievement_post_score", F_AchievementPostScore, 2),
+    ROW("achievement_post", F_AchievementPost, 2),
+    ROW("achievement_increment", F_AchievementPost, 2),
+    ROW("achievement_event", F_AchievementEvent, 1),
+    ROW("achievement_login", F_AchievementNothing, 0),
+    ROW("achievement_logout", F_AchievementNothing, 0),
+    ROW("achievement_reset", F_AchievementNothing, 0),
+    ROW("achievement_show_achievements", F_AchievementNothing, 0),
+    ROW("achievement_show", F_AchievementShow, 2),
+    ROW("achievement_show_leaderboards", F_AchievementNothing, 0),
+    ROW("achievement_load_friends", F_AchievementNothing, 0),
+    ROW("achievement_load_leaderboard", F_AchievementLoadLeaderboard, 4),
+    ROW("achievement_get_pic", F_AchievementGetPic, 1),
+    ROW("achievement_get_info", F_AchievementGetInfo, 1),
+    ROW("achievement_load_progress", F_AchievementLoadProgress, 0),
+    ROW("achievement_send_challenge", F_AchievementSendChallenge, 5),
+    ROW("achievement_get_challenges", F_AchievementNothing, 0),
+    ROW("achievement_show_challenge_notifications", F_AchievementShowChallengeNotifications, 3),
+    {"cloud_file_save", F_CloudFileSave, 2, 1, When::Always},
+    {"cloud_string_save", F_CloudStringSave, 2, 1, When::Always},
+    {"cloud_synchronise", F_CloudSynchronise, 0, 1, When::Always},
     ROW("Vexo_OpenURL", F_UrlOpen, 1),
     ROW("Vexo_OpenURL_ext", F_UrlOpen, 2),
     ROW("Vexo_OpenURL_full", F_UrlOpen, 3),
@@ -559,31 +555,31 @@ constexpr BuiltinRow kPlatformFunctions[] = {
     ROW("url_open_ext", F_UrlOpen, 2),
     ROW("url_open_full", F_UrlOpen, 3),
     ROW("url_get_domain", F_UrlGetDomain, 1),
-    PENDING("Vexo_EnableAds", 5, 0),
-    PENDING("Vexo_DisableAds", 0, 0),
-    PENDING("Vexo_LeaveRating", 4, 0),
-    PENDING("ads_enable", 3, 0),
-    PENDING("ads_disable", 1, 0),
-    PENDING("ads_event", 1, 0),
-    PENDING("ads_event_preload", 1, 0),
-    PENDING("ads_get_display_width", 1, 0),
-    PENDING("ads_get_display_height", 1, 0),
-    PENDING("ads_move", 3, 0),
-    PENDING("ads_interstitial_available", 0, 0),
-    PENDING("ads_interstitial_display", 0, 0),
-    PENDING("ads_engagement_available", 1, 0),
-    PENDING("ads_engagement_launch", 1, 0),
-    PENDING("ads_engagement_active", 1, 0),
-    PENDING("ads_setup", 2, 0),
-    PENDING("ads_set_reward_callback", 1, 0),
-    PENDING("clickable_add", 6, 0),
-    PENDING("clickable_add_ext", 8, 0),
-    PENDING("clickable_change", 4, 0),
-    PENDING("clickable_change_ext", 5, 0),
-    PENDING("clickable_delete", 1, 0),
-    PENDING("clickable_exists", 1, 0),
-    PENDING("clickable_set_style", 2, 0),
-    PENDING("shop_leave_rating", 4, 0),
+    ROW("Vexo_EnableAds", F_VexoEnableAds, 5),
+    ROW("Vexo_DisableAds", F_StubNothing, 0),
+    ROW("Vexo_LeaveRating", F_LeaveRating, 4),
+    ROW("ads_enable", F_AdsEnable, 3),
+    ROW("ads_disable", F_AdsDisable, 1),
+    ROW("ads_event", F_StubReadText, 1),
+    ROW("ads_event_preload", F_StubReadText, 1),
+    ROW("ads_get_display_width", F_AdsGetDisplaySize, 1),
+    ROW("ads_get_display_height", F_AdsGetDisplaySize, 1),
+    ROW("ads_move", F_AdsMove, 3),
+    ROW("ads_interstitial_available", F_StubZero, 0),
+    ROW("ads_interstitial_display", F_StubZero, 0),
+    ROW("ads_engagement_available", F_StubZero, 1),
+    ROW("ads_engagement_launch", F_StubNothing, 1),
+    ROW("ads_engagement_active", F_StubZero, 1),
+    ROW("ads_setup", F_StubReadText, 2),
+    ROW("ads_set_reward_callback", F_StubNothing, 1),
+    ROW("clickable_add", F_StubNothing, 6),
+    ROW("clickable_add_ext", F_StubNothing, 8),
+    ROW("clickable_change", F_StubNothing, 4),
+    ROW("clickable_change_ext", F_StubNothing, 5),
+    ROW("clickable_delete", F_StubNothing, 1),
+    ROW("clickable_exists", F_StubNothing, 1),
+    ROW("clickable_set_style", F_StubNothing, 2),
+    ROW("shop_leave_rating", F_LeaveRating, 4),
     ROW("Vexo_GetTimer", F_GetTimer, 0),
     ROW("Vexo_GetPlatform", F_Zero, 0),
     ROW("Vexo_GetDevice", F_MinusOne, 0),
@@ -604,26 +600,26 @@ constexpr BuiltinRow kPlatformFunctions[] = {
     ROW("display_get_gui_height", F_DisplayGetGuiHeight, 0),
     ROW("display_set_gui_maximise", F_DisplaySetGuiMaximise, 2),
     ROW("display_set_gui_maximize", F_DisplaySetGuiMaximise, 2),
-    PENDING("Vexo_OF_StartDashboard", 0, 0),
-    PENDING("Vexo_OF_AddAchievement", 2, 0),
-    PENDING("Vexo_OF_AddLeaderboard", 3, 0),
-    PENDING("Vexo_OF_SendChallenge", 3, 0),
-    PENDING("Vexo_OF_SendInvite", 1, 0),
-    PENDING("Vexo_OF_SendSocial", 3, 0),
-    PENDING("Vexo_OF_SetURL", 1, 0),
-    PENDING("Vexo_OF_AcceptChallenge", 0, 0),
-    PENDING("Vexo_OF_IsOnline", 0, 0),
-    PENDING("Vexo_OF_SendChallengeResult", 2, 0),
-    PENDING("openfeint_start", 0, 0),
-    PENDING("achievement_map_achievement", 2, 0),
-    PENDING("achievement_map_leaderboard", 3, 0),
-    PENDING("openfeint_send_challenge", 3, 0),
-    PENDING("openfeint_send_invite", 1, 0),
-    PENDING("openfeint_send_social", 3, 0),
-    PENDING("openfeint_set_url", 1, 0),
-    PENDING("openfeint_accept_challenge", 0, 0),
-    PENDING("achievement_login_status", 0, 0),
-    PENDING("openfeint_send_result", 2, 0),
+    ROW("Vexo_OF_StartDashboard", F_StubNothing, 0),
+    ROW("Vexo_OF_AddAchievement", F_StubReadTwoTexts, 2),
+    ROW("Vexo_OF_AddLeaderboard", F_OpenFeintAddLeaderboard, 3),
+    ROW("Vexo_OF_SendChallenge", F_StubReadThreeTexts, 3),
+    ROW("Vexo_OF_SendInvite", F_StubReadText, 1),
+    ROW("Vexo_OF_SendSocial", F_StubReadThreeTexts, 3),
+    ROW("Vexo_OF_SetURL", F_StubReadText, 1),
+    ROW("Vexo_OF_AcceptChallenge", F_StubEmptyText, 0),
+    ROW("Vexo_OF_IsOnline", F_StubZero, 0),
+    ROW("Vexo_OF_SendChallengeResult", F_OpenFeintSendResult, 2),
+    ROW("openfeint_start", F_StubNothing, 0),
+    ROW("achievement_map_achievement", F_StubReadTwoTexts, 2),
+    ROW("achievement_map_leaderboard", F_OpenFeintAddLeaderboard, 3),
+    ROW("openfeint_send_challenge", F_StubReadThreeTexts, 3),
+    ROW("openfeint_send_invite", F_StubReadText, 1),
+    ROW("openfeint_send_social", F_StubReadThreeTexts, 3),
+    ROW("openfeint_set_url", F_StubReadText, 1),
+    ROW("openfeint_accept_challenge", F_StubEmptyText, 0),
+    ROW("achievement_login_status", F_StubZero, 0),
+    ROW("openfeint_send_result", F_OpenFeintSendResult, 2),
     ROW("Vexo_MouseCheckButton", F_DeviceMouseCheckButton, 2),
     ROW("Vexo_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2),
     ROW("Vexo_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2),
@@ -648,20 +644,20 @@ constexpr BuiltinRow kPlatformFunctions[] = {
     ROW("device_get_tilt_y", F_Zero, 0),
     ROW("device_get_tilt_z", F_Zero, 0),
     ROW("device_is_keypad_open", F_Zero, 0),
-    PENDING("facebook_init", 0, 0),
-    PENDING("facebook_login", 2, 0),
-    PENDING("facebook_status", 0, 0),
-    PENDING("facebook_graph_request", 4, 0),
-    PENDING("facebook_dialog", 3, 0),
-    PENDING("facebook_logout", 0, 0),
-    PENDING("facebook_user_id", 0, 0),
-    PENDING("facebook_accesstoken", 0, 0),
-    PENDING("facebook_launch_offerwall", 1, 0),
-    PENDING("facebook_post_message", 7, 0),
-    PENDING("facebook_send_invite", 5, 0),
-    PENDING("facebook_check_permission", 1, 0),
-    PENDING("facebook_request_read_permissions", 1, 0),
-    PENDING("facebook_request_publish_permissions", 1, 0),
+    ROW("facebook_init", F_StubZero, 0),
+    ROW("facebook_login", F_FacebookLogin, 2),
+    ROW("facebook_status", F_FacebookStatus, 0),
+    ROW("facebook_graph_request", F_StubZero, 4),
+    ROW("facebook_dialog", F_StubZero, 3),
+    ROW("facebook_logout", F_StubZero, 0),
+    ROW("facebook_user_id", F_StubEmptyText, 0),
+    ROW("facebook_accesstoken", F_StubEmptyText, 0),
+    ROW("facebook_launch_offerwall", F_StubZero, 1),
+    ROW("facebook_post_message", F_StubZero, 7),
+    ROW("facebook_send_invite", F_StubZero, 5),
+    ROW("facebook_check_permission", F_StubZero, 1),
+    ROW("facebook_request_read_permissions", F_StubZero, 1),
+    ROW("facebook_request_publish_permissions", F_StubZero, 1),
     ROW("Vexo_OSPauseEvent", F_OsIsPaused, 0),
     ROW("os_is_paused", F_OsIsPaused, 0),
     ROW("window_has_focus", F_WindowHasFocus, 0),
@@ -678,23 +674,23 @@ constexpr BuiltinRow kPlatformFunctions[] = {
     ROW("os_lock_orientation", F_OsLockOrientation, 1),
     ROW("analytics_event", F_AnalyticsEvent, 1),
     ROW("analytics_event_ext", F_AnalyticsEventExt, -1),
-    PENDING("winphone_tile_title", 1, 0),
-    PENDING("winphone_tile_count", 1, 0),
-    PENDING("winphone_tile_back_title", 1, 0),
-    PENDING("winphone_tile_back_content", 1, 0),
-    PENDING("winphone_tile_back_content_wide", 1, 0),
-    PENDING("winphone_tile_front_image", 1, 0),
-    PENDING("winphone_tile_front_image_small", 1, 0),
-    PENDING("winphone_tile_front_image_wide", 1, 0),
-    PENDING("winphone_tile_back_image", 1, 0),
-    PENDING("winphone_tile_back_image_wide", 1, 0),
-    PENDING("winphone_tile_background_color", 1, 0),
-    PENDING("winphone_tile_background_colour", 1, 0),
-    PENDING("winphone_tile_icon_image", 1, 0),
-    PENDING("winphone_tile_small_icon_image", 1, 0),
-    PENDING("winphone_tile_wide_content", 2, 0),
-    PENDING("winphone_tile_cycle_images", -1, 0),
-    PENDING("winphone_tile_small_background_image", 1, 0),
+    ROW("winphone_tile_title", F_WinphoneTileTitle, 1),
+    ROW("winphone_tile_count", F_WinphoneNotSupported, 1),
+    ROW("winphone_tile_back_title", F_WinphoneTileTitle, 1),
+    ROW("winphone_tile_back_content", F_WinphoneTileContent, 1),
+    ROW("winphone_tile_back_content_wide", F_WinphoneTileContent, 1),
+    ROW("winphone_tile_front_image", F_WinphoneTileFilename, 1),
+    ROW("winphone_tile_front_image_small", F_WinphoneTileFilename, 1),
+    ROW("winphone_tile_front_image_wide", F_WinphoneTileFilename, 1),
+    ROW("winphone_tile_back_image", F_WinphoneTileFilename, 1),
+    ROW("winphone_tile_back_image_wide", F_WinphoneTileFilename, 1),
+    ROW("winphone_tile_background_color", F_WinphoneNotSupported, 1),
+    ROW("winphone_tile_background_colour", F_WinphoneNotSupported, 1),
+    ROW("winphone_tile_icon_image", F_WinphoneTileFilename, 1),
+    ROW("winphone_tile_small_icon_image", F_WinphoneTileFilename, 1),
+    ROW("winphone_tile_wide_content", F_WinphoneTileWideContent, 2),
+    ROW("winphone_tile_cycle_images", F_WinphoneTileCycleImages, -1),
+    ROW("winphone_tile_small_background_image", F_WinphoneTileFilename, 1),
     {"quill_release_mode", F_QuillReleaseMode, 1, 1, When::Always},
     {"application_surface_draw_enable", F_ApplicationSurfaceDrawEnable, 1, 1, When::Always},
     ROW("application_get_position", F_ApplicationGetPosition, 0),
@@ -703,17 +699,18 @@ constexpr BuiltinRow kPlatformFunctions[] = {
     ROW("vxq_player_run", F_VxqPlayerRun, 4),
     ROW("vxq_player_restarted", F_VxqPlayerRestarted, 0),
     ROW("vxq_player_launch_args", F_VxqPlayerLaunchArgs, 0),
-    PENDING("extension_stubfunc_real", 0, 0),
-    PENDING("extension_stubfunc_string", 0, 0),
+    ROW("extension_stubfunc_real", F_StubZero, 0),
+    ROW("extension_stubfunc_string", F_StubEmptyText, 0),
 };
 static_assert(std::size(kPlatformFunctions) == 188, "the platform family lists 188 names");
-#undef PENDING
 #undef ROW
 
 }  // namespace
 
 void RegisterPlatformFunctions() {
-    // TODO: the achievement list, its lock and cache, and the callback-queue lock come first, and the
-    // 276 other-platform names and the script-support built-ins after the table, with their modules.
+    AchievementCache_Init();
+    AchievementCache_Load();
+    Achievements_MarkUnavailable();
     Builtin_RegisterTable(kPlatformFunctions);
+    RegisterOtherPlatformFunctions();
 }

@@ -17,6 +17,7 @@
 #include "library/ds_tables.h"
 #include "core/mutex.h"
 #include "room/views.h"
+#include "runner/achievement_cache.h"
 #include "runner/dialogs.h"
 #include "runner/io_state.h"
 
@@ -154,10 +155,12 @@ void Platform_UpdatePauseEvent() {
 bool Platform_IsPaused() { return Pause.active; }
 
 void Vexo_ServicesTick() {
-    // TODO: the achievement queue's tick comes before the pause flags, with the achievement cache.
+    Achievements_Tick();
     Platform_UpdatePauseEvent();
     // A dialog request that waited for the one before it is shown here, outside the request lock.
     DialogQueue_ShowPending();
 }
 
 void Platform_ResetServices() { Pause = PauseState{}; }
+
+void Vexo_ServicesShutdown() { AchievementCache_Save(); }

@@ -48,3 +48,5 @@ bool Platform_IsPaused();
 void Vexo_ServicesTick();
 // The pause flags cleared (start of a run).
 void Platform_ResetServices();
+// Runner_Shutdown: the achievement cache is saved.
+void Vexo_ServicesShutdown();

@@ -35,6 +35,7 @@
 #include "room/room_draw.h"
 #include "room/sound_hooks.h"
 #include "room/views.h"
+#include "runner/debug_overlay_clicks.h"
 #include "runner/game_loader.h"
 #include "scriptobjects/global_object.h"
 #include "runner/io_state.h"
@@ -142,6 +143,7 @@ void SetLegacyLoaded(int32_t sound, bool loaded) {
 
 void Runner_InstallHooks() {
     VM_InstallHooks();
+    DebugOverlay_InstallHooks();
     Physics_InstallHooks();
     ScriptObjects_InstallHooks();
     Error_Hooks.objectName = Object_GetName;

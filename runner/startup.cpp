@@ -19,6 +19,7 @@
 #include "core/script.h"
 #include "core/variable_names.h"
 #include "graphics/builtin_images.h"
+#include "graphics/debug_overlay.h"
 #include "graphics/draw_primitives.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/texture_page.h"
@@ -51,11 +52,14 @@
 #include "room/room_switch.h"
 #include "room/room_table.h"
 #include "runner/command_line.h"
+#include "runner/debug_overlay_clicks.h"
 #include "runner/game_loader.h"
 #include "runner/gesture.h"
 #include "runner/io_state.h"
 #include "runner/main_loop.h"
 #include "runner/main_window.h"
+#include "runner/platform_services.h"
+#include "runner/profiler_report.h"
 #include "runner/splash.h"
 #include "runner/variable_catalogue.h"
 #include "scriptobjects/collector.h"
@@ -114,6 +118,7 @@ bool Runner_StartUp() {
     // Only a launched game whose file is missing comes back without data: it has already asked
     // for its end, and the game that launched it runs again.
     if (!GameData.base) return true;
+    DebugOverlay_ApplyStartFlags();
 
     StartupConsole->Output("Get Resolution\n");
     LoadGameHeader(GameData.base, GameData.size);
@@ -152,12 +157,12 @@ bool Runner_StartUp() {
 void Runner_StopAfterLoop() {
     IO_End();
     Sound_Quit();
-    // TODO: the profiler's final dump, with its module.
+    Profiler_FinalDump();
 }
 
 void Runner_Shutdown() {
     Gesture_Shutdown();
-    // TODO: the platform services' shut-down, with its module.
+    Vexo_ServicesShutdown();
     Steam_Shutdown();
     Highscore_SaveIfChanged();
     FileM_Shutdown();
@@ -174,7 +179,8 @@ void Runner_Shutdown() {
     Ds_FreeAll();
     GC_DestroyAllObjects();
     Particle_Shutdown();
-    // TODO: the timing overlay.
+    DebugOverlay_PrintStats();
+    DebugOverlay_Shutdown();
     GR_Text_Shutdown();
     Font_Free();
     Background_Free();
@@ -191,7 +197,7 @@ void Runner_Shutdown() {
     Sound_Free();
     Network_CloseAll();
     Rely_Reset();
-    // TODO: the profiler.
+    Profiler_Shutdown();
     GR_Shutdown();
     Window_Destroy();
     Buffer_FreeAll();

@@ -281,6 +281,10 @@ void COggSyncGroup::Run() {
 
 // ---- Main thread --------------------------------------------------------------------------------
 
+int32_t SyncGroups_DebugGroup = -1;
+
+int32_t SyncGroups_TableSize() { return int32_t(Groups.size()); }
+
 COggSyncGroup* SyncGroups_Get(int32_t group) {
     return group >= 0 && size_t(group) < Groups.size() ? Groups[size_t(group)] : nullptr;
 }

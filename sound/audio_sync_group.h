@@ -97,3 +97,7 @@ void SyncGroups_Update();
 void SyncGroups_Free();
 // Null for an unknown group.
 COggSyncGroup* SyncGroups_Get(int32_t group);
+// Slots the group table has grown to (its high-water mark).
+int32_t SyncGroups_TableSize();
+// The group the sync-group debug view shows ("audio_sync_group_debug"); -1 none.
+extern int32_t SyncGroups_DebugGroup;

@@ -217,13 +217,14 @@ SOUND_ROUTINE(F_AudioMusicIsPlaying) {
 }
 
 // Each audio overlay replaces the whole overlay word, so turning one on turns the other off.
-constexpr uint32_t kAudioOverlay = 0x10;
-constexpr uint32_t kSyncGroupOverlay = 0x20;
 NO_RESULT_ROUTINE(F_AudioDebug) {
-    if (!AudioDisabled) DebugOverlay_Flags = Int(args, 0) > 0 ? kAudioOverlay : 0;
+    if (!AudioDisabled) DebugOverlay_Flags = Int(args, 0) > 0 ? kOverlayAudio : 0;
 }
 NO_RESULT_ROUTINE(F_AudioSyncGroupDebug) {
-    if (!AudioDisabled) DebugOverlay_Flags = Int(args, 0) == -1 ? 0 : kSyncGroupOverlay;
+    if (AudioDisabled) return;
+    const int32_t group = Int(args, 0);
+    DebugOverlay_Flags = group == -1 ? 0 : kOverlaySyncGroup;
+    SyncGroups_DebugGroup = group;
 }
 
 // ---- Audio: buffer sounds, play queues and streams ------------------------------------------------

@@ -12,8 +12,6 @@
 #include "world/instance.h"
 #include "world/misc_functions.h"
 
-uint32_t DebugOverlay_Flags = 0;
-
 // A call with fewer arguments than registered does nothing and leaves the result as it was.
 
 void F_AlarmSet(RValue*, CInstance* self, CInstance*, int argc, RValue* args) {
@@ -85,9 +83,9 @@ void F_ShowDebugMessage(RValue*, CInstance*, CInstance*, int argc, RValue* args)
 void F_ShowDebugOverlay(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
     if (argc < 1) return;
     if (Argument_GetBool(args, 0)) {
-        DebugOverlay_Flags |= 2;
+        DebugOverlay_Flags |= kOverlayTimingBars;
     } else {
-        DebugOverlay_Flags &= ~2u;
+        DebugOverlay_Flags &= ~kOverlayTimingBars;
     }
 }
 

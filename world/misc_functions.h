@@ -3,14 +3,13 @@
 
 #include <cstdint>
 
+#include "graphics/debug_overlay.h"  // DebugOverlay_Flags
+
 struct RValue;
 class CInstance;
 
 // Registers the family from its table; the order is binding (a row's position is its id).
 void RegisterMiscFunctions();
-
-// Bit 2: the debug overlay is shown.
-extern uint32_t DebugOverlay_Flags;
 
 // A negative speed is refused with an error; 0 lets the clock follow real time. Type 0: frames per
 // second; 1: microseconds per frame; others change nothing.

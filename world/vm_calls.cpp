@@ -12,6 +12,7 @@
 #include "core/current_object_stack.h"
 #include "core/game_header.h"
 #include "core/game_options.h"
+#include "core/profiler.h"
 #include "core/object_base.h"
 #include "core/script.h"
 #include "core/script_object_services.h"
@@ -62,7 +63,9 @@ uint8_t* CallBuiltin(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
     StackTraceRecord trace;
     StackTrace_Push(&trace, record->name, -1);
     ctx->builtinStackTop = sp + int64_t(argc) * 16;
+    if (ProfilerEnabled) CProfiler::Begin(kProfileBuiltin, id);
     record->routine(&result, ctx->self, ctx->other, argc, argc ? args : nullptr);
+    Profiler_EndIfEnabled();
     StackTrace_Pop(&trace);
     CurrentBuiltin = savedBuiltin;
     VM_CurrentContext = ctx;

@@ -71,7 +71,7 @@ TEST_F(PlatformBuiltins, RowsKeepTheirIdsAndFlags) {
         {"quill_release_mode", 178},    {"extension_stubfunc_string", 187},
     };
     for (const auto& [name, id] : kIds) EXPECT_EQ(IdOf(name), id) << name;
-    EXPECT_EQ(Builtin_Count(), 188);
+    EXPECT_EQ(Builtin_Count(), 188 + 276);  // the other-platform names follow the table
     for (const char* name : {"quill_release_mode", "application_surface_enable", "cloud_file_save"}) {
         const char* registered = nullptr;
         BuiltinRoutine routine = nullptr;

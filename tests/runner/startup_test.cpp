@@ -54,7 +54,7 @@ TEST(BuiltinFamilies, RegisterInTheirFixedOrderAndLabelEachFamily) {
     const char* labels[] = {"HighScore..", "Game..",       "Math..",      "Graphic..", "Action..",
                             "File..",      "Resource..",   "Interaction..", "3D..",    "Particle..",
                             "Misc..",      "DS..",         "Sound..",     "Physics..", "Gamepad..",
-                            "Buffers..",   "Networking..", "Shaders..",   "Vexo.."};
+                            "Buffers..",   "Networking..", "Shaders..",   "InitPushFunctions...", "Vexo.."};
     std::string expected;
     for (const char* label : labels) expected += label;
     expected += "Fini\n";

@@ -13,6 +13,7 @@
 #include "core/rvalue.h"
 #include "core/script.h"
 #include "core/variable_names.h"
+#include "graphics/gr_d3d.h"
 #include "graphics/surface.h"
 #include "physics/physics_world.h"
 #include "runner/game_info_variables.h"
@@ -393,6 +394,15 @@ TEST_F(CatalogueAccess, FixedValuesCaptionsTransitionsAndInstancePositions) {
     EXPECT_EQ(Get("instance_id", nullptr, 1), double(a->id));
     EXPECT_EQ(Get("instance_id", nullptr, 2), -4.0);
     EXPECT_EQ(Get("instance_id"), -4.0);
+    RunnerGlobals = RunnerGlobalsData{};
+}
+
+TEST_F(CatalogueAccess, FrameRateAndAntialiasingComeFromTheOverlayAndTheDevice) {
+    RunnerGlobals.fpsReal = 59.5f;
+    EXPECT_EQ(Get("fps_real"), 59.5);
+    GraphicsDevice.antialiasLevels = 2 | 4 | 8 | 16;
+    EXPECT_EQ(Get("display_aa"), 14.0);  // 16 samples are not among the values scripts see
+    GraphicsDevice = GraphicsDeviceData{};
     RunnerGlobals = RunnerGlobalsData{};
 }
 
