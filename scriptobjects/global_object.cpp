@@ -14,9 +14,14 @@
 #include "core/script_object_services.h"
 #include "core/script_white_space.h"
 #include "core/variable_names.h"
+#include "library/json_convert.h"
 #include "scriptobjects/conversions.h"
+#include "scriptobjects/date_objects.h"
 #include "scriptobjects/exceptions.h"
 #include "scriptobjects/functions.h"
+#include "scriptobjects/json_objects.h"
+#include "scriptobjects/math_object.h"
+#include "scriptobjects/number_objects.h"
 #include "scriptobjects/object_builtins.h"
 #include "scriptobjects/object_model.h"
 #include "scriptobjects/properties.h"
@@ -233,7 +238,12 @@ void JS_InitPrototypes() {
     JS_InitObjectPrototype();
     global->prototype = JS_ObjectPrototype;
     EngineNamespace->prototype = JS_ObjectPrototype;
+    JS_InitMathObject();
+    JS_InitBooleanObject();
     JS_InitErrorTypes();
+    JS_InitNumberObject();
+    JS_InitDateObject();
+    JS_InitJsonObject();
 }
 
 void JS_FreePrototypes() {
@@ -241,6 +251,8 @@ void JS_FreePrototypes() {
     JS_FunctionPrototype = nullptr;
     EngineNamespace = nullptr;
     JS_ForgetErrorTypes();
+    JS_ForgetNumberObjects();
+    JS_ForgetDateObject();
     JS_ClearException();
 }
 
@@ -254,4 +266,5 @@ void ScriptObjects_InstallHooks() {
     ScriptObject_Hooks.setVisitStamp = SetVisitStamp;
     ScriptObject_Hooks.objectOperator = VM_ObjectOperator;
     ScriptObject_Hooks.throwReferenceError = ThrowReferenceError;
+    Json_ScriptObjectEncoder = JS_ObjectToJson;
 }
