@@ -1,15 +1,22 @@
-// bench/script_objects_bench.cpp: property get and set, method calls, object creation and the collector's pause, beside the same work through Duktape's C interface.
+// bench/script_objects_bench.cpp: property get and set, method calls, object creation, the collector's pause, Array
+// push and sort, String split and join and a RegExp replace, beside the same work through Duktape's C interface.
 #include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
 
 #include "core/frame_hooks.h"
 #include "core/game_header.h"
 #include "core/object_base.h"
 #include "core/variable_names.h"
+#include "scriptobjects/array_objects.h"
 #include "scriptobjects/collector.h"
 #include "scriptobjects/functions.h"
 #include "scriptobjects/global_object.h"
 #include "scriptobjects/object_model.h"
 #include "scriptobjects/properties.h"
+#include "scriptobjects/regexp_objects.h"
+#include "scriptobjects/string_objects.h"
 
 #if ENGINE_HAVE_DUKTAPE
 #include <duktape.h>
@@ -111,6 +118,143 @@ void BM_CollectorPause(benchmark::State& state) {
 }
 BENCHMARK(BM_CollectorPause)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// ---- Array, String and RegExp work, the same inputs on both sides -------------------------------------
+
+constexpr int kSortCount = 1000000;
+
+// 10^6 numbers from a fixed linear congruential sequence.
+std::vector<double> SortInput() {
+    std::vector<double> numbers(kSortCount);
+    uint32_t x = 12345;
+    for (double& d : numbers) {
+        x = x * 1664525u + 1013904223u;
+        d = double(x >> 8);
+    }
+    return numbers;
+}
+
+// 10^5 words separated by spaces (about 1 MB).
+std::string WordsText() {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "word" + std::to_string(i * 7919 % 100000) + " ";
+    return text;
+}
+
+// 10 MB of prose with numbers in it.
+std::string ProseText() {
+    const std::string line = "lorem ipsum 12345 dolor sit amet 678 consectetur adipiscing elit 9 ";
+    std::string text;
+    text.reserve(10 * 1024 * 1024 + line.size());
+    while (text.size() < 10 * 1024 * 1024) text += line;
+    return text;
+}
+
+void NumericOrder(RValue* result, CInstance*, CInstance*, int, RValue* args) { RValue_AssignReal(result, args[0].real - args[1].real); }
+
+RValue MethodOf(const char* path) {
+    RValue v;
+    JS_SetObject(&v, GlobalScriptObject);
+    std::string rest = path;
+    for (size_t start = 0; start <= rest.size();) {
+        const size_t dot = rest.find('.', start);
+        const std::string name = rest.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        RValue next;
+        JS_SetUnset(&next);
+        if (name == "prototype") {
+            next = *v.obj->GetSlot(kSlotPrototypeOrGetter);
+        } else {
+            JS_Get(v.obj, &next, name.c_str());
+        }
+        v = next;
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    return v;
+}
+
+void BM_ArrayPushSort(benchmark::State& state) {
+    Start();
+    const std::vector<double> numbers = SortInput();
+    const RValue push = MethodOf("Array.prototype.push");
+    const RValue sort = MethodOf("Array.prototype.sort");
+    RValue comparator;
+    JS_SetObject(&comparator, JS_CreateNativeFunction(NumericOrder, 2, false));
+    GlobalScriptObject->AddValueProperty("comparator", &comparator, kAttrAll);
+    for (auto _ : state) {
+        RValue array, result;
+        JS_CreateArrayObject(&array, 0);
+        GlobalScriptObject->AddValueProperty("held", &array, kAttrAll);
+        for (double d : numbers) {
+            RValue v;
+            RValue_SetReal(&v, d);
+            RValue_SetUndefined(&result);
+            JS_CallValue(array.obj, &result, &push, 1, &v);
+        }
+        RValue_SetUndefined(&result);
+        JS_CallValue(array.obj, &result, &sort, 1, &comparator);
+        benchmark::DoNotOptimize(result.obj);
+        state.PauseTiming();
+        GlobalScriptObject->AddRealProperty("held", 0, kAttrAll);
+        GC_Collect();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ArrayPushSort)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_StringSplitJoin(benchmark::State& state) {
+    Start();
+    const std::string words = WordsText();
+    RValue text, space, comma;
+    RValue_InitString(&text, words.c_str());
+    RValue_InitString(&space, " ");
+    RValue_InitString(&comma, ",");
+    VxObjectBase* object = JS_NewStringObject(&text);
+    GlobalScriptObject->AddObjectProperty("text", object, kAttrAll);
+    const RValue split = MethodOf("String.prototype.split");
+    const RValue join = MethodOf("Array.prototype.join");
+    for (auto _ : state) {
+        RValue pieces, joined;
+        RValue_SetUndefined(&pieces);
+        JS_CallValue(object, &pieces, &split, 1, &space);
+        RValue_SetUndefined(&joined);
+        JS_CallValue(pieces.obj, &joined, &join, 1, &comma);
+        benchmark::DoNotOptimize(joined.str);
+        RValue_FreeIfNeeded(&joined);
+        state.PauseTiming();
+        GC_Collect();
+        state.ResumeTiming();
+    }
+    RValue_FreeIfNeeded(&text);
+    RValue_FreeIfNeeded(&space);
+    RValue_FreeIfNeeded(&comma);
+}
+BENCHMARK(BM_StringSplitJoin)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RegExpReplace(benchmark::State& state) {
+    Start();
+    const std::string prose = ProseText();
+    RValue text, args[2], regexp, hash;
+    RValue_InitString(&text, prose.c_str());
+    VxObjectBase* object = JS_NewStringObject(&text);
+    GlobalScriptObject->AddObjectProperty("text", object, kAttrAll);
+    RValue_InitString(&args[0], "[0-9]+");
+    RValue_InitString(&args[1], "g");
+    JS_RegExpConstruct(&regexp, 2, args);
+    GlobalScriptObject->AddValueProperty("regexp", &regexp, kAttrAll);
+    RValue_InitString(&hash, "#");
+    RValue call[2] = {regexp, hash};
+    const RValue replace = MethodOf("String.prototype.replace");
+    for (auto _ : state) {
+        RValue result;
+        RValue_SetUndefined(&result);
+        JS_CallValue(object, &result, &replace, 2, call);
+        benchmark::DoNotOptimize(result.str);
+        RValue_FreeIfNeeded(&result);
+    }
+    for (RValue* v : {&text, &args[0], &args[1], &hash}) RValue_FreeIfNeeded(v);
+}
+BENCHMARK(BM_RegExpReplace)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 #if ENGINE_HAVE_DUKTAPE
 
 duk_context* Duk() {
@@ -173,6 +317,85 @@ void BM_Duktape_ObjectCreation(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Duktape_ObjectCreation);
+
+duk_ret_t DukNumericOrder(duk_context* ctx) {
+    duk_push_number(ctx, duk_get_number(ctx, 0) - duk_get_number(ctx, 1));
+    return 1;
+}
+
+// Pushes a method of a global constructor's prototype ("Array", "push").
+void DukPushMethod(duk_context* ctx, const char* constructor, const char* name) {
+    duk_get_global_string(ctx, constructor);
+    duk_get_prop_string(ctx, -1, "prototype");
+    duk_get_prop_string(ctx, -1, name);
+    duk_remove(ctx, -2);
+    duk_remove(ctx, -2);
+}
+
+void BM_Duktape_ArrayPushSort(benchmark::State& state) {
+    duk_context* ctx = Duk();
+    const std::vector<double> numbers = SortInput();
+    for (auto _ : state) {
+        duk_push_array(ctx);
+        for (double d : numbers) {
+            DukPushMethod(ctx, "Array", "push");
+            duk_dup(ctx, -2);
+            duk_push_number(ctx, d);
+            duk_call_method(ctx, 1);
+            duk_pop(ctx);
+        }
+        DukPushMethod(ctx, "Array", "sort");
+        duk_dup(ctx, -2);
+        duk_push_c_function(ctx, DukNumericOrder, 2);
+        duk_call_method(ctx, 1);
+        duk_pop_2(ctx);
+        state.PauseTiming();
+        duk_gc(ctx, 0);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Duktape_ArrayPushSort)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Duktape_StringSplitJoin(benchmark::State& state) {
+    duk_context* ctx = Duk();
+    const std::string words = WordsText();
+    duk_push_lstring(ctx, words.data(), words.size());
+    for (auto _ : state) {
+        DukPushMethod(ctx, "String", "split");
+        duk_dup(ctx, -2);
+        duk_push_string(ctx, " ");
+        duk_call_method(ctx, 1);
+        DukPushMethod(ctx, "Array", "join");
+        duk_swap_top(ctx, -2);
+        duk_push_string(ctx, ",");
+        duk_call_method(ctx, 1);
+        benchmark::DoNotOptimize(duk_get_string(ctx, -1));
+        duk_pop(ctx);
+        state.PauseTiming();
+        duk_gc(ctx, 0);
+        state.ResumeTiming();
+    }
+    duk_pop(ctx);
+}
+BENCHMARK(BM_Duktape_StringSplitJoin)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Duktape_RegExpReplace(benchmark::State& state) {
+    duk_context* ctx = Duk();
+    const std::string prose = ProseText();
+    duk_push_lstring(ctx, prose.data(), prose.size());
+    duk_eval_string(ctx, "/[0-9]+/g");
+    for (auto _ : state) {
+        DukPushMethod(ctx, "String", "replace");
+        duk_dup(ctx, -3);
+        duk_dup(ctx, -3);
+        duk_push_string(ctx, "#");
+        duk_call_method(ctx, 2);
+        benchmark::DoNotOptimize(duk_get_string(ctx, -1));
+        duk_pop(ctx);
+    }
+    duk_pop_2(ctx);
+}
+BENCHMARK(BM_Duktape_RegExpReplace)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 #endif
 

@@ -10,6 +10,7 @@
 #include "scriptobjects/number_objects.h"
 #include "scriptobjects/object_model.h"
 #include "scriptobjects/properties.h"
+#include "scriptobjects/string_objects.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ bool IsPrimitiveKind(uint32_t k) {
 VxObjectBase* NewWrapper(const char* className, const RValue* primitive) {
     if (primitive->Kind() == kKindBool) return JS_NewBooleanObject(primitive->real != 0.0);
     if (JS_IsNumberKind(primitive->Kind())) return JS_NewNumberObject(JS_NumberValue(primitive));
+    if (std::strcmp(className, "String") == 0) return JS_NewStringObject(primitive);
     VxObjectBase* object = JS_NewPlainObject();
     object->className = className;
     object->AddValueProperty("[[PrimitiveValue]]", primitive, kAttrNone);

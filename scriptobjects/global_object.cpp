@@ -15,6 +15,7 @@
 #include "core/script_white_space.h"
 #include "core/variable_names.h"
 #include "library/json_convert.h"
+#include "scriptobjects/array_objects.h"
 #include "scriptobjects/conversions.h"
 #include "scriptobjects/date_objects.h"
 #include "scriptobjects/exceptions.h"
@@ -25,6 +26,8 @@
 #include "scriptobjects/object_builtins.h"
 #include "scriptobjects/object_model.h"
 #include "scriptobjects/properties.h"
+#include "scriptobjects/regexp_objects.h"
+#include "scriptobjects/string_objects.h"
 #include "scriptobjects/vm_object_operators.h"
 
 namespace {
@@ -238,11 +241,14 @@ void JS_InitPrototypes() {
     JS_InitObjectPrototype();
     global->prototype = JS_ObjectPrototype;
     EngineNamespace->prototype = JS_ObjectPrototype;
+    JS_InitArrayPrototype();
+    JS_InitStringPrototype();
     JS_InitMathObject();
     JS_InitBooleanObject();
     JS_InitErrorTypes();
     JS_InitNumberObject();
     JS_InitDateObject();
+    JS_InitRegExpPrototype();
     JS_InitJsonObject();
 }
 
@@ -250,6 +256,9 @@ void JS_FreePrototypes() {
     JS_ObjectPrototype = nullptr;
     JS_FunctionPrototype = nullptr;
     EngineNamespace = nullptr;
+    JS_ForgetArrayPrototype();
+    JS_ForgetRegExpPrototype();
+    JS_ForgetStringPrototype();
     JS_ForgetErrorTypes();
     JS_ForgetNumberObjects();
     JS_ForgetDateObject();

@@ -16,10 +16,10 @@
 #include "core/object_base.h"
 #include "core/shared_array.h"
 #include "library/json_convert.h"
+#include "scriptobjects/array_objects.h"
 #include "scriptobjects/conversions.h"
 #include "scriptobjects/exceptions.h"
 #include "scriptobjects/native_helpers.h"
-#include "scriptobjects/object_builtins.h"
 #include "scriptobjects/object_model.h"
 #include "scriptobjects/properties.h"
 
@@ -29,15 +29,6 @@ namespace {
 constexpr size_t kMaxDepth = 512;
 
 // ---- Parsing -----------------------------------------------------------------------------------------
-
-VxObjectBase* NewParsedArray(std::vector<RValue>& elements) {
-    VxObjectBase* array = JS_NewArrayObject(int32_t(elements.size()), elements.data());
-    const RValue* store = array->GetSlot(kSlotSetterOrStore);
-    if (JS_IsObjectValue(store)) {
-        for (int32_t i = 0; i < int32_t(elements.size()); ++i) store->obj->GetSlot(i)->flags = kAttrHidden;
-    }
-    return array;
-}
 
 void FromJson(json_object* json, RValue* out) {
     switch (json_object_get_type(json)) {
@@ -60,7 +51,7 @@ void FromJson(json_object* json, RValue* out) {
         case json_type_array: {
             std::vector<RValue> elements(json_object_array_length(json));
             for (size_t i = 0; i < elements.size(); ++i) FromJson(json_object_array_get_idx(json, i), &elements[i]);
-            JS_SetObject(out, NewParsedArray(elements));
+            JS_SetObject(out, JS_NewArrayObject(int32_t(elements.size()), elements.data()));
             for (RValue& e : elements) RValue_FreeIfNeeded(&e);
             return;
         }
@@ -89,18 +80,9 @@ void ForEachMember(VxObjectBase* o, F f) {
 // their elements are not enumerable, so the members alone would lose them.
 template <class F>
 void ForEachElement(VxObjectBase* o, F f) {
-    RValue length;
-    JS_SetUnset(&length);
-    JS_Get(o, &length, "length");
-    const double n = JS_IsNumberKind(length.Kind()) ? JS_NumberValue(&length) : 0.0;
-    RValue_FreeIfNeeded(&length);
-    char index[24];
-    for (int64_t i = 0; i < int64_t(n); ++i) {
-        std::snprintf(index, sizeof index, "%" PRId64, i);
-        RValue element;
-        JS_GetOwnProperty(o, &element, index);
-        f(&element);
-    }
+    VxObjectBase* store = JS_ArrayStore(o);
+    const uint32_t length = store ? JS_ArrayStoreLength(store) : 0;
+    for (uint32_t i = 0; i < length; ++i) f(store->GetSlot(int32_t(i)));
 }
 
 // The objects being written, outermost first: one met again inside itself is a cycle.

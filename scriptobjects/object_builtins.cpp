@@ -11,6 +11,7 @@
 #include "core/error_report.h"
 #include "core/current_object_stack.h"
 #include "core/script.h"
+#include "scriptobjects/array_objects.h"
 #include "scriptobjects/conversions.h"
 #include "scriptobjects/exceptions.h"
 #include "scriptobjects/functions.h"
@@ -449,38 +450,6 @@ void Bind(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
 }
 
 }  // namespace
-
-// ---- Array records ----------------------------------------------------------------------------------
-
-void JS_ArrayGetOwnPropertyHook(VxObjectBase* object, RValue* out, const char* name) {
-    bool index = true;
-    for (const char* p = name; *p; ++p) index = index && *p >= '0' && *p <= '9';
-    if (!index) return JS_GetOwnPropertyHook(object, out, name);
-    // A plain copy, as every get-own-property hook gives: the element keeps its reference.
-    const RValue* store = object->GetSlot(kSlotSetterOrStore);
-    const double i = std::atof(name);
-    if (JS_IsObjectValue(store) && i < store->obj->slotCount) {
-        *out = *store->obj->GetSlot(int32_t(i));
-    } else {
-        RValue_SetUndefined(out);
-    }
-}
-
-VxObjectBase* JS_NewArrayObject(int32_t count, const RValue* values) {
-    VxObjectBase* array = JS_NewPlainObject();
-    array->className = "Array";
-    array->getOwnProperty = JS_ArrayGetOwnPropertyHook;
-    CurrentObjectGuard guard(array);
-    VxObjectBase* store = VxObjectBase_Alloc(count, kKindUnset, true);
-    for (int32_t i = 0; i < count; ++i) {
-        RValue* slot = store->GetSlot(i);
-        slot->CopyFrom(values[i]);
-        slot->flags = kAttrAll;
-    }
-    JS_SetObject(array->GetSlot(kSlotSetterOrStore), store);
-    array->AddRealProperty("length", double(count), kFlagWritable);
-    return array;
-}
 
 // ---- Building the prototypes --------------------------------------------------------------------------
 

@@ -46,6 +46,12 @@ inline void JS_SetBool(RValue* out, bool b) {
     out->flags = 0;
     out->kind = kKindBool;
 }
+// out (holding nothing) becomes a new string of the bytes (a NUL among them ends the text's C view).
+inline void JS_SetStringBytes(RValue* out, const char* bytes, size_t length) {
+    out->str = SharedString::Create(bytes, length);
+    out->flags = 0;
+    out->kind = kKindString;
+}
 inline bool JS_IsObjectValue(const RValue* v) { return v->Kind() == kKindObject && v->obj; }
 inline bool JS_IsAccessorPair(const RValue* v) { return JS_IsObjectValue(v) && v->obj->objectKind == kObjectKindAccessor; }
 // A present property value: neither unset nor undefined.

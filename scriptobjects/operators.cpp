@@ -10,6 +10,7 @@
 #include "core/current_object_stack.h"
 #include "core/error_report.h"
 #include "core/shared_array.h"
+#include "scriptobjects/array_objects.h"
 #include "scriptobjects/conversions.h"
 #include "scriptobjects/exceptions.h"
 #include "scriptobjects/functions.h"
@@ -355,7 +356,7 @@ const SupportRow kSupportFunctions[] = {
     {"@@Other@@", 0, F_Other},
     {"@@GlobalScope@@", 0, F_GlobalScope},
     {"@@NewQuillArray@@", 0, F_NewQuillArray},
-    {"@@NewArray@@", 0, JS_Unimplemented},
+    {"@@NewArray@@", 0, F_JS_NewArray},
     {"@@NewObject@@", 0, F_NewObject},
     {"@@NewProperty@@", 0, F_NewProperty},
     {"@@ForInIterator@@", 0, F_ForInIterator},

@@ -14,6 +14,7 @@
 #include "scriptobjects/exceptions.h"
 #include "scriptobjects/functions.h"
 #include "scriptobjects/object_model.h"
+#include "scriptobjects/string_objects.h"
 
 namespace {
 
@@ -387,7 +388,8 @@ PropertyIterator::PropertyIterator(VxObjectBase* object, uint32_t mask, bool wal
       walkPrototypes_(walkPrototypes),
       start_(nullptr) {
     // Elements of a backing store are listed even when the object keeps no named properties.
-    if (state_ == 2 && object && object->slotCount >= 2 && (JS_HasClass(object, "Array") || JS_HasClass(object, "Arguments"))) {
+    if (state_ == 2 && object && object->slotCount >= 2 &&
+        (JS_HasClass(object, "Array") || JS_HasClass(object, "Arguments") || JS_HasClass(object, "String"))) {
         state_ = 1;
         position_ = 0;
     }
@@ -415,6 +417,14 @@ bool PropertyIterator::NextRaw(char* name, size_t size, RValue* value) {
             std::snprintf(name, size, "%d", position_);
             *value = *store->GetSlot(position_);
             if (++position_ >= store->slotCount) state_ = 2;
+            return true;
+        }
+        // A String object's indices: enumerable, read-only, their values come from its hook.
+        if (const int32_t units = JS_StringObjectLength(object_); units > position_) {
+            std::snprintf(name, size, "%d", position_);
+            RValue_SetUndefined(value);
+            value->flags = kFlagEnumerable;
+            if (++position_ >= units) state_ = 2;
             return true;
         }
         state_ = 2;

@@ -1,4 +1,5 @@
 // tests/scriptobjects/functions_exceptions_test.cpp: native function calls, apply/call/bind, instanceof, Error objects and uncaught throws.
+#include "scriptobjects/array_objects.h"
 #include "scriptobjects/object_builtins.h"
 #include "tests/scriptobjects/script_objects_fixture.h"
 
@@ -56,7 +57,7 @@ TEST_F(FunctionsAndErrors, CallApplyAndBindChooseThisAndArguments) {
     RValue first;
     JS_GetOwnProperty(boundArgs.obj, &first, "0");
     EXPECT_EQ(first.real, 3);
-    JS_GetOwnProperty(boundArgs.obj, &length, "length");
+    JS_Get(boundArgs.obj, &length, "length");
     EXPECT_EQ(length.real, 1);
     JS_GetOwnProperty(bound.obj, &length, "length");
     EXPECT_EQ(length.real, 1);  // 2 + 1 - 2 arguments of bind

@@ -24,7 +24,10 @@ TEST_F(JsonObject, ParseValues) {
     const RValue array = Parse("[1, 2]");
     ASSERT_TRUE(JS_IsObjectValue(&array));
     EXPECT_TRUE(JS_HasClass(array.obj, "Array"));
-    EXPECT_EQ(Property(array, "length").real, 2);
+    RValue length;
+    JS_SetUnset(&length);
+    JS_Get(array.obj, &length, "length");
+    EXPECT_EQ(length.real, 2);
     EXPECT_EQ(Property(array, "1").real, 2);
     EXPECT_EQ(Property(array, "0").flags & kAttrMask, kAttrHidden);
     const RValue t = Parse("true");

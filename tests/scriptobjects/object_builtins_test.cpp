@@ -1,6 +1,7 @@
 // tests/scriptobjects/object_builtins_test.cpp: the Object statics, Object.prototype, the global functions and the engine namespace.
 #include <cmath>
 
+#include "scriptobjects/array_objects.h"
 #include "scriptobjects/object_builtins.h"
 #include "tests/scriptobjects/script_objects_fixture.h"
 
@@ -11,7 +12,7 @@ using ObjectBuiltins = ScriptObjectsTest;
 std::string Joined(const RValue& array) {
     std::string text;
     RValue length;
-    JS_GetOwnProperty(array.obj, &length, "length");
+    JS_Get(array.obj, &length, "length");
     for (int i = 0; i < int(length.real); ++i) {
         RValue element;
         JS_GetOwnProperty(array.obj, &element, std::to_string(i).c_str());

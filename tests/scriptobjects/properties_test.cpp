@@ -2,6 +2,7 @@
 #include <cmath>
 #include <set>
 
+#include "scriptobjects/array_objects.h"
 #include "scriptobjects/object_builtins.h"
 #include "tests/scriptobjects/script_objects_fixture.h"
 
@@ -157,7 +158,7 @@ TEST_F(Properties, DeleteHonoursConfigurableAndStrictMode) {
     JS_GetOwnProperty(array, &element, "1");
     EXPECT_EQ(element.Kind(), kKindUndefined);
     RValue length;
-    JS_GetOwnProperty(array, &length, "length");
+    JS_Get(array, &length, "length");
     EXPECT_EQ(length.real, 2);
 }
 
@@ -225,9 +226,11 @@ TEST_F(Properties, EnumerationSkipsHiddenInternalAndShadowedNames) {
     PropertyIterator all(o, 0);
     EXPECT_EQ(Names(all).size(), 3u);  // hidden included, internal and inherited not
 
-    // Array elements come after the named properties.
-    const RValue values[] = {Num(1), Num(2)};
-    VxObjectBase* array = JS_NewArrayObject(2, values);
+    // Array elements come after the named properties (a literal's elements are enumerable).
+    RValue values[] = {Num(1), Num(2)}, literal;
+    RValue_SetUndefined(&literal);
+    F_JS_NewArray(&literal, nullptr, nullptr, 2, values);
+    VxObjectBase* array = literal.obj;
     array->AddRealProperty("tag", 1, E);
     PropertyIterator elements(array, kAttrEnumerable);
     EXPECT_EQ(Names(elements), (std::vector<std::string>{"tag", "0", "1"}));
