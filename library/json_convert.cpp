@@ -64,7 +64,8 @@ json_object* Encoder::Value(const RValue* v) {
         case kKindInt32: return json_object_new_int(v->v32);
         case kKindInt64: return json_object_new_int64(v->v64);
         case kKindBool: return json_object_new_boolean(v->real > 0.5);
-        default: return nullptr;  // undefined, objects and the rest
+        case kKindObject: return v->obj && Json_ScriptObjectEncoder ? Json_ScriptObjectEncoder(v->obj) : nullptr;
+        default: return nullptr;  // undefined and the rest
     }
 }
 
@@ -120,6 +121,8 @@ void FillMap(CDS_Map* map, json_object* object) {
 }
 
 }  // namespace
+
+json_object* (*Json_ScriptObjectEncoder)(VxObjectBase* object) = nullptr;
 
 json_object* Json_EncodeValue(const RValue* value) {
     MutexGuard guard(DsMutex());

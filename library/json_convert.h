@@ -6,6 +6,7 @@
 
 struct RValue;
 struct json_object;
+class VxObjectBase;
 class CDS_Map;
 class CDS_List;
 
@@ -15,6 +16,9 @@ class CDS_List;
 
 // New JSON value (null for a value without a JSON form); the caller puts it.
 json_object* Json_EncodeValue(const RValue* value);
+// How a script object value encodes: filled by the script-object runtime at start-up; while null,
+// script objects encode as null.
+extern json_object* (*Json_ScriptObjectEncoder)(VxObjectBase* object);
 json_object* Json_EncodeMap(const CDS_Map* map);
 json_object* Json_EncodeList(const CDS_List* list);
 // The map's JSON text; false (text unchanged) when no live map has the id.

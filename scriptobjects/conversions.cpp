@@ -7,6 +7,7 @@
 #include "core/error_report.h"
 #include "core/number_text.h"
 #include "scriptobjects/functions.h"
+#include "scriptobjects/number_objects.h"
 #include "scriptobjects/object_model.h"
 #include "scriptobjects/properties.h"
 #include "scriptobjects/string_objects.h"
@@ -25,6 +26,8 @@ bool IsPrimitiveKind(uint32_t k) {
 
 // A Number, String or Boolean object around a primitive.
 VxObjectBase* NewWrapper(const char* className, const RValue* primitive) {
+    if (primitive->Kind() == kKindBool) return JS_NewBooleanObject(primitive->real != 0.0);
+    if (JS_IsNumberKind(primitive->Kind())) return JS_NewNumberObject(JS_NumberValue(primitive));
     if (std::strcmp(className, "String") == 0) return JS_NewStringObject(primitive);
     VxObjectBase* object = JS_NewPlainObject();
     object->className = className;

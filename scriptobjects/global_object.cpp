@@ -15,10 +15,15 @@
 #include "core/script_object_services.h"
 #include "core/script_white_space.h"
 #include "core/variable_names.h"
+#include "library/json_convert.h"
 #include "scriptobjects/array_objects.h"
 #include "scriptobjects/conversions.h"
+#include "scriptobjects/date_objects.h"
 #include "scriptobjects/exceptions.h"
 #include "scriptobjects/functions.h"
+#include "scriptobjects/json_objects.h"
+#include "scriptobjects/math_object.h"
+#include "scriptobjects/number_objects.h"
 #include "scriptobjects/object_builtins.h"
 #include "scriptobjects/object_model.h"
 #include "scriptobjects/properties.h"
@@ -256,8 +261,13 @@ void JS_InitPrototypes() {
     EngineNamespace->prototype = JS_ObjectPrototype;
     JS_InitArrayPrototype();
     JS_InitStringPrototype();
+    JS_InitMathObject();
+    JS_InitBooleanObject();
     JS_InitErrorTypes();
+    JS_InitNumberObject();
+    JS_InitDateObject();
     JS_InitRegExpPrototype();
+    JS_InitJsonObject();
 }
 
 void JS_FreePrototypes() {
@@ -268,6 +278,8 @@ void JS_FreePrototypes() {
     JS_ForgetRegExpPrototype();
     JS_ForgetStringPrototype();
     JS_ForgetErrorTypes();
+    JS_ForgetNumberObjects();
+    JS_ForgetDateObject();
     JS_ClearException();
 }
 
@@ -288,4 +300,5 @@ void ScriptObjects_InstallHooks() {
     ScriptObject_Hooks.addInstanceAccessors = AddInstanceAccessors;
     ScriptObject_Hooks.callGetter = CallGetter;
     ScriptObject_Hooks.callSetter = CallSetter;
+    Json_ScriptObjectEncoder = JS_ObjectToJson;
 }

@@ -93,7 +93,8 @@ TEST_F(ObjectBuiltins, PrototypeMethods) {
     EXPECT_EQ(Call(Path("Object.prototype.hasOwnProperty"), o, {Str("toString")}).real, 0);
     EXPECT_EQ(Call(Path("Object.prototype.isPrototypeOf"), JS_ObjectPrototype, {Obj(o)}).real, 1);
     EXPECT_EQ(Call(Path("Object.prototype.isPrototypeOf"), o, {Obj(o)}).real, 0);
-    EXPECT_EQ(Text(Call(Path("Object"), GlobalScriptObject, {Num(2)})), "[object Number]");
+    const RValue wrapped = Call(Path("Object"), GlobalScriptObject, {Num(2)});
+    EXPECT_EQ(Text(Call(Path("Object.prototype.toString"), wrapped.obj)), "[object Number]");
     ReleaseHeld();
 }
 

@@ -17,6 +17,7 @@
 #include "scriptobjects/object_model.h"
 #include "scriptobjects/properties.h"
 #include "tests/core/fatal_capture.h"
+#include "tests/fixtures/script_object_runtime.h"
 
 class ScriptObjectsTest : public FatalCapture {
 protected:
@@ -24,15 +25,7 @@ protected:
         FatalCapture::SetUp();
         savedHooks = ScriptObject_Hooks;
         ObjectTable_Free();
-        ObjectTable_Create();
-        // Slots 0 and 1 are the internal ones: no script name may land there.
-        Variable_InitNameTables(1, 2);
-        Variable_DefineName("[[Slot0]]", kVariableScopeInstance, 0);
-        Variable_DefineName("[[Slot1]]", kVariableScopeInstance, 1);
-        ScriptObjectsEnabled = true;
-        ScriptObjects_InstallHooks();
-        GlobalScriptObject = VxObjectBase_Alloc(2, kKindUnset, false);
-        JS_InitPrototypes();
+        ScriptObjectRuntime_Start();
     }
     void TearDown() override {
         ReleaseHeld();
@@ -107,6 +100,17 @@ protected:
             start = dot + 1;
         }
         return v;
+    }
+
+    // A constructor's construct routine on the arguments; the result lives until the test ends.
+    RValue Construct(const char* constructor, std::vector<RValue> args) {
+        const RValue f = Path(constructor);
+        RValue result;
+        RValue_SetUndefined(&result);
+        auto* function = static_cast<CScriptRef*>(f.obj);
+        function->construct(&result, function, nullptr, int(args.size()), args.empty() ? nullptr : args.data());
+        held.push_back(result);
+        return result;
     }
 
     // Calls a function value with "this" and arguments; the result lives until the test ends.
