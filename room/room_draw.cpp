@@ -11,6 +11,7 @@
 #include "graphics/gr_d3d.h"
 #include "graphics/projection.h"
 #include "graphics/render_state.h"
+#include "graphics/shader.h"
 #include "graphics/surface.h"
 #include "graphics/vertex_batch.h"
 #include "graphics/window_state.h"
@@ -166,6 +167,55 @@ void DrawGui() {
     GuiSettings.inGui = SurfaceGuiPass = false;
 }
 
+// Where the surface goes in the window: the whole rectangle, or with keepAspect the largest part of it
+// with the surface's aspect, centred.
+void PlaceSurface(float sw, float sh, bool keepAspect, float* x, float* y, float* width, float* height) {
+    if (!keepAspect || sw <= 0 || sh <= 0) return;
+    const float r = sw / sh;
+    if (*height > *width / r) {
+        const float drawn = *width * sh / sw;
+        *y += (*height - drawn) / 2;
+        *height = drawn;
+    } else if (*width / r > *height) {
+        const float drawn = r * *height;
+        *x += (*width - drawn) / 2;
+        *width = drawn;
+    }
+}
+
+// True when some instance or layer script would run for the draw event: it may draw into the window.
+bool AnyoneDraws(int32_t number) {
+    const CRoom* room = CurrentRoom;
+    if (!room) return false;
+    if (room->layers.count > 0) {
+        for (const CLayer* layer = room->layers.last; layer; layer = layer->previous) {
+            if (!layer->visible) continue;
+            if (layer->beginScript != -1 || layer->endScript != -1) return true;
+            for (const CLayerElement* e = layer->first; e; e = e->next) {
+                if (e->type != kLayerElementInstance) continue;
+                const CInstance* i = static_cast<const CLayerInstanceElement*>(e)->instance;
+                if (i && Drawable(i) && i->object && i->object->HasEvent(kEventDraw, number)) return true;
+            }
+        }
+        return false;
+    }
+    for (const CInstance* i = room->active.tail; i; i = i->prev)
+        if (Drawable(i) && i->object && i->object->HasEvent(kEventDraw, number)) return true;
+    return false;
+}
+
+// The copy of the surface replaces every pixel of the window when nothing draws there before it and
+// it covers the window opaquely: blending and the alpha test are off for it, so only a user shader or
+// a colour write mask could leave a pixel of what was there.
+bool SurfaceCopyCoversWindow(int W, int H) {
+    const ApplicationSurfaceData& a = ApplicationSurface;
+    if (!a.drawEnabled || a.width <= 0 || a.height <= 0 || AnyoneDraws(kDrawEventPost)) return false;
+    if (Shader_GetCurrent() || RenderStateManager::GetRenderState(kRsColourWriteEnable) != 15) return false;
+    float x = 0, y = 0, width = float(W), height = float(H);
+    PlaceSurface(float(a.width), float(a.height), Window_State.keepAspect, &x, &y, &width, &height);
+    return x == 0 && y == 0 && width == float(W) && height == float(H);
+}
+
 }  // namespace
 
 void DrawRoom() {
@@ -209,7 +259,11 @@ void DrawRoom() {
     GR_SetViewProjection(0, 0, float(W), float(H), 0);
     const PortScale keptScale = ViewPortScale;
     ViewPortScale = PortScale{};
-    if (needClear) GR_Draw_Clear(Window_State.colour);
+    if (needClear) {
+        // The window's colour is left out when the surface's copy overwrites all of it.
+        const uint32_t flags = SurfaceCopyCoversWindow(W, H) ? 2 | 4 : 1 | 2 | 4;
+        GR_D3D_Clear(Window_State.colour, 1.0f, 0, flags);
+    }
     Room_PerformDrawEvent(WholeWindow(), kEventDraw, kDrawEventPost);
 
     ViewPortScale = keptScale;
@@ -376,19 +430,14 @@ void AppSurface_DrawToWindow(int32_t surface, float x, float y, float width, flo
     if (setStates) {
         for (int id : kCopyStates) GR_D3D_ApplyRenderState(id, 0);
     }
-    if (keepAspect && sw > 0 && sh > 0) {
-        const float r = sw / sh;
-        if (height > width / r) {
-            const float drawn = width * sh / sw;
-            y += (height - drawn) / 2;
-            height = drawn;
-        } else if (width / r > height) {
-            const float drawn = r * height;
-            x += (width - drawn) / 2;
-            width = drawn;
-        }
-    }
+    PlaceSurface(sw, sh, keepAspect, &x, &y, &width, &height);
+    // Drawn pixel for texel, linear filtering samples texel centres only: the nearest texel is the same
+    // colour and much cheaper to fetch on a software rasteriser.
+    const bool oneToOne = width == sw && height == sh && x == std::floor(x) && y == std::floor(y);
+    const bool interpolation = DrawState.interpolation[0] != 0;
+    if (oneToOne) GR_SetInterpolationExt(0, false);
     Surface_DrawStretched(surface, x, y, width, height, 0xFFFFFF, 1.0f);
     GraphicsFlush();
+    if (oneToOne) GR_SetInterpolationExt(0, interpolation);
     if (setStates) RenderStateManager::ForceFlushAll();
 }

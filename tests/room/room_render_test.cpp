@@ -8,6 +8,7 @@
 
 #include "graphics/draw_primitives.h"
 #include "graphics/projection.h"
+#include "graphics/render_state.h"
 #include "graphics/surface.h"
 #include "graphics/surface_builtins.h"
 #include "graphics/window_state.h"
@@ -109,6 +110,37 @@ TEST_F(RoomRender, ScriptsResizeTheApplicationSurfaceAtTheNextPass) {
     EXPECT_EQ(builtin_test::CallReal(F_SurfaceGetWidth, {app}), 40);
     EXPECT_EQ(builtin_test::CallReal(F_SurfaceGetHeight, {app}), 20);
     EXPECT_EQ(ApplicationSurface.id, int32_t(app.real)) << "the same surface, resized";
+}
+
+TEST_F(RoomRender, ASurfaceOfTheWindowsSizeIsShownPixelForPixelOverTheWholeWindow) {
+    // A 4 x 4 checker of red and green: a copy half a pixel off would shift or blend it.
+    constexpr uint32_t kR = 0xFFFF0000u, kG = 0xFF00FF00u;
+    const uint32_t checker[16] = {kR, kG, kR, kG, kG, kR, kG, kR, kR, kG, kR, kG, kG, kR, kG, kR};
+    std::vector<std::unique_ptr<CSprite>> sprites;
+    sprites.push_back(std::make_unique<CSprite>());
+    sprites[0]->LoadFromPixels(checker, 4, 4, 1, false, false, false, 0, 0, true);
+    WorldTest_InstallSprites(std::move(sprites));
+    FormObject o;
+    o.name = "checker";
+    o.sprite = 0;
+    FormRoom r = Room("rm", {Placed(100001, 0, 30, 30)});
+    r.width = r.height = kSize;
+    r.colour = 0xFFFFFF;
+    Load(Game({o}, {r}, {0}));
+    Game_Restart();
+    ASSERT_NE(CurrentRoom, nullptr);
+    CurrentRoom->clearDisplayBuffer = true;
+    GR_SetInterpolation(true);
+
+    const std::vector<uint32_t> p = DrawFrame();
+    auto at = [&](int x, int y) { return p[size_t(y * kSize + x)]; };
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(at(30 + x, 30 + y), checker[y * 4 + x]) << x << ", " << y;
+    // The room's white everywhere else: none of the window's colour is left.
+    for (int i : {0, 29, 34, kSize - 1}) {
+        EXPECT_EQ(at(i, 0), 0xFFFFFFFFu) << i;
+        EXPECT_EQ(at(kSize - 1, i), 0xFFFFFFFFu) << i;
+    }
 }
 
 // A background made at run time: one colour, width x height.
