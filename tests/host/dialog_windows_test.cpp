@@ -22,14 +22,9 @@ protected:
 
     // Runs `show` while the driver answers; the titles of the windows it answered.
     std::vector<std::string> Answer(const std::function<void(XDriver&)>& script, const std::function<void()>& show) {
-        XDriver driver(server_.Display());
-        EXPECT_EQ(driver.Failure(), "");
-        if (!driver.Failure().empty()) return {};  // nobody would answer the dialog
-        script(driver);
-        driver.Start();
-        show();
-        std::vector<std::string> titles = driver.Finish();
-        EXPECT_EQ(driver.Failure(), "");
+        std::string failure;
+        std::vector<std::string> titles = XDriver_Answer(server_.Display(), script, show, &failure);
+        EXPECT_EQ(failure, "");
         return titles;
     }
 

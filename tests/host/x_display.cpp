@@ -276,3 +276,16 @@ void XDriver::Run() {
         }
     }
 }
+
+std::vector<std::string> XDriver_Answer(const std::string& display, const std::function<void(XDriver&)>& script,
+                                        const std::function<void()>& show, std::string* failure) {
+    XDriver driver(display);
+    *failure = driver.Failure();
+    if (!failure->empty()) return {};
+    script(driver);
+    driver.Start();
+    show();
+    std::vector<std::string> titles = driver.Finish();
+    *failure = driver.Failure();
+    return titles;
+}

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,3 +70,9 @@ private:
     std::string failure_;
     std::thread thread_;
 };
+
+// Runs `show`, which opens dialogs, while a driver scripted by `script` answers them; the titles of
+// the windows answered. *failure says what went wrong, or is empty; when the driver cannot start,
+// nothing is shown (nobody would answer).
+std::vector<std::string> XDriver_Answer(const std::string& display, const std::function<void(XDriver&)>& script,
+                                        const std::function<void()>& show, std::string* failure);
