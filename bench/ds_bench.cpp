@@ -5,25 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "core/builtin_registry.h"
-#include "core/rvalue.h"
+#include "bench/builtin_caller.h"
 #include "library/ds_builtins.h"
 #include "library/ds_tables.h"
 #include "library/random.h"
 
 namespace {
-
-// Calls a built-in by id, as compiled code does.
-struct Caller {
-    int id = -1;
-    explicit Caller(const char* name) { Builtin_ResolveName(name, &id); }
-    RValue operator()(std::vector<RValue*> argv) const {
-        RValue result;
-        RValue_SetUndefined(&result);
-        Builtin_CallByIndex(nullptr, nullptr, &result, int(argv.size()), id, argv.data());
-        return result;
-    }
-};
 
 void Setup() {
     static bool done = false;
@@ -33,12 +20,6 @@ void Setup() {
     done = true;
 }
 
-RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
-}
-
 // 10^6 inserts of "key" + i into one map, then a look-up of every key; the keys are made outside
 // the timing, and so is the map's destruction (the peers' figures leave freeing to a collector).
 void BM_MapInsertThenFind(benchmark::State& state) {
@@ -46,7 +27,7 @@ void BM_MapInsertThenFind(benchmark::State& state) {
     const int n = int(state.range(0));
     std::vector<RValue> keys(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) RValue_InitString(&keys[size_t(i)], ("key" + std::to_string(i)).c_str());
-    const Caller create("ds_map_create"), add("ds_map_add"), find("ds_map_find_value"), destroy("ds_map_destroy");
+    const BuiltinCaller create("ds_map_create"), add("ds_map_add"), find("ds_map_find_value"), destroy("ds_map_destroy");
     for (auto _ : state) {
         RValue map = create({});
         for (int i = 0; i < n; ++i) {
@@ -73,7 +54,7 @@ BENCHMARK(BM_MapInsertThenFind)->Arg(1000000)->Unit(benchmark::kMillisecond)->It
 void BM_MapInsertThenFindMakingKeys(benchmark::State& state) {
     Setup();
     const int n = int(state.range(0));
-    const Caller create("ds_map_create"), add("ds_map_add"), find("ds_map_find_value"), destroy("ds_map_destroy");
+    const BuiltinCaller create("ds_map_create"), add("ds_map_add"), find("ds_map_find_value"), destroy("ds_map_destroy");
     char text[32];
     for (auto _ : state) {
         RValue map = create({});
@@ -107,7 +88,7 @@ void BM_MapInsert(benchmark::State& state) {
     const int n = int(state.range(0));
     std::vector<RValue> keys(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) RValue_InitString(&keys[size_t(i)], ("key" + std::to_string(i)).c_str());
-    const Caller create("ds_map_create"), add("ds_map_add"), destroy("ds_map_destroy");
+    const BuiltinCaller create("ds_map_create"), add("ds_map_add"), destroy("ds_map_destroy");
     for (auto _ : state) {
         RValue map = create({});
         for (int i = 0; i < n; ++i) {
@@ -126,7 +107,7 @@ BENCHMARK(BM_MapInsert)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations
 void BM_ListAddGetSort(benchmark::State& state) {
     Setup();
     const int n = int(state.range(0));
-    const Caller create("ds_list_create"), add("ds_list_add"), get("ds_list_find_value"), sort("ds_list_sort"),
+    const BuiltinCaller create("ds_list_create"), add("ds_list_add"), get("ds_list_find_value"), sort("ds_list_sort"),
         destroy("ds_list_destroy");
     for (auto _ : state) {
         RValue list = create({});
@@ -152,7 +133,7 @@ BENCHMARK(BM_ListAddGetSort)->Arg(1000000)->Unit(benchmark::kMillisecond)->Itera
 // ds_grid_get_sum and ds_grid_get_disk_sum over a 1000 x 1000 grid of numbers.
 void BM_GridRegionSums(benchmark::State& state) {
     Setup();
-    const Caller create("ds_grid_create"), setRegion("ds_grid_set_region"), sum("ds_grid_get_sum"),
+    const BuiltinCaller create("ds_grid_create"), setRegion("ds_grid_set_region"), sum("ds_grid_get_sum"),
         diskSum("ds_grid_get_disk_sum"), destroy("ds_grid_destroy");
     RValue w = Real(1000), h = Real(1000);
     RValue grid = create({&w, &h});

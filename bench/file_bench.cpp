@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/builtin_caller.h"
 #include "core/builtin_registry.h"
 #include "core/platform_paths.h"
 #include "core/runner_settings.h"
@@ -25,39 +26,6 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kBinaryBytes = 100 << 20;
 constexpr int64_t kCsvBytes = 10 << 20;
-
-// Calls a built-in by id, as compiled code does.
-struct Caller {
-    int id = -1;
-    explicit Caller(const char* name) { Builtin_ResolveName(name, &id); }
-    RValue operator()(std::vector<RValue> args) const {
-        std::vector<RValue*> argv;
-        for (RValue& a : args) argv.push_back(&a);
-        RValue result;
-        RValue_SetUndefined(&result);
-        Builtin_CallByIndex(nullptr, nullptr, &result, int(argv.size()), id, argv.data());
-        for (RValue& a : args) RValue_FreeIfNeeded(&a);
-        return result;
-    }
-    double Num(std::vector<RValue> args) const {
-        RValue r = (*this)(std::move(args));
-        const double d = r.Kind() == kKindNumber ? r.real : -1;
-        RValue_FreeIfNeeded(&r);
-        return d;
-    }
-};
-
-RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
-}
-
-RValue Text(const char* text) {
-    RValue v;
-    RValue_InitString(&v, text);
-    return v;
-}
 
 struct Place {
     std::string root, save;
@@ -119,7 +87,7 @@ void BM_CpCsv(benchmark::State& state) { Cp(state, "big.csv", kCsvBytes); }
 // buffer_load then buffer_save of the whole file: it is read and written once each.
 void BM_BufferLoadSave(benchmark::State& state) {
     Setup();
-    const Caller load("buffer_load"), save("buffer_save"), del("buffer_delete");
+    const BuiltinCaller load("buffer_load"), save("buffer_save"), del("buffer_delete");
     for (auto _ : state) {
         const double id = load.Num({Text("big.bin")});
         save.Num({Real(id), Text("out.bin")});
@@ -131,7 +99,7 @@ void BM_BufferLoadSave(benchmark::State& state) {
 // Opening a binary file reads it whole and closing it writes it back: a copy through file_bin_*.
 void BM_FileBinOpenClose(benchmark::State& state) {
     Setup();
-    const Caller open("file_bin_open"), close("file_bin_close"), write("file_bin_write_byte");
+    const BuiltinCaller open("file_bin_open"), close("file_bin_close"), write("file_bin_write_byte");
     for (auto _ : state) {
         // Read-write mode keeps the contents and writes them back at the close.
         const double slot = open.Num({Text("big.bin"), Real(2)});
@@ -144,7 +112,7 @@ void BM_FileBinOpenClose(benchmark::State& state) {
 // What a script reading byte by byte pays: one file_bin_read_byte per byte.
 void BM_FileBinReadEveryByte(benchmark::State& state) {
     Setup();
-    const Caller open("file_bin_open"), close("file_bin_close"), read("file_bin_read_byte");
+    const BuiltinCaller open("file_bin_open"), close("file_bin_close"), read("file_bin_read_byte");
     const int id = read.id;
     for (auto _ : state) {
         const double slot = open.Num({Text("big.bin"), Real(0)});
@@ -164,7 +132,7 @@ void BM_FileBinReadEveryByte(benchmark::State& state) {
 
 void BM_FileBinWriteEveryByte(benchmark::State& state) {
     Setup();
-    const Caller open("file_bin_open"), close("file_bin_close"), write("file_bin_write_byte");
+    const BuiltinCaller open("file_bin_open"), close("file_bin_close"), write("file_bin_write_byte");
     const int id = write.id;
     for (auto _ : state) {
         const double slot = open.Num({Text("out.bin"), Real(1)});
@@ -183,7 +151,7 @@ void BM_FileBinWriteEveryByte(benchmark::State& state) {
 // load_csv of 10 MB into a grid of strings; the grid is freed outside the timing.
 void BM_LoadCsv(benchmark::State& state) {
     Setup();
-    const Caller load("load_csv"), destroy("ds_grid_destroy");
+    const BuiltinCaller load("load_csv"), destroy("ds_grid_destroy");
     for (auto _ : state) {
         const double grid = load.Num({Text("big.csv")});
         state.PauseTiming();

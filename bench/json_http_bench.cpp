@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/builtin_caller.h"
 #include "core/builtin_registry.h"
 #include "core/rvalue.h"
 #include "library/async_requests.h"
@@ -19,17 +20,6 @@
 #include "tests/fixtures/loopback_http.h"
 
 namespace {
-
-struct Caller {
-    int id = -1;
-    explicit Caller(const char* name) { Builtin_ResolveName(name, &id); }
-    RValue operator()(RValue* arg) const {
-        RValue result;
-        RValue_SetUndefined(&result);
-        Builtin_CallByIndex(nullptr, nullptr, &result, 1, id, &arg);
-        return result;
-    }
-};
 
 void Setup() {
     static bool done = false;
@@ -72,15 +62,15 @@ void BM_JsonDecodeEncode(benchmark::State& state) {
     Setup();
     RValue text;
     RValue_InitString(&text, Document().c_str());
-    const Caller decode("json_decode"), encode("json_encode"), destroy("ds_map_destroy");
+    const BuiltinCaller decode("json_decode"), encode("json_encode"), destroy("ds_map_destroy");
     size_t printed = 0;
     for (auto _ : state) {
-        RValue map = decode(&text);
-        RValue out = encode(&map);
+        RValue map = decode({&text});
+        RValue out = encode({&map});
         printed = RValue_StringText(&out) ? std::strlen(RValue_StringText(&out)) : 0;
         RValue_FreeIfNeeded(&out);
         state.PauseTiming();
-        RValue gone = destroy(&map);
+        RValue gone = destroy({&map});
         RValue_FreeIfNeeded(&gone);
         state.ResumeTiming();
     }
@@ -121,14 +111,14 @@ void BM_HttpLoopbackGets(benchmark::State& state) {
     LoopbackHttp server([](const LoopbackRequest&) { return LoopbackAnswer::Plain(200, "{\"ok\":true}"); });
     RValue url;
     RValue_InitString(&url, server.Url("/small").c_str());
-    const Caller get("http_get");
+    const BuiltinCaller get("http_get");
     constexpr int kRequests = 1000, kInFlight = 8;
     for (auto _ : state) {
         Finished = 0;
         int started = 0;
         while (Finished < kRequests) {
             while (started < kRequests && started - Finished < kInFlight) {
-                RValue id = get(&url);
+                RValue id = get({&url});
                 RValue_FreeIfNeeded(&id);
                 ++started;
             }

@@ -9,9 +9,11 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_objects.h"
+#include "bench/builtin_caller.h"
 #include "core/builtin_registry.h"
 #include "core/clock.h"
 #include "core/runner_globals.h"
@@ -63,23 +65,7 @@ void OnNetworkEvent(CInstance*, CInstance*) {
 }
 const CompiledEntry kEntries[] = {{"quill_Object_bench", OnNetworkEvent, nullptr}};
 
-RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
-}
-
-double Call(const char* name, std::vector<RValue> args) {
-    int id = -1;
-    Builtin_ResolveName(name, &id);
-    std::vector<RValue*> argv;
-    for (RValue& a : args) argv.push_back(&a);
-    RValue result;
-    RValue_SetUndefined(&result);
-    Builtin_CallByIndex(nullptr, nullptr, &result, int(argv.size()), id, argv.data());
-    for (RValue& a : args) RValue_FreeIfNeeded(&a);
-    return result.real;
-}
+double Call(const char* name, std::vector<RValue> args) { return BuiltinCaller(name).Num(std::move(args)); }
 
 double CallWithAddress(const char* name, int32_t socket, int32_t port, int32_t buffer, int32_t size) {
     RValue address;

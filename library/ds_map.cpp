@@ -14,8 +14,9 @@ constexpr const char* kTag = "Hash";
 constexpr int32_t kFirstIndexSlots = 16;
 
 // Maps of up to this many buckets go without a bucket array of their own (they point at one shared
-// empty array, never written) until they hold kListedEntries: a decoded document makes many small
-// maps, and a zero-filled 4 KiB array for each cost more than the decoding.
+// empty array, never written) until they hold kListedEntries, and without a hash index until then
+// (a look-up walks the list): a decoded document makes many small maps, and a zero-filled array
+// of each kind for each cost more than the decoding.
 constexpr int32_t kSharedBuckets = 256;
 constexpr int32_t kListedEntries = 16;
 CDS_Map::Bucket EmptyBuckets[kSharedBuckets];
@@ -114,7 +115,13 @@ void CDS_Map::IndexAdd(DsMapEntry* entry) {
     ++indexUsed;
 }
 
+void CDS_Map::IndexAll() {
+    // The list holds entries of one hash in insertion order, as the index's chains want them.
+    for (DsMapEntry* e = head; e; e = e->next) IndexAdd(e);
+}
+
 void CDS_Map::IndexRemove(DsMapEntry* entry) {
+    if (!index) return;
     const int32_t at = IndexFind(entry->hash);
     if (at < 0) return;
     DsMapEntry** link = &index[at].first;
@@ -141,6 +148,11 @@ void CDS_Map::IndexRemove(DsMapEntry* entry) {
 DsMapEntry* CDS_Map::Find(const RValue* key) const { return FindHashed(key, RValue_Hash(key)); }
 
 DsMapEntry* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const {
+    if (!index) {
+        for (DsMapEntry* e = head; e; e = e->next)
+            if (e->hash == hash && RValue_Compare(&e->key, key, DsPrecision) == 0) return e;
+        return nullptr;
+    }
     const int32_t at = IndexFind(hash);
     if (at < 0) return nullptr;
     for (DsMapEntry* e = index[at].first; e; e = e->sameHashNext)
@@ -167,7 +179,8 @@ void CDS_Map::InsertHashed(const RValue* key, const RValue* value, uint32_t hash
         if (!b.first) b.first = e;
         b.last = e;
     }
-    IndexAdd(e);
+    if (index) IndexAdd(e);
+    else if (count + 1 >= kListedEntries) IndexAll();
     ++count;
 }
 

@@ -20,8 +20,8 @@ struct DsMapEntry {
 // bucket array never grows, so that order is the same in every runner. The entries form one list in
 // that order (walk it with FindFirst and next); the buckets only mark where each bucket's run starts
 // and ends, and a small map has none (it finds its place by walking the list back from the end).
-// Look-ups do not walk the list: a side index from the full hash to its entries keeps them
-// constant-time at any size.
+// Look-ups of a small map walk the list; from 16 entries on a side index from the full hash to
+// its entries keeps them constant-time at any size.
 class CDS_Map {
 public:
     explicit CDS_Map(int32_t bucketCount = 256);
@@ -86,6 +86,7 @@ private:
     void InsertHashed(const RValue* key, const RValue* value, uint32_t hash);
     int32_t IndexFind(uint32_t hash) const;
     void IndexAdd(DsMapEntry* entry);
+    void IndexAll();
     void IndexRemove(DsMapEntry* entry);
     void IndexGrow();
     void Unlink(DsMapEntry* entry);

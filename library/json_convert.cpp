@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core/mutex.h"
@@ -97,20 +98,55 @@ json_object* Encoder::List(const CDS_List* l) {
     return array;
 }
 
+// Member names repeat from object to object of a document; the maps of one decoding share one
+// string per name. Direct-mapped, so a document of ever new names costs no more than without it.
+class NameCache {
+public:
+    NameCache() {
+        for (RValue& v : slots_) RValue_SetUndefined(&v);
+    }
+    ~NameCache() {
+        for (RValue& v : slots_) RValue_FreeIfNeeded(&v);
+    }
+    NameCache(const NameCache&) = delete;
+    NameCache& operator=(const NameCache&) = delete;
+
+    // A string value of the name; the caller frees it.
+    void Get(const char* name, RValue* out) {
+        const size_t length = std::strlen(name);
+        uint32_t h = 2166136261u;
+        for (size_t i = 0; i < length; ++i) h = (h ^ uint8_t(name[i])) * 16777619u;
+        RValue& slot = slots_[h % kSlots];
+        const SharedString* held = slot.Kind() == kKindString ? slot.str : nullptr;
+        if (!held || size_t(held->length) != length || std::memcmp(held->text, name, length) != 0) {
+            RValue_FreeIfNeeded(&slot);
+            RValue_InitString(&slot, name);
+        }
+        out->CopyFrom(slot);
+    }
+
+private:
+    static constexpr size_t kSlots = 256;
+    RValue slots_[kSlots];
+};
+
+int32_t ObjectToMap(json_object* object, NameCache* names);
+int32_t ArrayToList(json_object* array, NameCache* names);
+
 // A nested structure's id as a marked real.
 void Marked(RValue* out, int32_t id, uint32_t mark) {
     RValue_SetReal(out, id);
     Ds_SetMark(out, mark);
 }
 
-void FillMap(CDS_Map* map, json_object* object) {
+void FillMap(CDS_Map* map, json_object* object, NameCache* names) {
     json_object_object_foreach(object, name, member) {
         if (!member) continue;  // a null member is left out
         RValue key, value;
-        RValue_InitString(&key, name);
+        names->Get(name, &key);
         switch (json_object_get_type(member)) {
-            case json_type_object: Marked(&value, Json_ObjectToMap(member), NestedMapMark); break;
-            case json_type_array: Marked(&value, Json_ArrayToList(member), NestedListMark); break;
+            case json_type_object: Marked(&value, ObjectToMap(member, names), NestedMapMark); break;
+            case json_type_array: Marked(&value, ArrayToList(member, names), NestedListMark); break;
             default: Json_ToValue(member, &value); break;
         }
         if (!map->Add(&key, &value) && (value.kind & (NestedMapMark | NestedListMark))) Ds_DestroyMarked(&value);
@@ -118,6 +154,40 @@ void FillMap(CDS_Map* map, json_object* object) {
         value.kind &= kKindMask;
         RValue_FreeIfNeeded(&value);
     }
+}
+
+int32_t ObjectToMap(json_object* object, NameCache* names) {
+    MutexGuard guard(DsMutex());
+    auto* map = new CDS_Map();
+    const int32_t id = DsMap_AllocSlot();
+    DsMaps.slots[size_t(id)] = map;
+    FillMap(map, object, names);
+    return id;
+}
+
+int32_t ArrayToList(json_object* array, NameCache* names) {
+    MutexGuard guard(DsMutex());
+    auto* list = new CDS_List();
+    const int32_t id = DsList_AllocSlot();
+    DsLists.slots[size_t(id)] = list;
+    const size_t n = json_object_array_length(array);
+    for (size_t i = 0; i < n; ++i) {
+        json_object* element = json_object_array_get_idx(array, i);
+        RValue value;
+        if (!element) {
+            RValue_SetReal(&value, 0.0);
+        } else if (json_object_get_type(element) == json_type_object) {
+            Marked(&value, ObjectToMap(element, names), NestedMapMark);
+        } else if (json_object_get_type(element) == json_type_array) {
+            Marked(&value, ArrayToList(element, names), NestedListMark);
+        } else {
+            Json_ToValue(element, &value);
+        }
+        list->Add(&value);
+        value.kind &= kKindMask;
+        RValue_FreeIfNeeded(&value);
+    }
+    return id;
 }
 
 }  // namespace
@@ -160,37 +230,13 @@ void Json_ToValue(json_object* json, RValue* out) {
 }
 
 int32_t Json_ObjectToMap(json_object* object) {
-    MutexGuard guard(DsMutex());
-    auto* map = new CDS_Map();
-    const int32_t id = DsMap_AllocSlot();
-    DsMaps.slots[size_t(id)] = map;
-    FillMap(map, object);
-    return id;
+    NameCache names;
+    return ObjectToMap(object, &names);
 }
 
 int32_t Json_ArrayToList(json_object* array) {
-    MutexGuard guard(DsMutex());
-    auto* list = new CDS_List();
-    const int32_t id = DsList_AllocSlot();
-    DsLists.slots[size_t(id)] = list;
-    const size_t n = json_object_array_length(array);
-    for (size_t i = 0; i < n; ++i) {
-        json_object* element = json_object_array_get_idx(array, i);
-        RValue value;
-        if (!element) {
-            RValue_SetReal(&value, 0.0);
-        } else if (json_object_get_type(element) == json_type_object) {
-            Marked(&value, Json_ObjectToMap(element), NestedMapMark);
-        } else if (json_object_get_type(element) == json_type_array) {
-            Marked(&value, Json_ArrayToList(element), NestedListMark);
-        } else {
-            Json_ToValue(element, &value);
-        }
-        list->Add(&value);
-        value.kind &= kKindMask;
-        RValue_FreeIfNeeded(&value);
-    }
-    return id;
+    NameCache names;
+    return ArrayToList(array, &names);
 }
 
 int32_t Json_DecodeToMap(const char* text, int32_t mapId) {
@@ -199,11 +245,12 @@ int32_t Json_DecodeToMap(const char* text, int32_t mapId) {
     if (!root) return -1;
     int32_t result = -1;
     if (json_object_get_type(root) == json_type_object) {
+        NameCache names;
         if (mapId < 0) {
-            result = Json_ObjectToMap(root);
+            result = ObjectToMap(root, &names);
         } else {
             MutexGuard guard(DsMutex());
-            if (CDS_Map* map = DsMaps.Get(mapId)) FillMap(map, root);
+            if (CDS_Map* map = DsMaps.Get(mapId)) FillMap(map, root, &names);
         }
     }
     json_object_put(root);

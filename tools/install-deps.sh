@@ -24,6 +24,8 @@ PACKAGES=(
   fonts-dejavu-core
   # the face of the game's text boxes, rasterised by the packer
   fonts-crosextra-carlito
+  # a private X server for the dialog window tests, and the X libraries their driver types with
+  xvfb libx11-dev libxtst-dev
 )
 
 missing=()

@@ -63,7 +63,17 @@ public:
         ok_ = {kWidth - kMargin - 2 * kButtonWidth - kFieldGap, buttonsTop, kButtonWidth, kButtonHeight};
         cancel_ = {kWidth - kMargin - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight};
         window_ = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
-                                   buttonsTop + kButtonHeight + kMargin, SDL_WINDOW_ALWAYS_ON_TOP);
+                                   buttonsTop + kButtonHeight + kMargin, SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_HIDDEN);
+        // The surface is the window system's own, not a GL texture: a dialog needs no GL driver,
+        // and SDL would remake the window for one. Made while hidden either way, so the window
+        // the player sees is mapped once and never swapped under keys already typed into it.
+        if (window_) {
+            const char* hint = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+            const std::string saved = hint ? hint : "";
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            SDL_GetWindowSurface(window_);
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, hint ? saved.c_str() : nullptr);
+        }
     }
 
     ~EntryWindow() {
@@ -78,6 +88,7 @@ public:
 
     // 1 accepted, 0 cancelled.
     int Run() {
+        SDL_ShowWindow(window_);
         SDL_RaiseWindow(window_);
         SDL_StartTextInput();
         const Uint32 id = SDL_GetWindowID(window_);
