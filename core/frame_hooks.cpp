@@ -14,10 +14,8 @@ ProfileMark::~ProfileMark() {
 
 bool DrawEventsEnabled = true;
 
-// TODO: push notifications and the debugger arrive with their subsystems.
+// TODO: push notifications arrive with their subsystem.
 void Vexo_PushNotificationsTick() {}
-void Debug_Tick() {}
-bool Debug_WaitRequested() { return false; }
 
 // TODO: the queued file load arrives with its Part of the world.
 void Game_LoadQueued() {}

@@ -48,9 +48,6 @@ extern bool DrawEventsEnabled;
 // ---- Services of other subsystems ---------------------------------------------------------------
 void GC_Collect();
 void Vexo_PushNotificationsTick();
-void Debug_Tick();
-// The game was told to wait for the remote debugger before its first step.
-bool Debug_WaitRequested();
 
 // ---- World and rooms ----------------------------------------------------------------------------
 // Collision events; runs only in steps where no physics world was stepped.

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/code_locals.h"
 #include "core/engine_globals.h"
 #include "core/hash_map.h"
 #include "core/memory_manager.h"
@@ -317,6 +318,14 @@ const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id) {
         scope > kUserVariableIdBase)
         return InstanceName(slot);
     return kUnknownVariable;
+}
+
+bool Variable_CodeLocalsAt(int32_t i, const char** codeName, int32_t* count, const char* const** names) {
+    if (i < 0 || i >= LocalsCount) return false;
+    *codeName = LocalsTable[i].codeName;
+    *count = LocalsTable[i].count;
+    *names = LocalsTable[i].names;
+    return true;
 }
 
 int32_t Variable_ResolveName(const char* name, int32_t kind) {

@@ -51,7 +51,7 @@ int32_t vxServer::Open(int32_t serverKind, int32_t port, int32_t most, bool debu
         delete socket;
         return -1;
     }
-    if (const int32_t error = socket->Bind(port); error != 0) {
+    if (const int32_t error = socket->Bind(port, bindAddress); error != 0) {
         DebugConsole->Output("cannot bind port ");
         delete socket;
         return error;

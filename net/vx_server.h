@@ -43,6 +43,7 @@ public:
     std::vector<vxSocket*> clients;
     std::vector<uint8_t> receiveBuffer;  // the UDP poll's datagrams
     int32_t replyBufferSize = 0x20000;
+    uint32_t bindAddress = 0;  // host order; 0 listens on every address (the debugger link: loopback)
     int32_t id = -1;
     bool raw;
     bool destroyed = false;  // left its slot; deleted when the network pass ends

@@ -119,10 +119,10 @@ int32_t vxSocket::SetHardClose() {
     return NetworkLastError;
 }
 
-int32_t vxSocket::Bind(int32_t bindPort) {
+int32_t vxSocket::Bind(int32_t bindPort, uint32_t hostAddress) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_addr.s_addr = htonl(hostAddress);
     address.sin_port = htons(uint16_t(bindPort));
     if (bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) return 0;
     NetworkLastError = errno;

@@ -42,8 +42,8 @@ public:
     int32_t SetTimeouts(int32_t receiveMs, int32_t sendMs);
     // Linger on with time 0: closing resets the connection.
     int32_t SetHardClose();
-    // To any address and the port, retried once with SO_REUSEADDR. 0, or the error.
-    int32_t Bind(int32_t port);
+    // To the address (host order; 0 any) and the port, retried once with SO_REUSEADDR. 0, or the error.
+    int32_t Bind(int32_t port, uint32_t hostAddress = 0);
     int32_t Listen(int32_t backlog);
     // The accepted handle (non-blocking), or -1.
     int Accept();

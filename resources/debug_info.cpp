@@ -55,6 +55,11 @@ const char* RecordText(const OffsetList& list, int32_t i) {
 
 }  // namespace
 
+const uint8_t* DebugInfo_Bytes(uint32_t* size) {
+    *size = DebugInfo.block ? DebugInfo.size : 0;
+    return DebugInfo.block;
+}
+
 bool DebugInfo_Load(uint8_t* block, uint32_t size) {
     DebugInfo_Free();
     DebugInfo.block = block;

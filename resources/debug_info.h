@@ -12,6 +12,9 @@ void DebugInfo_Free();
 // True when a file was read whose size word matched: code then takes its sources and lines from it.
 bool DebugInfo_IsLoaded();
 
+// The whole file as it was read (also one whose size word did not match); null and 0 when none.
+const uint8_t* DebugInfo_Bytes(uint32_t* size);
+
 // The line table of a code index: `wordCount` little-endian words from `words` (which may be
 // unaligned). False when the file has none for that index or it does not fit the file.
 bool DebugInfo_LineTable(int32_t codeIndex, const uint8_t** words, uint32_t* wordCount);

@@ -1,6 +1,8 @@
 // room/room_builtins.cpp: the room and game built-ins: room changes, the room order, game end and restart, transitions, sleep.
 #include "core/argument_fetch.h"
 #include "core/builtin_registry.h"
+#include "core/debug_tag_hooks.h"
+#include "core/game_header.h"
 #include "core/frame_timer.h"
 #include "core/pending_room.h"
 #include "core/rvalue.h"
@@ -36,8 +38,7 @@ void F_GameEnd(RValue*, CInstance*, CInstance*, int, RValue*) { Game_RequestEnd(
 
 void F_GameRestart(RValue*, CInstance*, CInstance*, int, RValue*) {
     PendingRoom = kPendingRestart;
-    // TODO: in layer mode with the header's debug byte 0, the debugger's "Game restarted" tag once
-    // the debugger exists.
+    if (LayerMode && GameHeader.debugOff == 0) DebugTag_Hooks.add(2, "Game restarted");
 }
 
 // Room transitions do not exist in this runner.

@@ -6,7 +6,9 @@
 #include <cstdlib>
 
 #include "core/code.h"
+#include "core/game_header.h"
 #include "core/console.h"
+#include "core/debug_tag_hooks.h"
 #include "core/memory_manager.h"
 #include "core/pending_room.h"
 #include "core/runner_globals.h"
@@ -229,8 +231,12 @@ void SwitchRoom(int32_t index) {
         Room_Goto(index);  // the report and the quit code
         return;
     }
-    // TODO: in layer mode, with the header's debug byte 0, the debugger's "Room switch from %s to
-    // %s" tag, once the debugger exists.
+    if (LayerMode && GameHeader.debugOff == 0) {
+        char tag[512];
+        std::snprintf(tag, sizeof tag, "Room switch from %s to %s", CurrentRoom ? Room_GetName(CurrentRoomIndex) : "",
+                      Room_GetName(index));
+        DebugTag_Hooks.add(2, tag);
+    }
     MemoryManager_LogEvent("SwitchRoom to %s", Room_GetName(index));
     Room_End(false);
     Room_Start(index, false);

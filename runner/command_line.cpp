@@ -33,6 +33,7 @@ struct SwitchRow {
 };
 
 void Debug(const std::string*) {
+    RunOptions.debuggerLink = true;
     // Only when no game is known yet: a game beside the program or named earlier keeps it off.
     Physics_InstallAssertHook();
     if (GameFilePath.empty()) RunOptions.overlayDebugFlags = 2;
@@ -69,6 +70,8 @@ void Intel(const std::string*) {
 }
 void AudioDebug(const std::string*) { RunOptions.overlayDebugFlags |= 0x10; }
 void NetworkDebug(const std::string*) { RunOptions.networkDebug = true; }
+void DebugAddress(const std::string* v) { RunOptions.debuggerAddress = v[0]; }
+void DebugPort(const std::string* v) { RunOptions.debuggerPort = std::atoi(v[0].c_str()); }
 void VanillaGfx(const std::string*) { RunOptions.vanillaGraphics = true; }
 void Output(const std::string* v) { Console_SetLogFile(TConsole::kOutputLog, v[0].c_str()); }
 void DebugOutput(const std::string* v) {
@@ -115,6 +118,8 @@ constexpr SwitchRow kSwitches[] = {
     {"-intel", 0, Intel},
     {"-audiodebug", 0, AudioDebug},
     {"-networkdebug", 0, NetworkDebug},
+    {"-debugaddress", 1, DebugAddress},
+    {"-debugport", 1, DebugPort},
     {"-vanillaGFX", 0, VanillaGfx},
     {"-output", 1, Output},
     {"-debugoutput", 1, DebugOutput},
@@ -148,6 +153,7 @@ void ResetParseOptions() {
     RunOptions.inputRecord = InputRecordMode::Off;
     CodeExecutionOn = true;
     RunOptions.audioOff = false;
+    RunOptions.debuggerLink = false;
     AudioDisabled = false;
     OptionsInAWindow = false;
     Arguments.clear();

@@ -18,6 +18,9 @@ struct RunOptionsData {
     bool traceScripts = false;      // "-trace"
     bool vmTrace = false;           // "-vmtrace"
     bool networkDebug = false;      // "-networkdebug"
+    bool debuggerLink = false;      // "-debug": open the remote debugger link
+    std::string debuggerAddress = "127.0.0.1";  // "-debugaddress": where the link listens
+    int32_t debuggerPort = 6502;    // "-debugport"
     bool vanillaGraphics = false;   // "-vanillaGFX": the adapter description is not searched
     bool noDirectInput = false;     // "-nodirectinput"
     bool sleepMarginSet = false;    // "-sleepmargin": the options file's "SleepMargin" is not read

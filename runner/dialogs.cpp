@@ -17,6 +17,7 @@
 #include "library/async_requests.h"
 #include "library/ds_map.h"
 #include "library/path_list.h"
+#include "net/debugger/debug_link.h"
 
 namespace {
 
@@ -75,9 +76,24 @@ void PostAnswer(DIALOG_REQ_CONTEXT* d, int32_t status, std::string text) {
     d->state = kRequestFinished;
 }
 
+// While a modal window holds the main thread, a thread of the debugger link keeps serving it.
+class ModalGuard {
+public:
+    explicit ModalGuard(const char* tag) {
+        Debug_AddEventTag(1, "%s", tag);
+        Debug_StartKeepAliveThread();
+    }
+    ~ModalGuard() { Debug_StopKeepAliveThread(); }
+    ModalGuard(const ModalGuard&) = delete;
+    ModalGuard& operator=(const ModalGuard&) = delete;
+};
+
+constexpr const char* kModalTag = "Show modal dialog";
+
 // The entry window with one field; true with *text when accepted.
 bool AskText(const char* caption, const char* message, const char* preset, std::string* text) {
     HostDialogField field{nullptr, false, preset ? preset : ""};
+    ModalGuard modal(kModalTag);
     if (HostDialog_Entry(caption, message, &field, 1) != 1) return false;
     *text = std::move(field.text);
     return true;
@@ -85,6 +101,7 @@ bool AskText(const char* caption, const char* message, const char* preset, std::
 
 bool AskYesNo(const char* caption, const char* message) {
     const char* const buttons[] = {"Yes", "No"};
+    ModalGuard modal(kModalTag);
     const bool yes = HostDialog_Buttons(caption, message, buttons, 2, 0, 1) == 0;
     DebugConsole->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
     return yes;
@@ -111,7 +128,11 @@ void Show(DIALOG_REQ_CONTEXT* d) {
             break;
         case kLogin: {
             HostDialogField fields[2] = {{"Username", false, d->caption}, {"Password", true, d->message}};
-            const bool accepted = HostDialog_Entry("Login", "", fields, 2) == 1;
+            bool accepted;
+            {
+                ModalGuard modal(kModalTag);
+                accepted = HostDialog_Entry("Login", "", fields, 2) == 1;
+            }
             const int32_t userLength = accepted ? int32_t(fields[0].text.size()) : 0;
             std::string text;
             if (accepted) text = fields[0].text + '\0' + fields[1].text;
@@ -237,6 +258,7 @@ int32_t Dialog_Question(const char* caption, const char* message) {
 
 bool Dialog_Message(const char* caption, const char* text) {
     const char* const buttons[] = {"OK"};
+    ModalGuard modal(kModalTag);
     return HostDialog_Buttons(caption, text, buttons, 1, 0, 0) == 0;
 }
 
@@ -263,6 +285,7 @@ void DialogQueue_ShowPending() {
 int32_t ErrorDialog_Run(const char* text, bool mayContinue) {
     std::string shown = text ? text : "";
     bool cleared = false;
+    ModalGuard modal("Show error");
     for (;;) {
         // Buttons: Abort, [Ignore,] Copy, Clear.
         std::vector<const char*> buttons = {"Abort"};

@@ -10,6 +10,7 @@
 #include "core/pending_room.h"
 #include "core/profiler.h"
 #include "graphics/gr_d3d.h"
+#include "net/debugger/debug_link.h"
 #include "graphics/gr_d3d_pending.h"
 #include "host/system/system_signal.h"
 #include "room/room.h"
@@ -162,7 +163,7 @@ void Runner_DoFrame() {
 
     CountFrame();
     SoundTick();
-    if (!MainLoop.debuggerPaused && !StepAndPresent()) return;  // no frame end, no debugger tick
+    if (!Debugger.paused && !StepAndPresent()) return;  // no frame end, no debugger tick
     Profiler_EndFrame();
     Debug_Tick();
 }
@@ -173,11 +174,10 @@ void Runner_StartGameLoop() {
         Game_Restart();
     }
     MainLoop.running = true;
-    MainLoop.debuggerPaused = false;
     Runner_EnterMainLoop();
     if (GameHeader.debugOff == 0) Profiler_SetupFromCommandLine();
     if (Debug_WaitRequested()) {
-        MainLoop.debuggerPaused = true;
+        Debugger.paused = true;
         OutputConsole->Output("...Waiting for debugger to connect...\n");
     }
 }

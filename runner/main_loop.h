@@ -7,7 +7,6 @@
 struct MainLoopState {
     bool running = false;         // the loop turns while set
     bool quitMessage = false;     // the message pump met the quit message (it clears `running` too)
-    bool debuggerPaused = false;  // frames wait, tick sound and serve the debugger, but run no step
     bool frameWaitOn = true;      // the debugger may switch the frame wait off
     int64_t frameStart = 0;       // when the current frame's work began, stamped after the wait
     int64_t frameWait = 0;        // the wait computed for the current frame

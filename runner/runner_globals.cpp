@@ -4,6 +4,7 @@
 #include "core/frame_hooks.h"
 #include "core/runner_globals.h"
 #include "graphics/surface.h"
+#include "net/debugger/debug_link.h"
 #include "room/room_commands.h"
 #include "room/room_table.h"
 #include "runner/main_loop.h"
@@ -11,7 +12,7 @@
 
 void Runner_InitGlobals() {
     MainLoop.running = false;
-    MainLoop.debuggerPaused = false;
+    Debugger.paused = false;  // frames wait, tick sound and serve the debugger, but run no step
     MainLoop.quitMessage = false;
     // A quit posted while no window existed belongs to the run before.
     QuitPosted = false;

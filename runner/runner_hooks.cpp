@@ -4,9 +4,13 @@
 #include "runner/runner_hooks.h"
 
 #include "core/builtin_registry.h"
+#include "core/clock.h"
 #include "core/console.h"
+#include "core/debug_tag_hooks.h"
 #include "core/error_hooks.h"
 #include "core/error_report.h"
+#include "core/frame_timer.h"
+#include "core/runner_globals.h"
 #include "core/shell_hooks.h"
 #include "graphics/buffer_transfers.h"
 #include "graphics/camera_hooks.h"
@@ -19,13 +23,11 @@
 #include "library/ds_id_access.h"
 #include "library/ds_map.h"
 #include "library/save_area.h"
-#include "core/frame_timer.h"
-#include "core/runner_globals.h"
-#include "resources/skeleton_sprite.h"
-#include "resources/sprite_table.h"
 #include "net/debugger/debug_link.h"
 #include "physics/physics_world.h"
 #include "platform/extension.h"
+#include "resources/skeleton_sprite.h"
+#include "resources/sprite_table.h"
 #include "room/archive_unzip.h"
 #include "room/camera_manager.h"
 #include "room/effects.h"
@@ -33,11 +35,13 @@
 #include "room/game_save.h"
 #include "room/room.h"
 #include "room/room_draw.h"
+#include "room/room_switch.h"
+#include "room/room_table.h"
 #include "room/sound_hooks.h"
 #include "room/views.h"
 #include "runner/debug_overlay_clicks.h"
 #include "runner/game_loader.h"
-#include "scriptobjects/global_object.h"
+#include "runner/input_passes.h"
 #include "runner/io_state.h"
 #include "runner/io_virtual_buttons.h"
 #include "runner/main_loop.h"
@@ -46,6 +50,7 @@
 #include "runner/startup.h"
 #include "runner/window_mapping.h"
 #include "runner/window_ops.h"
+#include "scriptobjects/global_object.h"
 #include "sound/audio_flags.h"
 #include "sound/audio_voice.h"
 #include "sound/cd_builtins.h"
@@ -69,7 +74,27 @@ constexpr int32_t kOtherAnimationEvent = 59;
 
 
 void ForwardToDebugger(const char* text) {
-    if (Debug_IsConnected()) Debug_SendConsoleText(text);
+    if (Debug_IsConnected()) Debug_AppendConsole(text);
+}
+
+bool MouseInRoom(float* x, float* y) {
+    if (!CurrentRoom) return false;
+    *x = float(Input_MouseRoomX);
+    *y = float(Input_MouseRoomY);
+    return true;
+}
+
+void InstallDebuggerHooks() {
+    Debug_InstallHooks();
+    DebugTag_Hooks.add = [](int32_t kind, const char* text) { Debug_AddEventTag(uint16_t(kind), "%s", text); };
+    DebugShell_Hooks.processMessages = Platform_ProcessMessages;
+    DebugShell_Hooks.bringToFront = Window_BringToFront;
+    DebugShell_Hooks.setFrameWait = [](bool on) { MainLoop.frameWaitOn = on; };
+    DebugShell_Hooks.lastFrameTime = [] { return float(MicrosecondClock() - MainLoop.frameStart); };
+    DebugShell_Hooks.framesLastSecond = [] { return MainLoop.fps; };
+    DebugShell_Hooks.mouseInRoom = MouseInRoom;
+    DebugShell_Hooks.leftButtonDown = [] { return IO_MouseButtonDown(1, 0); };
+    DebugShell_Hooks.startFirstRoom = [] { Room_Start(Room_First(), true); };
 }
 
 void CurrentRoomSize(int32_t* width, int32_t* height) {
@@ -191,6 +216,7 @@ void Runner_InstallHooks() {
     Shell_Hooks.getFullscreen = Window_GetFullscreen;
 
     Console_Hooks.toDebugger = ForwardToDebugger;
+    InstallDebuggerHooks();
     Builtin_Hooks.findExtensionFunction = Extension_FindFunction;
     Builtin_Hooks.callExtensionFunction = Extension_CallFunction;
     Room_ExtensionHooks.runInitFunctions = Extension_RunInitFunctions;

@@ -3,6 +3,7 @@
 
 #include "graphics/gr_services.h"
 #include "host/system/system.h"
+#include "net/debugger/debug_link.h"
 #include "runner/dialogs.h"
 #include "runner/main_window.h"
 
@@ -17,8 +18,9 @@ ErrorFormData ErrorForm;
 
 }  // namespace
 
-// TODO: the remote debugger's pause loop takes the error instead of the dialog once it exists.
 bool ErrorDialog_Show(const char* text, bool mayContinue) {
+    // An attached debugger shows the error itself: the game waits for it instead of the dialog.
+    if (Debug_TakeError(text)) return false;
     GR_D3D_ShowWindowAndReset();
     ErrorForm.text = ErrorDialog_FormatText(text);
     ErrorForm.mayContinue = mayContinue;

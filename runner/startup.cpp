@@ -35,6 +35,8 @@
 #include "library/file_builtins.h"
 #include "library/file_system.h"
 #include "library/ini_file.h"
+#include "net/debugger/debug_breakpoints.h"
+#include "net/debugger/debug_link.h"
 #include "net/reliable_udp.h"
 #include "net/socket_table.h"
 #include "platform/extension.h"
@@ -140,8 +142,10 @@ bool Runner_StartUp() {
     StartupConsole->Output("Part Create Textures\n");
     Particle_CreateTextures();
     StartupConsole->Output("Debug Init Remote Interface\n");
+    // The link opens only when asked for, and on loopback unless told otherwise.
+    if (RunOptions.debuggerLink) Debug_Open(RunOptions.debuggerAddress.c_str(), RunOptions.debuggerPort, false);
     StartupConsole->Output("VM Init\n");
-    // TODO: the debugger's breakpoints with the debugger.
+    Debug_InitBreakpoints();
     StartupConsole->Output("Create Score Form\n");
     StartupConsole->Output("Create Load Form\n");
     StartupConsole->Output("Do The Work\n");
@@ -195,6 +199,7 @@ void Runner_Shutdown() {
     // TODO: open files.
     FreeGameData();
     Sound_Free();
+    Debug_Close();
     Network_CloseAll();
     Rely_Reset();
     Profiler_Shutdown();

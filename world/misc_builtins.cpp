@@ -4,6 +4,7 @@
 
 #include "core/argument_fetch.h"
 #include "core/console.h"
+#include "core/debug_tag_hooks.h"
 #include "core/error_report.h"
 #include "core/frame_timer.h"
 #include "core/memory_manager.h"
@@ -59,12 +60,13 @@ void Debug_WriteMessage(const char* text) {
     const size_t length = std::strlen(text);
     if (length <= 1024) {
         DebugConsole->Output("%s\n", text);
+        DebugTag_Hooks.add(1, text);
         return;
     }
     const size_t pieces = (length - 1) / 1023;
     for (size_t i = 0; i < pieces; ++i) DebugConsole->Output("%.1023s", text + i * 1023);
     DebugConsole->Output("%s\n", text + pieces * 1023);
-    // TODO: the remote debugger's event tag once the debugger exists.
+    DebugTag_Hooks.add(1, text);
 }
 
 void F_ShowDebugMessage(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
@@ -95,7 +97,7 @@ void Debug_Command(const char* text) {
     if (std::strncmp(text, "DumpMemory", 6) == 0) MemoryManager_PrintTotal();
     // TODO: "VMTraceOn", "VMTraceOff", "VMBadRefsIgnore", "VMBadRefsCrash", "MultithreadGCOn" and
     // "MultithreadGCOff" switch the machine's modes once the machine has them; "SaveGif" does nothing.
-    // TODO: the remote debugger's event tag once the debugger exists.
+    DebugTag_Hooks.add(1, text);
 }
 
 void F_DebugEvent(RValue*, CInstance*, CInstance*, int argc, RValue* args) {

@@ -15,6 +15,7 @@
 #include "core/script.h"
 #include "core/shell_hooks.h"
 #include "core/vm_running.h"
+#include "world/vm_debug.h"
 #include "world/vm_exec.h"
 #include "world/vm_interpreter.h"
 #include "world/vm_listing.h"
@@ -71,22 +72,35 @@ void UnwindCalls(VMExec* ctx, uint8_t* sp) {
     while (ctx->depth > 0) sp = VM_PopFrame(sp, ctx);
 }
 
+// The fetch loop; the debug form also gives the debugger each instruction before it runs.
+template <bool kDebug>
+uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
+    while (!ctx->leaving && ctx->offset < ctx->codeSize) {
+        if (__builtin_expect(sp - ctx->stackBlock < kVMStackHeadroom, 0)) {
+            sp = VM_GrowStack(sp, ctx);
+            if (ctx->leaving) break;
+        }
+        if constexpr (kDebug) {
+            ctx->current = ctx->offset;
+            VM_DebugHooks.beforeInstruction(ctx);
+            if (ctx->leaving) break;
+        }
+        const int32_t at = ctx->offset;
+        const uint8_t* instruction = ctx->code + at;
+        const uint32_t word = WordAt(instruction);
+        const VMHandler handler = ctx->handlers[ctx->nextOrdinal++];
+        ctx->current = at;
+        ctx->offset = at + VM_InstructionLength(word);
+        sp = handler(word, sp, instruction + 4, ctx);
+    }
+    return sp;
+}
+
 uint8_t* Execute(VMExec* ctx) {
     uint8_t* sp = ctx->callRecord;
     for (;;) {
-        while (!ctx->leaving && ctx->offset < ctx->codeSize) {
-            if (__builtin_expect(sp - ctx->stackBlock < kVMStackHeadroom, 0)) {
-                sp = VM_GrowStack(sp, ctx);
-                if (ctx->leaving) break;
-            }
-            const int32_t at = ctx->offset;
-            const uint8_t* instruction = ctx->code + at;
-            const uint32_t word = WordAt(instruction);
-            const VMHandler handler = ctx->handlers[ctx->nextOrdinal++];
-            ctx->current = at;
-            ctx->offset = at + VM_InstructionLength(word);
-            sp = handler(word, sp, instruction + 4, ctx);
-        }
+        // Chosen per stretch, not per instruction: a game without a debugger never takes the debug form.
+        sp = __builtin_expect(VM_DebugLoopOn, 0) ? RunInstructions<true>(sp, ctx) : RunInstructions<false>(sp, ctx);
         if (ctx->leaving && ctx->resumeAtHandler) {
             // A script exception reached this run's handler: its stack level, the value on top.
             ctx->leaving = false;
@@ -302,9 +316,16 @@ void VM_ExecuteScoped(CCode* code, CInstance* self, CInstance* other, RValue* re
     VM_CurrentContext = &ctx;
     ++NestedRuns;
 
-    ctx.locals = locals ? locals : VM_CreateLocals(code->localCount);
-    ctx.localsBorrowed = locals != nullptr;
-    if (ScriptObjectsEnabled) VM_SetSlotZero(ctx.locals, slotZero);
+    if (VxObjectBase* borrowed = VM_DebugLocals) {
+        // A debugger's watch reads and writes the paused frame's locals.
+        VM_DebugLocals = nullptr;
+        ctx.locals = borrowed;
+        ctx.localsBorrowed = true;
+    } else {
+        ctx.locals = locals ? locals : VM_CreateLocals(code->localCount);
+        ctx.localsBorrowed = locals != nullptr;
+        if (ScriptObjectsEnabled) VM_SetSlotZero(ctx.locals, slotZero);
+    }
 
     uint8_t* sp = ctx.callRecord;
     if (VM_EnterBlock(&ctx, code->codeBuffer, code->codeOffset)) sp = Execute(&ctx);
@@ -382,7 +403,8 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* c
 }
 
 uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
-    // No remote debugger here: a breakpoint runs on; the array-index check is all `break` does.
+    // Breakpoints replace handlers (vm_debug.cpp), not words: sub-operation 0 runs on here; the
+    // array-index check is all `break` does.
     if ((word & 0xFFFF) == 0xFFFF) {
         if (!VM_CheckPop(ctx, sp, 4, "DoBreak")) return sp;
         const int32_t index = VM_ReadInt32(sp);

@@ -1,6 +1,8 @@
 // world/vm_push_pop.cpp: the handlers that move data between the VM stack and variables of every scope, immediates and strings.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/builtin_registry.h"
 #include "core/game_header.h"
@@ -14,6 +16,7 @@
 #include "world/instance.h"
 #include "world/object_names.h"
 #include "world/variable_access.h"
+#include "world/vm_debug.h"
 #include "world/vm_exec.h"
 
 namespace {
@@ -286,6 +289,15 @@ uint8_t* ReadVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
 
 // A new string from the game data's string table; null for entry 0 or one outside the block.
 SharedString* StringTableEntry(int32_t index, VMExec* ctx) {
+    if (__builtin_expect(VM_DebugStrings != nullptr, 0) && ctx->buffer == VM_DebugStringsCode) {
+        // The debugger's own code carries its texts; game code it calls keeps the game's.
+        if (index < 0 || size_t(index) >= VM_DebugStrings->size()) {
+            VM_Fail(ctx, "Push :: Execution Error - string index %d is out of range", index);
+            return nullptr;
+        }
+        const std::string& text = (*VM_DebugStrings)[size_t(index)];
+        return SharedString::Create(text.c_str(), uint32_t(text.size()));
+    }
     if (!GameData.stringEntries || index < 0 || index >= GameData.stringCount) {
         VM_Fail(ctx, "Push :: Execution Error - string index %d is out of range", index);
         return nullptr;
@@ -323,6 +335,11 @@ uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     const int type = VM_FirstType(word);
     if (type == kVMTypeVariable || !(word & kVMOperandBit)) {
         if (type == kVMTypeVariable || VM_OpcodeByte(word) == 0x80) return ReadVariable(word, sp, operand, ctx);
+        // The operand lies outside the instruction (past the block's end, at worst): never read it.
+        if (VM_TypeSize(type) > 0) {
+            VM_Fail(ctx, "Push :: Execution Error - type %d needs an operand", type);
+            return sp;
+        }
     }
     switch (type) {
         case kVMTypeDouble:

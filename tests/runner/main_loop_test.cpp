@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "net/debugger/debug_link.h"
 #include <vector>
 
 #include "core/pending_room.h"
@@ -103,8 +105,9 @@ TEST_F(FrameTest, DebuggerPauseWaitsAndCountsButRunsNoStep) {
     LoadObjects({Def("stepper", -1, {{kEventStep, 0, 0}})});
     Make(0);
     Log(0, [](CInstance*) { return std::string("step"); });
-    MainLoop.debuggerPaused = true;
+    Debugger.paused = true;
     Runner_DoFrame();
+    Debugger.paused = false;
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(FrameCounter, 0);
     EXPECT_EQ(MainLoop.framesCounted, 1);

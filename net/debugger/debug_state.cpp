@@ -1,0 +1,248 @@
+// net/debugger/debug_state.cpp: the status reply and the virtual-machine state: the paused frame, its locals and call stack, globals, tables and instances.
+#include "net/debugger/debug_state.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/console.h"
+#include "core/game_header.h"
+#include "core/memory_manager.h"
+#include "core/hash_map.h"
+#include "core/object_base.h"
+#include "core/variable_names.h"
+#include "library/ds_tables.h"
+#include "net/debugger/debug_handles.h"
+#include "net/debugger/debug_io.h"
+#include "net/debugger/debug_link.h"
+#include "net/debugger/debug_values.h"
+#include "world/instance.h"
+#include "world/room_instances.h"
+#include "world/vm_exec.h"
+
+namespace {
+
+constexpr uint32_t kAbsent = 0xFFFFFFFFu;
+constexpr int32_t kMostNestedCalls = 100;
+
+// Flags of the virtual-machine state request.
+constexpr int32_t kWantInstances = 1 << 0, kWantGlobals = 1 << 3, kWantLocals = 1 << 4, kWantSelf = 1 << 5,
+                  kWantCallStack = 1 << 6;
+// Flags of the status request.
+constexpr int32_t kStatusUnthrottled = 1 << 1;
+
+uint32_t HeapBytes() {
+    const int64_t used = MemoryManager_GetTotals().bytesInUse - int64_t(Debugger.console.capacity());
+    return uint32_t(used > 0 ? used : 0);
+}
+
+void WriteConsoleCopy(DebugWriter& out) {
+    out.String(Debugger.console.c_str());
+    Debugger.console.clear();
+}
+
+uint32_t InstanceId(const CInstance* instance) { return instance ? uint32_t(instance->id) : 0; }
+
+void WriteSelfOrOther(DebugWriter& out, CInstance* instance) {
+    if (ScriptObjectsEnabled) {
+        RValue value;
+        value.obj = instance;
+        value.flags = 0;
+        value.kind = kKindObject;
+        Debug_WriteValue(out, value);
+    } else {
+        out.U32(InstanceId(instance));
+    }
+}
+
+void WriteArguments(DebugWriter& out, const RValue* values, int32_t count) {
+    if (!values || count < 0) count = 0;
+    out.U32(uint32_t(count));
+    for (int32_t i = 0; i < count; ++i) Debug_WriteValue(out, values[i]);
+}
+
+VMCallRecord RecordAt(const uint8_t* at) {
+    VMCallRecord r;
+    std::memcpy(static_cast<void*>(&r), at, sizeof r);
+    return r;
+}
+
+void WriteCall(DebugWriter& out, const VMBuffer* buffer, int32_t offset, const CInstance* self, const CInstance* other,
+               const RValue* args, int32_t argc, VxObjectBase* locals) {
+    out.U64(DebugHandle_ForCode(buffer));
+    out.U32(uint32_t(offset));
+    out.U32(InstanceId(self));
+    out.U32(InstanceId(other));
+    WriteArguments(out, args, argc);
+    Debug_WriteVariables(out, locals, kUserVariableIdBase);
+}
+
+// The callers recorded on one frame's stack, innermost first; the count written.
+uint32_t WriteNestedCalls(DebugWriter& out, const VMExec* ctx) {
+    uint8_t* end = ctx->stackBlock + ctx->stackSize;
+    const uint8_t* at = ctx->callRecord;
+    uint32_t written = 0;
+    for (int32_t n = 0; n < kMostNestedCalls && at; ++n) {
+        const VMCallRecord r = RecordAt(at);
+        if (!r.buffer) break;  // the run's base record
+        const RValue* args = r.callerArgumentsDistance >= 0 ? reinterpret_cast<const RValue*>(end - r.callerArgumentsDistance)
+                                                           : static_cast<const RValue*>(r.callerArguments);
+        WriteCall(out, r.buffer, r.callerOffset, r.self, r.other, args, r.callerArgumentCount, r.locals);
+        ++written;
+        at = end - r.callerRecordDistance;
+    }
+    return written;
+}
+
+void WriteCallStack(DebugWriter& out, const VMExec* current) {
+    const VMCallRecord own = RecordAt(current->callRecord);
+    WriteArguments(out, reinterpret_cast<const RValue*>(current->callRecord + kVMCallRecordBytes), own.argumentCount);
+    const size_t counted = out.Placeholder();
+    uint32_t written = WriteNestedCalls(out, current);
+    for (const VMExec* ctx = current->outer; ctx; ctx = ctx->outer) {
+        const VMCallRecord r = RecordAt(ctx->callRecord);
+        WriteCall(out, ctx->buffer, ctx->current, ctx->self, ctx->other,
+                  reinterpret_cast<const RValue*>(ctx->callRecord + kVMCallRecordBytes), r.argumentCount, ctx->locals);
+        written += 1 + WriteNestedCalls(out, ctx);
+    }
+    out.Patch(counted, written);
+}
+
+void WriteFrame(DebugWriter& out, int32_t flags) {
+    VMExec* ctx = VM_CurrentContext;
+    while (ctx && ctx->inner) ctx = ctx->inner;
+    if (!ctx) {
+        out.U64(~uint64_t(0));
+        return;
+    }
+    out.U64(DebugHandle_ForCode(ctx->buffer));
+    out.U32(uint32_t(ctx->current));
+    WriteSelfOrOther(out, ctx->self);
+    WriteSelfOrOther(out, ctx->other);
+    Debug_WriteVariables(out, ctx->locals, kUserVariableIdBase, (flags & kWantLocals) != 0);
+    if ((flags & kWantSelf) && ctx->self) {
+        out.U32(1);
+        Debug_WriteInstance(out, ctx->self);
+    } else {
+        out.U32(0);
+    }
+    if (flags & kWantCallStack) WriteCallStack(out, ctx);
+    else out.U32(kAbsent);
+}
+
+void WriteGlobals(DebugWriter& out) {
+    const size_t counted = out.Placeholder();
+    VxObjectBase* globals = GlobalScriptObject;
+    if (!globals) return;
+    uint32_t written = 0;
+    auto one = [&](int32_t slot, const RValue& value) {
+        if (value.Kind() == kKindUnset) return;
+        out.S32(slot);
+        std::vector<uint8_t>& sent = Debugger.globalNameSent;
+        if (LayerMode && (size_t(slot) >= sent.size() || !sent[size_t(slot)])) {
+            if (size_t(slot) >= sent.size()) sent.resize(size_t(slot) + 1, 0);
+            sent[size_t(slot)] = 1;
+            const char* name = Variable_GetName(nullptr, kVariableScopeGlobal, slot + kUserVariableIdBase);
+            DebugConsole->Output("Sending global name: varind:%d name:%s\n", slot, name);
+            out.String(name);
+        } else {
+            out.U32(0);
+        }
+        Debug_WriteValue(out, value);
+        ++written;
+    };
+    for (int32_t slot = 0; globals->slots && slot < globals->slotCapacity; ++slot) one(slot, globals->slots[slot]);
+    if (globals->varMap) {
+        int32_t cursor = -1, slot = 0;
+        while (RValue** cell = globals->varMap->Next(&cursor, &slot)) {
+            if (*cell) one(slot, **cell);
+        }
+    }
+    out.Patch(counted, written);
+}
+
+void WriteTableSizes(DebugWriter& out) {
+    for (int32_t count : {DsLists.count, DsStacks.count, DsMaps.count, DsQueues.count, DsPriorities.count, DsGrids.count})
+        out.U32(uint32_t(count));
+}
+
+void WriteInstanceList(DebugWriter& out) {
+    const size_t counted = out.Placeholder();
+    uint32_t written = 0;
+    if (!CurrentRoomInstances) return;
+    for (const CInstance* in = CurrentRoomInstances->active.head; in; in = in->next) {
+        out.U32(uint32_t(in->id));
+        out.U32(uint32_t(in->object_index));
+        ++written;
+    }
+    out.Patch(counted, written);
+}
+
+}  // namespace
+
+void Debug_WriteStatus(DebugReader& request, DebugWriter& reply) {
+    const uint32_t echo = request.U32();
+    const int32_t flags = request.S32();
+    reply.U32(Debugger.paused ? 1 : 0);
+    reply.U32(echo);
+    if (LayerMode) {
+        reply.U32(uint32_t(Debugger.frameSamples.size()));
+        for (float sample : Debugger.frameSamples) reply.F32(sample);
+        Debugger.frameSamples.clear();
+        reply.S32(DebugShell_Hooks.framesLastSecond());
+    } else {
+        reply.S32(Debugger.frameCount > 0 ? int32_t(Debugger.frameSum / float(Debugger.frameCount)) : 0);
+        Debugger.frameSum = 0.0f;
+        Debugger.frameCount = 0;
+    }
+    reply.U32(HeapBytes());
+    reply.U64(0);
+    if (LayerMode) {
+        const size_t count = Debugger.tags.size();
+        reply.U16(uint16_t(count));
+        for (const DebugTag& tag : Debugger.tags) {
+            reply.U16(tag.kind);
+            reply.String(tag.text.c_str());
+        }
+        Debugger.tags.clear();
+        Debugger.tagLimitReported = false;
+    }
+    WriteConsoleCopy(reply);
+    // The profiler's frame block: this runner's profiler records no frames, so it is empty.
+    reply.U32(0);
+    if (!request.Short()) DebugShell_Hooks.setFrameWait((flags & kStatusUnthrottled) == 0);
+}
+
+void Debug_WriteVMState(DebugReader& request, DebugWriter& reply) {
+    const int32_t flags = request.S32();
+    reply.U32(Debugger.paused ? 1 : 0);
+    if (!Debugger.paused) {
+        if (flags & kWantGlobals) WriteGlobals(reply);
+        WriteTableSizes(reply);
+        if (flags & kWantInstances) WriteInstanceList(reply);
+        return;
+    }
+    reply.U32(HeapBytes());
+    reply.U64(0);
+    WriteFrame(reply, flags);
+    if (flags & kWantGlobals) WriteGlobals(reply);
+    WriteConsoleCopy(reply);
+    WriteTableSizes(reply);
+    if (flags & kWantInstances) WriteInstanceList(reply);
+    // TODO: the render-state values (flag bit 1) and the texture and surface lists (bit 2) once the
+    // graphics layer can list them; until then both answer as not wanted.
+    reply.U32(0);
+    reply.U32(0);
+    reply.String(Debugger.pendingError.c_str());
+    Debugger.pendingError.clear();
+}
+
+void Debug_WriteImages(DebugReader& request, DebugWriter& reply) {
+    const uint32_t count = request.Fits(uint32_t(request.S32()), 8);
+    reply.U32(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        request.U32();
+        request.U32();
+        // TODO: pixels read back from the device; until then every image cannot be read.
+        reply.S32(-1);
+    }
+}
