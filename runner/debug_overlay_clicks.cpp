@@ -9,6 +9,7 @@
 #include "graphics/debug_overlay.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/window_state.h"
+#include "net/debugger/debug_link.h"
 #include "room/room.h"
 #include "runner/command_line.h"
 #include "runner/io_state.h"
@@ -89,7 +90,7 @@ void DebugOverlay_HandleClickAt(int32_t x, int32_t y) {
 void DebugOverlay_InstallHooks() {
     DebugOverlay_Hooks.handleClicks = HandleClicks;
     DebugOverlay_Hooks.drawPanels = DrawPanels;
-    DebugOverlay_Hooks.barsHidden = [] { return MainLoop.debuggerPaused; };
+    DebugOverlay_Hooks.barsHidden = [] { return Debugger.paused; };
 }
 
 void DebugOverlay_ApplyStartFlags() {
