@@ -121,9 +121,9 @@ bool Code_ReadEntry(int32_t codeIndex, CodeEntryView* out) {
     if (!c.seen || !c.entries || !c.base || codeIndex < 0 || codeIndex >= c.count) return false;
     const uint64_t total = c.containerSize;
     auto inside = [total](uint64_t at, uint64_t bytes) { return at <= total && bytes <= total - at; };
-    auto read32 = [&c](uint64_t at) {
+    auto read32 = [](uint64_t at) {
         uint32_t v;
-        std::memcpy(&v, c.base + at, 4);
+        std::memcpy(&v, CodeChunk.base + at, 4);
         return v;
     };
     const uint64_t listAt = uint64_t(c.entries - c.base) + 4 * uint64_t(codeIndex);

@@ -29,8 +29,23 @@ void NoThrow(const char*) {}
 
 }  // namespace
 
-ScriptObjectHooks ScriptObject_Hooks = {NoFunctionObject, NoObjectNumber,   NoProperty, NotCallable, NoCall,
-                                        NoVisitStamp,     KeepNoVisitStamp, nullptr,    NoThrow};
+// Null hooks wait for the script-object layer; until it fills them their uses stop the game.
+ScriptObjectHooks ScriptObject_Hooks = {.isFunctionObject = NoFunctionObject,
+                                        .objectToNumber = NoObjectNumber,
+                                        .getProperty = NoProperty,
+                                        .isCallable = NotCallable,
+                                        .callFunctionValue = NoCall,
+                                        .getVisitStamp = NoVisitStamp,
+                                        .setVisitStamp = KeepNoVisitStamp,
+                                        .objectOperator = nullptr,
+                                        .throwReferenceError = NoThrow,
+                                        .callValue = nullptr,
+                                        .readObjectScope = nullptr,
+                                        .writeObjectScope = nullptr,
+                                        .deleteObjectScope = nullptr,
+                                        .addInstanceAccessors = nullptr,
+                                        .callGetter = nullptr,
+                                        .callSetter = nullptr};
 
 double JS_StringToNumber(const char* text) {
     if (!text || !*text) return 0.0;

@@ -3,7 +3,7 @@
 #pragma once
 
 struct RValue;
-struct CInstance;
+class CInstance;
 
 void F_AudioPlaySoundOn(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_AudioPlaySoundAt(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
