@@ -6,6 +6,7 @@
 
 #include "core/console.h"
 #include "host/gpu/gpu_device.h"
+#include "library/buffer.h"
 
 namespace {
 using Translate = uint32_t (*)(uint32_t value);
@@ -215,6 +216,12 @@ void RenderStateManager::PopStates() {
 }
 
 int RenderStateManager::StackDepth() { return Cache.depth; }
+
+int RenderStateManager::WriteToBuffer(IBuffer* buffer) {
+    // State 0 stands for no state and is not sent.
+    for (int i = 1; i < kRenderStateCount; ++i) buffer->WriteUInt32(Cache.wanted.render[i]);
+    return kRenderStateCount - 1;
+}
 
 void GR_D3D_ApplyRenderState(int index, uint32_t value) {
     if (!ActiveGpuDevice || unsigned(index) >= unsigned(kRenderStateCount)) return;

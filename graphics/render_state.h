@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class IBuffer;
+
 // Engine render states by index; values are the Direct3D 9 enumerations (blend 1..17, compare
 // 1..8, stencil op 1..8), float states hold a float's bit pattern.
 enum EngineRenderState : int {
@@ -47,6 +49,8 @@ public:
     static void PushStates();
     static void PopStates();
     static int StackDepth();
+    // The wanted values of render states 1..35 as u32 items (the debugger's paused state); 35.
+    static int WriteToBuffer(IBuffer* buffer);
     // One test tells the batcher whether the open batch may grow.
     static bool AnyDirty() { return anyDirty; }
 

@@ -2,6 +2,7 @@
 // stack of saved drawing set-ups, and surface drawing and grabbing.
 #include "graphics/surface.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/console.h"
@@ -247,6 +248,14 @@ bool Surface_ResetTarget() {
 
 int32_t Surface_StackDepth() { return StackTop / kFrameInts; }
 int32_t Surface_BoundTarget() { return BoundTargets[0]; }
+
+std::vector<int32_t> Surface_ListIds() {
+    std::vector<int32_t> ids;
+    Hash<SurfaceRecord>::Iterator it;
+    for (const SurfaceRecord* record = Table().First(&it); record; record = Table().Next(&it)) ids.push_back(record->id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
 
 void Surface_Draw(int32_t id, float x, float y) {
     if (const SurfaceRecord* record = Table().Find(id)) GR_Texture_Draw(record->texture, x, y);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class IBitmap;
 
@@ -66,6 +67,8 @@ bool Surface_ResetTarget();
 int32_t Surface_StackDepth();
 // The surface bound as target 0, -1 for the back buffer.
 int32_t Surface_BoundTarget();
+// The id of every surface, the application surface's included, in ascending order.
+std::vector<int32_t> Surface_ListIds();
 
 void Surface_Draw(int32_t id, float x, float y);
 void Surface_DrawExt(int32_t id, float x, float y, float xScale, float yScale, float angle, uint32_t colour,
