@@ -93,6 +93,33 @@ PHY_WORLD_READ(PhyPositionYPrevious, instance->physicsBody->previousY / s)
 #undef PHY_BODY_READ
 #undef PHY_WORLD_READ
 
+bool PhysicsVariables_ReadBody(const CInstance* instance, PhysicsBodyReadout* out) {
+    const b2Body* body = Body(instance);
+    if (!body) return false;
+    const float s = instance->physicsBody->world->scale;
+    const b2Vec2 velocity = body->GetLinearVelocity();
+    out->active = body->IsEnabled();
+    out->fixedRotation = body->IsFixedRotation();
+    out->bullet = body->IsBullet();
+    out->dynamic = body->GetType() == b2_dynamicBody;
+    out->kinematic = body->GetType() == b2_kinematicBody;
+    out->sleeping = !body->IsAwake();
+    out->angle = body->GetAngle() * kDegrees;
+    out->linearVelocityX = velocity.x / s;
+    out->linearVelocityY = velocity.y / s;
+    out->speedX = velocity.x / s / StepRate();
+    out->speedY = velocity.y / s / StepRate();
+    out->positionX = body->GetPosition().x / s;
+    out->positionY = body->GetPosition().y / s;
+    out->angularVelocity = body->GetAngularVelocity() * kDegrees;
+    out->comX = body->GetWorldCenter().x / s;
+    out->comY = body->GetWorldCenter().y / s;
+    // The library's figure already adds mass x (centre offset) squared to the central inertia.
+    out->inertia = body->GetInertia();
+    out->mass = body->GetMass();
+    return true;
+}
+
 BUILTIN_VARIABLE_GETTER(PhyCollisionPoints) {
     const CPhysicsWorld* world = PhysicsWorld_Current();
     return world ? VarResult_Real(out, world->GetCollisionPointCount(instance)) : Missing(out);

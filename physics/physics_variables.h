@@ -3,6 +3,24 @@
 
 #include "core/builtin_variable_values.h"
 
+class CInstance;
+
+// An instance's body at one moment, in the units of the "phy_" variables: pixels, degrees, seconds
+// and steps. Lengths take the scale of the body's own world.
+struct PhysicsBodyReadout {
+    bool active, fixedRotation, bullet, dynamic, kinematic, sleeping;
+    float angle;  // phy_rotation
+    float linearVelocityX, linearVelocityY;  // pixels per second
+    float speedX, speedY;                    // pixels per step
+    float positionX, positionY;
+    float angularVelocity;  // degrees per second
+    float comX, comY;
+    float inertia;  // about the body origin, library units
+    float mass;
+};
+// False, with `out` untouched, for an instance without a body.
+bool PhysicsVariables_ReadBody(const CInstance* instance, PhysicsBodyReadout* out);
+
 // Instance scope. Reads give undefined while the value does not exist; writes report the missing
 // world or body as a fatal error and give false.
 BUILTIN_VARIABLE_READ_WRITE(PhyRotation);
