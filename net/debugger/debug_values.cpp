@@ -21,6 +21,7 @@
 #include "library/ds_tables.h"
 #include "net/debugger/debug_handles.h"
 #include "net/debugger/debug_io.h"
+#include "physics/physics_variables.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
 #include "world/instance.h"
@@ -175,6 +176,27 @@ RValue* StructureEntry(uint32_t kind, int32_t index, int32_t position, int32_t s
     }
 }
 
+void WritePhysicsBody(DebugWriter& out, const CInstance* instance) {
+    PhysicsBodyReadout b;
+    if (!PhysicsVariables_ReadBody(instance, &b)) {
+        for (int32_t i = 0; i < kPhysicsWords; ++i) out.U32(0);
+        return;
+    }
+    out.U32(b.active ? 1 : 0);
+    out.U32(b.fixedRotation ? 1 : 0);
+    for (float f : {b.angle, b.linearVelocityX, b.linearVelocityY, b.speedX, b.speedY, b.positionX, b.positionY,
+                    b.angularVelocity})
+        out.F32(f);
+    out.U32(b.bullet ? 1 : 0);
+    out.F32(b.comX);
+    out.F32(b.comY);
+    out.U32(b.dynamic ? 1 : 0);
+    out.U32(b.kinematic ? 1 : 0);
+    out.F32(b.inertia);
+    out.F32(b.mass);
+    out.U32(b.sleeping ? 1 : 0);
+}
+
 }  // namespace
 
 void Debug_WriteValue(DebugWriter& out, const RValue& value) {
@@ -270,8 +292,7 @@ void Debug_WriteInstance(DebugWriter& out, CInstance* in) {
     out.F32(sprite ? float(sprite->height) * in->image_yscale : 0.0f);
     out.F32(sprite ? float(sprite->xOrigin) * in->image_xscale : 0.0f);
     out.F32(sprite ? float(sprite->yOrigin) * in->image_yscale : 0.0f);
-    // TODO: the body's fields once the physics layer offers a read-out; zeros stand for no body.
-    for (int32_t i = 0; i < kPhysicsWords; ++i) out.U32(0);
+    WritePhysicsBody(out, in);
     out.U32(uint32_t(in->timeline_index));
     out.U32(in->timeline_running ? 1 : 0);
     out.F32(in->timeline_speed);

@@ -29,6 +29,10 @@
 #include "net/debugger/debug_watch.h"
 #include "net/vx_server.h"
 #include "net/vx_socket.h"
+#include "physics/physics_fixture.h"
+#include "physics/physics_object.h"
+#include "physics/physics_world.h"
+#include "room/room.h"
 #include "tests/net/loopback.h"
 #include "tests/world/vm_fixture.h"
 #include "world/instance.h"
@@ -828,6 +832,70 @@ TEST_F(DebuggerTest, PositionsAndPatchesOutsideTheCodeAreRefused) {
     const std::string good = WatchEntry("pushi 3\nconv.i.v\n", &strings, false);
     EXPECT_TRUE(Debug_EvaluateCondition(reinterpret_cast<const uint8_t*>(good.data()), int32_t(good.size()), &value));
     EXPECT_EQ(value, 3.0);
+}
+
+// Fields 57-74 of an instance record: the body in room units, or 18 zero words without one.
+TEST_F(DebuggerTest, InstanceRecordsCarryTheirPhysicsBody) {
+    constexpr float kScale = 0.1f;
+    CPhysicsWorld world(kScale, 30);
+    auto* withBody = new CInstance(100.0f, 50.0f, 100200, -1);
+    auto* without = new CInstance(0.0f, 0.0f, 100201, -1);
+    InstanceIdMap_Insert(withBody);
+    InstanceIdMap_Insert(without);
+    CPhysicsFixture* fixture = PhysicsFixture_Create();
+    fixture->SetBoxShape(1.0f, 1.0f);
+    fixture->def.density = 1.0f;
+    ASSERT_EQ(world.BindFixture(fixture, withBody, 0, 0), 0);
+    CPhysicsObject* object = withBody->physicsBody;
+    // Inertia 3 about the origin with the centre 0.5 m off it: 2.5 about the centre.
+    object->SetMassData(2.0f, 0.5f, 0.0f, 3.0f);
+    object->SetRotation(30.0f);
+    object->SetLinearVelocity(3.0f, -6.0f);
+    object->SetAngularVelocity(90.0f);
+    object->body->SetBullet(true);
+
+    std::string p;
+    Put32(p, 2);
+    Put32(p, 100200);
+    Put32(p, 100201);
+    ReplyReader r = Handle(7, p);
+    ASSERT_EQ(r.U32(), 2u);
+    auto toBody = [&r](uint32_t id) {
+        EXPECT_EQ(r.U32(), id);
+        EXPECT_EQ(r.U32(), 1u);
+        EXPECT_EQ(r.U32(), id);
+        r.Skip(4 + 54 * 4);  // object index and fields 3-56
+    };
+    toBody(100200);
+    const float rate = CurrentRoom ? float(CurrentRoom->speed) : 30.0f;
+    EXPECT_EQ(r.U32(), 1u) << "active";
+    EXPECT_EQ(r.U32(), 0u) << "fixed rotation";
+    EXPECT_NEAR(r.F32(), 30.0f, 1e-4) << "angle";
+    EXPECT_NEAR(r.F32(), 30.0f, 1e-3) << "linear velocity x, pixels per second";
+    EXPECT_NEAR(r.F32(), -60.0f, 1e-3);
+    EXPECT_NEAR(r.F32(), 30.0f / rate, 1e-4) << "speed x, pixels per step";
+    EXPECT_NEAR(r.F32(), -60.0f / rate, 1e-4);
+    EXPECT_NEAR(r.F32(), 100.0f, 1e-3) << "position x";
+    EXPECT_NEAR(r.F32(), 50.0f, 1e-3);
+    EXPECT_NEAR(r.F32(), 90.0f, 1e-3) << "angular velocity, degrees per second";
+    EXPECT_EQ(r.U32(), 1u) << "bullet";
+    EXPECT_NEAR(r.F32(), 100.0f + 5.0f * std::cos(kPhysicsPi / 6.0f), 1e-3) << "centre of mass x";
+    EXPECT_NEAR(r.F32(), 50.0f + 5.0f * std::sin(kPhysicsPi / 6.0f), 1e-3);
+    EXPECT_EQ(r.U32(), 1u) << "dynamic";
+    EXPECT_EQ(r.U32(), 0u) << "kinematic";
+    EXPECT_NEAR(r.F32(), 2.5f + 2.0f * 0.25f, 1e-4) << "inertia about the origin";
+    EXPECT_NEAR(r.F32(), 2.0f, 1e-6) << "mass";
+    EXPECT_EQ(r.U32(), 0u) << "sleeping";
+    r.Skip(5 * 4 + 4);  // timeline fields, no variables
+    toBody(100201);
+    for (int i = 0; i < 18; ++i) EXPECT_EQ(r.U32(), 0u) << "field " << 57 + i;
+
+    PhysicsObject_Release(withBody);
+    PhysicsFixture_DeleteAll();
+    for (CInstance* instance : {withBody, without}) {
+        InstanceIdMap_Delete(instance->id);
+        delete instance;
+    }
 }
 
 }  // namespace
