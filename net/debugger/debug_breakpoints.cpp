@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/code.h"
 #include "core/game_header.h"
+#include "core/profiler.h"
 #include "core/vm_buffer.h"
 #include "core/vm_source_lines.h"
 #include "net/debugger/debug_handles.h"
@@ -42,6 +43,7 @@ void Patch(const Breakpoint& b, bool set) {
 
 // Holds the game at a breakpoint or a finished step; the breakpoints are out meanwhile.
 void Break() {
+    CProfiler::SetPaused(true);
     Debug_DisarmBreakpoints();
     if (Debugger.server) Debug_WaitWhilePaused();
 }

@@ -14,6 +14,7 @@
 #include "core/console.h"
 #include "core/game_header.h"
 #include "core/pending_room.h"
+#include "core/profiler.h"
 #include "net/debugger/debug_breakpoints.h"
 #include "net/debugger/debug_commands.h"
 #include "net/debugger/debug_handles.h"
@@ -201,6 +202,7 @@ void Debug_SetStep(int32_t kind) {
 }
 
 void Debug_SetPaused(bool paused) {
+    CProfiler::SetPaused(paused);
     Debugger.paused = paused;
     ClearStep();
     if (!paused) {
@@ -215,6 +217,7 @@ void Debug_OnConnect(bool connected) {
     VM_DebugLoopOn = connected;
     Debugger.globalNameSent.clear();
     if (!connected) {
+        CProfiler::SetEnabled(false);
         DebugShell_Hooks.setFrameWait(true);
         DebugHandle_Reset();
     }
@@ -254,7 +257,9 @@ void Debug_AppendConsole(const char* text) {
 }
 
 void Debug_StartKeepAliveThread() {
-    if (!Debugger.server || Debugger.keepAlive) return;
+    if (!Debugger.server) return;
+    CProfiler::SetPaused(true);
+    if (Debugger.keepAlive) return;
     auto* keepAlive = new DebugKeepAlive;
     keepAlive->thread = std::thread([keepAlive] {
         while (!keepAlive->stop.load()) {
@@ -268,6 +273,7 @@ void Debug_StartKeepAliveThread() {
 void Debug_StopKeepAliveThread() {
     DebugKeepAlive* keepAlive = Debugger.keepAlive;
     if (!keepAlive) return;
+    CProfiler::SetPaused(false);
     keepAlive->stop.store(true);
     keepAlive->thread.join();
     delete keepAlive;

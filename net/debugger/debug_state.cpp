@@ -1,6 +1,7 @@
 // net/debugger/debug_state.cpp: the status reply and the virtual-machine state: the paused frame, its locals and call stack, globals, tables and instances.
 #include "net/debugger/debug_state.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -9,7 +10,9 @@
 #include "core/memory_manager.h"
 #include "core/hash_map.h"
 #include "core/object_base.h"
+#include "core/profiler.h"
 #include "core/variable_names.h"
+#include "library/buffer_standard.h"
 #include "library/ds_tables.h"
 #include "net/debugger/debug_handles.h"
 #include "net/debugger/debug_io.h"
@@ -28,7 +31,7 @@ constexpr int32_t kMostNestedCalls = 100;
 constexpr int32_t kWantInstances = 1 << 0, kWantGlobals = 1 << 3, kWantLocals = 1 << 4, kWantSelf = 1 << 5,
                   kWantCallStack = 1 << 6;
 // Flags of the status request.
-constexpr int32_t kStatusUnthrottled = 1 << 1;
+constexpr int32_t kStatusProfiler = 1 << 0, kStatusUnthrottled = 1 << 1;
 
 uint32_t HeapBytes() {
     const int64_t used = MemoryManager_GetTotals().bytesInUse - int64_t(Debugger.console.capacity());
@@ -177,6 +180,13 @@ void WriteInstanceList(DebugWriter& out) {
     out.Patch(counted, written);
 }
 
+// Writers that fill a byte buffer (the profiler, the render-state manager): their bytes in the reply.
+void WriteThroughBuffer(DebugWriter& out, void (*fill)(IBuffer* buffer)) {
+    Buffer_Standard buffer(256, buffer_grow, 1);
+    fill(&buffer);
+    out.Bytes(buffer.data, size_t(std::min(buffer.position, buffer.size)));
+}
+
 }  // namespace
 
 void Debug_WriteStatus(DebugReader& request, DebugWriter& reply) {
@@ -207,9 +217,10 @@ void Debug_WriteStatus(DebugReader& request, DebugWriter& reply) {
         Debugger.tagLimitReported = false;
     }
     WriteConsoleCopy(reply);
-    // The profiler's frame block: this runner's profiler records no frames, so it is empty.
-    reply.U32(0);
-    if (!request.Short()) DebugShell_Hooks.setFrameWait((flags & kStatusUnthrottled) == 0);
+    WriteThroughBuffer(reply, [](IBuffer* buffer) { CProfiler::WriteToBuffer(buffer); });
+    if (request.Short()) return;
+    CProfiler::SetEnabled((flags & kStatusProfiler) != 0);
+    DebugShell_Hooks.setFrameWait((flags & kStatusUnthrottled) == 0);
 }
 
 void Debug_WriteVMState(DebugReader& request, DebugWriter& reply) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/game_header.h"
+#include "core/profiler.h"
 #include "core/rvalue.h"
 #include "core/shared_array.h"
 #include "core/vm_buffer.h"
@@ -494,10 +495,13 @@ TEST_F(DebuggerTest, PauseResumeQuitAndUnknownCommands) {
     std::string greeting, reply;
     Attach(client, port, &greeting, &reply);
 
+    // The profiler pauses and resumes with the game.
     client.Send(Request(3));
     ASSERT_TRUE(TickUntil([] { return Debugger.paused; }));
+    EXPECT_TRUE(Profiler.paused);
     client.Send(Request(4));
     ASSERT_TRUE(TickUntil([] { return !Debugger.paused; }));
+    EXPECT_FALSE(Profiler.paused);
 
     // Unknown commands (5 among them) answer nothing: the status after them is the next reply.
     client.Send(Request(5));
@@ -505,7 +509,7 @@ TEST_F(DebuggerTest, PauseResumeQuitAndUnknownCommands) {
     client.Send(Request(99));
     std::string status;
     Put32(status, 1);
-    Put32(status, 0);
+    Put32(status, 1);  // the profiler on
     client.Send(Request(1, status));
     ReplyReader r;
     std::atomic<bool> got{false};
@@ -518,13 +522,15 @@ TEST_F(DebuggerTest, PauseResumeQuitAndUnknownCommands) {
     r.U32();
     r.U32();
     EXPECT_EQ(r.U32(), 1u);
+    EXPECT_TRUE(Profiler.enabled);
 
-    // Quit ends the link only once the debugger has gone.
+    // Quit ends the link only once the debugger has gone; its going switches the profiler off.
     client.Send(Request(20));
     ASSERT_TRUE(TickUntil([] { return Debugger.quitRequested; }));
     EXPECT_NE(Debugger.server, nullptr);
     client.Close();
     ASSERT_TRUE(TickUntil([] { return Debugger.server == nullptr; }));
+    EXPECT_FALSE(Profiler.enabled);
 }
 
 TEST_F(DebuggerTest, LinkListensOnLoopbackOnlyAndTakesOneDebugger) {
@@ -832,6 +838,39 @@ TEST_F(DebuggerTest, PositionsAndPatchesOutsideTheCodeAreRefused) {
     const std::string good = WatchEntry("pushi 3\nconv.i.v\n", &strings, false);
     EXPECT_TRUE(Debug_EvaluateCondition(reinterpret_cast<const uint8_t*>(good.data()), int32_t(good.size()), &value));
     EXPECT_EQ(value, 3.0);
+}
+
+// The status reply ends with the profiler's block; its flags switch the profiler on and off.
+TEST_F(DebuggerTest, StatusCarriesTheProfilersFramesAndSwitchesIt) {
+    CProfiler::Setup(nullptr, 0, false);
+    CProfiler::SetEnabled(true);
+    CProfiler::BeginFrame();
+    CProfiler::EndFrame();
+    auto status = [](uint32_t flags) {
+        std::string p;
+        Put32(p, 0);
+        Put32(p, flags);
+        ReplyReader r = Handle(1, p);
+        r.Skip(12);  // paused, echo, average frame time
+        r.Skip(12);  // heap bytes and the zero word
+        r.Str();     // console copy
+        return r;
+    };
+    ReplyReader r = status(0);
+    EXPECT_EQ(r.S32(), 1) << "frames";
+    r.Skip(12);  // frame, step and between-frame milliseconds
+    EXPECT_EQ(r.S32(), 1) << "nodes: the root alone";
+    EXPECT_EQ(r.U32(), 1u) << "frame records follow";
+    r.Skip(8);
+    EXPECT_EQ(r.U32(), 1u) << "the recorded frame's node count";
+    EXPECT_EQ(r.at, r.bytes.size());
+    EXPECT_FALSE(Profiler.enabled);
+
+    r = status(1);
+    EXPECT_EQ(r.S32(), 0) << "no frame since the last answer";
+    EXPECT_EQ(r.at, r.bytes.size());
+    EXPECT_TRUE(Profiler.enabled);
+    CProfiler::Shutdown();
 }
 
 // Fields 57-74 of an instance record: the body in room units, or 18 zero words without one.
