@@ -43,6 +43,8 @@ constexpr size_t kMostConsoleBytes = 32766;
 constexpr size_t kMostTags = 4096;
 constexpr int32_t kTagTextBytes = 512;
 
+thread_local bool OnKeepAliveThread = false;
+
 void Connected(vxSocket* socket) {
     // One debugger at a time: the server takes one client, so this is it.
     Debugger.connection = socket;
@@ -262,6 +264,7 @@ void Debug_StartKeepAliveThread() {
     if (Debugger.keepAlive) return;
     auto* keepAlive = new DebugKeepAlive;
     keepAlive->thread = std::thread([keepAlive] {
+        OnKeepAliveThread = true;
         while (!keepAlive->stop.load()) {
             PollServer();
             std::this_thread::sleep_for(std::chrono::milliseconds(16));
@@ -279,6 +282,8 @@ void Debug_StopKeepAliveThread() {
     delete keepAlive;
     Debugger.keepAlive = nullptr;
 }
+
+bool Debug_OnKeepAliveThread() { return OnKeepAliveThread; }
 
 void Debug_PickInstanceUnderMouse() {
     const bool down = DebugShell_Hooks.leftButtonDown();

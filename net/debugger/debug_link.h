@@ -72,6 +72,8 @@ void Debug_AddEventTag(uint16_t kind, const char* format, ...) __attribute__((fo
 void Debug_AppendConsole(const char* text);
 void Debug_StartKeepAliveThread();
 void Debug_StopKeepAliveThread();
+// True on the keep-alive thread: what it answers must not touch the game thread's device.
+bool Debug_OnKeepAliveThread();
 void Debug_PickInstanceUnderMouse();
 // The call depth of the running code: the sum over the frame chain of 1 + the frame's nested calls.
 int32_t Debug_CallDepth();

@@ -1,4 +1,4 @@
-// net/debugger/debug_state.cpp: the status reply and the virtual-machine state: the paused frame, its locals and call stack, globals, tables and instances.
+// net/debugger/debug_state.cpp: the status reply and the virtual-machine state: the paused frame, its locals and call stack, globals, tables, instances and graphics state; image read-backs.
 #include "net/debugger/debug_state.h"
 
 #include <algorithm>
@@ -12,6 +12,10 @@
 #include "core/object_base.h"
 #include "core/profiler.h"
 #include "core/variable_names.h"
+#include "graphics/pixel_readback.h"
+#include "graphics/render_state.h"
+#include "graphics/surface.h"
+#include "graphics/texture_slots.h"
 #include "library/buffer_standard.h"
 #include "library/ds_tables.h"
 #include "net/debugger/debug_handles.h"
@@ -28,10 +32,15 @@ constexpr uint32_t kAbsent = 0xFFFFFFFFu;
 constexpr int32_t kMostNestedCalls = 100;
 
 // Flags of the virtual-machine state request.
-constexpr int32_t kWantInstances = 1 << 0, kWantGlobals = 1 << 3, kWantLocals = 1 << 4, kWantSelf = 1 << 5,
-                  kWantCallStack = 1 << 6;
+constexpr int32_t kWantInstances = 1 << 0, kWantRenderState = 1 << 1, kWantTextures = 1 << 2, kWantGlobals = 1 << 3,
+                  kWantLocals = 1 << 4, kWantSelf = 1 << 5, kWantCallStack = 1 << 6;
 // Flags of the status request.
 constexpr int32_t kStatusProfiler = 1 << 0, kStatusUnthrottled = 1 << 1;
+
+// The render-state block: the manager's 35 values and three words of the draw state.
+constexpr uint32_t kRenderStateWords = 38;
+// One request may name many images: one that would take the reply past this answers as unreadable.
+constexpr size_t kMostImageReplyBytes = size_t(1) << 28;
 
 uint32_t HeapBytes() {
     const int64_t used = MemoryManager_GetTotals().bytesInUse - int64_t(Debugger.console.capacity());
@@ -187,6 +196,58 @@ void WriteThroughBuffer(DebugWriter& out, void (*fill)(IBuffer* buffer)) {
     out.Bytes(buffer.data, size_t(std::min(buffer.position, buffer.size)));
 }
 
+void WriteRenderState(DebugWriter& out) {
+    out.U32(kRenderStateWords);
+    WriteThroughBuffer(out, [](IBuffer* buffer) { RenderStateManager::WriteToBuffer(buffer); });
+    out.U32(GR_GetInterpolation() ? 1 : 0);
+    out.U32(GR_GetTextureRepeat() ? 1 : 0);
+    out.S32(Surface_BoundTarget());
+}
+
+void WriteTexturesAndSurfaces(DebugWriter& out) {
+    out.S32(TextureSlots.length);
+    if (TextureSlots.length < 1) return;
+    out.S32(Surface_Exists(ApplicationSurface.id) ? ApplicationSurface.id : -1);
+    const std::vector<int32_t> ids = Surface_ListIds();
+    out.U32(uint32_t(ids.size()));
+    for (int32_t id : ids) out.S32(id);
+}
+
+// A texture's or a surface's pixels as the device holds them, or s32 -1 alone.
+void WriteImage(DebugWriter& out, int32_t id, bool isTexture) {
+    int32_t texture = id, surface = -1, width = 0, height = 0;
+    // The device belongs to the game's thread.
+    if (Debug_OnKeepAliveThread()) {
+        texture = -1;
+    } else if (isTexture) {
+        if (GR_Texture_Exists(id)) {
+            width = TextureSlots.slots[id].width;
+            height = TextureSlots.slots[id].height;
+        }
+    } else if (const SurfaceRecord* record = Surface_Find(id)) {
+        texture = record->texture;
+        surface = id;
+        width = Surface_GetWidth(id);
+        height = Surface_GetHeight(id);
+    }
+    TexturePage* page = GR_Texture_GetPage(texture);
+    const size_t bytes = size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 4;
+    uint8_t* pixels = nullptr;
+    if (page && bytes > 0 && out.Size() + bytes <= kMostImageReplyBytes)
+        pixels = GR_Texture_ReadPixels(page, 0, 0, width, height);
+    if (!pixels) {
+        out.S32(-1);
+        return;
+    }
+    out.S32(texture);
+    out.S32(surface);
+    out.U32(uint32_t(width));
+    out.U32(uint32_t(height));
+    out.U32(uint32_t(bytes));
+    out.Bytes(pixels, bytes);
+    MemoryManager_Free(pixels);
+}
+
 }  // namespace
 
 void Debug_WriteStatus(DebugReader& request, DebugWriter& reply) {
@@ -239,10 +300,10 @@ void Debug_WriteVMState(DebugReader& request, DebugWriter& reply) {
     WriteConsoleCopy(reply);
     WriteTableSizes(reply);
     if (flags & kWantInstances) WriteInstanceList(reply);
-    // TODO: the render-state values (flag bit 1) and the texture and surface lists (bit 2) once the
-    // graphics layer can list them; until then both answer as not wanted.
-    reply.U32(0);
-    reply.U32(0);
+    if (flags & kWantRenderState) WriteRenderState(reply);
+    else reply.U32(0);
+    if (flags & kWantTextures) WriteTexturesAndSurfaces(reply);
+    else reply.U32(0);
     reply.String(Debugger.pendingError.c_str());
     Debugger.pendingError.clear();
 }
@@ -251,9 +312,8 @@ void Debug_WriteImages(DebugReader& request, DebugWriter& reply) {
     const uint32_t count = request.Fits(uint32_t(request.S32()), 8);
     reply.U32(count);
     for (uint32_t i = 0; i < count; ++i) {
-        request.U32();
-        request.U32();
-        // TODO: pixels read back from the device; until then every image cannot be read.
-        reply.S32(-1);
+        const int32_t id = request.S32();
+        const bool isTexture = request.U32() != 0;
+        WriteImage(reply, id, isTexture);
     }
 }

@@ -15,6 +15,10 @@
 #include "core/rvalue.h"
 #include "core/shared_array.h"
 #include "core/vm_buffer.h"
+#include "graphics/draw_primitives.h"
+#include "graphics/render_state.h"
+#include "graphics/surface.h"
+#include "graphics/texture_slots.h"
 #include "library/buffer.h"
 #include "library/buffer_table.h"
 #include "library/ds_grid.h"
@@ -34,6 +38,7 @@
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "room/room.h"
+#include "tests/graphics/graphics_fixture.h"
 #include "tests/net/loopback.h"
 #include "tests/world/vm_fixture.h"
 #include "world/instance.h"
@@ -231,17 +236,19 @@ std::string WatchEntry(const std::string& text, std::vector<std::string>* string
     return s;
 }
 
-class DebuggerTest : public vm_test::VMGame {
+// The link's hooks over a fixture of the game's state (bytecode, a graphics device).
+template <typename Base>
+class DebuggerFixture : public Base {
 protected:
     void SetUp() override {
-        VMGame::SetUp();
+        Base::SetUp();
         Debug_InstallHooks();
         Debug_InitBreakpoints();
     }
     void TearDown() override {
         Debug_Close();
         Ds_FreeAll();
-        VMGame::TearDown();
+        Base::TearDown();
     }
 
     int32_t OpenLink() {
@@ -285,6 +292,8 @@ protected:
         return r;
     }
 };
+
+class DebuggerTest : public DebuggerFixture<vm_test::VMGame> {};
 
 const char* kMain = R"(
     pushi 42
@@ -935,6 +944,130 @@ TEST_F(DebuggerTest, InstanceRecordsCarryTheirPhysicsBody) {
         InstanceIdMap_Delete(instance->id);
         delete instance;
     }
+}
+
+class DebuggerGraphicsTest : public DebuggerFixture<GlGraphicsTest> {
+protected:
+    void SetUp() override {
+        DebuggerFixture::SetUp();
+        if (IsSkipped()) return;
+        Surface_ResetAll();
+        ASSERT_TRUE(Start_Frame());
+    }
+    void TearDown() override {
+        if (ActiveGpuDevice) {
+            End_Frame(false);
+            Surface_ReleaseAll();
+            Surface_ResetAll();
+        }
+        DebuggerFixture::TearDown();
+    }
+};
+
+// The paused state's render states and its textures and surfaces, each only when asked for.
+TEST_F(DebuggerGraphicsTest, PausedStateListsRenderStatesTexturesAndSurfaces) {
+    if (IsSkipped()) return;
+    const int32_t a = Surface_Create(4, 4, -1), b = Surface_Create(2, 2, -1);
+    ASSERT_GE(b, 0);
+    GR_SetBlendModeExt(2, 4);  // render states 6, 7, 34 and 35
+    GR_SetInterpolation(false);
+    GR_SetTextureRepeat(true);
+    ASSERT_TRUE(Surface_SetTarget(0, b));
+    Debugger.paused = true;
+    for (const uint32_t flags : {2u | 4u, 0u}) {
+        SCOPED_TRACE(flags);
+        std::string p;
+        Put32(p, flags);
+        ReplyReader r = Handle(11, p);
+        EXPECT_EQ(r.U32(), 1u);
+        r.Skip(12);
+        EXPECT_EQ(r.U64(), ~uint64_t(0)) << "no code is running";
+        r.Str();
+        r.Skip(6 * 4);  // data-structure table sizes
+        if (flags) {
+            ASSERT_EQ(r.U32(), 38u);
+            std::vector<uint32_t> states(36);
+            for (int i = 1; i <= 35; ++i) states[size_t(i)] = r.U32();
+            EXPECT_EQ(states[6], 2u);
+            EXPECT_EQ(states[7], 4u);
+            EXPECT_EQ(states[24], 15u);
+            EXPECT_EQ(states[32], 0xFFFFFFFFu);
+            EXPECT_EQ(states[34], 2u);
+            EXPECT_EQ(states[35], 4u);
+            EXPECT_EQ(r.U32(), 0u) << "interpolation";
+            EXPECT_EQ(r.U32(), 1u) << "repeat";
+            EXPECT_EQ(r.S32(), b) << "the bound target";
+            EXPECT_EQ(r.S32(), TextureSlots.length);
+            EXPECT_EQ(r.S32(), -1) << "no application surface";
+            ASSERT_EQ(r.U32(), 2u);
+            EXPECT_EQ(r.S32(), a);
+            EXPECT_EQ(r.S32(), b);
+        } else {
+            EXPECT_EQ(r.U32(), 0u);
+            EXPECT_EQ(r.U32(), 0u);
+        }
+        EXPECT_EQ(r.Str(), "");
+        EXPECT_EQ(r.at, r.bytes.size());
+    }
+    EXPECT_TRUE(Surface_ResetTarget());
+}
+
+// Image requests read the device after the open batch is drawn; what is missing answers -1, and so
+// does every image asked for while the keep-alive thread serves the link.
+TEST_F(DebuggerGraphicsTest, ImagesAreReadBackAfterTheBatchAndRefusedOffTheGameThread) {
+    if (IsSkipped()) return;
+    const uint32_t texels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};  // 0xAARRGGBB
+    const int32_t texture = GR_Texture_CreateFromPixels(2, 2, texels, sizeof texels);
+    const int32_t surface = Surface_Create(4, 2, -1);
+    ASSERT_TRUE(Surface_SetTarget(0, surface));
+    GR_Draw_ClearAlpha(0x0000FF, 1.0f);  // red
+    GR_Draw_SetColour(0x00FF00);
+    GR_Draw_Rectangle(2, -1, 10, 10, false);  // green over the right half, still in the batch
+
+    std::string p;
+    Put32(p, 4);
+    for (const auto& [id, isTexture] : {std::pair{texture, 1}, std::pair{surface, 0}, std::pair{9999, 1},
+                                        std::pair{9999, 0}}) {
+        Put32(p, uint32_t(id));
+        Put32(p, uint32_t(isTexture));
+    }
+    ReplyReader r = Handle(18, p);
+    ASSERT_EQ(r.U32(), 4u);
+    EXPECT_EQ(r.S32(), texture);
+    EXPECT_EQ(r.S32(), -1);
+    EXPECT_EQ(r.U32(), 2u);
+    EXPECT_EQ(r.U32(), 2u);
+    ASSERT_EQ(r.U32(), 16u);
+    for (uint32_t texel : texels) EXPECT_EQ(r.U32(), texel);
+    EXPECT_EQ(r.S32(), Surface_GetTexture(surface));
+    EXPECT_EQ(r.S32(), surface);
+    EXPECT_EQ(r.U32(), 4u);
+    EXPECT_EQ(r.U32(), 2u);
+    ASSERT_EQ(r.U32(), 32u);
+    std::vector<uint32_t> pixels(8);
+    for (uint32_t& pixel : pixels) pixel = r.U32();
+    EXPECT_EQ(pixels[0], 0xFFFF0000u) << "red, cleared";
+    EXPECT_EQ(pixels[7], 0xFF00FF00u) << "green, drawn but not yet flushed";
+    EXPECT_EQ(r.S32(), -1) << "no such texture";
+    EXPECT_EQ(r.S32(), -1) << "no such surface";
+    EXPECT_EQ(r.at, r.bytes.size());
+    EXPECT_TRUE(Surface_ResetTarget());
+
+    const int32_t port = OpenLink();
+    Client client;
+    std::string greeting, handshake;
+    Attach(client, port, &greeting, &handshake);
+    std::string one;
+    Put32(one, 1);
+    Put32(one, uint32_t(texture));
+    Put32(one, 1);
+    Debug_StartKeepAliveThread();
+    ReplyReader refused = client.Ask(18, one);
+    Debug_StopKeepAliveThread();
+    refused.Skip(12);
+    EXPECT_EQ(refused.U32(), 1u);
+    EXPECT_EQ(refused.S32(), -1);
+    EXPECT_EQ(refused.at, refused.bytes.size());
 }
 
 }  // namespace
