@@ -13,5 +13,8 @@ cmake --build "$BUILD"
 FUZZ_RUNS=${FUZZ_RUNS:-30000} FUZZ_SECONDS=${FUZZ_SECONDS:-30} bash tools/fuzz-brief.sh
 # No display and no sound card: tests that need them pick SDL's offscreen and dummy drivers.
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+# Tests start from no compiled shaders and leave none in the user's home. A shader loaded from
+# Mesa's disk cache also leaves a thread-local block that the leak checker's exit scan trips over.
+export MESA_SHADER_CACHE_DISABLE=true
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
