@@ -295,6 +295,7 @@ bool COpenGLDevice::Present() {
     }
     if (composited_) MakeWindowOpaque();
     SDL_GL_SwapWindow(sdlWindow_);
+    windowTouched_ = false;
     bool ok = glGetError() == GL_NO_ERROR;
     ChooseBackBufferHome();  // the window may have been resized
     return ok || Fail(false, "present failed");

@@ -50,6 +50,14 @@ struct GlTexture {
     std::vector<uint32_t> surfaces;  // per level, 0 until asked for
 };
 
+// A depth-stencil clear not yet done: it waits for the first draw that tests depth or stencil.
+struct GlPendingClear {
+    GLbitfield bits = 0;  // 0: none waits
+    float z = 1.0f;
+    GLint stencil = 0;
+    GpuViewport viewport;
+};
+
 // A colour or depth image: a texture level, or a renderbuffer of its own.
 struct GlSurface {
     GpuSurfaceDesc desc;
@@ -59,6 +67,7 @@ struct GlSurface {
     uint32_t ownerTexture = 0;
     GLuint renderbuffer = 0;  // standalone surfaces and the back buffer
     bool standalone = false;
+    GlPendingClear pendingClear;  // depth-stencil surfaces only
 };
 
 struct GlVertexBuffer {
@@ -269,6 +278,10 @@ private:
     // Attaches the bound targets to the drawing framebuffer; false when GL finds it incomplete.
     bool ApplyTargets(bool allDrawBuffers);
     void AttachSurface(GLenum framebuffer, GLenum attachment, const GlSurface* surface);
+    // Does the bound depth-stencil's waiting clear; the targets must be applied.
+    void FinishPendingClear();
+    // Clears bits of the bound targets over a viewport; the targets must be applied.
+    void ClearBits(GLbitfield bits, uint32_t argb, float z, GLint stencil, const GpuViewport& viewport);
     // Binds a surface as the read framebuffer's colour source, resolving multisampling first;
     // readRect is in the window's rows when the surface is the back buffer there.
     bool BindForRead(const GlSurface& surface, const GpuRect& rect, GpuRect* readRect);
@@ -343,6 +356,7 @@ private:
     bool backInWindow_ = false;    // the back buffer is the window's framebuffer this frame
     bool composited_ = true;       // a desktop may show the window: presents make it opaque
     bool drawingToWindow_ = false; // the bound targets are the window's
+    bool windowTouched_ = false;   // something was cleared or drawn in the window since the present
     GLenum drawBuffersSet_ = 0;  // how many draw buffers were last enabled, as a count
 
     GLuint vertexArray_ = 0;

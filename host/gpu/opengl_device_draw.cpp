@@ -226,6 +226,18 @@ void COpenGLDevice::SetAttributes(const GlLayout& layout, uint32_t baseOffset, u
 bool COpenGLDevice::PrepareDraw(const GlLayout& layout, uint32_t baseOffset, uint32_t stride) {
     GlProgram* user = CurrentProgram();
     if (!ApplyTargets(user != nullptr)) return false;
+    if (GlSurface* d = surfaces_.Get(depth_.id); d && d->pendingClear.bits) {
+        const GlPendingClear& pending = d->pendingClear;
+        if (renderStates_[uint32_t(GpuRenderState::ZEnable)] || renderStates_[uint32_t(GpuRenderState::StencilEnable)]) {
+            FinishPendingClear();
+        } else if (drawingToWindow_ && !windowTouched_) {
+            // The software rasteriser holds this thread until earlier work is rasterised when a frame
+            // starts the window with a draw; one pixel of the waiting clear, done first, avoids that.
+            ClearBits(pending.bits, 0, pending.z, pending.stencil,
+                      {pending.viewport.x, pending.viewport.y, 1, 1, 0.0f, 1.0f});
+        }
+    }
+    windowTouched_ = windowTouched_ || drawingToWindow_;
     ApplyViewport();
     const bool guarded = clipScale_[0] != 1.0f || std::abs(clipScale_[1]) != 1.0f;
     SetScissor(guarded, viewport_.x, viewport_.y, viewport_.width, viewport_.height);
