@@ -47,6 +47,8 @@ struct GlTexture {
     int width = 0, height = 0, levels = 1;
     const GlFormatInfo* format = nullptr;
     bool renderTarget = false;
+    // Every texel reads alpha 1, as uploaded: blended with source alpha it covers what is under it.
+    bool opaque = false;
     std::vector<uint32_t> surfaces;  // per level, 0 until asked for
 };
 
@@ -255,8 +257,9 @@ private:
     void BindReadFramebuffer(GLuint name);
     void SetScissor(bool on, int x, int y, int width, int height);
     void ApplyViewport();
-    void ApplyRenderStates();
+    void ApplyRenderStates();  // all but blending on or off, which each draw chooses
     void SetColourMask(uint32_t mask);
+    void SetBlend(bool on);
     void SetDepthMask(bool on);
     void SetStencilWriteMask(GLuint mask);
     void SetFrontFace(GLenum face);
@@ -303,7 +306,12 @@ private:
     GlProgram* ValueUniformProgram(int index, const void* registers, int registerCount);
 
     // opengl_device_draw.cpp
-    bool PrepareDraw(const GlLayout& layout, uint32_t baseOffset, uint32_t stride);
+    // vertices: the draw's first vertex in memory, count of them (for the opaque test).
+    bool PrepareDraw(const GlLayout& layout, uint32_t baseOffset, uint32_t stride, const uint8_t* vertices,
+                     uint32_t count);
+    // True when the fixed-function stages give alpha 1 for every pixel of the draw, so that blending
+    // with source alpha writes the source as it is.
+    bool DrawIsOpaque(const GlLayout& layout, const uint8_t* vertices, uint32_t count, uint32_t stride);
     bool Draw(GpuPrimitive type, uint32_t firstVertex, uint32_t primitiveCount);
     void SetAttributes(const GlLayout& layout, uint32_t baseOffset, uint32_t stride, bool fixed);
 
