@@ -278,6 +278,8 @@ private:
     // A back-buffer rectangle in the window's rows, bottom first; top and bottom swap places.
     GpuRect WindowRows(const GpuRect& rect) const;
     void ForgetSurface(uint32_t id);
+    // A texture level drawn or copied into may hold any alpha from then on.
+    void ForgetOpaque(const GlSurface& surface);
     // Attaches the bound targets to the drawing framebuffer; false when GL finds it incomplete.
     bool ApplyTargets(bool allDrawBuffers);
     void AttachSurface(GLenum framebuffer, GLenum attachment, const GlSurface* surface);

@@ -126,6 +126,11 @@ GpuSurface COpenGLDevice::CreateDepthStencil(int width, int height, GpuFormat fo
     return GpuSurface{surfaces_.Add(surface)};
 }
 
+void COpenGLDevice::ForgetOpaque(const GlSurface& surface) {
+    GlTexture* t = textures_.Get(surface.ownerTexture);
+    if (t && t->format->kind == GlFormatKind::Colour) t->opaque = false;
+}
+
 void COpenGLDevice::ForgetSurface(uint32_t id) {
     GlSurface* s = surfaces_.Get(id);
     if (!s) return;
@@ -159,6 +164,7 @@ bool COpenGLDevice::SetRenderTarget(int index, GpuSurface surface) {
     if (surface && (!s || s->desc.isDepth)) return Fail(false, "not a colour surface");
     if (index == 0 && !s) return Fail(false, "render target 0 cannot be none");
     targets_[index] = surface;
+    if (s) ForgetOpaque(*s);
     if (index == 0) viewport_ = {0, 0, s->desc.width, s->desc.height, 0.0f, 1.0f};
     return true;
 }
@@ -286,6 +292,7 @@ bool COpenGLDevice::StretchRect(GpuSurface source, const GpuRect* sourceRect, Gp
         BindDrawFramebuffer(blitFramebuffer_);
         AttachSurface(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, d);
     }
+    ForgetOpaque(*d);
     SetScissor(false, 0, 0, 0, 0);  // blits obey the scissor, copies do not
     GLenum glFilter = filter >= kGpuTexFilterLinear ? GL_LINEAR : GL_NEAREST;
     glBlitFramebuffer(readRect.left, readRect.top, readRect.right, readRect.bottom, dr.left, dr.top, dr.right, dr.bottom,

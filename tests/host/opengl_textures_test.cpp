@@ -172,6 +172,18 @@ TEST_F(OpenGlTextures, SourceAlphaBlendingWhereAlphaMayNotBeOne) {
         EXPECT_TRUE(PixelNear(Probe(1, 1), c.expectTopLeft));
         EXPECT_TRUE(PixelNear(Probe(kSize - 2, kSize - 2), c.expectBottomRight));
     }
+
+    // A copy into an opaque texture may bring alpha below 1 with it.
+    GpuTexture target = device->CreateTexture(4, 4, 1, true, GpuFormat::A8R8G8B8);
+    ASSERT_TRUE(device->SetRenderTarget(0, device->GetTextureSurface(target, 0)));
+    ASSERT_TRUE(device->Clear(kGpuClearTarget, halfBlue, 1.0f, 0));
+    ASSERT_TRUE(device->SetRenderTarget(0, device->GetBackBuffer()));
+    ASSERT_TRUE(device->UpdateTexture(texture, 0, 0, 0, 4, 4, blue.data(), 16));
+    ASSERT_TRUE(device->StretchRect(device->GetTextureSurface(target, 0), nullptr, device->GetTextureSurface(texture, 0),
+                                    nullptr, kGpuTexFilterPoint));
+    ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFFFF0000, 1.0f, 0));
+    DrawTextured(texture);
+    EXPECT_TRUE(PixelNear(Probe(kSize - 2, kSize - 2), kBlended));
 }
 
 TEST_F(OpenGlTextures, SamplerStatesPerStage) {
