@@ -295,6 +295,7 @@ bool COpenGLDevice::Present() {
     }
     if (composited_) MakeWindowOpaque();
     SDL_GL_SwapWindow(sdlWindow_);
+    windowTouched_ = false;
     bool ok = glGetError() == GL_NO_ERROR;
     ChooseBackBufferHome();  // the window may have been resized
     return ok || Fail(false, "present failed");
@@ -407,12 +408,13 @@ uint32_t COpenGLDevice::GetRenderState(GpuRenderState state) {
     return uint32_t(state) < kGpuRenderStateCount ? renderStates_[uint32_t(state)] : 0;
 }
 
+void COpenGLDevice::SetBlend(bool on) { SetCapability(GL_BLEND, on, &gl_.blend); }
+
 void COpenGLDevice::ApplyRenderStates() {
     if (!renderStatesDirty_) return;
     renderStatesDirty_ = false;
     auto rs = [this](GpuRenderState s) { return renderStates_[uint32_t(s)]; };
 
-    SetCapability(GL_BLEND, rs(GpuRenderState::AlphaBlendEnable) != 0, &gl_.blend);
     uint32_t src = rs(GpuRenderState::SrcBlend), dst = rs(GpuRenderState::DestBlend);
     GLenum glSrc = BlendFactor(src), glDst = BlendFactor(dst);
     if (src == 12) glDst = GL_ONE_MINUS_SRC_ALPHA;  // both source alpha: the destination factor follows

@@ -47,7 +47,17 @@ struct GlTexture {
     int width = 0, height = 0, levels = 1;
     const GlFormatInfo* format = nullptr;
     bool renderTarget = false;
+    // Every texel reads alpha 1, as uploaded: blended with source alpha it covers what is under it.
+    bool opaque = false;
     std::vector<uint32_t> surfaces;  // per level, 0 until asked for
+};
+
+// A depth-stencil clear not yet done: it waits for the first draw that tests depth or stencil.
+struct GlPendingClear {
+    GLbitfield bits = 0;  // 0: none waits
+    float z = 1.0f;
+    GLint stencil = 0;
+    GpuViewport viewport;
 };
 
 // A colour or depth image: a texture level, or a renderbuffer of its own.
@@ -59,6 +69,7 @@ struct GlSurface {
     uint32_t ownerTexture = 0;
     GLuint renderbuffer = 0;  // standalone surfaces and the back buffer
     bool standalone = false;
+    GlPendingClear pendingClear;  // depth-stencil surfaces only
 };
 
 struct GlVertexBuffer {
@@ -246,8 +257,9 @@ private:
     void BindReadFramebuffer(GLuint name);
     void SetScissor(bool on, int x, int y, int width, int height);
     void ApplyViewport();
-    void ApplyRenderStates();
+    void ApplyRenderStates();  // all but blending on or off, which each draw chooses
     void SetColourMask(uint32_t mask);
+    void SetBlend(bool on);
     void SetDepthMask(bool on);
     void SetStencilWriteMask(GLuint mask);
     void SetFrontFace(GLenum face);
@@ -266,9 +278,15 @@ private:
     // A back-buffer rectangle in the window's rows, bottom first; top and bottom swap places.
     GpuRect WindowRows(const GpuRect& rect) const;
     void ForgetSurface(uint32_t id);
+    // A texture level drawn or copied into may hold any alpha from then on.
+    void ForgetOpaque(const GlSurface& surface);
     // Attaches the bound targets to the drawing framebuffer; false when GL finds it incomplete.
     bool ApplyTargets(bool allDrawBuffers);
     void AttachSurface(GLenum framebuffer, GLenum attachment, const GlSurface* surface);
+    // Does the bound depth-stencil's waiting clear; the targets must be applied.
+    void FinishPendingClear();
+    // Clears bits of the bound targets over a viewport; the targets must be applied.
+    void ClearBits(GLbitfield bits, uint32_t argb, float z, GLint stencil, const GpuViewport& viewport);
     // Binds a surface as the read framebuffer's colour source, resolving multisampling first;
     // readRect is in the window's rows when the surface is the back buffer there.
     bool BindForRead(const GlSurface& surface, const GpuRect& rect, GpuRect* readRect);
@@ -290,7 +308,12 @@ private:
     GlProgram* ValueUniformProgram(int index, const void* registers, int registerCount);
 
     // opengl_device_draw.cpp
-    bool PrepareDraw(const GlLayout& layout, uint32_t baseOffset, uint32_t stride);
+    // vertices: the draw's first vertex in memory, count of them (for the opaque test).
+    bool PrepareDraw(const GlLayout& layout, uint32_t baseOffset, uint32_t stride, const uint8_t* vertices,
+                     uint32_t count);
+    // True when the fixed-function stages give alpha 1 for every pixel of the draw, so that blending
+    // with source alpha writes the source as it is.
+    bool DrawIsOpaque(const GlLayout& layout, const uint8_t* vertices, uint32_t count, uint32_t stride);
     bool Draw(GpuPrimitive type, uint32_t firstVertex, uint32_t primitiveCount);
     void SetAttributes(const GlLayout& layout, uint32_t baseOffset, uint32_t stride, bool fixed);
 
@@ -343,6 +366,7 @@ private:
     bool backInWindow_ = false;    // the back buffer is the window's framebuffer this frame
     bool composited_ = true;       // a desktop may show the window: presents make it opaque
     bool drawingToWindow_ = false; // the bound targets are the window's
+    bool windowTouched_ = false;   // something was cleared or drawn in the window since the present
     GLenum drawBuffersSet_ = 0;  // how many draw buffers were last enabled, as a count
 
     GLuint vertexArray_ = 0;

@@ -32,6 +32,7 @@ constexpr GLenum kPrimitiveModes[7] = {GL_POINTS, GL_POINTS, GL_LINES, GL_LINE_S
 constexpr uint32_t kQuadsPerDraw = 16384;
 
 constexpr uint8_t kUsagePosition = 0, kUsageNormal = 3, kUsageTexCoord = 5, kUsageColour = 10;
+constexpr uint8_t kDeclColour = 4;  // declaration type of 0xAARRGGBB colours
 
 // The fixed-function programs' attribute locations, by the usage they read (index 0 of each).
 struct FixedAttribute {
@@ -223,13 +224,54 @@ void COpenGLDevice::SetAttributes(const GlLayout& layout, uint32_t baseOffset, u
     gl_.enabledAttributes = enabled;
 }
 
-bool COpenGLDevice::PrepareDraw(const GlLayout& layout, uint32_t baseOffset, uint32_t stride) {
+bool COpenGLDevice::DrawIsOpaque(const GlLayout& layout, const uint8_t* vertices, uint32_t count, uint32_t stride) {
+    auto rs = [this](GpuRenderState s) { return renderStates_[uint32_t(s)]; };
+    const uint32_t src = rs(GpuRenderState::SrcBlend), dst = rs(GpuRenderState::DestBlend);
+    // Source alpha and its inverse (or both from source alpha), added: alpha 1 writes the source.
+    if (!((src == 5 && dst == 6) || src == 12) || rs(GpuRenderState::BlendOp) != 1 || rs(GpuRenderState::Lighting))
+        return false;
+    // Float targets are left out: there a destination of infinity would blend to NaN.
+    const GlSurface* target = surfaces_.Get(targets_[0].id);
+    if (!target || (target->format->kind != GlFormatKind::Colour && target->format->kind != GlFormatKind::NoAlpha))
+        return false;
+    // The stage's alpha is a product, a sum or a choice of texture and diffuse alpha: 1 when both are.
+    if (const GlTexture* t = textures_.Get(stageTextures_[0].id)) {
+        const uint32_t border = 4;
+        if (!t->opaque || samplerStates_[0][uint32_t(GpuSamplerState::AddressU)] == border ||
+            samplerStates_[0][uint32_t(GpuSamplerState::AddressV)] == border)
+            return false;
+    }
+    const GpuVertexElement* colour = FindElement(layout, kUsageColour, 0);
+    if (!colour) return true;  // a layout without colours draws in white
+    if (colour->type != kDeclColour || !vertices) return false;
+    uint8_t all = 0xFF;
+    for (uint32_t i = 0; i < count; ++i) all &= vertices[size_t(i) * stride + colour->offset + 3];
+    return all == 0xFF;
+}
+
+bool COpenGLDevice::PrepareDraw(const GlLayout& layout, uint32_t baseOffset, uint32_t stride, const uint8_t* vertices,
+                                uint32_t count) {
     GlProgram* user = CurrentProgram();
     if (!ApplyTargets(user != nullptr)) return false;
+    if (GlSurface* d = surfaces_.Get(depth_.id); d && d->pendingClear.bits) {
+        const GlPendingClear& pending = d->pendingClear;
+        if (renderStates_[uint32_t(GpuRenderState::ZEnable)] || renderStates_[uint32_t(GpuRenderState::StencilEnable)]) {
+            FinishPendingClear();
+        } else if (drawingToWindow_ && !windowTouched_) {
+            // The software rasteriser holds this thread until earlier work is rasterised when a frame
+            // starts the window with a draw; one pixel of the waiting clear, done first, avoids that.
+            ClearBits(pending.bits, 0, pending.z, pending.stencil,
+                      {pending.viewport.x, pending.viewport.y, 1, 1, 0.0f, 1.0f});
+        }
+    }
+    windowTouched_ = windowTouched_ || drawingToWindow_;
     ApplyViewport();
     const bool guarded = clipScale_[0] != 1.0f || std::abs(clipScale_[1]) != 1.0f;
     SetScissor(guarded, viewport_.x, viewport_.y, viewport_.width, viewport_.height);
     ApplyRenderStates();
+    // Blending an opaque draw only costs the rasteriser a read of every pixel underneath.
+    const bool blend = renderStates_[uint32_t(GpuRenderState::AlphaBlendEnable)] != 0;
+    SetBlend(blend && !(user == nullptr && DrawIsOpaque(layout, vertices, count, stride)));
     if (user) {
         UseProgram(user->name);
         if (user->alphaTestLocation >= 0) {
@@ -280,7 +322,8 @@ bool COpenGLDevice::DrawPrimitive(GpuPrimitive type, uint32_t startVertex, uint3
     uint64_t end = uint64_t(streamOffset_) + (uint64_t(startVertex) + vertices) * streamStride_;
     if (end > b->shadow.size()) return Fail(false, "draw reads past the vertex buffer");
     BindArrayBuffer(b->name);
-    if (!PrepareDraw(*layout, streamOffset_, streamStride_)) return false;
+    const uint8_t* first = b->shadow.data() + streamOffset_ + size_t(startVertex) * streamStride_;
+    if (!PrepareDraw(*layout, streamOffset_, streamStride_, first, vertices)) return false;
     return Draw(type, startVertex, primitiveCount);
 }
 
@@ -307,6 +350,6 @@ bool COpenGLDevice::DrawPrimitiveUP(GpuPrimitive type, uint32_t primitiveCount, 
     uint32_t offset = streamCursor_;
     UploadArrayBuffer(offset, bytes, static_cast<const uint8_t*>(vertices));
     streamCursor_ = (offset + bytes + 15) & ~15u;
-    if (!PrepareDraw(*layout, offset, stride)) return false;
+    if (!PrepareDraw(*layout, offset, stride, static_cast<const uint8_t*>(vertices), count)) return false;
     return Draw(type, 0, primitiveCount);
 }

@@ -126,6 +126,11 @@ GpuSurface COpenGLDevice::CreateDepthStencil(int width, int height, GpuFormat fo
     return GpuSurface{surfaces_.Add(surface)};
 }
 
+void COpenGLDevice::ForgetOpaque(const GlSurface& surface) {
+    GlTexture* t = textures_.Get(surface.ownerTexture);
+    if (t && t->format->kind == GlFormatKind::Colour) t->opaque = false;
+}
+
 void COpenGLDevice::ForgetSurface(uint32_t id) {
     GlSurface* s = surfaces_.Get(id);
     if (!s) return;
@@ -159,6 +164,7 @@ bool COpenGLDevice::SetRenderTarget(int index, GpuSurface surface) {
     if (surface && (!s || s->desc.isDepth)) return Fail(false, "not a colour surface");
     if (index == 0 && !s) return Fail(false, "render target 0 cannot be none");
     targets_[index] = surface;
+    if (s) ForgetOpaque(*s);
     if (index == 0) viewport_ = {0, 0, s->desc.width, s->desc.height, 0.0f, 1.0f};
     return true;
 }
@@ -286,6 +292,7 @@ bool COpenGLDevice::StretchRect(GpuSurface source, const GpuRect* sourceRect, Gp
         BindDrawFramebuffer(blitFramebuffer_);
         AttachSurface(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, d);
     }
+    ForgetOpaque(*d);
     SetScissor(false, 0, 0, 0, 0);  // blits obey the scissor, copies do not
     GLenum glFilter = filter >= kGpuTexFilterLinear ? GL_LINEAR : GL_NEAREST;
     glBlitFramebuffer(readRect.left, readRect.top, readRect.right, readRect.bottom, dr.left, dr.top, dr.right, dr.bottom,
@@ -337,28 +344,49 @@ bool COpenGLDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stenc
     if (!(flags & (kGpuClearTarget | kGpuClearZBuffer | kGpuClearStencil))) return Fail(false, "nothing to clear");
     if (!ApplyTargets(true)) return false;
     ApplyViewport();
+    GlSurface* d = surfaces_.Get(depth_.id);
+    GLbitfield depthBits = 0;
+    if ((flags & kGpuClearZBuffer) && d) depthBits |= GL_DEPTH_BUFFER_BIT;
+    if ((flags & kGpuClearStencil) && d && d->format->kind == GlFormatKind::DepthStencil) depthBits |= GL_STENCIL_BUFFER_BIT;
+    // Depth and stencil wait for a draw that reads them: 2D frames clear them every frame and never do.
+    if (depthBits) {
+        GlPendingClear& pending = d->pendingClear;
+        const GpuViewport& v = pending.viewport;
+        const bool covered = v.x == viewport_.x && v.y == viewport_.y && v.width == viewport_.width &&
+                             v.height == viewport_.height && (pending.bits & ~depthBits) == 0;
+        if (pending.bits && !covered) FinishPendingClear();
+        pending = {depthBits, std::clamp(z, 0.0f, 1.0f), GLint(stencil & 0xFF), viewport_};
+    }
+    if (flags & kGpuClearTarget) ClearBits(GL_COLOR_BUFFER_BIT, argb, z, 0, viewport_);
+    return true;
+}
+
+void COpenGLDevice::FinishPendingClear() {
+    GlSurface* d = surfaces_.Get(depth_.id);
+    if (!d || !d->pendingClear.bits) return;
+    const GlPendingClear pending = d->pendingClear;
+    d->pendingClear.bits = 0;
+    ClearBits(pending.bits, 0, pending.z, pending.stencil, pending.viewport);
+}
+
+void COpenGLDevice::ClearBits(GLbitfield bits, uint32_t argb, float z, GLint stencil, const GpuViewport& viewport) {
     // Direct3D clears the viewport whatever the masks and scissor; GL obeys both, so both are set here
     // and the render states put them back before the next draw.
-    SetScissor(true, viewport_.x, viewport_.y, viewport_.width, viewport_.height);
-    GlSurface* d = surfaces_.Get(depth_.id);
-    GLbitfield bits = 0;
-    if (flags & kGpuClearTarget) {
+    SetScissor(true, viewport.x, viewport.y, viewport.width, viewport.height);
+    if (bits & GL_COLOR_BUFFER_BIT) {
         SetColourMask(0xF);
         glClearColor(((argb >> 16) & 255) / 255.0f, ((argb >> 8) & 255) / 255.0f, (argb & 255) / 255.0f,
                      (argb >> 24) / 255.0f);
-        bits |= GL_COLOR_BUFFER_BIT;
     }
-    if ((flags & kGpuClearZBuffer) && d) {
+    if (bits & GL_DEPTH_BUFFER_BIT) {
         SetDepthMask(true);
-        glClearDepth(std::clamp(z, 0.0f, 1.0f));
-        bits |= GL_DEPTH_BUFFER_BIT;
+        glClearDepth(z);
     }
-    if ((flags & kGpuClearStencil) && d && d->format->kind == GlFormatKind::DepthStencil) {
+    if (bits & GL_STENCIL_BUFFER_BIT) {
         SetStencilWriteMask(0xFFFFFFFFu);
-        glClearStencil(GLint(stencil & 0xFF));
-        bits |= GL_STENCIL_BUFFER_BIT;
+        glClearStencil(stencil);
     }
-    if (bits) glClear(bits);
+    glClear(bits);
+    windowTouched_ = windowTouched_ || drawingToWindow_;
     renderStatesDirty_ = true;
-    return true;
 }

@@ -23,6 +23,22 @@ constexpr GlFormatInfo kFormats[] = {
 constexpr GLenum kAddressModes[6] = {GL_REPEAT, GL_REPEAT, GL_MIRRORED_REPEAT, GL_CLAMP_TO_EDGE,
                                      GL_CLAMP_TO_BORDER, GL_MIRROR_CLAMP_TO_EDGE};
 
+// Every pixel's alpha is all ones: the top byte of 32-bit words, the top nibble of 16-bit ones.
+bool AlphaIsOne(GpuFormat format, const uint8_t* pixels, int width, int height, int pitch) {
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* p = pixels + size_t(row) * size_t(pitch);
+        if (format == GpuFormat::A4R4G4B4) {
+            for (int i = 0; i < width; ++i)
+                if ((p[2 * i + 1] & 0xF0) != 0xF0) return false;
+        } else {
+            uint8_t all = 0xFF;
+            for (int i = 0; i < width; ++i) all &= p[4 * i + 3];
+            if (all != 0xFF) return false;
+        }
+    }
+    return true;
+}
+
 GLenum AddressMode(uint32_t v) {
     if (v == 5 && epoxy_gl_version() < 44) return GL_MIRRORED_REPEAT;  // mirror-once came with GL 4.4
     return v < 6 ? kAddressModes[v] : GL_REPEAT;
@@ -57,6 +73,7 @@ GpuTexture COpenGLDevice::CreateTexture(int width, int height, int levels, bool 
     texture.levels = levels;
     texture.format = info;
     texture.renderTarget = renderTarget;
+    texture.opaque = info->kind == GlFormatKind::NoAlpha || info->kind == GlFormatKind::SingleChannel;
     texture.surfaces.assign(size_t(levels), 0);
     glGenTextures(1, &texture.name);
     glActiveTexture(GL_TEXTURE0);
@@ -114,6 +131,12 @@ bool COpenGLDevice::UpdateTexture(GpuTexture texture, int level, int x, int y, i
     glTexSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, t->format->pixelFormat, t->format->pixelType, pixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glBindTexture(GL_TEXTURE_2D, gl_.textures[0]);
+    if (t->format->kind == GlFormatKind::Colour) {
+        // Only a single level that was written whole by opaque uploads counts; draws into it may not be.
+        const bool whole = x == 0 && y == 0 && width == levelWidth && height == levelHeight;
+        t->opaque = t->levels == 1 && !t->renderTarget && (whole || t->opaque) &&
+                    AlphaIsOne(t->format->format, static_cast<const uint8_t*>(pixels), width, height, pitch);
+    }
     return glGetError() == GL_NO_ERROR || Fail(false, "texture upload failed");
 }
 

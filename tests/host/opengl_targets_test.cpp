@@ -30,6 +30,37 @@ TEST_F(OpenGlTargets, ClearCoversOnlyTheViewportWhateverTheMasks) {
     EXPECT_EQ(Probe(4, 4), 0xFF000000u);
 }
 
+// Depth and stencil clears wait for a draw that tests them; waiting ones keep their order and extent
+// across other draws and another depth-stencil surface.
+TEST_F(OpenGlTargets, WaitingDepthStencilClearsKeepTheirOrderAndExtent) {
+    ASSERT_TRUE(device->Clear(kGpuClearZBuffer | kGpuClearStencil, 0, 0.25f, 1));
+    device->SetViewport({0, 0, kSize / 2, kSize, 0.0f, 1.0f});
+    ASSERT_TRUE(device->Clear(kGpuClearZBuffer, 0, 1.0f, 0));
+    device->SetViewport({0, 0, kSize, kSize, 0.0f, 1.0f});
+    device->SetRenderState(GpuRenderState::ZEnable, 0);
+    FullQuad(0.0f, 0xFF0000FF);  // no depth test: writes no depth
+
+    GpuSurface other = device->CreateDepthStencil(kSize, kSize, GpuFormat::D24S8, 0);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(device->SetDepthStencilSurface(other));
+    ASSERT_TRUE(device->Clear(kGpuClearZBuffer | kGpuClearStencil, 0, 0.0f, 0));
+    ASSERT_TRUE(device->SetDepthStencilSurface(device->GetAutoDepthStencil()));
+
+    // Depth 1 on the left half, 0.25 on the right; stencil 1 everywhere.
+    device->SetRenderState(GpuRenderState::ZEnable, 1);
+    device->SetRenderState(GpuRenderState::ZFunc, 2);  // less
+    device->SetRenderState(GpuRenderState::StencilEnable, 1);
+    device->SetRenderState(GpuRenderState::StencilFunc, 3);  // equal
+    device->SetRenderState(GpuRenderState::StencilRef, 1);
+    ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFF000000, 1.0f, 0));
+    FullQuad(0.5f, 0xFF00FF00);
+    EXPECT_EQ(Probe(0, 0), 0xFF00FF00u);
+    EXPECT_EQ(Probe(kSize / 2 - 1, kSize - 1), 0xFF00FF00u);
+    EXPECT_EQ(Probe(kSize / 2, 0), 0xFF000000u);
+    EXPECT_EQ(Probe(kSize - 1, kSize - 1), 0xFF000000u);
+    device->ReleaseSurface(other);
+}
+
 TEST_F(OpenGlTargets, RenderTargetRoundTrip) {
     GpuTexture texture = device->CreateTexture(32, 16, 1, true, GpuFormat::A8R8G8B8);
     ASSERT_TRUE(texture) << device->LastError();

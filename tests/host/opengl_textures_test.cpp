@@ -127,6 +127,65 @@ TEST_F(OpenGlTextures, StageOperationsOnTextureAndDiffuse) {
     EXPECT_TRUE(PixelNear(Probe(32, 32), kDiffuse, 1));
 }
 
+// Blending with source alpha is left out where every pixel's alpha is 1; wherever one may not be, the
+// draw still blends over what is under it.
+TEST_F(OpenGlTextures, SourceAlphaBlendingWhereAlphaMayNotBeOne) {
+    device->SetRenderState(GpuRenderState::AlphaBlendEnable, 1);
+    device->SetRenderState(GpuRenderState::SrcBlend, 5);
+    device->SetRenderState(GpuRenderState::DestBlend, 6);
+    device->SetTextureStageState(0, GpuTextureStageState::AlphaOp, 4);  // texture alpha by diffuse alpha
+    device->SetTextureStageState(0, GpuTextureStageState::AlphaArg2, 0);
+    std::vector<uint32_t> blue(16, 0xFF0000FF);
+    const uint32_t halfBlue = 0x800000FF;
+    constexpr uint32_t kBlended = 0xBF7F0080;  // half blue over red
+    GpuTexture texture = device->CreateTexture(4, 4, 1, false, GpuFormat::A8R8G8B8);
+    ASSERT_TRUE(device->UpdateTexture(texture, 0, 0, 0, 4, 4, blue.data(), 16));
+    struct Case {
+        const char* name;
+        uint32_t vertexColour;
+        float uvMax;
+        uint32_t expectTopLeft, expectBottomRight;
+    };
+    const Case kCases[] = {
+        {"opaque texture, white", 0xFFFFFFFF, 1.0f, 0xFF0000FF, 0xFF0000FF},
+        {"vertex alpha below one", 0x80FFFFFF, 1.0f, kBlended, kBlended},
+        {"border of alpha 0 outside the texture", 0xFFFFFFFF, 2.0f, 0xFF0000FF, 0xFFFF0000},
+        {"one texel written translucent", 0xFFFFFFFF, 1.0f, kBlended, 0xFF0000FF},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.uvMax > 1.0f) {
+            device->SetSamplerState(0, GpuSamplerState::AddressU, 4);
+            device->SetSamplerState(0, GpuSamplerState::AddressV, 4);
+            device->SetSamplerState(0, GpuSamplerState::BorderColor, 0x00000000);
+        } else {
+            device->SetSamplerState(0, GpuSamplerState::AddressU, 3);
+            device->SetSamplerState(0, GpuSamplerState::AddressV, 3);
+        }
+        if (c.expectTopLeft == kBlended && c.vertexColour == 0xFFFFFFFF) {
+            ASSERT_TRUE(device->UpdateTexture(texture, 0, 0, 0, 1, 1, &halfBlue, 4));
+        }
+        device->SetSamplerState(0, GpuSamplerState::MinFilter, kGpuTexFilterPoint);
+        device->SetSamplerState(0, GpuSamplerState::MagFilter, kGpuTexFilterPoint);
+        ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFFFF0000, 1.0f, 0));
+        DrawTextured(texture, c.vertexColour, c.uvMax);
+        EXPECT_TRUE(PixelNear(Probe(1, 1), c.expectTopLeft));
+        EXPECT_TRUE(PixelNear(Probe(kSize - 2, kSize - 2), c.expectBottomRight));
+    }
+
+    // A copy into an opaque texture may bring alpha below 1 with it.
+    GpuTexture target = device->CreateTexture(4, 4, 1, true, GpuFormat::A8R8G8B8);
+    ASSERT_TRUE(device->SetRenderTarget(0, device->GetTextureSurface(target, 0)));
+    ASSERT_TRUE(device->Clear(kGpuClearTarget, halfBlue, 1.0f, 0));
+    ASSERT_TRUE(device->SetRenderTarget(0, device->GetBackBuffer()));
+    ASSERT_TRUE(device->UpdateTexture(texture, 0, 0, 0, 4, 4, blue.data(), 16));
+    ASSERT_TRUE(device->StretchRect(device->GetTextureSurface(target, 0), nullptr, device->GetTextureSurface(texture, 0),
+                                    nullptr, kGpuTexFilterPoint));
+    ASSERT_TRUE(device->Clear(kGpuClearTarget, 0xFFFF0000, 1.0f, 0));
+    DrawTextured(texture);
+    EXPECT_TRUE(PixelNear(Probe(kSize - 2, kSize - 2), kBlended));
+}
+
 TEST_F(OpenGlTextures, SamplerStatesPerStage) {
     GpuTexture texture = device->CreateTexture(2, 1, 1, false, GpuFormat::A8R8G8B8);
     uint32_t texels[2] = {0xFFFF0000, 0xFF00FF00};
