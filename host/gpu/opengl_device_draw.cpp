@@ -33,6 +33,7 @@ constexpr uint32_t kQuadsPerDraw = 16384;
 
 constexpr uint8_t kUsagePosition = 0, kUsageNormal = 3, kUsageTexCoord = 5, kUsageColour = 10;
 constexpr uint8_t kDeclColour = 4;  // declaration type of 0xAARRGGBB colours
+constexpr uint32_t kAddressBorder = 4;  // texture addressing that samples the border colour outside
 
 // The fixed-function programs' attribute locations, by the usage they read (index 0 of each).
 struct FixedAttribute {
@@ -236,9 +237,8 @@ bool COpenGLDevice::DrawIsOpaque(const GlLayout& layout, const uint8_t* vertices
         return false;
     // The stage's alpha is a product, a sum or a choice of texture and diffuse alpha: 1 when both are.
     if (const GlTexture* t = textures_.Get(stageTextures_[0].id)) {
-        const uint32_t border = 4;
-        if (!t->opaque || samplerStates_[0][uint32_t(GpuSamplerState::AddressU)] == border ||
-            samplerStates_[0][uint32_t(GpuSamplerState::AddressV)] == border)
+        if (!t->opaque || samplerStates_[0][uint32_t(GpuSamplerState::AddressU)] == kAddressBorder ||
+            samplerStates_[0][uint32_t(GpuSamplerState::AddressV)] == kAddressBorder)
             return false;
     }
     const GpuVertexElement* colour = FindElement(layout, kUsageColour, 0);
