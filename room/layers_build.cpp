@@ -450,7 +450,8 @@ bool Layers_ReadFromBuffer(CRoom* room, IBuffer* buffer) {
         e->frame = in.F32();
         const int64_t cells = int64_t(e->width) * int64_t(e->height);
         const int64_t left = int64_t(buffer->usedSize) - int64_t(buffer->position);
-        if (e->width < 0 || e->height < 0 || cells * 4 > left) in.ok = false;
+        // Compared in cells: two large sizes would overflow a byte count.
+        if (e->width < 0 || e->height < 0 || cells > left / 4) in.ok = false;
         if (!in.ok) {
             e->width = e->height = 0;
             break;

@@ -351,6 +351,25 @@ TEST_F(Layers, SavedLayersComeBackWithFreshElementIdsAndACutBufferIsRefused) {
     EXPECT_NE(map->id, Layer_FindById(CurrentRoom, 40)->first->id);
     EXPECT_EQ(Layer_FindById(&restored, 20)->count, 4);
 
+    // A tile map whose saved size is far larger than the buffer: its cells follow its width, height and frame.
+    {
+        const uint32_t cells[] = {1, 2, 3, 4, 5, 6};
+        const uint8_t* at = static_cast<const uint8_t*>(
+            memmem(buffer.data, size_t(written), cells, sizeof cells));
+        ASSERT_NE(at, nullptr);
+        const size_t widthAt = size_t(at - buffer.data) - 12;
+        Buffer_Standard huge(written, buffer_fixed, 1);
+        buffer.Copy(0, written, &huge, 0);
+        huge.usedSize = written;
+        const int32_t side = 0x7FFFFFFF;
+        std::memcpy(huge.data + widthAt, &side, 4);
+        std::memcpy(huge.data + widthAt + 4, &side, 4);
+        CRoom target;
+        bool all = true;
+        for (int32_t i = 0; i < layers && all; ++i) all = Layers_ReadFromBuffer(&target, &huge);
+        EXPECT_FALSE(all);
+    }
+
     for (int32_t cut : {4, written / 2, written - 4}) {
         SCOPED_TRACE(cut);
         Buffer_Standard shortBuffer(cut, buffer_fixed, 1);
