@@ -152,7 +152,8 @@ VertexSubmit VertexBuffer_Submit(int32_t index, int primitive, TexturePage* page
     if (!f || f->stride <= 0) return VertexSubmit::FormatGone;
     const uint32_t stride = uint32_t(f->stride);
     if (b->frozen) {
-        if (!b->device && !MakeDeviceBuffer(b)) return VertexSubmit::Ok;
+        // Without a device (graphics shut down) nothing is made again, and nothing is drawn.
+        if (!b->device && (!ActiveGpuDevice || !MakeDeviceBuffer(b))) return VertexSubmit::Ok;
         if (GR_Batch_DrawVertexBuffer(primitive, b->vertexCount, page, b->device) || b->device->buffer)
             return VertexSubmit::Ok;
         // The device lost the buffer: frozen again and drawn.
