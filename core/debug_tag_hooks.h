@@ -9,3 +9,7 @@ struct DebugTagHooks {
     void (*add)(int32_t kind, const char* text) = [](int32_t, const char*) {};
 };
 extern DebugTagHooks DebugTag_Hooks;
+
+// Records a tag (printf-style, 512 bytes at most) in layer mode while the game data's debug byte is 0,
+// as the surface, texture-flush and saved-game code do.
+void DebugTag_Record(int32_t kind, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -4,6 +4,7 @@
 
 #include "core/argument_fetch.h"
 #include "core/builtin_registry.h"
+#include "core/debug_tag_hooks.h"
 #include "core/rvalue.h"
 #include "graphics/d3d_primitives.h"
 #include "graphics/lights.h"
@@ -91,7 +92,8 @@ void F_TextureFlush(RValue* r, CInstance*, CInstance*, int, RValue*) {
     RValue_AssignReal(r, 0);
     GraphicsFlush();
     for (TexturePage* page = TexturePages.head; page; page = page->next)
-        if (!(page->flags & kTexturePageFlagPageValue)) Textures_FlushTexture(page);
+        if (!(page->flags & kTexturePageFlagKeepOnFlush)) Textures_FlushTexture(page);
+    DebugTag_Record(4, "Flushed all textures");
 }
 void F_DrawFlush(RValue* r, CInstance*, CInstance*, int, RValue*) {
     RValue_AssignReal(r, 0);

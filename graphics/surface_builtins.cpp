@@ -3,6 +3,7 @@
 #include "graphics/surface_builtins.h"
 
 #include "core/argument_fetch.h"
+#include "core/debug_tag_hooks.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/rvalue.h"
@@ -21,9 +22,7 @@ constexpr const char* kMissingSurface = "Trying to use non-existing surface.";
 constexpr int32_t kMinSurfaceSide = 1;
 constexpr int32_t kMaxSurfaceSide = 8192;
 
-// TODO: in layer mode, with the header's debug byte 0, the create, resize and free built-ins tag the
-// debugger's frame timeline ("Create %ix%i surface (id %i)", "Resize surface to %ix%i (id %i)", "Free
-// surface (id %i)", kind 4) once the debugger exists.
+constexpr int32_t kGraphicsTag = 4;  // the debugger's tag kind of graphics events
 
 int32_t Int(const RValue* args, int index) { return Argument_GetInt32(args, index); }
 float Float(const RValue* args, int index) { return Argument_GetFloat(args, index); }
@@ -45,8 +44,9 @@ TexturePage* SurfacePage(int32_t id) { return GR_Texture_GetPage(Surface_GetText
 void CreateChecked(RValue* result, int32_t width, int32_t height, bool special, int32_t kind) {
     // The report may return (a launched game, a swallowed error): the surface is made all the same.
     if (width == 0 || height == 0) Error_BuildReport("Can't create a surface with either a width or height of 0", 1);
-    RValue_AssignReal(result, special ? Surface_CreateSpecial(width, height, -1, kind)
-                                      : Surface_Create(width, height, -1));
+    const int32_t id = special ? Surface_CreateSpecial(width, height, -1, kind) : Surface_Create(width, height, -1);
+    RValue_AssignReal(result, id);
+    DebugTag_Record(kGraphicsTag, "Create %ix%i surface (id %i)", width, height, id);
 }
 
 // A rectangle of the surface in PNG order (red first); the alpha bytes stay as they are on the surface.
@@ -118,10 +118,16 @@ void F_SurfaceResize(RValue* result, CInstance*, CInstance*, int, RValue* args) 
         Error_BuildReport("Surface does not exist", 0);
         return;
     }
-    if (Surface_Resize(id, width, height)) RValue_AssignReal(result, 1.0);
+    if (!Surface_Resize(id, width, height)) return;
+    RValue_AssignReal(result, 1.0);
+    DebugTag_Record(kGraphicsTag, "Resize surface to %ix%i (id %i)", width, height, id);
 }
 
-void F_SurfaceFree(RValue*, CInstance*, CInstance*, int, RValue* args) { Surface_Free(Int(args, 0), false); }
+void F_SurfaceFree(RValue*, CInstance*, CInstance*, int, RValue* args) {
+    const int32_t id = Int(args, 0);
+    Surface_Free(id, false);
+    DebugTag_Record(kGraphicsTag, "Free surface (id %i)", id);
+}
 
 void F_SurfaceExists(RValue* result, CInstance*, CInstance*, int, RValue* args) {
     SetBool(result, Surface_Exists(Int(args, 0)));

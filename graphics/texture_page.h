@@ -18,6 +18,8 @@ constexpr uint32_t kTexturePageFlagResolvePending = 0x1;  // rendered into since
 constexpr uint32_t kTexturePageFlagWantsDepth = 0x2;      // a target that gets a depth-stencil surface when asked
 // The page carries the page value of its game-data texture entry.
 constexpr uint32_t kTexturePageFlagPageValue = 0x10;
+// draw_texture_flush leaves the page's texture in place.
+constexpr uint32_t kTexturePageFlagKeepOnFlush = 0x40;
 constexpr uint32_t kTexturePageFlagDefaultPool = 0x10000, kTexturePageFlagManagedPool = 0x20000;
 
 constexpr uint32_t kTextureUsageRenderTarget = 0x2, kTextureUsageDepth = 0x4;

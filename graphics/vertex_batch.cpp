@@ -403,7 +403,11 @@ bool GR_Batch_DrawVertexBuffer(int primitiveType, int vertexCount, TexturePage* 
     CGpuDevice* device = ActiveGpuDevice;
     if (!SetLayout(device, buffer->fvf)) return false;
     ProvideDepthIfAsked(device);
-    device->SetStreamSource(buffer->buffer, buffer->stride * buffer->lockStart, buffer->stride);
+    if (!device->SetStreamSource(buffer->buffer, buffer->stride * buffer->lockStart, buffer->stride)) {
+        // The device no longer has the buffer: the handle is dropped, so its owner can tell and make it again.
+        buffer->buffer = {};
+        return false;
+    }
     const GpuPrimitive drawType = primitiveType >= 1 && primitiveType <= 6 ? GpuPrimitive(primitiveType) : GpuPrimitive::PointList;
     ++VertexBatch.drawCalls;
     return device->DrawPrimitive(drawType, 0, uint32_t(primitives));

@@ -84,7 +84,8 @@ void GR_Batch_ReturnVertices(int count);
 constexpr int GR_Batch_GetMaxVertices() { return 0x10000; }
 constexpr int GR_Batch_GetMaxBytes() { return 0x240000; }
 void GR_Batch_EndFrame();
-// Draws a frozen user buffer; the device's draw result, false without a buffer or vertices.
+// Draws a frozen user buffer; the device's draw result, false without a buffer or vertices. When the
+// device has lost the buffer it is not drawn and its handle is cleared.
 bool GR_Batch_DrawVertexBuffer(int primitiveType, int vertexCount, TexturePage* page, BatchVertexBuffer* buffer);
 BatchVertexBuffer* GR_Batch_FindPoolBuffer(uint32_t count, uint32_t fvf);
 // Primitives drawn from n vertices of the type (a point list for an unknown type).

@@ -110,9 +110,12 @@ VertexWrite VertexBuffer_WriteElement(int32_t index, int32_t usage, int32_t type
     return matched ? VertexWrite::AlreadyWritten : VertexWrite::NoSuchElement;
 }
 
-bool VertexBuffer_Freeze(VertexBuffer* b) {
+namespace {
+
+// The freeze step: a static device buffer filled with the written vertices.
+bool MakeDeviceBuffer(VertexBuffer* b) {
     const VertexFormat* f = VertexFormat_Get(b->contentFormat);
-    if (!f || f->stride <= 0 || b->vertexCount <= 0) return false;
+    if (!f || f->stride <= 0 || b->vertexCount <= 0 || !b->data) return false;
     auto* device = new BatchVertexBuffer;
     device->Create(uint32_t(b->contentFormat), uint32_t(b->vertexCount), 0);
     if (!device->buffer) {
@@ -122,9 +125,21 @@ bool VertexBuffer_Freeze(VertexBuffer* b) {
     const uint64_t bytes = std::min<uint64_t>(b->writeOffset, uint64_t(b->vertexCount) * uint32_t(f->stride));
     device->Upload(b->data, uint32_t(bytes));
     b->device = device;
+    return true;
+}
+
+void DropDeviceBuffer(VertexBuffer* b) {
+    b->device->Release();
+    delete b->device;
+    b->device = nullptr;
+}
+
+}  // namespace
+
+bool VertexBuffer_Freeze(VertexBuffer* b) {
+    if (!MakeDeviceBuffer(b)) return false;
+    // The vertices stay in memory: a device buffer the device loses is made again from them.
     b->frozen = true;
-    MemoryManager_Free(b->data);
-    b->data = nullptr;
     return true;
 }
 
@@ -137,7 +152,13 @@ VertexSubmit VertexBuffer_Submit(int32_t index, int primitive, TexturePage* page
     if (!f || f->stride <= 0) return VertexSubmit::FormatGone;
     const uint32_t stride = uint32_t(f->stride);
     if (b->frozen) {
-        if (b->device) GR_Batch_DrawVertexBuffer(primitive, b->vertexCount, page, b->device);
+        // Without a device (graphics shut down) nothing is made again, and nothing is drawn.
+        if (!b->device && (!ActiveGpuDevice || !MakeDeviceBuffer(b))) return VertexSubmit::Ok;
+        if (GR_Batch_DrawVertexBuffer(primitive, b->vertexCount, page, b->device) || b->device->buffer)
+            return VertexSubmit::Ok;
+        // The device lost the buffer: frozen again and drawn.
+        DropDeviceBuffer(b);
+        if (MakeDeviceBuffer(b)) GR_Batch_DrawVertexBuffer(primitive, b->vertexCount, page, b->device);
         return VertexSubmit::Ok;
     }
     // Never more vertices than the written bytes hold.
@@ -201,11 +222,7 @@ VertexSubmit VertexBuffer_Submit(int32_t index, int primitive, TexturePage* page
 
 void VertexBuffer_ReleaseAllFrozen() {
     for (int32_t i = 0; i < TableLength; ++i)
-        if (Table[i] && Table[i]->device) {
-            Table[i]->device->Release();
-            delete Table[i]->device;
-            Table[i]->device = nullptr;
-        }
+        if (Table[i] && Table[i]->device) DropDeviceBuffer(Table[i]);
 }
 
 void VertexBuffer_FreeAll() {

@@ -11,7 +11,7 @@ struct VertexFormat;
 struct TexturePage;
 
 struct VertexBuffer {
-    uint8_t* data = nullptr;  // memory manager, cleared at creation; null once frozen
+    uint8_t* data = nullptr;  // memory manager, cleared at creation; kept once frozen to refill a lost device buffer
     uint32_t capacity = 0;
     uint32_t writeOffset = 0;  // start of the vertex being written
     int32_t elementCount = 0;

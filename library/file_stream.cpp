@@ -120,6 +120,15 @@ int32_t WriteRaw(FileStream* stream, const void* data, int32_t n) {
 
 }  // namespace
 
+int32_t FileStream_Read(void* destination, int32_t itemSize, int32_t itemCount, FileStream* stream) {
+    if (itemSize <= 0 || itemCount <= 0) return 0;
+    // The block may be larger than the file (writes reserve ahead): reads stop at the file's end.
+    const int64_t left = int64_t(stream->contents.usedSize) - stream->contents.position;
+    const int64_t wanted = std::min<int64_t>(int64_t(itemSize) * itemCount, left);
+    if (wanted <= 0) return 0;
+    return stream->contents.ReadBytes(destination, 1, int32_t(wanted));
+}
+
 int32_t FileStream_Write(const void* data, int32_t itemSize, int32_t itemCount, FileStream* stream) {
     if (itemSize <= 0 || itemCount <= 0 || int64_t(itemSize) * itemCount > kBufferMaxSize) return 0;
     return WriteRaw(stream, data, itemSize * itemCount);

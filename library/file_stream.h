@@ -30,6 +30,8 @@ bool FileStream_AtLineEnd(const FileStream* stream);
 uint8_t FileStream_GetChar(FileStream* stream);
 // Skips white space, then parses a number as strtod does; characters consumed (0: value 0).
 int32_t FileStream_ReadReal(FileStream* stream, double* out);
+// Up to itemSize x itemCount bytes from the position, which moves past them; the bytes read.
+int32_t FileStream_Read(void* destination, int32_t itemSize, int32_t itemCount, FileStream* stream);
 int32_t FileStream_Write(const void* data, int32_t itemSize, int32_t itemCount, FileStream* stream);
 // Every line feed not after a carriage return is written as CR LF; returns the length written.
 int32_t FileStream_WriteText(FileStream* stream, const char* text);

@@ -30,8 +30,8 @@ bool Sound_Init(const uint8_t* data, uint32_t size, const uint8_t* base);  // le
 bool Wave_Init(const uint8_t* data, uint32_t size, const uint8_t* base);   // legacy AUDO
 bool Room_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 
-// Readers whose modules do not exist yet (chunk_readers_pending.cpp): they accept the chunk and
-// read nothing.
+// The embedded named images (embedded_images.cpp); false for a version other than 1. The particle
+// shapes are then looked up among them (room/).
 bool EMBI_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 void Particle_FindEmbeddedShapes();
 

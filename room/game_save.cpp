@@ -9,6 +9,7 @@
 
 #include "core/argument_fetch.h"
 #include "core/console.h"
+#include "core/debug_tag_hooks.h"
 #include "core/frame_hooks.h"
 #include "core/game_header.h"
 #include "core/memory_manager.h"
@@ -314,6 +315,7 @@ bool Game_SaveToBuffer(int32_t bufferIndex) {
     IBuffer* buffer = Buffer_Get(bufferIndex);
     if (!buffer) return false;
     Game_WriteState(buffer);
+    DebugTag_Record(2, "Save game");
     return true;
 }
 
@@ -321,6 +323,7 @@ void Game_Save(const char* name) {
     if (!name) return;
     Buffer_Standard buffer(kSaveBufferBytes, buffer_grow, 1);
     Game_WriteState(&buffer);
+    DebugTag_Record(2, "Save game");
     if (!LoadSave_WriteFile(name, buffer.data, size_t(buffer.position)))
         DebugConsole->Output("WARNING: Game save failed, %s could not be written\n", name);
 }
@@ -335,6 +338,7 @@ bool Game_LoadFromBuffer(int32_t bufferIndex) {
         return false;
     }
     QueuedLoadIndex = bufferIndex;
+    DebugTag_Record(2, "Load game");
     return true;
 }
 

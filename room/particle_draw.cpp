@@ -1,5 +1,5 @@
-// room/particle_draw.cpp: drawing a system's particles with the built-in shape textures or sprites, and
-// the shape textures' life.
+// room/particle_draw.cpp: drawing a system's particles with the built-in shape textures, the game data's
+// images named like the shapes, or sprites, and the shape textures' life.
 #include <algorithm>
 #include <cmath>
 
@@ -8,7 +8,10 @@
 #include "graphics/draw_colour.h"
 #include "graphics/render_state.h"
 #include "graphics/texture_page.h"
+#include "graphics/textured_quads.h"
 #include "graphics/vertex_batch.h"
+#include "resources/chunk_readers.h"
+#include "resources/embedded_images.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
 #include "room/particle_tables.h"
@@ -101,6 +104,11 @@ void DrawRange(const ParticleSystem& s, int32_t first, int32_t end, int32_t step
             sprite->Draw(frame, x, y, t->xScale * size, t->yScale * size, angle, p.colour, p.alpha);
             continue;
         }
+        if (TexturePageEntry* image = Particles.embeddedShapes[t->shape]) {
+            run.Close();
+            GR_TPE_DrawExt(image, 32, 32, x, y, t->xScale * size, t->yScale * size, angle * kRadians, p.colour, p.alpha);
+            continue;
+        }
         TexturePage* page = Particles.shapes[t->shape];
         if (!page) continue;
         Vertex24* v = run.Take(page, (end - i) * step);
@@ -125,8 +133,17 @@ void Particle_CreateTextures() {
         if (!Particles.shapes[i]) Particles.shapes[i] = Textures_CreateBuiltin(kBuiltinImageFirstShape + i);
 }
 
+void Particle_FindEmbeddedShapes() {
+    static constexpr const char* kShapeNames[kParticleShapeCount] = {
+        "pt_shape_pixel", "pt_shape_disk",  "pt_shape_square", "pt_shape_line",      "pt_shape_star",
+        "pt_shape_circle", "pt_shape_ring", "pt_shape_sphere", "pt_shape_flare",     "pt_shape_spark",
+        "pt_shape_explosion", "pt_shape_cloud", "pt_shape_smoke", "pt_shape_snow"};
+    for (int i = 0; i < kParticleShapeCount; ++i) Particles.embeddedShapes[i] = EMBI_Find(kShapeNames[i], true);
+}
+
 void Particle_Shutdown() {
     Particle_ClearAll();
+    for (TexturePageEntry*& image : Particles.embeddedShapes) image = nullptr;
     for (TexturePage*& page : Particles.shapes) {
         if (page) Textures_FreePage(page);
         page = nullptr;

@@ -8,6 +8,7 @@
 #include "room/particles.h"
 
 struct TexturePage;
+struct TexturePageEntry;
 
 // Slots hold a record or null (free); the tables grow by one slot and never shrink while the game runs.
 struct ParticleTables {
@@ -16,6 +17,8 @@ struct ParticleTables {
     ParticleSystem** systems = nullptr;
     int32_t systemCount = 0;
     TexturePage* shapes[kParticleShapeCount] = {};
+    // Images of the game data named like the shapes; one found takes the place of its shape's texture.
+    TexturePageEntry* embeddedShapes[kParticleShapeCount] = {};
 };
 extern ParticleTables Particles;
 

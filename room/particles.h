@@ -142,6 +142,8 @@ void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_
 
 // ---- Start-up and shutdown --------------------------------------------------------------------------
 void Particle_CreateTextures();
+// After the game data is read: its images named like the shapes ("pt_shape_disk" ...) replace them.
+void Particle_FindEmbeddedShapes();
 void Particle_ClearAll();
 void Particle_Shutdown();
 

@@ -21,6 +21,7 @@
 #include "resources/bytecode_linkup.h"
 #include "resources/chunk_readers.h"
 #include "resources/debug_info.h"
+#include "resources/embedded_images.h"
 #include "resources/game_header.h"
 #include "resources/game_options.h"
 #include "room/camera_manager.h"
@@ -365,6 +366,9 @@ bool ProcessChunks(const uint8_t* block, uint32_t size) {
 
     GameData_SetBlock(block, size);
     GameData.textureEntries = nullptr;
+    // The images of an earlier pass point into its block: a container without them has none.
+    EMBI_Clear();
+    Particle_FindEmbeddedShapes();
     GameData_ClearRefusal();
     bool result = block != nullptr;
     if (block && CheckContainer(block, size)) {

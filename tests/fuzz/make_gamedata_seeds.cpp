@@ -158,6 +158,14 @@ FormWriter WithShaders() {
     return game;
 }
 
+// Embedded images over the populated game's page entries: one named like a particle shape, one
+// without a name, one without an entry.
+FormWriter WithEmbeddedImages() {
+    FormWriter game = Populated(2);
+    game.embeddedImages = {{"pt_shape_disk", 0}, {std::nullopt, 1}, {"logo", -1}};
+    return game;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,6 +189,7 @@ int main(int argc, char** argv) {
         {"paths.win", WithPaths().Build()},
         {"sounds.win", WithSounds().Build()},
         {"shaders.win", WithShaders().Build()},
+        {"embedded_images.win", WithEmbeddedImages().Build()},
     };
     const std::filesystem::path folder = std::filesystem::path(argv[1]) / "gamedata";
     std::filesystem::create_directories(folder);

@@ -167,6 +167,57 @@ TEST_F(D3DGolden, EveryPrimitiveTypeFromAVertexBuffer) {
     GoldenImage_Compare("d3d_vertex_buffer_primitives.png", kSize, pixels, std::vector<bool>(kSize * kSize, false));
 }
 
+// A frozen buffer whose device buffer is gone is frozen again from its vertices and drawn: the same
+// pixels as before, whether the device lost the buffer behind the engine's back or the engine
+// released it (graphics shut down under a live buffer).
+TEST_F(D3DGolden, AFrozenBufferOutlivesTheLossOfItsDeviceBuffer) {
+    Run("vertex_format_begin");
+    Run("vertex_format_add_position");
+    Run("vertex_format_add_colour");
+    const double format = Num("vertex_format_end");
+    const double buffer = Num("vertex_create_buffer");
+    Run("vertex_begin", {buffer, format});
+    for (const auto& c : {std::pair{8.0, 8.0}, {56.0, 8.0}, {8.0, 56.0}, {56.0, 8.0}, {56.0, 56.0}, {8.0, 56.0}}) {
+        Run("vertex_position", {buffer, c.first, c.second});
+        Run("vertex_colour", {buffer, double(0x40C0FF), 1});
+    }
+    Run("vertex_end", {buffer});
+    Run("vertex_freeze", {buffer});
+    VertexBuffer* frozen = VertexBuffer_Get(int32_t(buffer));
+    ASSERT_NE(frozen, nullptr);
+    ASSERT_NE(frozen->device, nullptr);
+
+    auto draw = [&] {
+        EXPECT_TRUE(Start_Frame());
+        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+        Run("vertex_submit", {buffer, 4, -1});
+        GraphicsFlush();
+        std::vector<uint32_t> pixels = GoldenImage_ReadBackBuffer(kSize);
+        EXPECT_TRUE(End_Frame(false));
+        return pixels;
+    };
+    const std::vector<uint32_t> before = draw();
+    EXPECT_TRUE(PixelNear(At(before, 32, 32), 0xFFFFC040u, 2)) << std::hex << At(before, 32, 32);
+
+    struct Loss {
+        const char* how;
+        void (*lose)(VertexBuffer*);
+    };
+    const Loss losses[] = {
+        {"lost by the device", [](VertexBuffer* b) { ActiveGpuDevice->ReleaseVertexBuffer(b->device->buffer); }},
+        {"released by the engine", [](VertexBuffer*) { VertexBuffer_ReleaseAllFrozen(); }},
+    };
+    for (const Loss& loss : losses) {
+        SCOPED_TRACE(loss.how);
+        loss.lose(frozen);
+        EXPECT_EQ(draw(), before);
+        ASSERT_NE(frozen->device, nullptr);
+        EXPECT_TRUE(frozen->frozen);
+        EXPECT_EQ(Num("vertex_get_number", {buffer}), 6);
+    }
+    Run("vertex_delete_buffer", {buffer});
+}
+
 TEST_F(D3DGolden, LitAndFoggedShapesAndAModel) {
     ASSERT_TRUE(Start_Frame());
     GR_D3D_Clear(0xFF202040u, 1.0f, 0, 7);

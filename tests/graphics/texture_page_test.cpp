@@ -8,10 +8,12 @@
 #include "core/error_report.h"
 #include "core/runner_settings.h"
 #include "core/rvalue.h"
+#include "graphics/d3d_builtins.h"
 #include "graphics/draw_primitives.h"
 #include "graphics/render_state.h"
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
+#include "tests/core/builtin_call.h"
 #include "tests/fixtures/image_fixtures.h"
 #include "tests/graphics/graphics_fixture.h"
 
@@ -52,6 +54,43 @@ TEST_F(TexturePageTest, SizesRoundToPowersOfTwoExceptOnDemand) {
     Textures_BindToStage(0, page);  // first use makes it
     EXPECT_TRUE(page->texture);
     Textures_FreePage(page);
+}
+
+// draw_texture_flush gives back every made texture, game-data pages with a page value included, and
+// keeps only pages flagged to stay; a flushed page is made again by its next use.
+TEST_F(TexturePageTest, TheTextureFlushReleasesEveryPageButThoseFlaggedToStay) {
+    TexturePages.onDemand = true;
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a plain page", 0, false},
+        {"a page with a page value", kTexturePageFlagPageValue, false},
+        {"a page flagged to stay", kTexturePageFlagKeepOnFlush, true},
+    };
+    std::vector<TexturePage*> pages;
+    for (const Case& c : cases) {
+        TexturePage* page = Textures_CreatePage(4, 4, 0, kTexturePageKindARGB);
+        ASSERT_NE(page, nullptr);
+        page->flags |= c.flags;
+        Textures_BindToStage(0, page);
+        ASSERT_TRUE(page->texture) << c.what;
+        pages.push_back(page);
+    }
+    Textures_BindToStage(0, nullptr);
+    Builtin_FreeAll();
+    Register3DFunctions();
+    EXPECT_EQ(builtin_test::CallReal("draw_texture_flush"), 0);
+    Builtin_FreeAll();
+    for (size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(bool(pages[i]->texture), cases[i].kept) << cases[i].what;
+        Textures_BindToStage(0, pages[i]);
+        EXPECT_TRUE(pages[i]->texture) << cases[i].what;
+        Textures_BindToStage(0, nullptr);
+        Textures_FreePage(pages[i]);
+    }
 }
 
 TEST_F(TexturePageTest, RawDataIsConvertedToTheDeviceOrderWithoutTouchingTheSource) {

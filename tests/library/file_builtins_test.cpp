@@ -310,4 +310,37 @@ TEST_F(FileBuiltins, StreamsWriteTextWithCrLfAndStopAtTheEnd) {
     EXPECT_TRUE(fs::exists(Save() + "empty.txt"));
 }
 
+// Block reads take the file's bytes from the position and stop at the file's end, also when writes
+// have grown the stream's block beyond it.
+TEST_F(FileBuiltins, StreamReadsStopAtTheFilesEnd) {
+    FileStream* s = FileStream_Open("r.bin", "w");
+    ASSERT_NE(s, nullptr);
+    const char bytes[] = "0123456789";
+    for (int i = 0; i < 10; ++i) FileStream_Write(bytes + i, 1, 1, s);  // byte by byte: the block grows ahead
+    ASSERT_GT(s->contents.size, FileStream_Size(s));
+    struct Case {
+        int32_t from, itemSize, itemCount;
+        int32_t read;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {0, 4, 2, 8, "01234567"},
+        {7, 2, 4, 3, "789"},   // cut at the end, whatever the item size
+        {10, 1, 1, 0, ""},     // at the end
+        {12, 1, 1, 0, ""},     // past it
+        {0, 0, 5, 0, ""},      // no items
+        {0, 1, -1, 0, ""},
+        {0, 0x10000, 0x10000, 10, "0123456789"},  // a product past any buffer's size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " " + std::to_string(c.itemSize) + " " + std::to_string(c.itemCount));
+        FileStream_Seek(s, c.from, 0);
+        char out[16] = {};
+        EXPECT_EQ(FileStream_Read(out, c.itemSize, c.itemCount, s), c.read);
+        EXPECT_EQ(std::string(out), c.bytes);
+        EXPECT_EQ(FileStream_Tell(s), c.from + c.read);
+    }
+    EXPECT_TRUE(FileStream_Close(s));
+}
+
 }  // namespace

@@ -10,11 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/debug_tag_hooks.h"
 #include "core/game_header.h"
 #include "core/profiler.h"
 #include "core/rvalue.h"
 #include "core/shared_array.h"
 #include "core/vm_buffer.h"
+#include "graphics/d3d_builtins.h"
 #include "graphics/draw_primitives.h"
 #include "graphics/render_state.h"
 #include "graphics/surface.h"
@@ -37,6 +39,10 @@
 #include "physics/physics_fixture.h"
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
+#include "room/game_functions.h"
+#include "room/game_save.h"
+#include "runner/graphics_functions.h"
+#include "tests/core/builtin_call.h"
 #include "room/room.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/net/loopback.h"
@@ -77,6 +83,7 @@ struct ReplyReader {
     std::string bytes;
     size_t at = 0;
 
+    uint16_t U16() { return uint16_t(Take(2)); }
     uint32_t U32() { return uint32_t(Take(4)); }
     int32_t S32() { return int32_t(U32()); }
     uint64_t U64() { return Take(8); }
@@ -1068,6 +1075,78 @@ TEST_F(DebuggerGraphicsTest, ImagesAreReadBackAfterTheBatchAndRefusedOffTheGameT
     EXPECT_EQ(refused.U32(), 1u);
     EXPECT_EQ(refused.S32(), -1);
     EXPECT_EQ(refused.at, refused.bytes.size());
+}
+
+// Surfaces made, resized and freed, textures flushed and the game saved and loaded while a debugger is
+// attached: the client's next status request gets the tags in the order the game made them, and with
+// the game data's debug byte set nothing is recorded.
+TEST_F(DebuggerGraphicsTest, AnAttachedClientSeesTheSurfaceAndSavedGameTagsInTheirOrder) {
+    if (IsSkipped()) return;
+    const bool layerMode = LayerMode;
+    const uint8_t debugOff = GameHeader.debugOff;
+    const auto hook = DebugTag_Hooks.add;
+    LayerMode = true;
+    DebugTag_Hooks.add = [](int32_t kind, const char* text) { Debug_AddEventTag(uint16_t(kind), "%s", text); };
+    const int32_t port = OpenLink();
+    Client client;
+    std::string greeting, handshake;
+    Attach(client, port, &greeting, &handshake);
+    Builtin_FreeAll();
+    RegisterGraphicsFunctions();
+    RegisterGameFunctions();
+    Register3DFunctions();
+
+    using builtin_test::Real;
+    const int32_t saved = Buffer_Create(64, 1, 1);
+    std::vector<std::pair<uint16_t, std::string>> expected;
+    for (const uint8_t debugByte : {uint8_t(1), uint8_t(0)}) {
+        GameHeader.debugOff = debugByte;
+        const double id = builtin_test::CallReal("surface_create", {Real(8), Real(4)});
+        ASSERT_GE(id, 0);
+        builtin_test::CallReal("surface_resize", {Real(id), Real(16), Real(2)});
+        builtin_test::CallReal("draw_texture_flush");
+        EXPECT_EQ(builtin_test::CallReal("game_save_buffer", {Real(saved)}), 1);
+        EXPECT_EQ(builtin_test::CallReal("game_load_buffer", {Real(saved)}), 1);
+        Game_ClearQueuedLoad();
+        RValue freed = builtin_test::Call("surface_free", {Real(id)});
+        RValue_FreeIfNeeded(&freed);
+        if (debugByte) continue;
+        const std::string name = std::to_string(int32_t(id));
+        expected = {{4, "Create 8x4 surface (id " + name + ")"},
+                    {4, "Resize surface to 16x2 (id " + name + ")"},
+                    {4, "Flushed all textures"},
+                    {2, "Save game"},
+                    {2, "Load game"},
+                    {4, "Free surface (id " + name + ")"}};
+    }
+
+    std::atomic<bool> answered{false};
+    ReplyReader status;
+    std::thread debugger([&] {
+        std::string p;
+        Put32(p, 0);
+        Put32(p, 0);
+        status = client.Ask(1, p);
+        answered = true;
+    });
+    const bool done = TickUntil([&] { return answered.load(); });
+    debugger.join();
+    ASSERT_TRUE(done);
+    Buffer_Delete(saved);
+    Builtin_FreeAll();
+    LayerMode = layerMode;
+    GameHeader.debugOff = debugOff;
+    DebugTag_Hooks.add = hook;
+
+    status.Skip(12 + 8);
+    status.Skip(4 * status.U32() + 4);  // frame samples and the frame rate
+    status.Skip(12);                     // heap and the zero word
+    std::vector<std::pair<uint16_t, std::string>> tags(status.U16());
+    for (auto& tag : tags) {
+        tag.first = status.U16();
+        tag.second = status.Str();
+    }
+    EXPECT_EQ(tags, expected);
 }
 
 }  // namespace

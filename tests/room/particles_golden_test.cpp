@@ -1,5 +1,6 @@
 // tests/room/particles_golden_test.cpp: a burst of shape particles and each of the twelve effects, seeded,
-// drawn on the OpenGL device (SDL's offscreen driver) and compared with committed 64 x 64 images.
+// and a shape replaced by an image of the game data, drawn on the OpenGL device (SDL's offscreen driver)
+// and compared with committed 64 x 64 images.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,12 +14,17 @@
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
 #include "library/random.h"
+#include "resources/chunk_readers.h"
+#include "resources/embedded_images.h"
+#include "resources/game_data.h"
 #include "room/effects.h"
 #include "room/particles.h"
 #include "room/room.h"
 #include "room/room_table.h"
+#include "tests/fixtures/image_fixtures.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/graphics/graphics_fixture.h"
+#include "tools/packer/formwriter.h"
 
 namespace {
 
@@ -89,6 +95,72 @@ TEST_F(ParticlesGolden, ABurstAndEveryEffectKind) {
     }
     Runner_SetCurrentRoom(nullptr);
     Particle_Shutdown();
+    Textures_SetBuiltinImages(nullptr);
+    GR_Texture_FreeAll();
+}
+
+// An 8 x 8 image named like the square shape, red on its left half and blue on its right: particles of
+// the square shape draw it (origin 32, 32, as the shapes' 64 x 64 images have), the disk keeps its own.
+TEST_F(ParticlesGolden, AnImageOfTheGameDataNamedLikeAShapeIsDrawnInItsPlace) {
+    GR_SetInterpolation(false);
+    DrawColour = DrawColourData{};
+    GraphicsView.region = {0, 0, kSize, kSize};
+    GR_InvalidateCullRect();
+    Textures_SetBuiltinImages(BuiltinImages_Table());
+    Particle_ClearAll();
+    Particle_CreateTextures();
+
+    PngFixture png;
+    png.width = png.height = 8;
+    png.colourType = 6;  // RGBA
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) png.rows.insert(png.rows.end(), {uint8_t(x < 4 ? 255 : 0), 0, uint8_t(x < 4 ? 0 : 255), 255});
+    FormWriter game;
+    game.texturePages.push_back({0, 0, Fixture_Png(png)});
+    game.pageEntries.push_back({0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0});
+    game.embeddedImages = {{"pt_shape_square", 0}};
+    FormLayout layout;
+    std::vector<uint8_t> bytes = game.Build(&layout);
+    // The readers of the texture and image chunks, in container order, as the loader calls them.
+    GameData_SetBlock(bytes.data(), uint32_t(bytes.size()));
+    for (const char* tag : {"TPAG", "TXTR", "EMBI"}) {
+        const FormChunkSpan* chunk = FormLayout_Find(layout, tag);
+        ASSERT_NE(chunk, nullptr) << tag;
+        const uint8_t* data = bytes.data() + chunk->dataOffset;
+        if (tag[0] == 'T' && tag[1] == 'P') TPAG_Load(data, chunk->size, bytes.data());
+        else if (tag[1] == 'X') TXTR_Load(data, chunk->size, bytes.data());
+        else ASSERT_TRUE(EMBI_Load(data, chunk->size, bytes.data()));
+    }
+    Particle_FindEmbeddedShapes();
+
+    const int32_t system = ParticleSystem_Create(-1, true);
+    const int32_t squares = ParticleType_Create(), disks = ParticleType_Create();
+    ParticleType_SetShape(squares, 2);
+    ParticleType_SetShape(disks, 1);
+    ParticleType_SetSize(disks, 0.25f, 0.25f, 0, 0);
+    ParticleSystem_CreateParticles(system, 40, 40, squares, 1);  // the image over 8 .. 16 both ways
+    ParticleSystem_CreateParticles(system, 48, 48, disks, 1);    // the built-in disk, 16 across
+    ASSERT_TRUE(Start_Frame());
+    GR_D3D_Clear(0xFF202020u, 1.0f, 0, 7);
+    ParticleSystem_Draw(system);
+    GraphicsFlush();
+    const std::vector<uint32_t> pixels = GoldenImage_ReadBackBuffer(kSize);
+    ASSERT_TRUE(End_Frame(false));
+
+    auto at = [&](int x, int y) { return pixels[size_t(y * kSize + x)]; };
+    EXPECT_TRUE(PixelNear(at(9, 12), 0xFFFF0000u, 0)) << std::hex << at(9, 12);    // the image's red half
+    EXPECT_TRUE(PixelNear(at(14, 12), 0xFF0000FFu, 0)) << std::hex << at(14, 12);  // ... its blue half
+    EXPECT_TRUE(PixelNear(at(7, 12), 0xFF202020u, 0)) << "nothing left of the image";
+    EXPECT_TRUE(PixelNear(at(17, 12), 0xFF202020u, 0)) << "nothing right of it";
+    EXPECT_TRUE(PixelNear(at(48, 48), 0xFFFFFFFFu, 8)) << std::hex << at(48, 48);  // the disk's centre
+    std::vector<bool> exact(kSize * kSize, false);
+    for (int y = 8; y < 16; ++y)
+        for (int x = 8; x < 16; ++x) exact[size_t(y * kSize + x)] = true;
+    GoldenImage_Compare("particles_embedded_shape.png", kSize, pixels, exact);
+
+    Particle_Shutdown();
+    EMBI_Clear();
+    GameData_SetBlock(nullptr, 0);
     Textures_SetBuiltinImages(nullptr);
     GR_Texture_FreeAll();
 }

@@ -1,4 +1,5 @@
-// tools/packer/chunk_textures.cpp: texture pages (encoded images) and the page entries cut from them.
+// tools/packer/chunk_textures.cpp: texture pages (encoded images), the page entries cut from them and
+// the named images pointing at entries.
 #include "tools/packer/chunk_writers.h"
 
 void Chunk_WriteTPAG(const FormWriter& game, CFormBuffer& out) {
@@ -27,5 +28,16 @@ void Chunk_WriteTXTR(const FormWriter& game, CFormBuffer& out) {
         out.Patch32(imageWords[i], out.Here());
         out.PutBytes(image.data(), image.size());
         out.Align4();
+    }
+}
+
+// Version 1, the count, then per image the offsets of its name and of its page entry.
+void Chunk_WriteEMBI(const FormWriter& game, CFormBuffer& out) {
+    out.Put32(1);
+    out.Put32(uint32_t(game.embeddedImages.size()));
+    for (const FormEmbeddedImage& image : game.embeddedImages) {
+        out.PutTextOrNone(image.name);
+        if (image.entry >= 0) out.PutPlace(FormPlace::PageEntry, uint32_t(image.entry));
+        else out.Put32(0);
     }
 }

@@ -28,6 +28,7 @@ void Chunk_WriteAUDO(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteTPAG(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteSTRG(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteTXTR(const FormWriter& game, CFormBuffer& out);
+void Chunk_WriteEMBI(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteCODE(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteVARI(const FormWriter& game, CFormBuffer& out);
 void Chunk_WriteFUNC(const FormWriter& game, CFormBuffer& out);

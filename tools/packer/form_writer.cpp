@@ -9,6 +9,7 @@ struct ChunkRow {
     const char* tag;  // null: the header's own tag
     ChunkWriter write;  // null: a chunk of size 0, which readers skip
     bool onlyWithCode = false;  // left out of a game without bytecode
+    bool onlyWithImages = false;  // left out of a game without embedded images
 };
 
 // The order the loader expects. Kinds without a writer of their own yet are written with no entries.
@@ -20,6 +21,7 @@ constexpr ChunkRow kChunkOrder[] = {
     {"FONT", Chunk_WriteFONT},          {"TMLN", Chunk_WriteTMLN},          {"OBJT", Chunk_WriteOBJT},
     {"ROOM", Chunk_WriteROOM},          {"DAFL", nullptr},                  {"TPAG", Chunk_WriteTPAG},
     {"CODE", Chunk_WriteCODE, true},    {"VARI", Chunk_WriteVARI, true},    {"FUNC", Chunk_WriteFUNC, true},
+    {"EMBI", Chunk_WriteEMBI, false, true},  // before the string pool, which holds its names
     {"STRG", Chunk_WriteSTRG},          {"TXTR", Chunk_WriteTXTR},          {"AUDO", Chunk_WriteAUDO},
 };
 
@@ -37,6 +39,7 @@ std::vector<uint8_t> FormWriter::Build(FormLayout* layout) const {
     out.BeginForm();
     for (const ChunkRow& row : kChunkOrder) {
         if (row.onlyWithCode && codes.empty()) continue;
+        if (row.onlyWithImages && embeddedImages.empty()) continue;
         out.BeginChunk(row.tag != nullptr ? row.tag : Header_Tag(header));
         if (row.write != nullptr) row.write(*this, out);
         out.EndChunk();

@@ -96,6 +96,12 @@ struct FormPageEntry {
     int16_t texture = 0;
 };
 
+// One EMBI entry: a named image, a page entry by index (-1: none). No name is a zero offset.
+struct FormEmbeddedImage {
+    std::optional<std::string> name;
+    int32_t entry = -1;
+};
+
 // One SPRT entry. Frames name page entries by index (-1: no entry). Kinds 1 (vector) and 2
 // (skeleton) carry their block as given bytes behind the entry's own words.
 struct FormSprite {
@@ -319,6 +325,7 @@ struct FormWriter {
     FormLanguages languages;
     std::vector<FormTexturePage> texturePages;  // TXTR
     std::vector<FormPageEntry> pageEntries;     // TPAG
+    std::vector<FormEmbeddedImage> embeddedImages;  // EMBI, written only when there is one
     std::vector<std::optional<FormSprite>> sprites;  // SPRT; an empty slot keeps its index
     std::vector<std::optional<FormBackground>> backgrounds;  // BGND; an empty slot keeps its index
     std::vector<std::optional<FormFont>> fonts;       // FONT; an empty slot keeps its index

@@ -1,0 +1,195 @@
+// tests/runner/runner_frames_test.cpp: games written with the container writer, played by the runner
+// program for real frames, their pictures saved by the game itself and compared with committed images.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "graphics/image_decode.h"
+#include "tests/fixtures/image_fixtures.h"
+#include "tests/fixtures/process_run.h"
+#include "tests/host/gl_fixture.h"
+#include "tools/packer/bytecode_assembler.h"
+#include "tools/packer/formwriter.h"
+
+namespace {
+
+constexpr int kSize = 64;
+
+class RunnerFrames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/runnerframesXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = std::string(pattern) + "/";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    ProcessRun Play(const FormWriter& game) {
+        const std::string path = folder + "game.win";
+        const std::vector<uint8_t> bytes = game.Build();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("XDG_DATA_HOME", folder.c_str(), 1);
+        return ProcessRun_Start(RUNNER_EXECUTABLE, {"-game", path}, folder, std::chrono::seconds(120));
+    }
+
+    // The picture the game saved into its save area ("game" is the writer's project name).
+    std::vector<uint32_t> SavedFrame(const char* name) {
+        std::ifstream in(folder + "game/" + name, std::ios::binary);
+        return Decode(std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    }
+
+    // A committed picture of tests/graphics/golden.
+    static std::vector<uint32_t> Golden(const char* name) {
+        std::string path = __FILE__;
+        path.erase(path.find_last_of('/') + 1);
+        std::ifstream in(path + "../graphics/golden/" + name, std::ios::binary);
+        const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return Decode(file);
+    }
+    static std::vector<uint32_t> Decode(const std::vector<uint8_t>& file) {
+        int32_t w = 0, h = 0;
+        PNG_FreeDecoder();
+        const uint32_t* pixels = file.empty() ? nullptr : PNG_LoadScaled(file.data(), file.size(), &w, &h, false);
+        std::vector<uint32_t> out;
+        if (pixels && w == kSize && h == kSize) out.assign(pixels, pixels + kSize * kSize);
+        PNG_FreeDecoder();
+        return out;
+    }
+
+    std::string folder;
+};
+
+FormCode GameCode(const char* name, const char* text, std::vector<std::string>* strings) {
+    FormCode code;
+    code.name = name;
+    std::string why;
+    EXPECT_TRUE(Bytecode_Assemble(text, &code, strings, &why)) << name << ": " << why;
+    return code;
+}
+
+// One room of 64 x 64 with one instance of an object whose events are the given code indices.
+void OneRoom(FormWriter& game, std::vector<FormEvent> events) {
+    game.header.windowWidth = game.header.windowHeight = kSize;
+    FormObject object;
+    object.name = "obj_scene";
+    object.events = std::move(events);
+    game.objects = {object};
+    FormRoom room;
+    room.name = "rm_scene";
+    room.width = room.height = kSize;
+    room.colour = 0x202020;
+    room.instances = {FormRoomInstance{}};
+    room.instances[0].id = 100001;
+    game.rooms = {room};
+    game.header.roomOrder = {0};
+    game.header.lastInstanceId = 100001;
+}
+
+// A particle of the square shape, whose name an image of the game data carries, and one of the
+// disk: the square draws the image, the disk its built-in shape. The scene and its picture are the
+// ones the in-process particle test draws.
+TEST_F(RunnerFrames, ParticlesOfAShapeNamedByAnEmbeddedImageDrawTheImage) {
+    FormWriter game;
+    PngFixture png;
+    png.width = png.height = 8;
+    png.colourType = 6;  // RGBA
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) png.rows.insert(png.rows.end(), {uint8_t(x < 4 ? 255 : 0), 0, uint8_t(x < 4 ? 0 : 255), 255});
+    game.texturePages.push_back({0, 0, Fixture_Png(png)});
+    game.pageEntries.push_back({0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0});
+    game.embeddedImages = {{"pt_shape_square", 0}};
+    game.codes.push_back(GameCode("scene_create", R"(
+        call.i part_system_create 0
+        pop.v.v global.ps
+        pushi 0
+        conv.i.v
+        push.v global.ps
+        call.i part_system_automatic_draw 2
+        popz.v
+        call.i part_type_create 0
+        pop.v.v global.square
+        pushi 2
+        conv.i.v
+        push.v global.square
+        call.i part_type_shape 2
+        popz.v
+        call.i part_type_create 0
+        pop.v.v global.disk
+        pushi 1
+        conv.i.v
+        push.v global.disk
+        call.i part_type_shape 2
+        popz.v
+        pushi 0
+        conv.i.v
+        pushi 0
+        conv.i.v
+        push.d 0.25
+        conv.d.v
+        push.d 0.25
+        conv.d.v
+        push.v global.disk
+        call.i part_type_size 5
+        popz.v
+        pushi 1
+        conv.i.v
+        push.v global.square
+        pushi 40
+        conv.i.v
+        pushi 40
+        conv.i.v
+        push.v global.ps
+        call.i part_particles_create 5
+        popz.v
+        pushi 1
+        conv.i.v
+        push.v global.disk
+        pushi 48
+        conv.i.v
+        pushi 48
+        conv.i.v
+        push.v global.ps
+        call.i part_particles_create 5
+        popz.v
+    )", &game.stringTable));
+    game.codes.push_back(GameCode("scene_draw", R"(
+        push.v global.ps
+        call.i part_system_drawit 1
+        popz.v
+        push.s "frame.png"
+        conv.s.v
+        call.i screen_save 1
+        popz.v
+        call.i game_end 0
+        popz.v
+    )", &game.stringTable));
+    OneRoom(game, {{0, 0, 0}, {8, 0, 1}});
+
+    const ProcessRun r = Play(game);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<uint32_t> pixels = SavedFrame("frame.png");
+    ASSERT_EQ(pixels.size(), size_t(kSize * kSize)) << r.out << r.err;
+    EXPECT_TRUE(PixelNear(pixels[12 * kSize + 9], 0xFFFF0000u, 0)) << std::hex << pixels[12 * kSize + 9];
+    EXPECT_TRUE(PixelNear(pixels[12 * kSize + 14], 0xFF0000FFu, 0)) << std::hex << pixels[12 * kSize + 14];
+    // The in-process picture keeps the back buffer's alpha; a saved screen is opaque.
+    const std::vector<uint32_t> expected = Golden("particles_embedded_shape.png");
+    ASSERT_EQ(expected.size(), pixels.size());
+    int failures = 0;
+    for (int i = 0; i < kSize * kSize && failures < 8; ++i) {
+        const bool inImage = i % kSize >= 8 && i % kSize < 16 && i / kSize >= 8 && i / kSize < 16;
+        const auto near = PixelNear(pixels[size_t(i)], 0xFF000000u | expected[size_t(i)], inImage ? 0 : 2);
+        if (!near) {
+            ADD_FAILURE() << "at (" << i % kSize << ", " << i / kSize << "): " << near.message();
+            ++failures;
+        }
+    }
+}
+
+}  // namespace
