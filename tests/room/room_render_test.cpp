@@ -13,6 +13,7 @@
 #include "graphics/surface_builtins.h"
 #include "graphics/window_state.h"
 #include "core/memory_manager.h"
+#include "room/camera_manager.h"
 #include "room/layer_builtins.h"
 #include "room/layers.h"
 #include "room/layers_build.h"
@@ -247,6 +248,7 @@ TEST_F(RoomRender, LayeredRoomDrawsEveryElementTypeDeepestLayerFirstAndSkipsInvi
     ASSERT_NE(CurrentRoom, nullptr);
     LayerMode = true;
     Layers_InitPools();
+    Camera_CreateDefault();  // as layered game data has from its load on
     CRoom* room = CurrentRoom;
 
     auto* fill = Element<CLayerBackgroundElement>(kLayerElementBackground);
@@ -308,6 +310,8 @@ TEST_F(RoomRender, LayeredRoomDrawsEveryElementTypeDeepestLayerFirstAndSkipsInvi
     EXPECT_TRUE(PixelNear(at(52, 52), 0xFFFFFFFFu, 0));  // the instance
     GoldenImage_Compare("room_layers_every_element.png", kSize, p, exact);
     room->DeleteInstance(instance);
+    CameraManager.Reset();
+    DefaultCameraId = -1;
     LayerMode = false;
 }
 
@@ -322,8 +326,9 @@ TEST_F(RoomRender, DrawTileChecksTheIndexAndTheColumnsAndWrapsNegativeFrames) {
     CBackground* tileSet = Background_Get(set);
     const int columns = tileSet->tilesPerRow;
     EXPECT_TRUE(Start_Frame());
-    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+    // The room start fitted the display to the room: the viewport covers the window again first.
     GR_D3D_SetViewport(0, 0, kSize, kSize);
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
     GR_SetViewProjection(0, 0, 32, 32, 0);
     RValue result{};
     auto draw = [&](uint32_t word, int32_t frame, float x) {
@@ -390,8 +395,9 @@ TEST_F(RoomRender, DrawTilemapTurnsFlipsAndMirrorsEachCell) {
         EXPECT_EQ(Call(F_TilemapSet, {Real(map), Real(words[i]), Real(i % 4), Real(i / 4)}).real, 1.0) << i;
     }
     EXPECT_TRUE(Start_Frame());
-    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+    // The room start fitted the display to the room: the viewport covers the window again first.
     GR_D3D_SetViewport(0, 0, kSize, kSize);
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
     GR_SetViewProjection(0, 0, 32, 32, 0);
     RValue none = Call(F_DrawTilemap, {Real(map), Real(0), Real(0)});
     GraphicsFlush();
