@@ -13,6 +13,7 @@
 #include "core/script.h"
 #include "graphics/debug_overlay.h"
 #include "graphics/gr_d3d_pending.h"
+#include "graphics/surface.h"
 #include "library/buffer_standard.h"
 #include "room/camera_manager.h"
 #include "room/default_camera.h"
@@ -602,6 +603,33 @@ TEST_F(CameraApply, TheDefaultViewAppliesTheDefaultCameraAndTheCacheKeepsTheSixt
     EXPECT_NE(CameraCache_Find(10, 20, 200, 100, 0), nullptr);
     EXPECT_NE(CameraCache_Find(1000, 0, 64, 64, 0), nullptr);
     DebugOverlay.presentedFrames = 0;
+    CameraCache_Clear();
+}
+
+// Layered game data projects a surface target through the default camera, and the reset target
+// goes back through it to the rectangle that was drawn before.
+TEST_F(CameraApply, ASurfaceTargetInLayerModeProjectsThroughTheDefaultCamera) {
+    CameraCache_Clear();
+    Camera_CreateDefault();
+    const auto keptHook = Surface_Hooks.setDefaultView;
+    Surface_Hooks.setDefaultView = Camera_SetDefaultView;
+    LayerMode = true;
+    Camera_SetDefaultView(100, 50, 320, 240, 0);
+    const int32_t surface = Surface_Create(32, 16, -1);
+    ASSERT_GE(surface, 0);
+    const CCamera* camera = CameraManager.GetCamera(DefaultCameraId);
+    ASSERT_TRUE(Surface_SetTarget(0, surface));
+    EXPECT_EQ(CameraManager.GetActiveCamera(), camera);
+    EXPECT_EQ(camera->viewWidth, 32);
+    EXPECT_EQ(camera->viewHeight, 16);
+    EXPECT_NEAR(GraphicsView.viewWidth, 32, 1e-3);
+    ASSERT_TRUE(Surface_ResetTarget());
+    EXPECT_EQ(camera->viewX, 100);
+    EXPECT_EQ(camera->viewWidth, 320);
+    EXPECT_NEAR(GraphicsView.viewWidth, 320, 1e-3);
+    Surface_Free(surface, true);
+    LayerMode = false;
+    Surface_Hooks.setDefaultView = keptHook;
     CameraCache_Clear();
 }
 
