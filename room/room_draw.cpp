@@ -31,6 +31,7 @@
 #include "room/views.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"
+#include "world/event_lists.h"
 #include "world/instance.h"
 #include "world/object_table.h"
 
@@ -349,6 +350,33 @@ void DrawTheRoom(const GrRect& view) {
 }
 
 void Room_PerformDrawEvent(const GrRect& view, int32_t type, int32_t number) {
+    CRoom* room = CurrentRoom;
+    // With layers and no layer scripts, an event only one instance has is performed on its layer
+    // alone, without walking the others.
+    // An event that keeps no object list is found by the walk.
+    const EventObjectList* objects = EventObjectLists_Get(type, number);
+    if (room && room->layers.count > 0 && !LayerScriptInstance && objects) {
+        SetRegion(view);
+        if (objects->count == 0) return;
+        const CObject* first = nullptr;
+        for (int32_t k = 0; k < objects->count && !first; ++k) {
+            const CObject* o = Object_FindByIndex(objects->items[k]);
+            if (o && o->instances.head) first = o;
+        }
+        if (!first) return;
+        if (objects->count == 1 && first->instances.count == 1) {
+            CInstance* only = first->instances.head->instance;
+            CLayer* layer = Layer_FindById(room, only->layer);
+            if (!layer || !layer->visible) return;
+            Layer_ApplyShader(layer->shader);
+            Layer_RunScript(layer->id, layer->beginScript, type, number);
+            if (!only->deactivated && Drawable(only) && only->object && only->object->HasEvent(type, number))
+                Event_Perform(only, only, type, number);
+            Layer_RunScript(layer->id, layer->endScript, type, number);
+            Layer_ResetShader(layer->shader);
+            return;
+        }
+    }
     Room_PerformPreDrawEvent(view, type, number, false);
 }
 
