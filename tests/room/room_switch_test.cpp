@@ -1,7 +1,10 @@
 // tests/room/room_switch_test.cpp: room start order, switching with persistent instances and rooms, game end and restart, the headless exit.
 #include <cstdlib>
+#include <utility>
 
+#include "core/game_header.h"
 #include "core/game_options.h"
+#include "core/object_base.h"
 #include "core/shell_hooks.h"
 #include "graphics/colour.h"
 #include "graphics/draw_colour.h"
@@ -193,6 +196,30 @@ TEST_F(RoomSwitch, EndAndRestartResetTheCursorAndTheDrawState) {
     GameOptions.bits = 0;
     GameOptions.drawColour = 0;
     Shell_Hooks.setCursor = keptHook;
+}
+
+// With script objects on, the room's creation code runs in the global object's scope, not in a
+// temporary instance's.
+TEST_F(RoomSwitch, WithScriptObjectsTheRoomCodeRunsWithTheGlobalObjectAsSelfAndOther) {
+    Load(TwoRoomGame(Room("rm_a", {}, kRoomCode), Room("rm_b")));
+    std::vector<std::pair<const void*, const void*>> seen;
+    Behaviour[kRoomCode] = [&](CInstance* self, CInstance* other) { seen.push_back({self, other}); };
+    Game_Restart();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].first, nullptr);
+    Game_End();
+
+    VxObjectBase* const keptGlobal = GlobalScriptObject;
+    GlobalScriptObject = VxObjectBase_Alloc(2, kKindUnset, false);
+    ScriptObjectsEnabled = true;
+    Game_Restart();
+    ScriptObjectsEnabled = false;
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].first, static_cast<const void*>(GlobalScriptObject));
+    EXPECT_EQ(seen[1].second, static_cast<const void*>(GlobalScriptObject));
+    Game_End();
+    VxObjectBase_Free(GlobalScriptObject);
+    GlobalScriptObject = keptGlobal;
 }
 
 TEST_F(RoomSwitch, CreateEventAskingForAnotherRoomSwitchesBeforeTheFirstStep) {
