@@ -10,6 +10,8 @@
 #include "core/code.h"
 #include "core/compiled_code.h"
 #include "core/event_context.h"
+#include "core/game_header.h"
+#include "core/object_base.h"
 #include "core/script.h"
 #include "graphics/debug_overlay.h"
 #include "graphics/gr_d3d_pending.h"
@@ -325,6 +327,21 @@ TEST_F(CameraScripts, AnUpdateScriptReplacesFollowingAndSeesItsCamera) {
     EXPECT_EQ(c->viewX, 70);  // where the script put it, not where the target is
     ExpectCentre(*c, 120, 130);
     DeleteInstance(followed);
+}
+
+TEST_F(CameraScripts, WithScriptObjectsTheUpdateScriptRunsWithTheGlobalObjectAsSelf) {
+    VxObjectBase* const keptGlobal = GlobalScriptObject;
+    GlobalScriptObject = VxObjectBase_Alloc(2, kKindUnset, false);
+    ScriptObjectsEnabled = true;
+    CCamera* c = CameraManager.CreateCamera();
+    c->updateScript = 0;
+    c->Update();  // no room has started: the global object needs no script instance
+    ScriptObjectsEnabled = false;
+    EXPECT_EQ(Seen.runs, 1);
+    EXPECT_EQ(static_cast<const void*>(Seen.self), static_cast<const void*>(GlobalScriptObject));
+    EXPECT_EQ(c->viewX, 70);
+    VxObjectBase_Free(GlobalScriptObject);
+    GlobalScriptObject = keptGlobal;
 }
 
 TEST_F(CameraScripts, AScriptThatDestroysItsCameraEndsTheUpdate) {
