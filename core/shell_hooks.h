@@ -27,6 +27,8 @@ struct ShellHooks {
     bool (*mouseButtonReleased)(int32_t button, int32_t device) = [](int32_t, int32_t) { return false; };
     // A window cursor constant (0 default, -1 none ...), shown when the show-cursor option is on.
     void (*setCursor)(int32_t constant) = [](int32_t) {};
+    // The mouse of this frame's input in window client pixels.
+    void (*mouseWindowPosition)(int32_t* x, int32_t* y) = [](int32_t* x, int32_t* y) { *x = *y = 0; };
     // Takes effect at the next frame.
     void (*setFullscreen)(bool on) = [](bool) {};
     bool (*getFullscreen)() = [] { return false; };

@@ -7,6 +7,7 @@
 
 #include "core/console.h"
 #include "core/error_report.h"
+#include "core/game_header.h"
 #include "core/hash.h"
 #include "core/memory_manager.h"
 #include "graphics/bitmap.h"
@@ -104,8 +105,8 @@ int32_t CreateWithTexture(int32_t width, int32_t height, int32_t id, bool specia
 }
 
 void SetProjection(float x, float y, float width, float height, float angle) {
-    // TODO: layered game data sets the default camera's view here once layered rooms are built.
-    GR_SetViewProjection(x, y, width, height, angle);
+    if (LayerMode && Surface_Hooks.setDefaultView) Surface_Hooks.setDefaultView(x, y, width, height, angle);
+    else GR_SetViewProjection(x, y, width, height, angle);
 }
 
 }  // namespace

@@ -36,6 +36,9 @@ struct SurfaceHooks {
     void (*guiSetupProjection)() = [] {};
     // The current room's size, which tiled surface draws cover; 0 x 0 while no room runs.
     void (*roomSize)(int32_t* width, int32_t* height) = [](int32_t* width, int32_t* height) { *width = *height = 0; };
+    // Layered game data projects a target's rectangle through its default camera; null: the plain
+    // view projection.
+    void (*setDefaultView)(float x, float y, float width, float height, float angle) = nullptr;
 };
 extern SurfaceHooks Surface_Hooks;
 // Set by the room draw pass while the GUI events run.

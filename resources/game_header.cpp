@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/frame_timer.h"
 #include "core/game_options.h"
 #include "core/platform_paths.h"
 #include "core/runner_settings.h"
@@ -135,11 +136,13 @@ bool GEN8_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
         GameHeader.windowHeight = h.windowHeight;
         GameHeader.infoFlags = WindowFlags(h.infoFlags);
     }
-    // TODO: the frame timer takes the game speed (FrameTimer::SetRate) and, with script objects on,
-    // the script-object runtime builds its prototypes (JS_InitPrototypes); until those modules
-    // exist the header keeps them.
+    // TODO: with script objects on, the script-object runtime builds its prototypes (JS_InitPrototypes);
+    // until that module exists the header keeps them.
     GameHeader.roomOrder = h.roomOrder;
     GameHeader.roomOrderCount = h.roomOrderCount;
     GameHeader.gameSpeed = h.gameSpeed;
+    // Version-2 data paces its frames by the clock's fixed rate; older data by the room speed, with
+    // the clock following real time as in a fresh process (a game run after another starts clean).
+    GameClock.SetRate(LayerMode ? double(h.gameSpeed) : 0.0);
     return true;
 }

@@ -249,8 +249,7 @@ bool CCamera::RunScript(int32_t script) {
     if (script == -1) return true;
     CInstance* self = nullptr;
     if (ScriptObjectsEnabled) {
-        // With script objects on the global object is self. TODO: Script_Run takes an instance; it
-        // needs an object-base self before a script can be handed anything but an instance.
+        // With script objects on the global object is self; variable access reads it as an object base.
         self = reinterpret_cast<CInstance*>(GlobalScriptObject);
     } else {
         self = CameraManager.ScriptInstance();

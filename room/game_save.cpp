@@ -27,6 +27,7 @@
 #include "room/room_commands.h"
 #include "room/room_switch.h"
 #include "room/room_table.h"
+#include "room/views.h"
 #include "world/collision_tree.h"
 #include "world/instance.h"
 #include "world/instance_id_map.h"
@@ -235,6 +236,7 @@ void InstallRooms(StagedRooms* staged) {
     staged->rooms.clear();
 
     CRoom* room = Runner_SetCurrentRoom(LiveRooms.Get(CurrentRoomIndex));
+    Window_FitToRoom();
     for (CInstance* i = room->active.head; i; i = i->next) {
         if (i->object && !i->deactivated) i->object->AddInstance(i);
         if (!Instance_FindById(i->id)) InstanceIdMap_Insert(i);

@@ -36,20 +36,14 @@ void F_InstanceCreateDepth(RValue* result, CInstance*, CInstance*, int argc, RVa
                       -1);
 }
 
-// Rooms of this runner have no layers, so every layer look-up misses.
 void F_InstanceCreateLayer(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
     if (argc < 4) return;
     const int32_t object = Argument_GetInt32(args, 3);
-    RValue_SetReal(result, -4);
-    if (!Object_Exists(object)) {
-        Error_BuildReport(Command_MessageWithNumber("Creating instance for non-existing object: ", object).c_str(), 0);
-        return;
-    }
-    if (args[2].Kind() == kKindString) {
-        Error_Fatal("instance_create_layer :: specified layer \"%s\" does not exist", Argument_GetString(args, 2));
-    } else {
-        OutputConsole->Output("Specified layer does not exist\n");
-    }
+    const float x = Argument_GetFloat(args, 0), y = Argument_GetFloat(args, 1);
+    CInstance* instance = args[2].Kind() == kKindString
+                              ? Instance_CreateOnNamedLayer(object, x, y, Argument_GetString(args, 2))
+                              : Instance_CreateOnLayer(object, x, y, Argument_GetInt32(args, 2));
+    SetInstanceResult(result, instance, -4);
 }
 
 void F_InstanceCopy(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/console.h"
 #include "core/error_report.h"
 #include "core/rvalue.h"
 #include "core/value_convert.h"
@@ -114,6 +115,30 @@ CInstance* Instance_Create(int32_t object, float x, float y) {
 CInstance* Instance_CreateDepth(int32_t object, float x, float y, float depth) {
     if (!CheckObject(object, "Creating instance for non-existing object: ") || !CurrentRoom) return nullptr;
     CInstance* instance = CurrentRoom->CreateInstanceAtDepth(x, y, depth, object);
+    RunCreation(instance);
+    return instance;
+}
+
+CInstance* Instance_CreateOnLayer(int32_t object, float x, float y, int32_t layerId) {
+    if (!CheckObject(object, "Creating instance for non-existing object: ") || !CurrentRoom) return nullptr;
+    CLayer* layer = Layer_FindById(CurrentRoom, layerId);
+    if (!layer) {
+        OutputConsole->Output("Specified layer does not exist\n");
+        return nullptr;
+    }
+    CInstance* instance = CurrentRoom->CreateInstanceOnLayer(x, y, layer, object);
+    RunCreation(instance);
+    return instance;
+}
+
+CInstance* Instance_CreateOnNamedLayer(int32_t object, float x, float y, const char* layerName) {
+    if (!CheckObject(object, "Creating instance for non-existing object: ") || !CurrentRoom) return nullptr;
+    CLayer* layer = Layer_FindByName(CurrentRoom, layerName);
+    if (!layer) {
+        Error_Fatal("instance_create_layer :: specified layer \"%s\" does not exist", layerName ? layerName : "");
+        return nullptr;
+    }
+    CInstance* instance = CurrentRoom->CreateInstanceOnLayer(x, y, layer, object);
     RunCreation(instance);
     return instance;
 }

@@ -16,6 +16,10 @@ std::string Command_MessageWithNumber(const char* text, int64_t number);
 // (reported) or no room is running.
 CInstance* Instance_Create(int32_t object, float x, float y);
 CInstance* Instance_CreateDepth(int32_t object, float x, float y, float depth);
+// On a layer of the current room: an unknown id only says so on the console; an unknown name
+// (case-insensitive) is a fatal error.
+CInstance* Instance_CreateOnLayer(int32_t object, float x, float y, int32_t layerId);
+CInstance* Instance_CreateOnNamedLayer(int32_t object, float x, float y, const char* layerName);
 // The compiled game's form: the new id, -1 when none.
 int32_t Instance_CreateAt(float x, float y, int32_t object);
 // Destroy then Clean Up, once per instance however often it is asked.

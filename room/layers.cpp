@@ -675,11 +675,18 @@ void Layers_InstallHooks() {
     };
     InstanceLayer_Hooks.activationChanged = [](CInstance* i) { Layer_UpdateInstanceActivation(CurrentRoom, i); };
     InstanceLayer_Hooks.moveToLayer = [](CInstance* i, int32_t id) {
+        // Off the old layer in any case: an unknown id leaves the instance on none.
+        Layer_TakeInstanceOff(CurrentRoom, i);
         CLayer* layer = Layer_FindById(CurrentRoom, id);
         if (!layer) return false;
-        Layer_TakeInstanceOff(CurrentRoom, i);
         Layer_AddInstance(CurrentRoom, layer, i);
         return true;
+    };
+    // A layer the room made by itself for a depth is no layer a script named.
+    InstanceLayer_Hooks.readableLayer = [](const CInstance* i) {
+        if (!i->onLayer) return -1;
+        const CLayer* layer = Layer_FindById(CurrentRoom, i->layer);
+        return layer && !layer->dynamic ? layer->id : -1;
     };
 }
 

@@ -181,10 +181,10 @@ void CRoom::CopyFrom(const CRoom& source, bool createPlacedInstances) {
             instance->SetImageAngle(r.angle);
             instance->image_blend = ArgbToColour(r.colour);
             instance->image_alpha = float(r.colour >> 24) / 255.0f;
-            // TODO: the collision tree entry, once it exists.
             Layer_AddInstance(this, Layer_FindById(this, Layer_GetInstanceLayerId(this, r.id)), instance);
             active.InsertByDepth(instance);
             InstanceIdMap_Insert(instance);
+            CollisionTree_AddInstance(instance);
             Physics_Hooks.buildBody(instance, this);
             createdIds.Get(createdCount++) = r.id;
         }
@@ -208,10 +208,11 @@ void CRoom::CopyFrom(const CRoom& source, bool createPlacedInstances) {
     }
 }
 
-CInstance* CRoom::Link(CInstance* instance) {
+CInstance* CRoom::Link(CInstance* instance, CLayer* layer) {
     active.InsertByDepth(instance);
     InstanceIdMap_Insert(instance);
-    Layer_PlaceInstance(this, instance);
+    if (layer) Layer_AddInstance(this, layer, instance);
+    else Layer_PlaceInstance(this, instance);
     CollisionTree_AddInstance(instance);
     Physics_Hooks.buildBody(instance, this);
     return instance;
@@ -225,6 +226,13 @@ CInstance* CRoom::CreateInstanceAtDepth(float x, float y, float depth, int32_t o
     auto* instance = new CInstance(x, y, ++LastInstanceId, objectIndex, true);
     instance->depth = depth;
     return Link(instance);
+}
+
+CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex) {
+    if (!layer) return nullptr;
+    auto* instance = new CInstance(x, y, ++LastInstanceId, objectIndex, true);
+    instance->depth = float(layer->depth);
+    return Link(instance, layer);
 }
 
 void CRoom::DeleteInstance(CInstance* instance) {

@@ -122,6 +122,8 @@ public:
     CInstance* CreateInstance(float x, float y, int32_t objectIndex);
     // The same with the depth set right after construction, before it is linked anywhere.
     CInstance* CreateInstanceAtDepth(float x, float y, float depth, int32_t objectIndex);
+    // The same on that layer, at its depth; null when there is no layer.
+    CInstance* CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex);
 
     // Edits of a template's source lists. Each new record takes the next instance or tile id; the
     // coordinates are truncated toward zero.
@@ -204,7 +206,8 @@ public:
     RoomLayers layers;
 
 private:
-    CInstance* Link(CInstance* instance);
+    // Puts it on that layer, or with none on the layer its depth finds.
+    CInstance* Link(CInstance* instance, CLayer* layer = nullptr);
     // Appends a copy as it is, id included; the index.
     int32_t PushTile(const LiveTile& tile);
     void FreeTiles();

@@ -3,10 +3,13 @@
 #include "room/room_draw.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "core/error_report.h"
 #include "core/frame_hooks.h"
+#include "core/runner_globals.h"
+#include "core/shell_hooks.h"
 #include "graphics/draw_primitives.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/projection.h"
@@ -20,6 +23,7 @@
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
 #include "room/camera_manager.h"
+#include "room/default_camera.h"
 #include "room/layer_draw.h"
 #include "room/layers.h"
 #include "room/particles.h"
@@ -27,6 +31,7 @@
 #include "room/views.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"
+#include "world/event_lists.h"
 #include "world/instance.h"
 #include "world/object_table.h"
 
@@ -216,6 +221,32 @@ bool SurfaceCopyCoversWindow(int W, int H) {
     return x == 0 && y == 0 && width == float(W) && height == float(H);
 }
 
+// Over everything, in window pixels, never culled. Its image advances one per frame drawn.
+void DrawCursor() {
+    static int32_t image = 0;
+    CSprite* sprite = Sprite_Get(RunnerGlobals.cursorSprite);
+    if (!sprite) return;
+    Matrix4x4 view = kMatrixIdentity;
+    view.m[12] = -float(WindowWidth()) / 2;
+    view.m[13] = -float(WindowHeight()) / 2;
+    view.m[14] = 16000.0f;
+    GR_D3D_SetMatrix(kMatrixView, &view);
+    int32_t x = 0, y = 0;
+    Shell_Hooks.mouseWindowPosition(&x, &y);
+    const bool keptOrtho = GraphicsScriptOrtho;
+    GraphicsScriptOrtho = true;
+    sprite->Draw(sprite->frameCount > 0 ? image % sprite->frameCount : 0, float(x), float(y), 1.0f, 1.0f, 0.0f,
+                 0xFFFFFF, 1.0f);
+    GraphicsScriptOrtho = keptOrtho;
+    image = image == INT32_MAX ? 0 : image + 1;
+}
+
+// Layered game data projects through its default camera.
+void DefaultProjection(float x, float y, float width, float height) {
+    if (LayerMode) Camera_SetDefaultView(x, y, width, height, 0);
+    else GR_SetViewProjection(x, y, width, height, 0);
+}
+
 }  // namespace
 
 void DrawRoom() {
@@ -229,7 +260,7 @@ void DrawRoom() {
     const bool kept3DForPreDraw = Graphics3DMode;
     if (LayerMode) Graphics3DMode = false;
     GR_D3D_SetViewport(0, 0, W, H);
-    GR_SetViewProjection(0, 0, float(W), float(H), 0);
+    DefaultProjection(0, 0, float(W), float(H));
     ViewPortScale = PortScale{};
 
     const bool clearFirst = room->clearDisplayBuffer && useSurface;
@@ -247,7 +278,7 @@ void DrawRoom() {
         GraphicsFlush();
         if (useSurface) GR_D3D_SetViewport(0, 0, ApplicationSurface.width, ApplicationSurface.height);
         else GR_D3D_SetViewport(0, 0, W, H);
-        GR_SetViewProjection(0, 0, float(room->width), float(room->height), 0);
+        DefaultProjection(0, 0, float(room->width), float(room->height));
         DrawTheRoom(GraphicsView.region);
     }
     if (useSurface) Surface_ResetTarget();
@@ -280,8 +311,7 @@ void DrawRoom() {
     Graphics3DMode = kept3D;
     const bool keptPerspective = DrawState.perspective;
     DrawGui();
-    // TODO: the cursor sprite is drawn here once "cursor_sprite" and the mouse's window position reach
-    // the room layer.
+    DrawCursor();
     GR_D3D_Set3DMode(kept3D);
     DrawState.perspective = keptPerspective;
     ViewCurrent = 0;
@@ -320,6 +350,33 @@ void DrawTheRoom(const GrRect& view) {
 }
 
 void Room_PerformDrawEvent(const GrRect& view, int32_t type, int32_t number) {
+    CRoom* room = CurrentRoom;
+    // With layers and no layer scripts, an event only one instance has is performed on its layer
+    // alone, without walking the others.
+    // An event that keeps no object list is found by the walk.
+    const EventObjectList* objects = EventObjectLists_Get(type, number);
+    if (room && room->layers.count > 0 && !LayerScriptInstance && objects) {
+        SetRegion(view);
+        if (objects->count == 0) return;
+        const CObject* first = nullptr;
+        for (int32_t k = 0; k < objects->count && !first; ++k) {
+            const CObject* o = Object_FindByIndex(objects->items[k]);
+            if (o && o->instances.head) first = o;
+        }
+        if (!first) return;
+        if (objects->count == 1 && first->instances.count == 1) {
+            CInstance* only = first->instances.head->instance;
+            CLayer* layer = Layer_FindById(room, only->layer);
+            if (!layer || !layer->visible) return;
+            Layer_ApplyShader(layer->shader);
+            Layer_RunScript(layer->id, layer->beginScript, type, number);
+            if (!only->deactivated && Drawable(only) && only->object && only->object->HasEvent(type, number))
+                Event_Perform(only, only, type, number);
+            Layer_RunScript(layer->id, layer->endScript, type, number);
+            Layer_ResetShader(layer->shader);
+            return;
+        }
+    }
     Room_PerformPreDrawEvent(view, type, number, false);
 }
 

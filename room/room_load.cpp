@@ -8,6 +8,8 @@
 #include "core/memory_manager.h"
 #include "core/value_convert.h"
 #include "graphics/gr_d3d_pending.h"
+#include "resources/background.h"
+#include "resources/background_table.h"
 #include "resources/chunk_view.h"
 #include "room/camera_manager.h"
 #include "room/layers_build.h"
@@ -184,8 +186,10 @@ bool CRoom::LoadFromChunk(const ChunkView& view, uint32_t record, const char** w
         background.speedY = float(Record_S32(b, 32));
         background.blend = 0xFFFFFF;
         background.alpha = 1.0f;
-        // TODO: a stretched background (word 36) is scaled to the room's size once the background
-        // table exists; until then, as for a background that does not exist, the scales stay 1.
+        // A stretched background fills the room; one that does not exist keeps the scales 1.
+        const CBackground* resource = Record_U32(b, 36) != 0 ? Background_Get(background.index) : nullptr;
+        if (resource && resource->GetWidth() > 0) background.xScale = float(double(width) / resource->GetWidth());
+        if (resource && resource->GetHeight() > 0) background.yScale = float(double(height) / resource->GetHeight());
     }
 
     for (uint32_t i = 0; i < viewList.count; ++i) {

@@ -6,16 +6,23 @@
 #include <cstdlib>
 
 #include "core/code.h"
+#include "core/frame_hooks.h"
 #include "core/game_header.h"
+#include "core/game_options.h"
 #include "core/console.h"
 #include "core/debug_tag_hooks.h"
 #include "core/memory_manager.h"
+#include "core/object_base.h"
 #include "core/pending_room.h"
 #include "core/runner_globals.h"
 #include "core/runner_settings.h"
 #include "core/rvalue.h"
 #include "core/shell_hooks.h"
+#include "graphics/draw_primitives.h"
+#include "graphics/gr_d3d.h"
 #include "graphics/gr_d3d_pending.h"
+#include "graphics/render_state.h"
+#include "resources/text.h"
 #include "room/camera_manager.h"
 #include "room/effects.h"
 #include "room/extension_hooks.h"
@@ -25,6 +32,7 @@
 #include "room/room_commands.h"
 #include "room/room_table.h"
 #include "room/sound_hooks.h"
+#include "room/views.h"
 #include "world/collision_tree.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"
@@ -40,6 +48,10 @@ InstanceArray PersistentCarry;
 RoomExtensionHooks Room_ExtensionHooks;
 
 namespace {
+
+// Cursor constants of the window.
+constexpr int32_t kCursorDefault = 0;
+constexpr int32_t kCursorNone = -1;
 
 // Other event numbers.
 constexpr int32_t kOtherGameStart = 2;
@@ -59,13 +71,18 @@ void FreeCarry() {
     PersistentCarry.Free();
 }
 
-// A carried instance replaces the placed instance of the same id, or joins the room as a new one.
+// A carried instance replaces the placed instance of the same id, or joins the room as a new one;
+// either way it goes on the layer of its depth, as the layers have started already.
 void BringInCarried(CRoom& room, const CInstance& carried) {
     CInstance* target = nullptr;
     for (CInstance* i = room.active.head; i && !target; i = i->next) {
         if (i->id == carried.id) target = i;
     }
     if (target) {
+        if (LayerMode) {
+            target->depth = carried.depth;
+            Layer_TakeInstanceOff(&room, target);
+        }
         target->CopyFrom(carried, true);
         // The carried depth may differ from the placed one: the list stays in depth order.
         if (target->sortDepth != target->depth) {
@@ -74,13 +91,16 @@ void BringInCarried(CRoom& room, const CInstance& carried) {
         }
     } else {
         target = new CInstance(carried.x, carried.y, carried.id, carried.object_index, false);
+        if (LayerMode) target->depth = carried.depth;
         target->CopyFrom(carried, true);
         room.active.InsertByDepth(target);
         InstanceIdMap_Insert(target);
     }
     Physics_Hooks.rebuildBody(target);
-    // The layers' room start places it.
     target->carriedIn = true;
+    target->onLayer = false;
+    target->layer = -1;
+    Layer_PlaceInstance(&room, target);
 }
 
 // Pre-Create, pre-creation code, Create and creation code of each placed instance, in source order.
@@ -108,13 +128,18 @@ void RunPlacedCreation(CRoom& room) {
 
 void RunRoomCreationCode(const CRoom& room) {
     if (!room.creationCodeText || !room.creationCode) return;
-    // TODO: with script objects on, the code runs with the global object as self and other once
-    // the script-object runtime can stand in for an instance; until then a temporary instance does.
-    auto* temporary = new CInstance(0.0f, 0.0f, 0, 0, false);
     RValue result{};
-    Code_ExecuteChecked(temporary, temporary, room.creationCode, &result, 0);
+    if (ScriptObjectsEnabled && GlobalScriptObject) {
+        // The code runs in the global object's scope; variable access reads it as an object base,
+        // as it does for layer and camera scripts.
+        auto* global = reinterpret_cast<CInstance*>(GlobalScriptObject);
+        Code_ExecuteChecked(global, global, room.creationCode, &result, 0);
+    } else {
+        auto* temporary = new CInstance(0.0f, 0.0f, 0, 0, false);
+        Code_ExecuteChecked(temporary, temporary, room.creationCode, &result, 0);
+        delete temporary;
+    }
     RValue_FreeIfNeeded(&result);
-    delete temporary;
 }
 
 }  // namespace
@@ -150,9 +175,11 @@ void Room_Start(int32_t index, bool firstStart) {
         Runner_SetCurrentRoom(room);
         room->CopyFrom(*templateRoom, true);
     }
-    CollisionTree_Build();
+    if (!newEntry || !CollisionTree_Get()) CollisionTree_Build();
     if (LayerMode) CameraManager.RoomStart();
-    // TODO: the draw pass's room-start step, once it exists.
+    Layers_StartRoom(room);
+    ParticleSystem_RoomStart();
+    Window_FitToRoom();
 
     for (int32_t i = 0; i < PersistentCarry.count; ++i) {
         CInstance* carried = PersistentCarry.items[i];
@@ -161,8 +188,6 @@ void Room_Start(int32_t index, bool firstStart) {
         PersistentCarry.items[i] = nullptr;
     }
     PersistentCarry.Free();
-    Layers_StartRoom(room);
-    ParticleSystem_RoomStart();
 
     if (newEntry) RunPlacedCreation(*room);
     room->RemoveDestroyedInstances();
@@ -252,26 +277,28 @@ void Game_End() {
     FreeCarry();
     Room_SoundHooks.stopAllSounds();
     if (!Room_ExtensionHooks.runFinalFunctions()) return;
-    // TODO: the default cursor, the draw and render state defaults and a collection of script
-    // objects, once those modules exist.
+    Shell_Hooks.setCursor(kCursorDefault);
+    GR_Draw_ResetState();
+    RenderStateManager::SetDefaults();
     CollisionTree_Reset();
+    GC_Collect();
 }
 
 void Game_Restart() {
-    // TODO: in layer mode the draw colour goes back to the game options' colour once drawing exists.
+    if (LayerMode) GR_Draw_SetColour(GameOptions.drawColour);
     Object_RebuildEventLists();
     RunnerGlobals.score = 0;
     RunnerGlobals.lives = -1;
     RunnerGlobals.cursorSprite = -1;
     FrameCounter = 0;
     TransitionKind = 0;
-    // TODO: the cursor and the texture interpolation of the game options, once those modules exist.
     if (!Room_ExtensionHooks.runInitFunctions()) return;
+    Shell_Hooks.setCursor((GameOptions.bits & kOptionShowCursor) ? kCursorDefault : kCursorNone);
+    GR_SetInterpolation(GraphicsDevice.interpolation);
     LiveRooms.SetLength(0);
     LiveRooms.SetLength(Room_Count());
     FreeCarry();
 
-    // TODO: a runner waiting for the debugger starts no room here once the debugger exists.
     const int32_t first = Room_First();
     if (!Room_Exists(first)) {
         // Game data whose room order names no room has nothing to run.

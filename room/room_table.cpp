@@ -9,6 +9,7 @@
 #include "core/memory_manager.h"
 #include "resources/chunk_readers.h"
 #include "resources/game_data.h"
+#include "room/views.h"
 
 cARRAY_CLASS<CRoom> RoomTable;
 cARRAY_MEMORY<char> RoomNames;
@@ -70,8 +71,9 @@ void FreeTables() {
 
 void Room_Init() {
     FreeTables();
-    // TODO: the draw pass's two port scale factors and the GUI size, offset, scale and maximise
-    // settings go back to their defaults here once those modules exist.
+    // A game loaded after another starts with the draw pass's and the GUI's defaults.
+    ViewPortScale = PortScale{};
+    GuiSettings = GuiSettingsData{};
 }
 
 bool Room_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {

@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/game_header.h"
+#include "graphics/gr_d3d.h"
 #include "graphics/surface.h"
 #include "graphics/window_state.h"
 #include "room/camera.h"
+#include "room/camera_manager.h"
 #include "room/room.h"
+#include "room/room_draw.h"
 #include "world/instance.h"
 
 PortScale ViewPortScale;
@@ -50,9 +54,18 @@ void Views_Update() {
         for (int i = 0; i < kRoomViewCount; ++i) Window_ClearViewPort(i);
         return;
     }
-    // TODO: layered rooms update their views' cameras here once they are built.
-    for (RoomView& v : room->views)
-        if (v.visible) Follow(v, *room);
+    for (int i = 0; i < kRoomViewCount; ++i) {
+        RoomView& v = room->views[i];
+        if (!v.visible) continue;
+        if (!LayerMode) {
+            Follow(v, *room);
+            continue;
+        }
+        // Its update script may read "view_current".
+        ViewCurrent = i;
+        if (CCamera* camera = CameraManager.GetCamera(v.cameraId)) camera->Update();
+        ViewCurrent = 0;
+    }
 
     float left = 999999, top = 999999, right = -999999, bottom = -999999;
     bool any = false;
@@ -77,4 +90,22 @@ void Views_Update() {
 void Views_GetPortScale(float* x, float* y) {
     *x = ViewPortScale.x;
     *y = ViewPortScale.y;
+}
+
+void Window_FitToRoom() {
+    const CRoom* room = CurrentRoom;
+    if (!room) return;
+    int32_t width = room->width, height = room->height;
+    if (room->viewsEnabled) {
+        width = height = 0;
+        for (const RoomView& v : room->views) {
+            if (!v.visible) continue;
+            width = std::max(width, v.portX + v.portWidth);
+            height = std::max(height, v.portY + v.portHeight);
+        }
+        width = std::max(width, 8);
+        height = std::max(height, 8);
+    }
+    // The display size is limited to the screen there, and left alone when it already fits.
+    GR_SetDisplaySize(width, height);
 }

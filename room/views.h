@@ -18,6 +18,8 @@ extern PortScale ViewPortScale;
 // Moves the following views and fills the window's view-port table from the visible views.
 void Views_Update();
 void Views_GetPortScale(float* x, float* y);
+// The display takes the room's size, or the extent of its visible view ports, within the screen.
+void Window_FitToRoom();
 
 // The GUI size settings and the transform made from them.
 struct GuiSettingsData {

@@ -30,6 +30,7 @@
 #include "resources/sprite_table.h"
 #include "room/archive_unzip.h"
 #include "room/camera_manager.h"
+#include "room/default_camera.h"
 #include "room/effects.h"
 #include "room/extension_hooks.h"
 #include "room/game_save.h"
@@ -212,6 +213,10 @@ void Runner_InstallHooks() {
     Shell_Hooks.mouseButtonDown = IO_MouseButtonDown;
     Shell_Hooks.mouseButtonReleased = IO_MouseButtonReleased;
     Shell_Hooks.setCursor = Window_SetCursor;
+    Shell_Hooks.mouseWindowPosition = [](int32_t* x, int32_t* y) {
+        *x = IO_FrameState.mouseWindowX;
+        *y = IO_FrameState.mouseWindowY;
+    };
     Shell_Hooks.setFullscreen = Window_SetFullscreen;
     Shell_Hooks.getFullscreen = Window_GetFullscreen;
 
@@ -231,6 +236,7 @@ void Runner_InstallHooks() {
     };
     Surface_Hooks.guiSetupProjection = Gui_SetupProjection;
     Surface_Hooks.roomSize = CurrentRoomSize;
+    Surface_Hooks.setDefaultView = Camera_SetDefaultView;
     Sprite_Hooks.markInstancesDirty = MarkSpriteInstancesDirty;
     Skeleton_Hooks.currentInstance = [] { return DrawnInstance; };
     Skeleton_Hooks.stateOf = [](CInstance* instance) { return instance->GetSkeletonInstance(); };

@@ -59,7 +59,14 @@ bool Live(const CInstance* i) { return !i->markedDestroyed && !i->deactivated; }
 
 bool CollisionsOn(const CInstance* i) { return i->object && (i->object->flags & kObjectFlagCollisions); }
 
-bool Qualifies(const CInstance* i) { return Live(i) && CollisionsOn(i); }
+// Stand-ins that run scripts (camera and layer scripts, room creation code, carried copies) are on
+// no room list: they never enter the tree nor query it.
+bool InCurrentRoom(const CInstance* i) {
+    const RoomInstances* room = CurrentRoomInstances;
+    return room && (i->prev || room->active.head == i || room->deactivated.head == i);
+}
+
+bool Qualifies(const CInstance* i) { return Live(i) && CollisionsOn(i) && InCurrentRoom(i); }
 
 InstanceTree::Rect Normalised(const SpriteRect& b) {
     return {b.left < b.right ? b.left : b.right, b.top < b.bottom ? b.top : b.bottom,
@@ -123,7 +130,7 @@ void PassWithTree() {
             InstanceLink* link = UpdateList.head.next;
             CInstance* q = link->instance;
             Unlink(link);
-            if (!Live(q)) continue;
+            if (!Live(q) || !InCurrentRoom(q)) continue;
             const InstanceTree::Rect box = CollisionTree_BoxOf(q);
             Tree->Search(box.minX, box.minY, box.maxX, box.maxY, [q](CInstance* f) {
                 if (f != q && f->collisionStamp != CollisionPassCount && HandlesEachOther(q, f))

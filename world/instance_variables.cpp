@@ -251,6 +251,7 @@ BUILTIN_VARIABLE_SETTER(TimelineIndex) {
 BUILTIN_VARIABLE_GETTER(Layer) {
    
     if (NoInstance(instance, out)) return true;
+    if (InstanceLayer_Hooks.readableLayer) return VarResult_Real(out, double(InstanceLayer_Hooks.readableLayer(instance)));
     return VarResult_Real(out, instance->onLayer ? double(instance->layer) : -1.0);
 }
 // An id that names no layer of the current room leaves the instance on no layer.

@@ -11,5 +11,8 @@ struct InstanceLayerHooks {
     void (*activationChanged)(CInstance* instance) = [](CInstance*) {};
     // Moves the instance to the current room's layer of that id; false when there is none.
     bool (*moveToLayer)(CInstance* instance, int32_t layerId) = [](CInstance*, int32_t) { return false; };
+    // What "layer" reads: -1 on no layer, a layer gone from the current room, or a dynamic layer.
+    // Null: the instance's own layer field when it is on one.
+    int32_t (*readableLayer)(const CInstance* instance) = nullptr;
 };
 extern InstanceLayerHooks InstanceLayer_Hooks;

@@ -1,6 +1,7 @@
 // tests/resources/gamedata_header_test.cpp: the header's fields per format version, and texture pages turned into slots.
 #include <cstring>
 
+#include "core/frame_timer.h"
 #include "core/platform_paths.h"
 #include "tests/resources/gamedata_fixture.h"
 
@@ -76,6 +77,8 @@ TEST_F(GameDataHeader, EachFormatVersionReadsTheFieldsItStores) {
         EXPECT_EQ(GameHeader.featureBits, c.features);
         EXPECT_EQ(SteamAppId, c.steam);
         EXPECT_EQ(GameHeader.gameSpeed, c.speed);
+        // The frames are paced by it: version-2 data makes it the clock's fixed rate.
+        EXPECT_EQ(GameClock.fixedRate, c.version2 ? double(c.speed) : 0.0);
         EXPECT_EQ(GameFormatNumber, c.format);
         EXPECT_EQ(LayerMode, c.version2);
         EXPECT_EQ(NewerBytecodeFormat, c.newerBytecode);

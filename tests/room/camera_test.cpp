@@ -10,12 +10,19 @@
 #include "core/code.h"
 #include "core/compiled_code.h"
 #include "core/event_context.h"
+#include "core/game_header.h"
+#include "core/object_base.h"
 #include "core/script.h"
+#include "graphics/debug_overlay.h"
 #include "graphics/gr_d3d_pending.h"
+#include "graphics/surface.h"
 #include "library/buffer_standard.h"
 #include "room/camera_manager.h"
+#include "room/default_camera.h"
 #include "room/room.h"
+#include "room/room_draw.h"
 #include "room/room_table.h"
+#include "room/views.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/room/room_fixture.h"
 #include "tools/packer/formwriter.h"
@@ -322,6 +329,21 @@ TEST_F(CameraScripts, AnUpdateScriptReplacesFollowingAndSeesItsCamera) {
     DeleteInstance(followed);
 }
 
+TEST_F(CameraScripts, WithScriptObjectsTheUpdateScriptRunsWithTheGlobalObjectAsSelf) {
+    VxObjectBase* const keptGlobal = GlobalScriptObject;
+    GlobalScriptObject = VxObjectBase_Alloc(2, kKindUnset, false);
+    ScriptObjectsEnabled = true;
+    CCamera* c = CameraManager.CreateCamera();
+    c->updateScript = 0;
+    c->Update();  // no room has started: the global object needs no script instance
+    ScriptObjectsEnabled = false;
+    EXPECT_EQ(Seen.runs, 1);
+    EXPECT_EQ(static_cast<const void*>(Seen.self), static_cast<const void*>(GlobalScriptObject));
+    EXPECT_EQ(c->viewX, 70);
+    VxObjectBase_Free(GlobalScriptObject);
+    GlobalScriptObject = keptGlobal;
+}
+
 TEST_F(CameraScripts, AScriptThatDestroysItsCameraEndsTheUpdate) {
     CameraManager.RoomStart();
     CCamera* c = CameraManager.CreateCamera();
@@ -426,6 +448,38 @@ protected:
     }
 };
 
+// The views of a layered room move through their cameras; the view records stay as loaded.
+TEST_F(LayerRoomCameras, ViewsUpdateMovesTheCamerasOfVisibleViewsOnly) {
+    FormObject hero;
+    hero.name = "hero";
+    FormRoom r = room_test::Room("rm_a", {room_test::Placed(100001, 0, 500, 50)});
+    r.width = 2000;
+    r.viewsEnabled = true;
+    FormRoomView view;
+    view.visible = true;
+    view.width = 100;
+    view.height = 480;
+    view.borderH = 10;
+    view.followObject = 0;
+    FormRoomView hidden = view;
+    hidden.visible = false;
+    r.views = {view, hidden};
+    FormWriter game = room_test::Game({hero}, {r}, {0});
+    game.header.majorVersion = 2;
+    Load(game);
+    Room_Start(0, true);
+    Views_Update();
+    const CCamera* shown = CameraManager.GetCamera(CurrentRoom->views[0].cameraId);
+    const CCamera* notShown = CameraManager.GetCamera(CurrentRoom->views[1].cameraId);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(notShown, nullptr);
+    EXPECT_EQ(shown->viewX, 410);  // the target's right border reached
+    EXPECT_NEAR(shown->GetInvViewMat().m[12], 460, 1e-3);
+    EXPECT_EQ(notShown->viewX, 0);
+    EXPECT_EQ(CurrentRoom->views[0].x, 0);
+    EXPECT_EQ(ViewCurrent, 0);
+}
+
 TEST_F(LayerRoomCameras, RoomsMakeCopyAndFreeTheirViewsCameras) {
     FormRoom r = room_test::Room("rm_a");
     FormRoomView followed;
@@ -529,6 +583,71 @@ TEST_F(CameraApply, AnOrthographicCameraGivesItsRectangleAsTheViewRegion) {
     c->Apply();
     EXPECT_FALSE(c->NeedsRebuild());
     EXPECT_NEAR(v.viewX, 110, 1e-3);
+}
+
+TEST_F(CameraApply, TheDefaultViewAppliesTheDefaultCameraAndTheCacheKeepsTheSixteenLastRectangles) {
+    CameraCache_Clear();
+    const GraphicsViewData& v = GraphicsView;
+    Camera_SetDefaultView(10, 20, 200, 100, 0);  // no default camera yet: nothing happens
+    EXPECT_EQ(CameraManager.GetActiveCamera(), nullptr);
+
+    Camera_CreateDefault();
+    DebugOverlay.presentedFrames = 1;
+    Camera_SetDefaultView(10, 20, 200, 100, 0);
+    CCamera* camera = CameraManager.GetCamera(DefaultCameraId);
+    EXPECT_EQ(CameraManager.GetActiveCamera(), camera);
+    EXPECT_NEAR(v.viewX, 10, 1e-3);
+    EXPECT_NEAR(v.viewWidth, 200, 1e-3);
+    auto centreX = [&] { return camera->GetInvViewMat().m[12]; };
+    EXPECT_NEAR(centreX(), 110, 1e-3);
+    // Another rectangle, then the first again from its slot.
+    Camera_SetDefaultView(0, 0, 64, 64, 0);
+    EXPECT_NEAR(v.viewWidth, 64, 1e-3);
+    ASSERT_NE(CameraCache_Find(10, 20, 200, 100, 0), nullptr);
+    Camera_SetDefaultView(10, 20, 200, 100, 0);
+    EXPECT_NEAR(v.viewX, 10, 1e-3);
+    EXPECT_NEAR(centreX(), 110, 1e-3);
+
+    // Fourteen more fill the cache; the rectangle used longest ago gives way to a new one.
+    for (int i = 0; i < 14; ++i) {
+        DebugOverlay.presentedFrames = 2 + i;
+        Camera_SetDefaultView(float(1000 + i), 0, 64, 64, 0);
+    }
+    DebugOverlay.presentedFrames = 20;
+    ASSERT_NE(CameraCache_Find(10, 20, 200, 100, 0), nullptr);  // used again: the newest
+    Camera_SetDefaultView(5000, 0, 64, 64, 0);
+    EXPECT_EQ(CameraCache_Find(0, 0, 64, 64, 0), nullptr);  // the oldest, gone
+    EXPECT_NE(CameraCache_Find(10, 20, 200, 100, 0), nullptr);
+    EXPECT_NE(CameraCache_Find(1000, 0, 64, 64, 0), nullptr);
+    DebugOverlay.presentedFrames = 0;
+    CameraCache_Clear();
+}
+
+// Layered game data projects a surface target through the default camera, and the reset target
+// goes back through it to the rectangle that was drawn before.
+TEST_F(CameraApply, ASurfaceTargetInLayerModeProjectsThroughTheDefaultCamera) {
+    CameraCache_Clear();
+    Camera_CreateDefault();
+    const auto keptHook = Surface_Hooks.setDefaultView;
+    Surface_Hooks.setDefaultView = Camera_SetDefaultView;
+    LayerMode = true;
+    Camera_SetDefaultView(100, 50, 320, 240, 0);
+    const int32_t surface = Surface_Create(32, 16, -1);
+    ASSERT_GE(surface, 0);
+    const CCamera* camera = CameraManager.GetCamera(DefaultCameraId);
+    ASSERT_TRUE(Surface_SetTarget(0, surface));
+    EXPECT_EQ(CameraManager.GetActiveCamera(), camera);
+    EXPECT_EQ(camera->viewWidth, 32);
+    EXPECT_EQ(camera->viewHeight, 16);
+    EXPECT_NEAR(GraphicsView.viewWidth, 32, 1e-3);
+    ASSERT_TRUE(Surface_ResetTarget());
+    EXPECT_EQ(camera->viewX, 100);
+    EXPECT_EQ(camera->viewWidth, 320);
+    EXPECT_NEAR(GraphicsView.viewWidth, 320, 1e-3);
+    Surface_Free(surface, true);
+    LayerMode = false;
+    Surface_Hooks.setDefaultView = keptHook;
+    CameraCache_Clear();
 }
 
 TEST_F(CameraApply, APerspectiveCameraShowsTheWholeRoomAndAViewOfNoHeightIsUnturned) {

@@ -1,6 +1,7 @@
 // tests/room/layers_test.cpp: room layers: list operations, layered rooms built from game data, their template copies, saved layers, and bad layer lists refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -14,6 +15,8 @@
 #include "room/camera_manager.h"
 #include "room/layers.h"
 #include "room/layers_build.h"
+#include "room/game_functions.h"
+#include "world/instance_variables.h"
 #include "world/layer_hooks.h"
 #include "tests/room/room_fixture.h"
 
@@ -311,6 +314,72 @@ TEST_F(Layers, RoomStartsFromItsTemplateWithEveryLayerTypeAndTheInstancesOnTheir
     made->depth = 0;
     InstanceLayer_Hooks.depthChanged(made);
     EXPECT_EQ(Describe(room), "0 0d 50 100 200 300");
+}
+
+double LayerVariable(CInstance* instance) {
+    RValue out;
+    RValue_SetReal(&out, -99);
+    EXPECT_TRUE(GV_Layer(instance, 0, &out));
+    return out.real;
+}
+
+TEST_F(Layers, InstancesAreCreatedOnALayerByIdOrByNameAndReadMinusOneOnADynamicLayer) {
+    LoadKept(LayeredGame(false));
+    Room_Start(0, true);
+    CRoom& room = *CurrentRoom;
+    auto create = [](RValue layer, double object) {
+        RValue args[4] = {builtin_test::Real(8), builtin_test::Real(9), layer, builtin_test::Real(object)};
+        RValue result;
+        RValue_SetUndefined(&result);
+        F_InstanceCreateLayer(&result, nullptr, nullptr, 4, args);
+        RValue_FreeIfNeeded(&args[2]);
+        return result.real;
+    };
+    for (RValue layer : {builtin_test::Real(20), builtin_test::Text("aSSETS")}) {
+        const double id = create(layer, 0);
+        CInstance* made = Instance_FindById(int32_t(id));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->depth, 100.0f);  // the layer's depth
+        EXPECT_EQ(LayerVariable(made), 20);
+        const std::vector<int32_t> onAssets = InstanceIds(Layer_FindById(&room, 20));
+        EXPECT_NE(std::find(onAssets.begin(), onAssets.end(), made->id), onAssets.end());
+    }
+    // An unknown object is reported and makes nothing, before the layer is looked at.
+    EXPECT_EQ(create(builtin_test::Text("nowhere"), 9), -4);
+    EXPECT_EQ(TakeFatal(), "Creating instance for non-existing object: 9");
+
+    CInstance* atDepth = room.CreateInstanceAtDepth(0, 0, 55, 0);
+    ASSERT_TRUE(atDepth->onLayer);
+    EXPECT_EQ(LayerVariable(atDepth), -1);  // the room made that layer for the depth
+    // Writing an id that names no layer takes the instance off the one it was on.
+    CInstance* placed = Instance_FindById(100005);
+    RValue unknown = builtin_test::Real(999);
+    EXPECT_TRUE(SV_Layer(placed, 0, &unknown));
+    EXPECT_FALSE(placed->onLayer);
+    EXPECT_EQ(LayerVariable(placed), -1);
+    EXPECT_EQ(InstanceIds(Layer_FindById(&room, 10)), (std::vector<int32_t>{100006, 100007}));
+}
+
+// The layers start before the carried instances come in, and a carried instance that replaces its
+// placed self goes on a layer of this room, whatever layer it had in the room it left.
+TEST_F(Layers, ACarriedInstanceIsPlacedOnALayerOfTheRoomItEnters) {
+    LoadKept(LayeredGame(false));
+    Room_Start(0, true);
+    Instance_FindById(100005)->persistent = true;
+    SwitchRoom(1);
+    CInstance* away = Instance_FindById(100005);
+    ASSERT_NE(away, nullptr);
+    ASSERT_TRUE(away->onLayer);
+    EXPECT_NE(Layer_FindById(CurrentRoom, away->layer), nullptr);
+    SwitchRoom(0);
+    CInstance* back = Instance_FindById(100005);
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(back->onLayer);
+    const CLayer* holder = Layer_FindById(CurrentRoom, back->layer);
+    ASSERT_NE(holder, nullptr);
+    const std::vector<int32_t> held = InstanceIds(holder);
+    EXPECT_EQ(std::count(held.begin(), held.end(), 100005), 1);
+    EXPECT_EQ(InstanceIds(Layer_FindById(CurrentRoom, 10)), (std::vector<int32_t>{100006, 100007}));
 }
 
 TEST_F(Layers, APersistentRoomKeepsItsLayersAndRebindsItsInstances) {

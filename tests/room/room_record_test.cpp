@@ -1,4 +1,6 @@
 // tests/room/room_record_test.cpp: a room record as read and copied: settings, flags, physics words, backgrounds, views, tiles; the live tile operations.
+#include "resources/background.h"
+#include "resources/background_table.h"
 #include "tests/room/room_fixture.h"
 
 namespace room_test {
@@ -103,6 +105,29 @@ TEST_F(RoomRecord, BackgroundsAndViewsAreReadAndCopiedIntoTheLiveRoom) {
     CurrentRoom->ScrollBackgrounds();
     EXPECT_EQ(CurrentRoom->backgrounds[1].x, 14.0f);
     EXPECT_EQ(CurrentRoom->backgrounds[1].y, -22.0f);
+}
+
+TEST_F(RoomRecord, AStretchedBackgroundIsScaledToTheRoom) {
+    const int32_t index = Background_AddEmpty();
+    Background_Get(index)->CreateColour(256, 120, 0, false);
+    FormRoomBackground plain;
+    plain.index = index;
+    FormRoomBackground stretched = plain;
+    stretched.stretch = true;
+    FormRoomBackground missing = stretched;
+    missing.index = index + 1;
+    FormRoom r = Room("rm_a");  // 640 x 480
+    r.backgrounds = {plain, stretched, missing};
+    Load(Game({}, {r}, {0}));
+    const struct {
+        float x, y;
+    } kScales[] = {{1.0f, 1.0f}, {2.5f, 4.0f}, {1.0f, 1.0f}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Room_Get(0)->backgrounds[i].xScale, kScales[i].x);
+        EXPECT_EQ(Room_Get(0)->backgrounds[i].yScale, kScales[i].y);
+    }
+    Background_Free();
 }
 
 TEST_F(RoomRecord, SourceTilesBecomeLiveTilesWithBlendAndAlpha) {

@@ -13,6 +13,9 @@
 #include "graphics/surface_builtins.h"
 #include "graphics/window_state.h"
 #include "core/memory_manager.h"
+#include "core/runner_globals.h"
+#include "core/shell_hooks.h"
+#include "room/camera_manager.h"
 #include "room/layer_builtins.h"
 #include "room/layers.h"
 #include "room/layers_build.h"
@@ -90,6 +93,32 @@ TEST_F(RoomRender, InstancesInDepthOrderThroughAViewThenTheSurfaceWithBarsInTheW
     EXPECT_TRUE(PixelNear(at(4, 20), 0xFFFF0000u, 0));   // the room's colour
     EXPECT_TRUE(PixelNear(at(20, 28), 0xFF00FF00u, 0));  // the green one's left part
     EXPECT_TRUE(PixelNear(at(40, 28), 0xFFFFFFFFu, 0));  // the white one in front
+}
+
+// The cursor sprite goes over everything at the mouse's window position, whatever the room's view.
+TEST_F(RoomRender, TheCursorSpriteIsDrawnAtTheMouseInWindowPixels) {
+    std::vector<std::unique_ptr<CSprite>> sprites;
+    sprites.push_back(Solid(0xFF00FF00u));  // green
+    WorldTest_InstallSprites(std::move(sprites));
+    FormRoom r = Room("rm");
+    r.width = r.height = 16;  // drawn at four times the size: the cursor is not
+    r.colour = kRed;
+    Load(Game({}, {r}, {0}));
+    Game_Restart();
+    const auto keptHook = Shell_Hooks.mouseWindowPosition;
+    Shell_Hooks.mouseWindowPosition = [](int32_t* x, int32_t* y) {
+        *x = 40;
+        *y = 20;
+    };
+    RunnerGlobals.cursorSprite = 0;
+    const std::vector<uint32_t> p = DrawFrame();
+    RunnerGlobals.cursorSprite = -1;
+    Shell_Hooks.mouseWindowPosition = keptHook;
+    auto at = [&](int x, int y) { return p[size_t(y * kSize + x)]; };
+    EXPECT_TRUE(PixelNear(at(40, 20), 0xFF00FF00u, 0));
+    EXPECT_TRUE(PixelNear(at(41, 21), 0xFF00FF00u, 0));
+    EXPECT_TRUE(PixelNear(at(42, 20), 0xFFFF0000u, 0));
+    EXPECT_TRUE(PixelNear(at(40, 22), 0xFFFF0000u, 0));
 }
 
 TEST_F(RoomRender, ScriptsResizeTheApplicationSurfaceAtTheNextPass) {
@@ -247,6 +276,7 @@ TEST_F(RoomRender, LayeredRoomDrawsEveryElementTypeDeepestLayerFirstAndSkipsInvi
     ASSERT_NE(CurrentRoom, nullptr);
     LayerMode = true;
     Layers_InitPools();
+    Camera_CreateDefault();  // as layered game data has from its load on
     CRoom* room = CurrentRoom;
 
     auto* fill = Element<CLayerBackgroundElement>(kLayerElementBackground);
@@ -308,6 +338,8 @@ TEST_F(RoomRender, LayeredRoomDrawsEveryElementTypeDeepestLayerFirstAndSkipsInvi
     EXPECT_TRUE(PixelNear(at(52, 52), 0xFFFFFFFFu, 0));  // the instance
     GoldenImage_Compare("room_layers_every_element.png", kSize, p, exact);
     room->DeleteInstance(instance);
+    CameraManager.Reset();
+    DefaultCameraId = -1;
     LayerMode = false;
 }
 
@@ -322,8 +354,9 @@ TEST_F(RoomRender, DrawTileChecksTheIndexAndTheColumnsAndWrapsNegativeFrames) {
     CBackground* tileSet = Background_Get(set);
     const int columns = tileSet->tilesPerRow;
     EXPECT_TRUE(Start_Frame());
-    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+    // The room start fitted the display to the room: the viewport covers the window again first.
     GR_D3D_SetViewport(0, 0, kSize, kSize);
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
     GR_SetViewProjection(0, 0, 32, 32, 0);
     RValue result{};
     auto draw = [&](uint32_t word, int32_t frame, float x) {
@@ -390,8 +423,9 @@ TEST_F(RoomRender, DrawTilemapTurnsFlipsAndMirrorsEachCell) {
         EXPECT_EQ(Call(F_TilemapSet, {Real(map), Real(words[i]), Real(i % 4), Real(i / 4)}).real, 1.0) << i;
     }
     EXPECT_TRUE(Start_Frame());
-    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+    // The room start fitted the display to the room: the viewport covers the window again first.
     GR_D3D_SetViewport(0, 0, kSize, kSize);
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
     GR_SetViewProjection(0, 0, 32, 32, 0);
     RValue none = Call(F_DrawTilemap, {Real(map), Real(0), Real(0)});
     GraphicsFlush();

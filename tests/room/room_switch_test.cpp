@@ -1,6 +1,14 @@
 // tests/room/room_switch_test.cpp: room start order, switching with persistent instances and rooms, game end and restart, the headless exit.
 #include <cstdlib>
+#include <utility>
 
+#include "core/game_header.h"
+#include "core/game_options.h"
+#include "core/object_base.h"
+#include "core/shell_hooks.h"
+#include "graphics/colour.h"
+#include "graphics/draw_colour.h"
+#include "graphics/draw_primitives.h"
 #include "room/sound_hooks.h"
 #include "tests/room/room_fixture.h"
 
@@ -156,6 +164,62 @@ TEST_F(RoomSwitch, RestartStartsTheFirstRoomAfreshWithGameStart) {
     const Strings expected = {"precreate:100001", "create:100001", "precreate:100002", "create:100002",
                               "gamestart:100001", "gamestart:100002", "roomstart:100001", "roomstart:100002"};
     EXPECT_EQ(Log, expected);
+}
+
+// The window's cursor, the draw state and (in layer mode) the draw colour come back at an end and a
+// restart; the room's display fit follows the room start.
+TEST_F(RoomSwitch, EndAndRestartResetTheCursorAndTheDrawState) {
+    static std::vector<int32_t> cursors;
+    cursors.clear();
+    const auto keptHook = Shell_Hooks.setCursor;
+    Shell_Hooks.setCursor = [](int32_t constant) { cursors.push_back(constant); };
+    Load(TwoRoomGame(Room("rm_a"), Room("rm_b")));
+    GameOptions.drawColour = 0x123456;
+    for (bool showCursor : {false, true}) {
+        SCOPED_TRACE(showCursor);
+        GameOptions.bits = showCursor ? kOptionShowCursor : 0;
+        cursors.clear();
+        Game_Restart();
+        GR_Draw_SetColour(0xABCDEF);
+        Game_End();
+        Game_Restart();
+        EXPECT_EQ(cursors, (std::vector<int32_t>{showCursor ? 0 : -1, 0, showCursor ? 0 : -1}));
+        // Outside layer mode the restart keeps the colour that the end reset.
+        EXPECT_EQ(DrawColour.colour & 0xFFFFFFu, 0u);
+        Game_End();
+    }
+    LayerMode = true;
+    Game_Restart();
+    EXPECT_EQ(DrawColour.colour & 0xFFFFFFu, Colour_PackARGB(0x123456, 0xFF) & 0xFFFFFFu);
+    Game_End();
+    LayerMode = false;
+    GameOptions.bits = 0;
+    GameOptions.drawColour = 0;
+    Shell_Hooks.setCursor = keptHook;
+}
+
+// With script objects on, the room's creation code runs in the global object's scope, not in a
+// temporary instance's.
+TEST_F(RoomSwitch, WithScriptObjectsTheRoomCodeRunsWithTheGlobalObjectAsSelfAndOther) {
+    Load(TwoRoomGame(Room("rm_a", {}, kRoomCode), Room("rm_b")));
+    std::vector<std::pair<const void*, const void*>> seen;
+    Behaviour[kRoomCode] = [&](CInstance* self, CInstance* other) { seen.push_back({self, other}); };
+    Game_Restart();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].first, nullptr);
+    Game_End();
+
+    VxObjectBase* const keptGlobal = GlobalScriptObject;
+    GlobalScriptObject = VxObjectBase_Alloc(2, kKindUnset, false);
+    ScriptObjectsEnabled = true;
+    Game_Restart();
+    ScriptObjectsEnabled = false;
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].first, static_cast<const void*>(GlobalScriptObject));
+    EXPECT_EQ(seen[1].second, static_cast<const void*>(GlobalScriptObject));
+    Game_End();
+    VxObjectBase_Free(GlobalScriptObject);
+    GlobalScriptObject = keptGlobal;
 }
 
 TEST_F(RoomSwitch, CreateEventAskingForAnotherRoomSwitchesBeforeTheFirstStep) {

@@ -1,6 +1,7 @@
 // tests/room/room_table_test.cpp: the room table read from ROOM, names and look-ups, the room order, run-time additions, refused entries.
 #include <cstring>
 
+#include "room/views.h"
 #include "runner/game_loader.h"
 #include "tests/room/room_fixture.h"
 
@@ -23,6 +24,24 @@ TEST_F(RoomTables, EmptySlotsCountButHoldNoRoom) {
     EXPECT_STREQ(Room_GetName(-1), "<undefined>");
     EXPECT_STREQ(Room_GetName(4), "Rm_C");
     EXPECT_STREQ(Room_Get(4)->name, "Rm_C");
+}
+
+// A game loaded after another starts with the port scale factors and the GUI settings at their defaults.
+TEST_F(RoomTables, LoadingResetsThePortScaleAndTheGuiSettings) {
+    ViewPortScale = {2.0f, 3.0f};
+    GuiSettings.width = 320;
+    GuiSettings.maximise = true;
+    GuiSettings.maximiseOffsetX = 4.0f;
+    GuiSettings.inGui = true;
+    Load(FiveSlots());
+    EXPECT_EQ(ViewPortScale.x, 1.0f);
+    EXPECT_EQ(ViewPortScale.y, 1.0f);
+    EXPECT_EQ(GuiSettings.width, -1);
+    EXPECT_EQ(GuiSettings.height, -1);
+    EXPECT_FALSE(GuiSettings.maximise);
+    EXPECT_EQ(GuiSettings.maximiseOffsetX, 2147483648.0f);
+    EXPECT_EQ(GuiSettings.maximiseScaleY, 1.0f);
+    EXPECT_FALSE(GuiSettings.inGui);
 }
 
 TEST_F(RoomTables, FindTakesTheLowestIndexOfAnExactName) {

@@ -106,6 +106,21 @@ TEST_F(CollisionEvents, OrderAndInheritance) {
     }
 }
 
+// Script stand-ins (the camera and layer script instances, carried copies) are on no room list: one
+// of a colliding object at the origin, named as object -1 the way the camera's is, must not reach
+// the pass, where a Collision look-up for object -1 is a fatal error.
+TEST_F(CollisionEvents, AnInstanceOffTheRoomsListsNeitherEntersNorQueriesTheTree) {
+    Load(true);
+    auto* standIn = new CInstance(0.0f, 0.0f, 0, kWall, false);
+    standIn->object_index = -1;
+    Put("B", kBall, 0, 0);
+    HandleCollision();
+    HandleCollision();
+    EXPECT_EQ(TakeFatal(), "");
+    EXPECT_EQ(log, std::vector<std::string>{});
+    delete standIn;
+}
+
 TEST_F(CollisionEvents, RestingPairsKeepFiringEveryFrame) {
     for (bool tree : {true, false}) {
         SCOPED_TRACE(tree ? "tree" : "pairs");
