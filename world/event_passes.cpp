@@ -3,7 +3,7 @@
 
 #include "core/frame_hooks.h"
 #include "core/runner_globals.h"
-#include "core/script_callbacks.h"
+#include "library/script_callbacks.h"
 #include "library/async_requests.h"
 #include "library/http_client.h"
 #include "world/event.h"
