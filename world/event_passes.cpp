@@ -97,7 +97,7 @@ void Timelines_Perform() {
 }
 
 void Async_Perform() {
-    Vexo_PushNotificationsTick();
+    Platform_AsyncHook();
     RunQueuedScriptCallbacks();
     HttpPollThreads();
     AsyncRequests_Perform(DispatchAsync);
