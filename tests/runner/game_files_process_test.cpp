@@ -163,4 +163,78 @@ TEST_F(GameFilesProcess, ASkeletonAddedFromItsJsonFileIsASkeletonSpriteThroughRe
     EXPECT_EQ(CountLines(r.out, "lonely -1"), 1u) << r.out;
 }
 
+// A saved game can carry room code -300 (load the queued file): the game saves, writes -300 over the
+// saved pending room (the fourth word) and loads the file. The state comes back; the code then asks
+// for a file load that names no file, which is said, and the game goes on.
+TEST_F(GameFilesProcess, ASavedGameCarryingTheLoadCodeIsLoadedAndTheGameGoesOn) {
+    FormWriter game;
+    game.codes.push_back(GameCode("actor_create", R"(
+        pushi 0
+        pop.v.i global.steps
+    )", &game.stringTable));
+    game.codes.push_back(GameCode("actor_step", R"(
+        push.v global.steps
+        pushi 1
+        add.i.v
+        pop.v.v global.steps
+        push.v global.steps
+        pushi 1
+        set.i.v eq
+        bf later
+        push.s "before"
+        pop.v.s global.marker
+        push.s "s.sav"
+        conv.s.v
+        call.i game_save 1
+        popz.v
+        push.s "after"
+        pop.v.s global.marker
+        push.s "s.sav"
+        conv.s.v
+        call.i buffer_load 1
+        pop.v.v global.buf
+        push.i -300
+        conv.i.v
+        pushi 6
+        conv.i.v
+        pushi 12
+        conv.i.v
+        push.v global.buf
+        call.i buffer_poke 4
+        popz.v
+        push.s "s.sav"
+        conv.s.v
+        push.v global.buf
+        call.i buffer_save 2
+        popz.v
+        push.v global.buf
+        call.i buffer_delete 1
+        popz.v
+        push.s "s.sav"
+        conv.s.v
+        call.i game_load 1
+        popz.v
+    later:
+        push.s "marker "
+        push.v global.marker
+        conv.v.s
+        add.s.s
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+        push.v global.steps
+        pushi 4
+        set.i.v eq
+        bf done
+        call.i game_end 0
+        popz.v
+    done:
+    )", &game.stringTable));
+    const ProcessRun r = Run({"-game", Write("saved.win", OneObjectGame(game, 0, 1, -1).Build())});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(CountLines(r.out, "marker after"), 1u) << r.out;   // the step that saved
+    EXPECT_EQ(CountLines(r.out, "marker before"), 3u) << r.out;  // every step after the load
+    EXPECT_EQ(CountLines(r.out, "WARNING: Game load failed, null filename passed"), 1u) << r.out;
+}
+
 }  // namespace
