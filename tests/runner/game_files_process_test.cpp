@@ -1,4 +1,5 @@
-// tests/runner/game_files_process_test.cpp: whole runs of the runner program over files a game finds beside it.
+// tests/runner/game_files_process_test.cpp: whole runs of the runner program over files a game finds beside it,
+// saved games, and the release mode a game asks for.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -235,6 +236,69 @@ TEST_F(GameFilesProcess, ASavedGameCarryingTheLoadCodeIsLoadedAndTheGameGoesOn) 
     EXPECT_EQ(CountLines(r.out, "marker after"), 1u) << r.out;   // the step that saved
     EXPECT_EQ(CountLines(r.out, "marker before"), 3u) << r.out;  // every step after the load
     EXPECT_EQ(CountLines(r.out, "WARNING: Game load failed, null filename passed"), 1u) << r.out;
+}
+
+// In release mode the vertex writers fill the next element in the format's order and report nothing:
+// a colour written first lands in the position's place, and a write to no buffer is passed over.
+TEST_F(GameFilesProcess, AGameInReleaseModeWritesVerticesBlindlyAndWithoutReports) {
+    FormWriter game;
+    game.codes.push_back(GameCode("actor_create", R"(
+        call.i vertex_format_begin 0
+        popz.v
+        call.i vertex_format_add_position 0
+        popz.v
+        call.i vertex_format_add_colour 0
+        popz.v
+        call.i vertex_format_end 0
+        pop.v.v global.format
+        call.i vertex_create_buffer 0
+        pop.v.v global.vb
+        pushi 1
+        conv.i.v
+        call.i quill_release_mode 1
+        popz.v
+        push.v global.format
+        push.v global.vb
+        call.i vertex_begin 2
+        popz.v
+        pushi 0
+        conv.i.v
+        push.v global.vb
+        call.i vertex_argb 2
+        popz.v
+        pushi 2
+        conv.i.v
+        pushi 1
+        conv.i.v
+        push.v global.vb
+        call.i vertex_position 3
+        popz.v
+        pushi 0
+        conv.i.v
+        pushi 0
+        conv.i.v
+        push.i 7777
+        conv.i.v
+        call.i vertex_position 3
+        popz.v
+        push.v global.vb
+        call.i vertex_end 1
+        popz.v
+        push.s "vertices "
+        push.v global.vb
+        call.i vertex_get_number 1
+        conv.v.s
+        add.s.s
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+        call.i game_end 0
+        popz.v
+    )", &game.stringTable));
+    const ProcessRun r = Run({"-game", Write("release.win", OneObjectGame(game, 0, -1, -1).Build())});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(CountLines(r.out, "vertices 1"), 1u) << r.out;
+    EXPECT_EQ(r.out.find("VERTEX BUILDER"), std::string::npos) << r.out;
 }
 
 }  // namespace
