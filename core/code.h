@@ -15,10 +15,10 @@ constexpr int32_t kCodeKindPlain = 1;
 constexpr int32_t kCodeKindFlagged = 2;   // built with flag 1
 constexpr int32_t kCodeKindConstant = 3;  // its result is the constant value
 
-// What the virtual machine keeps per code object between runs; cleared at creation.
-struct VMCodeState {
-    // TODO: the interpreter loop decides its content; compiled code keeps nothing here.
-};
+// What the virtual machine keeps per code object between runs; cleared at creation. Empty: the
+// interpreter keeps its handler array with the block (VMBuffer) and each run's state in its own
+// context, and compiled code keeps nothing.
+struct VMCodeState {};
 
 // One piece of game code: a script body, an object event, a room's or a placed instance's creation
 // code, a timeline moment, a global-initialisation block. It runs either as a compiled entry or as

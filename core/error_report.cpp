@@ -24,6 +24,7 @@ ErrorStateData ErrorState = {false, false, false, nullptr, false};
 ErrorHooks Error_Hooks;
 ShaderErrorStateData Shader_ErrorState = {"", false};
 StackTraceRecord* StackTraceHead = nullptr;
+StackTraceRecord** StackTraceChain = &StackTraceHead;
 
 namespace {
 
@@ -101,7 +102,7 @@ void Error_BuildReport(const char* message, int fatal) {
 
     TErrStreamConsole stack;
     stack.Output("%s", kDashLine.c_str());
-    for (const StackTraceRecord* r = StackTraceHead; r; r = r->previous) {
+    for (const StackTraceRecord* r = StackTrace_Innermost(); r; r = r->previous) {
         if (r->line < 0) {
             stack.Output("called from - %s\n", r->functionName);
         } else {

@@ -13,9 +13,3 @@ ProfileMark::~ProfileMark() {
 }
 
 bool DrawEventsEnabled = true;
-
-// TODO: push notifications arrive with their subsystem.
-void Vexo_PushNotificationsTick() {}
-
-// TODO: the queued file load arrives with its Part of the world.
-void Game_LoadQueued() {}

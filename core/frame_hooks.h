@@ -47,15 +47,14 @@ extern bool DrawEventsEnabled;
 
 // ---- Services of other subsystems ---------------------------------------------------------------
 void GC_Collect();
-void Vexo_PushNotificationsTick();
+// The notification services' per-frame hook, first in the asynchronous-result pass (runner).
+void Platform_AsyncHook();
 
 // ---- World and rooms ----------------------------------------------------------------------------
 // Collision events; runs only in steps where no physics world was stepped.
 void HandleCollision();
 // Layer mode only: layer offsets by their speeds and layer-element animation.
 void Room_UpdateLayers(CRoom* room);
-// Loads the file that "game_load" queued.
-void Game_LoadQueued();
 
 // ---- Timing overlay ------------------------------------------------------------------------------
 // Window-space drawing through the vertex batch, as the timing overlay draws (graphics/debug_overlay.cpp).

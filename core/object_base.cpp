@@ -264,6 +264,12 @@ CScriptRef::CScriptRef(int32_t count, uint32_t kind) : VxObjectBase(count, kind)
     tableIndex = ObjectTable_Add(this);
 }
 
+void RValue_NewScriptRef(RValue* out) {
+    out->obj = new CScriptRef(InstanceVariableCount, kKindUnset);
+    out->flags = 0;
+    out->kind = kKindObject;
+}
+
 CScriptRef::~CScriptRef() {
     RValue_FreeIfNeeded(&boundSelf);
     RValue_FreeIfNeeded(&boundOther);

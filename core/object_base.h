@@ -168,6 +168,11 @@ struct GCMarkState {
 };
 extern GCMarkState GCMark;
 
+// Makes `out` (whose old content the caller has released) an object value holding a new function
+// object with a slot per instance variable of the game, registered in the table, so the collector
+// frees it once nothing reaches it.
+void RValue_NewScriptRef(RValue* out);
+
 // Marks the object a value holds (kinds object and accessor); other values hold none.
 void Value_MarkObject(const RValue* value, uint32_t* bitmap, int32_t bitCount);
 

@@ -110,6 +110,24 @@ VertexWrite VertexBuffer_WriteElement(int32_t index, int32_t usage, int32_t type
     return matched ? VertexWrite::AlreadyWritten : VertexWrite::NoSuchElement;
 }
 
+bool VertexBuffer_WriteNext(int32_t index, const void* bytes, uint32_t size) {
+    VertexBuffer* b = VertexBuffer_Get(index);
+    if (!b || b->frozen || b->writingFormat == -1) return false;
+    const VertexFormat* f = VertexFormat_Get(b->writingFormat);
+    if (!f || f != b->format || f->stride <= 0 || f->elementCount <= 0) return false;
+    if (b->elementIndex < 0 || b->elementIndex >= f->elementCount) b->elementIndex = 0;
+    if (!Reserve(b, uint32_t(f->stride))) return false;
+    const VertexFormatElement& e = f->elements[b->elementIndex];
+    const uint32_t room = uint32_t(VertexFormat_TypeSize(e.type));
+    std::memcpy(b->data + b->writeOffset + uint32_t(e.offset), bytes, std::min(size, room));
+    if (++b->elementIndex == f->elementCount) {
+        b->elementIndex = 0;
+        ++b->vertexCount;
+        b->writeOffset += uint32_t(f->stride);
+    }
+    return true;
+}
+
 namespace {
 
 // The freeze step: a static device buffer filled with the written vertices.

@@ -1,6 +1,6 @@
 // graphics/vertex_buffer_builtins.cpp: the vertex_* built-ins: creating, writing, ending, submitting,
 // freezing and deleting user vertex buffers. Every writer checks its buffer and offsets, also in
-// release mode.
+// release mode, where it only skips the reports and the element search.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -76,6 +76,42 @@ void F_WriteUbyte4(RValue* r, CInstance*, CInstance*, int argc, RValue* a) {
     ReportWrite(VertexBuffer_WriteElement(Argument_GetInt32(a, 0), 0, kVertexElementUbyte4, bytes, 4));
 }
 
+// Release-mode writers: no reports, the next element in the format's order. A call short of
+// arguments writes nothing rather than read past them.
+bool FastArgs(RValue* r, int argc, int needed) {
+    RValue_AssignReal(r, 0);
+    return argc >= needed;
+}
+
+template <int Count>
+void F_FastFloats(RValue* r, CInstance*, CInstance*, int argc, RValue* a) {
+    if (!FastArgs(r, argc, Count + 1)) return;
+    float values[4] = {};
+    for (int i = 0; i < Count; ++i) values[i] = Argument_GetFloat(a, i + 1);
+    VertexBuffer_WriteNext(Argument_GetInt32(a, 0), values, sizeof(float) * Count);
+}
+
+void F_FastColour(RValue* r, CInstance*, CInstance*, int argc, RValue* a) {
+    if (!FastArgs(r, argc, 3)) return;
+    const uint32_t colour = Argument_GetUInt32(a, 1);
+    const double alpha = std::clamp(double(Argument_GetFloat(a, 2)) * 255.0, 0.0, 255.0);
+    const uint32_t argb = uint32_t(alpha) << 24 | (colour & 0xFFu) << 16 | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
+    VertexBuffer_WriteNext(Argument_GetInt32(a, 0), &argb, 4);
+}
+
+void F_FastArgb(RValue* r, CInstance*, CInstance*, int argc, RValue* a) {
+    if (!FastArgs(r, argc, 2)) return;
+    const uint32_t argb = Argument_GetUInt32(a, 1);
+    VertexBuffer_WriteNext(Argument_GetInt32(a, 0), &argb, 4);
+}
+
+void F_FastUbyte4(RValue* r, CInstance*, CInstance*, int argc, RValue* a) {
+    if (!FastArgs(r, argc, 5)) return;
+    uint8_t bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = uint8_t(Argument_GetUInt32(a, i + 1));
+    VertexBuffer_WriteNext(Argument_GetInt32(a, 0), bytes, 4);
+}
+
 void F_CreateBuffer(RValue* r, CInstance*, CInstance*, int argc, RValue*) {
     RValue_AssignReal(r, -1);
     if (argc != 0) return Fatal("vertex_create_buffer: Illegal argument count");
@@ -98,6 +134,7 @@ void F_Begin(RValue*, CInstance*, CInstance*, int, RValue* a) {
     VertexFormat* f = VertexFormat_Get(Argument_GetInt32(a, 1));
     if (!f) return Error_Fatal("Illegal vertex format specified");
     b->writtenBits = 0;
+    b->elementIndex = 0;
     b->writeOffset = 0;
     b->vertexCount = 0;
     b->writingFormat = f->id;
@@ -220,3 +257,33 @@ constexpr BuiltinRow kVertexBuiltins[] = {
 }  // namespace
 
 void RegisterVertexFunctions() { Builtin_RegisterTable(kVertexBuiltins); }
+
+namespace {
+
+struct WriterSet {
+    const char* name;
+    BuiltinRoutine checked, fast;
+};
+// Submit and freeze keep their checks in both sets: each of them guards a read of the buffer.
+constexpr WriterSet kWriterSets[] = {
+    {"vertex_position", F_WriteFloats<kVertexUsagePosition, kVertexElementFloat2, 2>, F_FastFloats<2>},
+    {"vertex_position_3d", F_WriteFloats<kVertexUsagePosition, kVertexElementFloat3, 3>, F_FastFloats<3>},
+    {"vertex_colour", F_WriteColour, F_FastColour},
+    {"vertex_color", F_WriteColour, F_FastColour},
+    {"vertex_argb", F_WriteArgb, F_FastArgb},
+    {"vertex_texcoord", F_WriteFloats<kVertexUsageTexCoord, kVertexElementFloat2, 2>, F_FastFloats<2>},
+    {"vertex_normal", F_WriteFloats<kVertexUsageNormal, kVertexElementFloat3, 3>, F_FastFloats<3>},
+    {"vertex_float1", F_WriteFloats<0, kVertexElementFloat1, 1>, F_FastFloats<1>},
+    {"vertex_float2", F_WriteFloats<0, kVertexElementFloat2, 2>, F_FastFloats<2>},
+    {"vertex_float3", F_WriteFloats<0, kVertexElementFloat3, 3>, F_FastFloats<3>},
+    {"vertex_float4", F_WriteFloats<0, kVertexElementFloat4, 4>, F_FastFloats<4>},
+    {"vertex_ubyte4", F_WriteUbyte4, F_FastUbyte4},
+    {"vertex_submit", F_Submit, F_Submit},
+    {"vertex_freeze", F_Freeze, F_Freeze},
+};
+
+}  // namespace
+
+void RegisterVertexFastFunctions(bool checked) {
+    for (const WriterSet& set : kWriterSets) Builtin_ReplaceRoutine(set.name, checked ? set.checked : set.fast);
+}

@@ -2,6 +2,7 @@
 // other sprites and read back from texture pages.
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 #include "core/console.h"
 #include "core/error_report.h"
@@ -14,6 +15,7 @@
 #include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"
 #include "library/save_area.h"
+#include "resources/skeleton_sprite.h"
 #include "resources/sprite.h"
 
 namespace {
@@ -36,6 +38,12 @@ bool HasPrefix(const uint8_t* data, size_t size, const uint8_t* prefix, size_t n
     return size >= n && std::memcmp(data, prefix, n) == 0;
 }
 
+// Longer than the extension alone, ending in ".json" in any case.
+bool IsSkeletonFileName(const char* path) {
+    const size_t n = std::strlen(path);
+    return n > 4 && strncasecmp(path + n - 5, ".json", 5) == 0;
+}
+
 constexpr uint8_t kJpegMagic[] = {0xFF, 0xD8, 0xFF};
 constexpr uint8_t kGifMagic[] = {'G', 'I', 'F', '8'};
 
@@ -55,10 +63,25 @@ void CSprite::Rebuild() {
     BuildPreciseMasks();
 }
 
-// TODO: ".json" names load skeleton sprites once skeleton data can be read; until then they load as
-// any other file.
+// A ".json" name whose skeleton does not read goes on as an image file of that name.
 bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise_, bool transparent_, bool smooth_,
                            bool /*preload*/, int32_t xOrigin_, int32_t yOrigin_, bool keepAlpha) {
+    if (path && IsSkeletonFileName(path)) {
+        auto* skeleton = new CSkeletonSpriteData();
+        if (skeleton->FromFile(path) && skeleton->IsValid()) {
+            // A replaced sprite drops its frames, masks and any earlier skeleton.
+            const char* keptName = name;
+            const int32_t keptIndex = index;
+            Clear();
+            name = keptName;
+            index = keptIndex;
+            skeletonData = skeleton;
+            frameCount = kSkeletonFrameCount;
+            kind = kSpriteKindSkeleton;
+            return true;
+        }
+        delete skeleton;
+    }
     size_t size = 0;
     uint8_t* data = path ? LoadSave_ReadSaveOrBundleFile(path, &size) : nullptr;
     if (!data) return false;

@@ -51,7 +51,7 @@ void Platform_InstallCrashFilter() {
 void Platform_CrashFilter(uint32_t exceptionCode, const void* address) {
     std::printf("\nException detected during headless!\n");
     std::printf("Quill stack frame is!\n");
-    for (const StackTraceRecord* r = StackTraceHead; r; r = r->previous) {
+    for (const StackTraceRecord* r = StackTrace_Innermost(); r; r = r->previous) {
         if (r->line >= 0) std::printf("%s:%d\n", r->functionName ? r->functionName : "", int(r->line));
         else std::printf("%s\n", r->functionName ? r->functionName : "");
     }

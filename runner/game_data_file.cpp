@@ -16,6 +16,7 @@
 #include "core/pending_room.h"
 #include "core/platform_paths.h"
 #include "core/runner_settings.h"
+#include "core/stack_trace.h"
 #include "host/system/system_file.h"
 #include "library/ini_file.h"
 #include "library/save_area.h"
@@ -209,6 +210,7 @@ std::string ResolveGameFile(const std::string& name) {
 
 void FreeDescriptor() {
     if (ActiveCompiledCode == Descriptor) ActiveCompiledCode = nullptr;
+    StackTraceChain = &StackTraceHead;
     MemoryManager_Free(Descriptor);
     Descriptor = nullptr;
 }
@@ -230,11 +232,11 @@ bool RunnerLoadGame() {
     FreeDescriptor();
     Descriptor = static_cast<CompiledCodeDescriptor*>(
         MemoryManager_Alloc(sizeof(CompiledCodeDescriptor), "Code_Main", __LINE__, true));
-    // The code objects take the entry count from it. TODO: the error report reads the engine's own
-    // stack-trace head; a compiled game linking its records elsewhere is not followed yet.
+    // The code objects take the entry count from it, the reports the head its units link to.
     if (CompiledCodeInitRoutine) {
         CompiledCodeInitRoutine(Descriptor);
         ActiveCompiledCode = Descriptor;
+        if (Descriptor->stackTraceHead) StackTraceChain = Descriptor->stackTraceHead;
     }
     // Without compiled code the game's code is the bytecode of its CODE chunk.
     CompiledCodeMode = CompiledCodeInitRoutine != nullptr;

@@ -13,6 +13,7 @@
 #include "net/debugger/debug_link.h"
 #include "graphics/gr_d3d_pending.h"
 #include "host/system/system_signal.h"
+#include "room/game_save.h"
 #include "room/room.h"
 #include "room/room_switch.h"
 #include "runner/do_a_step.h"
@@ -195,8 +196,10 @@ void Runner_EnterMainLoop() {
     StepStartTime = MicrosecondClock();
 }
 
+std::string QueuedLoadName;
+
 void Runner_ApplyPendingLoad() {
     PendingRoom = kPendingNone;
     IO_Clear();
-    Game_LoadQueued();
+    Game_Load(QueuedLoadName.empty() ? nullptr : QueuedLoadName.c_str());
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Main thread only. Times are MicrosecondClock microseconds.
 struct MainLoopState {
@@ -26,5 +27,7 @@ void Runner_DoFrame();
 void Runner_StartGameLoop();
 // Frame clock and fps count start from now.
 void Runner_EnterMainLoop();
-// Room code -300: loads the game that "game_load" queued.
+// Room code -300: loads the saved game named by QueuedLoadName. The saved state may carry -300,
+// but nothing names a file here, so that load says it has no name.
 void Runner_ApplyPendingLoad();
+extern std::string QueuedLoadName;

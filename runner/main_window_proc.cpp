@@ -234,7 +234,8 @@ void Platform_ProcessMessages() {
         MainLoop.quitMessage = true;
         return;
     }
-    // TODO: a registered modeless dialog takes its own messages first, once dialogs exist.
+    // Every dialog, the asynchronous ones too, runs its own modal loop (host/dialogs), so no
+    // modeless dialog is ever registered to take its messages from this queue.
     // Characters were made with the key messages they belong to, so a message needs no translation.
     HostMessage m;
     while (HostWindow_PeekMessage(window, &m)) {

@@ -154,6 +154,9 @@ void Platform_UpdatePauseEvent() {
 
 bool Platform_IsPaused() { return Pause.active; }
 
+// No notification service exists on this platform: nothing arrives to hand on.
+void Platform_AsyncHook() {}
+
 void Vexo_ServicesTick() {
     Achievements_Tick();
     Platform_UpdatePauseEvent();

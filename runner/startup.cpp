@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/builtin_registry.h"
 #include "core/clock.h"
@@ -22,9 +23,11 @@
 #include "graphics/debug_overlay.h"
 #include "graphics/draw_primitives.h"
 #include "graphics/gr_d3d.h"
+#include "graphics/surface.h"
 #include "graphics/texture_page.h"
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
+#include "graphics/vertex_buffer.h"
 #include "graphics/vertex_format.h"
 #include "host/dialogs/dialogs.h"
 #include "host/system/system_signal.h"
@@ -91,7 +94,8 @@ bool Runner_Init() {
     Textures_SetBuiltinImages(BuiltinImages_Table());
     MicrosecondClock_Init();
     FileM_Init();
-    // TODO: the 128 live pointer records with input.
+    // A relaunch must not start with the last run's touches and held mouse.
+    std::memset(IO_LiveState.pointers, 0, sizeof IO_LiveState.pointers);
     GR_Draw_Init();
     RegisterBuiltinConstants();
     Window_InitState();
@@ -196,7 +200,6 @@ void Runner_Shutdown() {
     BuiltinVariable_FreeAll();
     Language_Free();
     Option_FreeConstants();
-    // TODO: open files.
     FreeGameData();
     Sound_Free();
     Debug_Close();
@@ -244,7 +247,8 @@ void Runner_FreeGlobals() {
         GlobalScriptObject = nullptr;
     }
     GameHeader_Reset();
-    // TODO: the queued load name and the application surface fields, with their modules.
+    QueuedLoadName.clear();
+    ApplicationSurface = ApplicationSurfaceData{};
 }
 
 void Runner_ReadIniOptions(const CIniFile* ini) {
@@ -274,8 +278,8 @@ const char* Platform_GetGameDirectory() {
     return GameDirectory.c_str();
 }
 
-void Runner_SetReleaseMode(bool on) {
-    ProcessState.releaseMode = on;
-    Ds_SetGridChecks(!on);
-    // TODO: swap the checked and fast routines of the vertex writers.
+void Runner_SetReleaseMode(bool checked) {
+    ProcessState.releaseMode = checked;
+    Ds_SetGridChecks(checked);
+    RegisterVertexFastFunctions(checked);
 }

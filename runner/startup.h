@@ -13,7 +13,7 @@ struct ProcessStateData {
     std::string launchSaveFolder;  // ... its save folder, and the save area it was asked from
     std::string launchSaveRoot;
     bool launchRequested = false;
-    bool releaseMode = true;
+    bool releaseMode = true;       // true: the checked routines of ds_grid_set, ds_grid_get and the vertex writers
 };
 extern ProcessStateData ProcessState;
 
@@ -43,7 +43,8 @@ class CIniFile;
 void Runner_ReadIniOptions(const CIniFile* ini);
 // The game file's folder with its final "/"; "/" alone for a name without one.
 const char* Platform_GetGameDirectory();
-void Runner_SetReleaseMode(bool on);
+// "quill_release_mode" below 0.5 passes true: the checked routines; false: the fast ones.
+void Runner_SetReleaseMode(bool checked);
 
 // The entry function: runs the game (again, while a relaunch is asked for) and returns the exit
 // status: 0, or 1 when a start-up failed.

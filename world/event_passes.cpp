@@ -3,7 +3,7 @@
 
 #include "core/frame_hooks.h"
 #include "core/runner_globals.h"
-#include "core/script_callbacks.h"
+#include "library/script_callbacks.h"
 #include "library/async_requests.h"
 #include "library/http_client.h"
 #include "world/event.h"
@@ -97,7 +97,7 @@ void Timelines_Perform() {
 }
 
 void Async_Perform() {
-    Vexo_PushNotificationsTick();
+    Platform_AsyncHook();
     RunQueuedScriptCallbacks();
     HttpPollThreads();
     AsyncRequests_Perform(DispatchAsync);

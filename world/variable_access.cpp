@@ -79,14 +79,10 @@ VxObjectBase* FirstChainObjectHolding(int32_t slot) {
     return nullptr;
 }
 
-// TODO: becomes RValue_NewScriptRef of the script-object collector once it exists.
 void SetBuiltinFunctionRef(RValue* out, BuiltinRoutine routine) {
-    auto* ref = new CScriptRef(InstanceVariableCount, kKindUnset);
-    ref->routine = routine;
     RValue_FreeIfNeeded(out);
-    out->obj = ref;
-    out->flags = 0;
-    out->kind = kKindObject;
+    RValue_NewScriptRef(out);
+    static_cast<CScriptRef*>(out->obj)->routine = routine;
 }
 
 // Bytes a reader may still consume; a wrap buffer reads on past its end, but not more than once round.

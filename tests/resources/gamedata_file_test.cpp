@@ -6,7 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/error_report.h"
 #include "core/platform_paths.h"
+#include "core/stack_trace.h"
 #include "library/save_area.h"
 #include "runner/io_state.h"
 #include "runner/io_virtual_buttons.h"
@@ -186,6 +188,37 @@ TEST_F(GameDataFile, AnEmbeddedContainerIsCopiedOnceAndItsFilesAreLookedForBesid
     EXPECT_EQ(ActiveCompiledCode, nullptr);
     RunnerLoadGame();
     EXPECT_EQ(GameData.base, copy);
+}
+
+// A compiled game whose units link their records to a head of their own.
+StackTraceRecord* OwnHead = nullptr;
+CompiledCodeDescriptor* FillDescriptorWithOwnHead(CompiledCodeDescriptor* d) {
+    FillDescriptor(d);
+    d->stackTraceHead = &OwnHead;
+    return d;
+}
+
+TEST_F(GameDataFile, TheErrorReportWalksTheStackTraceChainTheCompiledGameNames) {
+    Embedded = FormWriter{}.Build();
+    StackTraceRecord own{nullptr, "quill_Script_own", 3}, engine{nullptr, "quill_Script_engine", -1};
+    OwnHead = &own;
+    StackTraceHead = &engine;
+    const auto report = [] {
+        Error_ResetState();
+        Error_BuildReport("look", 0);
+        return std::string(ErrorState.lastError && ErrorState.lastError->text ? ErrorState.lastError->text : "");
+    };
+    CompiledCodeInitRoutine = FillDescriptorWithOwnHead;
+    RunnerLoadGame();
+    std::string text = report();
+    EXPECT_NE(text.find("called from - quill_Script_own (line 3)\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("quill_Script_engine"), std::string::npos) << text;
+    FreeGameData();
+    text = report();
+    EXPECT_NE(text.find("called from - quill_Script_engine\n"), std::string::npos) << text;
+    StackTraceHead = nullptr;
+    OwnHead = nullptr;
+    Error_ResetState();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -11,9 +12,11 @@
 #include "graphics/texture_slots.h"
 #include "host/http/http.h"
 #include "library/http_client.h"
+#include "resources/skeleton_sprite.h"
 #include "resources/sprite.h"
 #include "resources/sprite_table.h"
 #include "tests/fixtures/image_fixtures.h"
+#include "tests/fixtures/skeleton_fixture.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/library/temp_root.h"
 
@@ -99,6 +102,35 @@ TEST_F(SpriteAdd, MissingOrUndecodableFilesLeaveNoSlotOrNameBehind) {
     std::snprintf(name, sizeof name, "__newsprite%d", before);
     EXPECT_EQ(Sprite_Find(name), -1);
     EXPECT_FALSE(Sprite_Replace(before, "notes.png", 1, false, false, false, true, 0, 0)) << "outside the table";
+}
+
+TEST_F(SpriteAdd, AJsonNameWithItsAtlasMakesASkeletonSpriteAndAnyOtherGoesOnAsAnImage) {
+    const auto text = [](const char* t) { return Bytes(t, t + std::strlen(t)); };
+    SaveFile("hero.json", text(kSkeletonFixtureJson));
+    SaveFile("hero.atlas", text(kSkeletonFixtureAtlas));
+    SaveFile("test.png", StripPng(64, 32));
+    SaveFile("lonely.json", text(kSkeletonFixtureJson));  // no atlas beside it
+    SaveFile("picture.json", StripPng(8, 8));             // an image under a skeleton's extension
+    const int32_t hero = Sprite_Add("hero.json", 1, false, false, false, true, 0, 0);
+    ASSERT_GE(hero, 0);
+    const CSprite& s = *Sprite_Get(hero);
+    EXPECT_EQ(s.kind, kSpriteKindSkeleton);
+    EXPECT_EQ(s.frameCount, kSkeletonFrameCount);
+    ASSERT_NE(s.skeletonData, nullptr);
+    EXPECT_TRUE(s.skeletonData->IsValid());
+    EXPECT_EQ(Sprite_Add("lonely.json", 1, false, false, false, true, 0, 0), -1);
+    const int32_t picture = Sprite_Add("picture.json", 1, false, false, false, true, 0, 0);
+    ASSERT_GE(picture, 0);
+    EXPECT_EQ(Sprite_Get(picture)->kind, kSpriteKindBitmap);
+    EXPECT_EQ(Sprite_Get(picture)->width, 8);
+    // A skeleton replacing a picture drops its frames; a picture replacing a skeleton drops the skeleton.
+    EXPECT_TRUE(Sprite_Replace(picture, "hero.json", 1, false, false, false, true, 0, 0));
+    EXPECT_EQ(Sprite_Get(picture)->kind, kSpriteKindSkeleton);
+    EXPECT_EQ(Sprite_Get(picture)->bitmapCount, 0);
+    EXPECT_TRUE(Sprite_Replace(hero, "test.png", 2, false, false, false, true, 0, 0));
+    EXPECT_EQ(Sprite_Get(hero)->kind, kSpriteKindBitmap);
+    EXPECT_EQ(Sprite_Get(hero)->skeletonData, nullptr);
+    EXPECT_EQ(Sprite_Get(hero)->frameCount, 2);
 }
 
 TEST_F(SpriteAdd, RemovingTheBackgroundMakesThePictureOpaqueAndKeysOutTheBottomLeftColour) {

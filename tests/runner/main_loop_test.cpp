@@ -3,16 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "net/debugger/debug_link.h"
 #include <vector>
 
+#include "core/object_base.h"
 #include "core/pending_room.h"
+#include "core/platform_paths.h"
+#include "core/variable_names.h"
 #include "host/gpu/gpu_device.h"
 #include "host/gpu/recording_device.h"
+#include "room/game_save.h"
 #include "room/room_switch.h"
 #include "room/room_table.h"
+#include "tests/core/env_scope.h"
+#include "tests/runner/console_log.h"
 #include "tests/runner/frame_fixture.h"
 #include "world/event.h"
 
@@ -185,6 +192,58 @@ TEST_F(RoomChangeTest, StepEndsAtThePassAndTheSwitchFollowsThePresent) {
     EXPECT_EQ(log, std::vector<std::string>{"step in 1"});
     EXPECT_FALSE(MainLoop.running);                // the loop stops after this frame
     EXPECT_EQ(Presents(), presentsBefore + 2);     // ending the game still presents
+}
+
+TEST_F(RoomChangeTest, RoomCodeMinus300LoadsTheNamedSavedGameAtTheNextStep) {
+    char pattern[] = "/tmp/pendingloadXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    EnvScope data("XDG_DATA_HOME", pattern);
+    ASSERT_TRUE(PlatformPaths_SetGameName("game"));
+    Variable_InitNameTables(1, 1);
+    GlobalScriptObject = VxObjectBase_Alloc(1, kKindUnset, false);
+    LoadObjects({Def("requester", -1, {{kEventStep, 0, 0}})});
+    int32_t request = kPendingNone;
+    Log(0, [](CInstance*) { return "step in " + std::to_string(CurrentRoomIndex); },
+        [&](CInstance*) { PendingRoom = request; });
+    Room_Start(0, true);
+    CurrentRoom->CreateInstanceAtDepth(0.0f, 0.0f, 0.0f, 0)->persistent = true;
+    Game_Save("slot.sav");
+    request = 1;
+    Runner_DoFrame();
+    ASSERT_EQ(CurrentRoomIndex, 1);
+
+    DebugConsoleLog console;
+    QueuedLoadName = "slot.sav";
+    request = kPendingLoadGame;
+    Runner_DoFrame();
+    EXPECT_EQ(PendingRoom, kPendingNone);
+    EXPECT_EQ(CurrentRoomIndex, 1);  // queued, applied when the next step starts
+    EXPECT_TRUE(MainLoop.running);
+    request = kPendingNone;
+    log.clear();
+    Runner_DoFrame();
+    EXPECT_EQ(CurrentRoomIndex, 0);
+    EXPECT_EQ(log, std::vector<std::string>{"step in 0"});
+    EXPECT_EQ(console.Take(), "");
+
+    // A name that finds no file, and no name at all, are said and change nothing.
+    for (const char* name : {"absent.sav", ""}) {
+        QueuedLoadName = name;
+        request = kPendingLoadGame;
+        Runner_DoFrame();
+        request = kPendingNone;
+        Runner_DoFrame();
+        EXPECT_EQ(CurrentRoomIndex, 0);
+    }
+    EXPECT_EQ(console.Take(), "WARNING: Game load failed, absent.sav not found\n"
+                              "WARNING: Game load failed, null filename passed\n");
+    QueuedLoadName.clear();
+    VxObjectBase_Free(GlobalScriptObject);
+    GlobalScriptObject = nullptr;
+    Variable_FreeNameArrays();
+    Variable_CreateNameArrays();
+    Variable_InitNameTables(0, 0);
+    std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

@@ -7,15 +7,26 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
 #include "core/builtin_registry.h"
 #include "core/console.h"
 #include "core/runner_settings.h"
+#include "graphics/vertex_buffer.h"
+#include "graphics/vertex_format.h"
+#include "library/ds_builtins.h"
+#include "library/ds_grid.h"
+#include "library/ds_tables.h"
+#include "graphics/surface.h"
 #include "runner/command_line.h"
+#include "runner/io_state.h"
+#include "runner/main_loop.h"
 #include "runner/shell_services.h"
 #include "runner/unflatten_files.h"
+#include "tests/core/builtin_call.h"
+#include "tests/core/fatal_capture.h"
 
 namespace {
 
@@ -104,6 +115,104 @@ TEST(Relaunch, LaunchRequestAndExitGameMakeTheNextCommandLine) {
     RunOptions = RunOptionsData{};
     GameFilePath.clear();
     LaunchedGameMode = false;
+}
+
+TEST(RunGlobals, ARunStartsWithoutTheLastRunsPointersAndEndsWithoutItsLoadNameOrSurface) {
+    IO_LiveState.pointers[0] = IO_Pointer{kIoPointerMouseHeld, 12, 34};
+    IO_LiveState.pointers[127] = IO_Pointer{kIoPointerActive, 1, 2};
+    Runner_Init();
+    EXPECT_EQ(IO_LiveState.pointers[0].flags, 0u);
+    EXPECT_EQ(IO_LiveState.pointers[0].x, 0);
+    EXPECT_EQ(IO_LiveState.pointers[127].flags, 0u);
+
+    QueuedLoadName = "slot.sav";
+    ApplicationSurface.id = 3;
+    ApplicationSurface.width = 640;
+    ApplicationSurface.drawEnabled = false;
+    Runner_FreeGlobals();
+    EXPECT_TRUE(QueuedLoadName.empty());
+    EXPECT_EQ(ApplicationSurface.id, kNoApplicationSurface);
+    EXPECT_EQ(ApplicationSurface.width, -1);
+    EXPECT_TRUE(ApplicationSurface.drawEnabled);
+}
+
+class ReleaseMode : public FatalCapture {
+protected:
+    void SetUp() override {
+        FatalCapture::SetUp();
+        Builtin_FreeAll();
+        RegisterDataStructureFunctions();
+        RegisterVertexFunctions();
+        RegisterVertexFormatFunctions();
+    }
+    void TearDown() override {
+        Runner_SetReleaseMode(true);
+        ProcessState = ProcessStateData{};
+        VertexBuffer_FreeAll();
+        VertexFormat_ReleaseAll();
+        Ds_FreeAll();
+        Builtin_FreeAll();
+        FatalCapture::TearDown();
+    }
+    static double Num(const char* name, std::vector<double> args = {}) {
+        std::vector<RValue> values;
+        for (double d : args) values.push_back(builtin_test::Real(d));
+        return builtin_test::CallReal(name, values);
+    }
+    static void Run(const char* name, std::vector<double> args) {
+        std::vector<RValue> values;
+        for (double d : args) values.push_back(builtin_test::Real(d));
+        RValue r = builtin_test::Call(name, values);
+        RValue_FreeIfNeeded(&r);
+    }
+    // A buffer of one vertex of a position and a colour, its elements written in the given order.
+    static std::vector<float> OneVertex(bool colourFirst) {
+        Run("vertex_format_begin", {});
+        Run("vertex_format_add_position", {});
+        Run("vertex_format_add_colour", {});
+        const double format = Num("vertex_format_end");
+        const double buffer = Num("vertex_create_buffer");
+        Run("vertex_begin", {buffer, format});
+        if (colourFirst) Run("vertex_argb", {buffer, 0x11223344});
+        Run("vertex_position", {buffer, 5, 6});
+        if (!colourFirst) Run("vertex_argb", {buffer, 0x11223344});
+        Run("vertex_end", {buffer});
+        const VertexBuffer* b = VertexBuffer_Get(int32_t(buffer));
+        EXPECT_EQ(b->vertexCount, 1);
+        std::vector<float> words(3);
+        std::memcpy(words.data(), b->data, 12);
+        return words;
+    }
+};
+
+TEST_F(ReleaseMode, TheFastSetWritesInTheFormatsOrderWithoutReportsAndTheCheckedSetComesBack) {
+    const float colour = [] {
+        uint32_t argb = 0x11223344;
+        float f;
+        std::memcpy(&f, &argb, 4);
+        return f;
+    }();
+    // Checked: each element finds its place by its type.
+    EXPECT_EQ(OneVertex(true), (std::vector<float>{5, 6, colour}));
+    Runner_SetReleaseMode(false);  // "quill_release_mode" with 1
+    EXPECT_FALSE(ProcessState.releaseMode);
+    EXPECT_FALSE(DsGrid_RuntimeChecks);
+    // Fast: the next element in the format's order, whatever was called.
+    const std::vector<float> blind = OneVertex(true);
+    EXPECT_EQ(blind[2], 5.0f);
+    EXPECT_EQ(OneVertex(false), (std::vector<float>{5, 6, colour}));
+    // Nothing is reported, and a buffer that is not there is not written.
+    Run("vertex_position", {7777, 0, 0});
+    Run("vertex_position", {0});
+    const double grid = Num("ds_grid_create", {2, 2});
+    Run("ds_grid_set", {grid, 5, 5, 1});
+    EXPECT_EQ(TakeFatal(), "");
+
+    Runner_SetReleaseMode(true);  // "quill_release_mode" with 0
+    EXPECT_TRUE(ProcessState.releaseMode);
+    EXPECT_TRUE(DsGrid_RuntimeChecks);
+    Run("vertex_position", {7777, 0, 0});
+    EXPECT_EQ(TakeFatal(), "VERTEX BUILDER: Illegal vertex buffer specified.");
 }
 
 TEST(ErrorDialogText, LinesBreakWithCrLfAndTabsBecomeSpaces) {

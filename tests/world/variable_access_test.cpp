@@ -263,6 +263,7 @@ TEST_F(VariableAccess, UnsetGlobalNamedLikeABuiltinFunctionReadsAsAFunctionObjec
     ASSERT_EQ(out.Kind(), kKindObject);
     ASSERT_EQ(out.obj->objectKind, kObjectKindFunction);
     EXPECT_EQ(static_cast<CScriptRef*>(out.obj)->routine, F_Probe);
+    EXPECT_GE(out.obj->tableIndex, 0) << "the collector sees it";
     VxObjectBase_Free(out.obj);  // a function object is deleted
     Builtin_FreeAll();
 }
