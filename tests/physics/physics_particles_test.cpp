@@ -50,7 +50,7 @@ TEST_F(PhysicsParticlesTest, AGroupFallsOntoTheGroundAndRestsOnIt) {
     b2BodyDef def;
     def.position.Set(100 * kScale, 200 * kScale);
     b2PolygonShape ground;
-    ground.SetAsBox(100 * kScale, 10 * kScale);
+    ground.SetAsBox(1000 * kScale, 10 * kScale);
     room.physics->world->CreateBody(&def)->CreateFixture(&ground, 0.0f);
 
     const double group = Group(100, 100, F_PhysicsParticleGroupCircle, {Real(20)});
