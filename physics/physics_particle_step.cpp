@@ -17,6 +17,8 @@ constexpr float kPressureRelaxation = 0.3f;
 // Powder and solid groups' particles keep this far apart (the lattice spacing, in diameters);
 // repulsive particles keep other groups' a whole diameter off.
 constexpr float kPowderDistance = 0.75f;
+// Any two particles keep half a diameter apart, so that a pair too few for pressure still parts.
+constexpr float kClosest = 0.5f;
 constexpr float kRepulsiveDistance = 1.0f;
 constexpr float kPowderFriction = 1.0f;
 constexpr int32_t kBondIterations = 4;
@@ -183,27 +185,49 @@ void CPhysicsParticleSystem::SolvePressure() {
     lambda.resize(size_t(n));
     shift.resize(size_t(n));
     gradient.resize(size_t(n));
+    // What each contact does, worked out once from its particles' flags and groups, so that the
+    // iterations read only positions.
+    links.clear();
+    for (const Contact& c : contacts) {
+        const PhysicsParticle& a = particles[size_t(c.a)];
+        const PhysicsParticle& b = particles[size_t(c.b)];
+        const float ma = InverseMass(a), mb = InverseMass(b);
+        if (ma + mb == 0.0f || SameRigidGroup(a, b, groups)) continue;
+        // Repulsion only: powder, solid groups against other groups, repulsive particles against
+        // other groups' particles keep a distance and nothing pulls them back.
+        float keep = kClosest;
+        uint32_t mode = 0;
+        if (c.flags & kParticlePowder) keep = kPowderDistance, mode |= PressureLink::kGrip;
+        else mode |= PressureLink::kPressure;
+        if (a.group != b.group) {
+            const bool solid = (a.group >= 0 && (groups[size_t(a.group)]->groupFlags & kParticleGroupSolid)) ||
+                               (b.group >= 0 && (groups[size_t(b.group)]->groupFlags & kParticleGroupSolid));
+            if (solid) keep = std::max(keep, kPowderDistance);
+            if (c.flags & kParticleRepulsive) keep = kRepulsiveDistance;
+        }
+        if ((a.flags & b.flags) & kParticleStaticPressure) mode |= PressureLink::kStatic;
+        links.push_back(PressureLink{c.a, c.b, ma / (ma + mb), keep * diameter, c.normal, 0.0f, mode});
+    }
     const bool staticPressure = (allFlags & kParticleStaticPressure) != 0;
     const int32_t iterations = kPressureIterations + (staticPressure ? kStaticPressureIterations : 0);
     for (int32_t iteration = 0; iteration < iterations; ++iteration) {
         // Past the common iterations only contacts between static-pressure particles go on.
-        const bool onlyStatic = iteration >= kPressureIterations;
+        const uint32_t needed = iteration >= kPressureIterations ? PressureLink::kStatic : 0u;
         std::fill(weight.begin(), weight.end(), 0.0f);
         std::fill(gradient.begin(), gradient.end(), 0.0f);
         std::fill(shift.begin(), shift.end(), b2Vec2_zero);
-        for (Contact& c : contacts) {
-            const PhysicsParticle& a = particles[size_t(c.a)];
-            const PhysicsParticle& b = particles[size_t(c.b)];
-            if (onlyStatic && !((a.flags & b.flags) & kParticleStaticPressure)) continue;
-            b2Vec2 d = predicted[size_t(c.b)] - predicted[size_t(c.a)];
+        for (PressureLink& l : links) {
+            if ((l.mode & needed) != needed) continue;
+            b2Vec2 d = predicted[size_t(l.b)] - predicted[size_t(l.a)];
             const float distance = d.Normalize();
-            if (distance > 0.0f) c.normal = d;
-            c.weight = std::max(0.0f, 1.0f - distance * inverseDiameter);
-            if (c.weight <= 0.0f || (c.flags & kParticlePowder) || SameRigidGroup(a, b, groups)) continue;
-            weight[size_t(c.a)] += c.weight;
-            weight[size_t(c.b)] += c.weight;
-            gradient[size_t(c.a)] += 1.0f;
-            gradient[size_t(c.b)] += 1.0f;
+            if (distance > 0.0f) l.normal = d;
+            l.distance = distance;
+            if (distance >= diameter || !(l.mode & PressureLink::kPressure)) continue;
+            const float w = 1.0f - distance * inverseDiameter;
+            weight[size_t(l.a)] += w;
+            weight[size_t(l.b)] += w;
+            gradient[size_t(l.a)] += 1.0f;
+            gradient[size_t(l.b)] += 1.0f;
         }
         // How far each particle's neighbourhood must open, over how freely it can (the gradient's
         // squared length in diameters).
@@ -211,42 +235,25 @@ void CPhysicsParticleSystem::SolvePressure() {
             const float excess = weight[size_t(i)] - kRestWeight;
             lambda[size_t(i)] = excess > 0.0f ? excess * diameter / (gradient[size_t(i)] + 1.0f) : 0.0f;
         }
-        for (const Contact& c : contacts) {
-            if (c.weight <= 0.0f) continue;
-            const PhysicsParticle& a = particles[size_t(c.a)];
-            const PhysicsParticle& b = particles[size_t(c.b)];
-            if (onlyStatic && !((a.flags & b.flags) & kParticleStaticPressure)) continue;
-            if (SameRigidGroup(a, b, groups)) continue;
-            const float ma = InverseMass(a), mb = InverseMass(b);
-            if (ma + mb == 0.0f) continue;
-            float push = 0.0f;
-            if (!(c.flags & kParticlePowder)) push = lambda[size_t(c.a)] + lambda[size_t(c.b)];
-            // Repulsion only: powder, solid groups against other groups, repulsive particles
-            // against other groups' particles keep a distance and nothing pulls them back.
-            const bool otherGroup = a.group != b.group;
-            float keep = 0.0f;
-            if (c.flags & kParticlePowder) keep = kPowderDistance;
-            if (otherGroup) {
-                const bool solid = (a.group >= 0 && (groups[size_t(a.group)]->groupFlags & kParticleGroupSolid)) ||
-                                   (b.group >= 0 && (groups[size_t(b.group)]->groupFlags & kParticleGroupSolid));
-                if (solid) keep = std::max(keep, kPowderDistance);
-                if (c.flags & kParticleRepulsive) keep = kRepulsiveDistance;
-            }
-            const float overlap = keep * diameter - (1.0f - c.weight) * diameter;
+        for (const PressureLink& l : links) {
+            if ((l.mode & needed) != needed || l.distance >= diameter) continue;
+            float push = (l.mode & PressureLink::kPressure) ? lambda[size_t(l.a)] + lambda[size_t(l.b)] : 0.0f;
+            const float overlap = l.keep - l.distance;
             if (overlap > 0.0f) push = std::max(push, overlap);
             if (push <= 0.0f) continue;
-            b2Vec2 move = (kPressureRelaxation * push / (ma + mb)) * c.normal;
+            b2Vec2 move = (kPressureRelaxation * push) * l.normal;
             // Powder grains grip each other: their sliding along the contact is held back by up to
             // the push between them, so that a heap keeps its slope.
-            if ((c.flags & kParticlePowder) && overlap > 0.0f) {
-                const b2Vec2 slide = (predicted[size_t(c.b)] - b.position) - (predicted[size_t(c.a)] - a.position);
-                const b2Vec2 tangent(-c.normal.y, c.normal.x);
+            if ((l.mode & PressureLink::kGrip) && overlap > 0.0f) {
+                const b2Vec2 slide = (predicted[size_t(l.b)] - particles[size_t(l.b)].position) -
+                                     (predicted[size_t(l.a)] - particles[size_t(l.a)].position);
+                const b2Vec2 tangent(-l.normal.y, l.normal.x);
                 const float along = b2Dot(slide, tangent);
                 const float grip = std::min(std::fabs(along), kPowderFriction * kPressureRelaxation * push);
-                move -= (std::copysign(grip, along) / (ma + mb)) * tangent;
+                move -= std::copysign(grip, along) * tangent;
             }
-            shift[size_t(c.a)] -= ma * move;
-            shift[size_t(c.b)] += mb * move;
+            shift[size_t(l.a)] -= l.shareA * move;
+            shift[size_t(l.b)] += (1.0f - l.shareA) * move;
         }
         for (int32_t i = 0; i < n; ++i) predicted[size_t(i)] += shift[size_t(i)];
     }

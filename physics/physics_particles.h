@@ -138,6 +138,17 @@ private:
         uint32_t flags;  // both particles' flags
     };
 
+    // A contact as the pressure iterations see it.
+    struct PressureLink {
+        static constexpr uint32_t kPressure = 1, kGrip = 2, kStatic = 4;
+        int32_t a, b;
+        float shareA;  // a's part of each push; b takes the rest
+        float keep;    // the distance kept however low the pressure, metres
+        b2Vec2 normal;
+        float distance;
+        uint32_t mode;
+    };
+
     void Remove(int32_t first, int32_t count);
     // Takes every particle whose mark is set, keeping the order of the rest and their groups,
     // pairs and triads.
@@ -160,6 +171,7 @@ private:
 
     // Scratch of the step, kept to save allocations.
     std::vector<Contact> contacts;
+    std::vector<PressureLink> links;
     std::vector<b2Vec2> predicted;
     std::vector<b2Vec2> shift;
     std::vector<float> weight;

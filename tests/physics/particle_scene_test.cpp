@@ -183,16 +183,19 @@ TEST(ParticleScene, AStreamPushesABodyAndAPoolHoldsUpALightOne) {
     EXPECT_NEAR(raft->GetPosition().y, surface, 0.5f);
 }
 
-TEST(ParticleScene, AZombieIsGoneAfterOneStep) {
+TEST(ParticleScene, AZombieIsGoneAfterOneStepAndTwoParticlesOnOneSpotPart) {
     Scene scene;
+    scene.world.world->SetGravity(b2Vec2_zero);
     CPhysicsParticleSystem& ps = scene.world.particles;
     ps.CreateParticle(0, b2Vec2(5, 5), b2Vec2_zero, 0x0000FF, 1, 1);
     ps.CreateParticle(kParticleZombie, b2Vec2(5.3f, 5), b2Vec2_zero, 0x00FF00, 1, 2);
-    ps.CreateParticle(0, b2Vec2(5.6f, 5), b2Vec2_zero, 0xFF0000, 1, 3);
+    ps.CreateParticle(0, b2Vec2(5.01f, 5), b2Vec2_zero, 0xFF0000, 1, 3);
     scene.Steps(1);
     ASSERT_EQ(ps.Count(), 2);
     EXPECT_EQ(ps.particles[0].userData, 1);
     EXPECT_EQ(ps.particles[1].userData, 3);
+    scene.Steps(60);
+    EXPECT_GT(ps.particles[1].position.x - ps.particles[0].position.x, 0.5f * 2 * kRadius - 0.01f);
 }
 
 }  // namespace
