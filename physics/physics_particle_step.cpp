@@ -12,8 +12,8 @@ namespace {
 // made on (four neighbours at 0.75 diameters, 0.25 each).
 constexpr float kRestWeight = 1.0f;
 constexpr int32_t kPressureIterations = 3;
-constexpr int32_t kStaticPressureIterations = 8;  // more, for contacts between static-pressure particles
 constexpr float kPressureRelaxation = 0.3f;
+constexpr float kRepulsionRelaxation = 0.5f;
 // Powder and solid groups' particles keep this far apart (the lattice spacing, in diameters);
 // repulsive particles keep other groups' a whole diameter off.
 constexpr float kPowderDistance = 0.75f;
@@ -23,7 +23,7 @@ constexpr float kRepulsiveDistance = 1.0f;
 constexpr float kPowderFriction = 1.0f;
 constexpr int32_t kBondIterations = 4;
 constexpr float kViscousStrength = 0.25f;
-constexpr float kTensileStrength = 0.02f;
+constexpr float kTensileStrength = 0.002f;
 constexpr float kColourMixingStrength = 0.25f;
 constexpr float kReactiveStrength = 0.25f;
 // Fastest motion: one diameter per step, so that nothing jumps over a neighbour.
@@ -205,19 +205,13 @@ void CPhysicsParticleSystem::SolvePressure() {
             if (solid) keep = std::max(keep, kPowderDistance);
             if (c.flags & kParticleRepulsive) keep = kRepulsiveDistance;
         }
-        if ((a.flags & b.flags) & kParticleStaticPressure) mode |= PressureLink::kStatic;
         links.push_back(PressureLink{c.a, c.b, ma / (ma + mb), keep * diameter, c.normal, 0.0f, mode});
     }
-    const bool staticPressure = (allFlags & kParticleStaticPressure) != 0;
-    const int32_t iterations = kPressureIterations + (staticPressure ? kStaticPressureIterations : 0);
-    for (int32_t iteration = 0; iteration < iterations; ++iteration) {
-        // Past the common iterations only contacts between static-pressure particles go on.
-        const uint32_t needed = iteration >= kPressureIterations ? PressureLink::kStatic : 0u;
+    for (int32_t iteration = 0; iteration < kPressureIterations; ++iteration) {
         std::fill(weight.begin(), weight.end(), 0.0f);
         std::fill(gradient.begin(), gradient.end(), 0.0f);
         std::fill(shift.begin(), shift.end(), b2Vec2_zero);
         for (PressureLink& l : links) {
-            if ((l.mode & needed) != needed) continue;
             b2Vec2 d = predicted[size_t(l.b)] - predicted[size_t(l.a)];
             const float distance = d.Normalize();
             if (distance > 0.0f) l.normal = d;
@@ -236,12 +230,12 @@ void CPhysicsParticleSystem::SolvePressure() {
             lambda[size_t(i)] = excess > 0.0f ? excess * diameter / (gradient[size_t(i)] + 1.0f) : 0.0f;
         }
         for (const PressureLink& l : links) {
-            if ((l.mode & needed) != needed || l.distance >= diameter) continue;
-            float push = (l.mode & PressureLink::kPressure) ? lambda[size_t(l.a)] + lambda[size_t(l.b)] : 0.0f;
+            if (l.distance >= diameter) continue;
+            float push = (l.mode & PressureLink::kPressure) ? kPressureRelaxation * (lambda[size_t(l.a)] + lambda[size_t(l.b)]) : 0.0f;
             const float overlap = l.keep - l.distance;
-            if (overlap > 0.0f) push = std::max(push, overlap);
+            if (overlap > 0.0f) push = std::max(push, kRepulsionRelaxation * overlap);
             if (push <= 0.0f) continue;
-            b2Vec2 move = (kPressureRelaxation * push) * l.normal;
+            b2Vec2 move = push * l.normal;
             // Powder grains grip each other: their sliding along the contact is held back by up to
             // the push between them, so that a heap keeps its slope.
             if ((l.mode & PressureLink::kGrip) && overlap > 0.0f) {
@@ -249,7 +243,7 @@ void CPhysicsParticleSystem::SolvePressure() {
                                      (predicted[size_t(l.a)] - particles[size_t(l.a)].position);
                 const b2Vec2 tangent(-l.normal.y, l.normal.x);
                 const float along = b2Dot(slide, tangent);
-                const float grip = std::min(std::fabs(along), kPowderFriction * kPressureRelaxation * push);
+                const float grip = std::min(std::fabs(along), kPowderFriction * push);
                 move -= std::copysign(grip, along) * tangent;
             }
             shift[size_t(l.a)] -= l.shareA * move;

@@ -22,7 +22,7 @@ constexpr uint32_t kParticleTensile = 1u << 7;              // surface tension
 constexpr uint32_t kParticleColourMixing = 1u << 8;         // colours blend with touching mixers
 constexpr uint32_t kParticleDestructionListener = 1u << 9;  // no listener reaches the scripts
 constexpr uint32_t kParticleBarrier = 1u << 10;             // touching barriers make a line nothing crosses
-constexpr uint32_t kParticleStaticPressure = 1u << 11;      // pressure relaxed further, for resting pools
+constexpr uint32_t kParticleStaticPressure = 1u << 11;      // moves as water here
 constexpr uint32_t kParticleReactive = 1u << 12;            // pairs up with the spring particles it touches
 constexpr uint32_t kParticleRepulsive = 1u << 13;           // pushes other groups' particles off
 // Group flags: a solid group keeps other groups' particles out; a rigid group keeps its shape,
@@ -140,7 +140,7 @@ private:
 
     // A contact as the pressure iterations see it.
     struct PressureLink {
-        static constexpr uint32_t kPressure = 1, kGrip = 2, kStatic = 4;
+        static constexpr uint32_t kPressure = 1, kGrip = 2;
         int32_t a, b;
         float shareA;  // a's part of each push; b takes the rest
         float keep;    // the distance kept however low the pressure, metres

@@ -198,4 +198,74 @@ TEST(ParticleScene, AZombieIsGoneAfterOneStepAndTwoParticlesOnOneSpotPart) {
     EXPECT_GT(ps.particles[1].position.x - ps.particles[0].position.x, 0.5f * 2 * kRadius - 0.01f);
 }
 
+TEST(ParticleScene, SurfaceTensionPullsAFloatingBlockRound) {
+    float reach[2];
+    for (int tensile = 0; tensile < 2; ++tensile) {
+        Scene scene;
+        scene.world.world->SetGravity(b2Vec2_zero);
+        ParticleTank_Block(&scene.world, 8.0f, 2.0f, 12.0f, 6.0f, tensile ? kParticleTensile : 0);
+        scene.Steps(180);
+        const CPhysicsParticleSystem& ps = scene.world.particles;
+        b2Vec2 centre = b2Vec2_zero;
+        for (const PhysicsParticle& p : ps.particles) centre += p.position;
+        centre *= 1.0f / float(ps.Count());
+        reach[tensile] = 0;
+        for (const PhysicsParticle& p : ps.particles) reach[tensile] = std::max(reach[tensile], (p.position - centre).Length());
+    }
+    // Plain water at rest keeps its corners (2.65 m out); tension draws them in.
+    EXPECT_NEAR(reach[0], 2.65f, 0.1f);
+    EXPECT_LT(reach[1], reach[0] - 0.15f);
+}
+
+TEST(ParticleScene, ABarrierLineStopsFastParticlesThatPassBetweenWallParticles) {
+    for (uint32_t line : {kParticleWall, kParticleWall | kParticleBarrier}) {
+        SCOPED_TRACE(line);
+        Scene scene;
+        scene.world.world->SetGravity(b2Vec2_zero);
+        ParticleTank_Block(&scene.world, 0.0f, 6.0f, 20.0f, 6.3f, line);
+        ParticleGroupDef shot;
+        shot.shape = ParticleShape::Box;
+        shot.position.Set(10.0f, 2.5f);
+        shot.halfExtents.Set(4.0f, 1.5f);
+        shot.linearVelocity.Set(0.0f, 40.0f);  // past the speed limit of a diameter per step
+        scene.world.particles.CreateGroup(shot);
+        const size_t walls = size_t(scene.world.particles.Group(0)->count);
+        scene.Steps(60);
+        int through = 0;
+        for (const PhysicsParticle& p : scene.world.particles.particles) {
+            if (!(p.flags & kParticleWall)) through += p.position.y > 6.5f;
+        }
+        if (line & kParticleBarrier) EXPECT_EQ(through, 0);
+        else EXPECT_GT(through, 10) << "a wall line alone has gaps";
+        for (size_t i = 0; i < walls; ++i) EXPECT_NEAR(scene.world.particles.particles[i].position.y, 6.0f, 0.31f) << "walls stay";
+    }
+}
+
+TEST(ParticleScene, ASolidGroupKeepsOtherGroupsParticlesOutAndAReactiveOneTiesOn) {
+    int close[2];
+    for (int solid = 0; solid < 2; ++solid) {
+        Scene scene;
+        ParticleTank_Block(&scene.world, 8.0f, 7.0f, 12.0f, 10.0f, kParticleElastic, solid ? kParticleGroupSolid : 0);
+        ParticleTank_Block(&scene.world, 7.0f, 0.0f, 13.0f, 4.0f, 0);
+        scene.Steps(240);
+        const std::vector<PhysicsParticle>& ps = scene.world.particles.particles;
+        // Pairs across the two groups closer than 0.7 diameters.
+        constexpr float kClose = 0.35f;
+        close[solid] = 0;
+        for (const PhysicsParticle& a : ps) {
+            for (const PhysicsParticle& b : ps) close[solid] += a.group == 0 && b.group == 1 && (a.position - b.position).Length() < kClose;
+        }
+    }
+    EXPECT_GE(close[0], 4) << "water presses up to a plain group";
+    EXPECT_EQ(close[1], 0) << "a solid one holds it off toward 0.75 diameters";
+
+    Scene scene;
+    ParticleTank_Block(&scene.world, 8.0f, 7.0f, 12.0f, 10.0f, kParticleSpring);
+    const size_t pairs = scene.world.particles.pairs.size();
+    ParticleTank_Block(&scene.world, 9.0f, 5.0f, 11.0f, 6.5f, kParticleSpring | kParticleReactive);
+    scene.Steps(120);
+    EXPECT_GT(scene.world.particles.pairs.size(), pairs + 20) << "tied on where it landed";
+    for (const PhysicsParticle& p : scene.world.particles.particles) EXPECT_FALSE(p.flags & kParticleReactive) << "once";
+}
+
 }  // namespace
