@@ -12,7 +12,10 @@ public:
     // Files every particle whose position is finite under its cell.
     void Build(const b2Vec2* positions, int32_t count, float cellSize);
 
-    // visit(i, j, distanceSquared) once for every pair of particles closer than the cell size.
+    // visit(i, j, distanceSquared) once for every pair of particles closer than the cell size. A
+    // particle looks at no more than kMaxCandidates others, so that particles heaped on one spot
+    // cost a bounded amount, not the square of their number; a fluid has a dozen or so.
+    static constexpr int32_t kMaxCandidates = 128;
     template <class Visit>
     void ForEachPair(const b2Vec2* positions, Visit visit) const;
 
@@ -46,7 +49,7 @@ void ParticleGrid::InCell(int32_t cx, int32_t cy, Visit visit) const {
     const uint32_t b = Bucket(cx, cy);
     for (uint32_t k = start[b]; k < start[b + 1]; ++k) {
         const int32_t j = order[k];
-        if (cellX[size_t(j)] == cx && cellY[size_t(j)] == cy) visit(j);
+        if (cellX[size_t(j)] == cx && cellY[size_t(j)] == cy && !visit(j)) return;
     }
 }
 
@@ -59,14 +62,18 @@ void ParticleGrid::ForEachPair(const b2Vec2* positions, Visit visit) const {
         const int32_t cx = cellX[size_t(i)], cy = cellY[size_t(i)];
         if (cx == kOutside) continue;
         const b2Vec2 p = positions[i];
+        int32_t budget = kMaxCandidates;
         const auto near = [&](int32_t j, bool same) {
-            if (same && j <= i) return;
+            if (same && j <= i) return true;
             const b2Vec2 d = positions[j] - p;
             const float d2 = d.x * d.x + d.y * d.y;
             if (d2 < limit) visit(i, j, d2);
+            return --budget > 0;
         };
-        InCell(cx, cy, [&](int32_t j) { near(j, true); });
-        for (const auto& f : kForward) InCell(cx + f[0], cy + f[1], [&](int32_t j) { near(j, false); });
+        InCell(cx, cy, [&](int32_t j) { return near(j, true); });
+        for (const auto& f : kForward) {
+            if (budget > 0) InCell(cx + f[0], cy + f[1], [&](int32_t j) { return near(j, false); });
+        }
     }
 }
 
@@ -83,6 +90,11 @@ void ParticleGrid::ForEachInBox(const b2AABB& box, Visit visit) const {
         return;
     }
     for (int32_t cy = y0; cy <= y1; ++cy) {
-        for (int32_t cx = x0; cx <= x1; ++cx) InCell(cx, cy, visit);
+        for (int32_t cx = x0; cx <= x1; ++cx) {
+            InCell(cx, cy, [&](int32_t j) {
+                visit(j);
+                return true;
+            });
+        }
     }
 }

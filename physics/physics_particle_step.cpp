@@ -299,7 +299,8 @@ void CPhysicsParticleSystem::Step(b2World* world, float dt) {
         PhysicsParticle& p = particles[i];
         if (p.flags & kParticleWall) p.velocity.SetZero();
         const float speed2 = b2Dot(p.velocity, p.velocity);
-        if (speed2 > limit * limit) p.velocity *= limit / std::sqrt(speed2);
+        if (!std::isfinite(speed2)) p.velocity.SetZero();  // a script's infinite or NaN speed stops
+        else if (speed2 > limit * limit) p.velocity *= limit / std::sqrt(speed2);
         predicted[i] = p.position + dt * p.velocity;
     }
     SolvePressure();

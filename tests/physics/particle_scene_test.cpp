@@ -268,4 +268,19 @@ TEST(ParticleScene, ASolidGroupKeepsOtherGroupsParticlesOutAndAReactiveOneTiesOn
     for (const PhysicsParticle& p : scene.world.particles.particles) EXPECT_FALSE(p.flags & kParticleReactive) << "once";
 }
 
+// A script can make particles all on one spot; a step then looks at a bounded number of
+// neighbours for each, instead of every pair of the heap (which would not fit in memory).
+TEST(ParticleScene, AHeapOnOneSpotStepsInBoundedWorkAndSpreads) {
+    Scene scene;
+    CPhysicsParticleSystem& ps = scene.world.particles;
+    for (int i = 0; i < 10000; ++i) ps.CreateParticle(0, b2Vec2(10, 5), b2Vec2_zero, 0, 1, 0);
+    ps.CreateParticle(0, b2Vec2(12, 5), b2Vec2(INFINITY, NAN), 0, 1, 0);
+    scene.Steps(2);
+    ASSERT_EQ(ps.Count(), 10001);
+    float spread = 0;
+    for (int i = 0; i < 10000; ++i) spread = std::max(spread, (ps.particles[size_t(i)].position - b2Vec2(10, 5)).Length());
+    EXPECT_GT(spread, 0.1f);
+    EXPECT_TRUE(std::isfinite(ps.particles[10000].position.x)) << "an infinite speed stops the particle";
+}
+
 }  // namespace
