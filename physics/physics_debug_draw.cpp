@@ -66,6 +66,15 @@ void CPhysicsDebugRender::DrawSolidCircle(const b2Vec2& c, float radius, const b
                     world->ToPixels(c.y + radius), false);
 }
 
+void CPhysicsDebugRender::DrawParticles(const b2Vec2* centres, float radius, const uint32_t* colours, int32 count) {
+    for (int32 i = 0; i < count; ++i) {
+        const b2Vec2& c = centres[i];
+        GR_Draw_SetColour(colours[i] & 0xFFFFFFu);
+        GR_Draw_Ellipse(world->ToPixels(c.x - radius), world->ToPixels(c.y - radius), world->ToPixels(c.x + radius),
+                        world->ToPixels(c.y + radius), true);
+    }
+}
+
 void CPhysicsDebugRender::DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& colour) {
     GR_Draw_SetColour(PhysicsDebug_Colour(colour));
     GR_Draw_Line(world->ToPixels(p1.x), world->ToPixels(p1.y), world->ToPixels(p2.x), world->ToPixels(p2.y));

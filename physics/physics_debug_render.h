@@ -17,6 +17,9 @@ public:
     void DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& colour) override;
     void DrawTransform(const b2Transform& transform) override;
     void DrawPoint(const b2Vec2&, float, const b2Color&) override {}
+    // An ellipse outline around each centre in its colour (red in the low byte; alpha not used).
+    // Box2D's draw pass has no particles, so only the wrapper calls it.
+    void DrawParticles(const b2Vec2* centres, float radius, const uint32_t* colours, int32 count);
 
 private:
     CPhysicsWorld* world;

@@ -180,8 +180,16 @@ PARTICLE_ROW(F_PhysicsParticleGroupAddPoint, "physics_particle_group_add_point",
     if (def.shape == ParticleShape::Polygon && int32_t(def.vertices.size()) < kMaxRegionPoints)
         def.vertices.push_back(b2Vec2(F(args, 0) * s, F(args, 1) * s));
 })
-PARTICLE_ROW(F_PhysicsParticleGroupEnd, "physics_particle_group_end", MINUS_ONE,
-             RValue_AssignReal(result, ps.CreateGroup(w->pendingGroup)))
+PARTICLE_ROW(F_PhysicsParticleGroupEnd, "physics_particle_group_end", MINUS_ONE, {
+    const char* refusal = nullptr;
+    const int32_t slot = ps.CreateGroup(w->pendingGroup, &refusal);
+    if (slot < 0 && refusal) {
+        char text[256];
+        std::snprintf(text, sizeof text, "physics_particle_group_end() %s", refusal);
+        Error_BuildReport(text, 0);
+    }
+    RValue_AssignReal(result, slot);
+})
 PARTICLE_ROW(F_PhysicsParticleGroupJoin, "physics_particle_group_join", NONE, ps.JoinGroups(I(args, 0), I(args, 1)))
 PARTICLE_ROW(F_PhysicsParticleGroupDelete, "physics_particle_group_delete", NONE, ps.DestroyGroup(I(args, 0)))
 PARTICLE_ROW(F_PhysicsParticleGroupCount, "physics_particle_group_count", MINUS_ONE, {
@@ -231,9 +239,11 @@ PARTICLE_ROW(F_PhysicsParticleGetDamping, "physics_particle_damping", MINUS_ONE,
 PARTICLE_ROW(F_PhysicsParticleGetGravityScale, "physics_particle_gravity_scale", MINUS_ONE,
              RValue_AssignReal(result, ps.gravityScale))
 PARTICLE_ROW(F_PhysicsParticleSetMaxCount, "physics_particle_set_max_count", NONE, ps.maxCount = I(args, 0))
-// The solver divides by the radius: a radius of 0 or less is not taken.
+// The solver divides by the radius and grids by it: a radius of 0 or less, or an infinite one, is
+// not taken.
 PARTICLE_ROW(F_PhysicsParticleSetRadius, "physics_particle_set_radius", NONE, {
-    if (F(args, 0) * s > 0.0f) ps.radius = F(args, 0) * s;
+    const float radius = F(args, 0) * s;
+    if (radius > 0.0f && std::isfinite(radius)) ps.radius = radius;
 })
 PARTICLE_ROW(F_PhysicsParticleSetDensity, "physics_particle_set_density", NONE, ps.density = F(args, 0))
 PARTICLE_ROW(F_PhysicsParticleSetDamping, "physics_particle_set_damping", NONE, ps.damping = F(args, 0))

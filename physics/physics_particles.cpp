@@ -1,7 +1,8 @@
-// physics/physics_particles.cpp: our particle solver: creation in shapes, groups as runs of the buffer, the step against the world's fixtures, deletion in regions and data reads.
+// physics/physics_particles.cpp: our particle system's bookkeeping: creation in shapes with the pairs and triads of spring and elastic groups, groups as runs of the buffer, deletion in regions and data reads.
 #include "physics/physics_particles.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include <box2d/box2d.h>
@@ -11,6 +12,14 @@
 namespace {
 
 constexpr float kStrideFactor = 0.75f;
+// Below this many float steps between neighbouring lattice points, the shape's particles would
+// fall onto one another.
+constexpr float kFewestSteps = 64.0f;
+constexpr float kSpringStrength = 0.25f;
+constexpr float kElasticStrength = 0.5f;
+
+const char* const kTooManyParticles = "The particle group needs more particles than the particle system has room for";
+const char* const kRadiusTooSmall = "The particle radius is too small for the particle group's position and size";
 
 // The region's shape at its transform, for point tests; null for none.
 struct PlacedShape {
@@ -44,78 +53,6 @@ struct PlacedShape {
 
 uint8_t Byte(uint32_t colour, int shift) { return uint8_t((colour >> shift) & 255u); }
 
-// How far a point lies outside a shape (negative inside) and the way out, in world coordinates.
-bool Separation(const b2Shape* shape, int32 child, const b2Transform& xf, b2Vec2 p, float* distance, b2Vec2* normal) {
-    switch (shape->GetType()) {
-        case b2Shape::e_circle: {
-            const auto* c = static_cast<const b2CircleShape*>(shape);
-            b2Vec2 d = p - b2Mul(xf, c->m_p);
-            const float length = d.Normalize();
-            *normal = length > 0.0f ? d : b2Vec2(0.0f, -1.0f);
-            *distance = length - c->m_radius;
-            return true;
-        }
-        case b2Shape::e_polygon: {
-            const auto* poly = static_cast<const b2PolygonShape*>(shape);
-            const b2Vec2 local = b2MulT(xf, p);
-            float best = -b2_maxFloat;
-            int32 face = 0;
-            for (int32 i = 0; i < poly->m_count; ++i) {
-                const float s = b2Dot(poly->m_normals[i], local - poly->m_vertices[i]);
-                if (s > best) {
-                    best = s;
-                    face = i;
-                }
-            }
-            *normal = b2Mul(xf.q, poly->m_normals[face]);
-            *distance = best - poly->m_radius;
-            return poly->m_count > 0;
-        }
-        case b2Shape::e_edge:
-        case b2Shape::e_chain: {
-            b2EdgeShape edge;
-            if (shape->GetType() == b2Shape::e_chain) static_cast<const b2ChainShape*>(shape)->GetChildEdge(&edge, child);
-            else edge = *static_cast<const b2EdgeShape*>(shape);
-            const b2Vec2 a = b2Mul(xf, edge.m_vertex1), b = b2Mul(xf, edge.m_vertex2);
-            const b2Vec2 e = b - a;
-            const float t = b2Clamp(b2Dot(p - a, e) / std::max(b2Dot(e, e), b2_epsilon), 0.0f, 1.0f);
-            b2Vec2 d = p - (a + t * e);
-            const float length = d.Normalize();
-            if (length == 0.0f) d = b2Vec2(-e.y, e.x), d.Normalize();
-            *normal = d;
-            *distance = length;
-            return true;
-        }
-        default: return false;
-    }
-}
-
-// Particles near the fixtures found by the broad phase.
-class ParticleQuery final : public b2QueryCallback {
-public:
-    ParticleQuery(PhysicsParticle* p, float radius, float damping) : particle(p), radius(radius), damping(damping) {}
-    bool ReportFixture(b2Fixture* fixture) override {
-        if (fixture->IsSensor()) return true;
-        const b2Shape* shape = fixture->GetShape();
-        const b2Transform& xf = fixture->GetBody()->GetTransform();
-        for (int32 child = 0; child < shape->GetChildCount(); ++child) {
-            float distance;
-            b2Vec2 normal;
-            if (!Separation(shape, child, xf, particle->position, &distance, &normal) || distance >= radius) continue;
-            particle->position += (radius - distance) * normal;
-            const b2Vec2 bodyVelocity = fixture->GetBody()->GetLinearVelocityFromWorldPoint(particle->position);
-            const float inward = b2Dot(particle->velocity - bodyVelocity, normal);
-            if (inward < 0.0f) particle->velocity -= std::min(damping, 1.0f) * inward * normal;
-        }
-        return true;
-    }
-
-private:
-    PhysicsParticle* particle;
-    float radius;
-    float damping;
-};
-
 }  // namespace
 
 CPhysicsParticleSystem::~CPhysicsParticleSystem() {
@@ -129,7 +66,7 @@ float CPhysicsParticleSystem::ParticleMass() const {
 
 int32_t CPhysicsParticleSystem::CreateParticle(uint32_t flags, b2Vec2 position, b2Vec2 velocity, uint32_t colour,
                                                float alpha, int32_t category) {
-    if (maxCount > 0 && Count() >= maxCount) return -1;
+    if ((maxCount > 0 && Count() >= maxCount) || Count() >= kParticleHardLimit) return -1;
     particles.push_back(PhysicsParticle{flags, position, velocity, Byte(colour, 0), Byte(colour, 8), Byte(colour, 16),
                                         uint8_t(int32_t(alpha * 255.0f)), category, -1});
     return Count() - 1;
@@ -137,15 +74,42 @@ int32_t CPhysicsParticleSystem::CreateParticle(uint32_t flags, b2Vec2 position, 
 
 void CPhysicsParticleSystem::Remove(int32_t first, int32_t count) {
     if (count <= 0) return;
-    particles.erase(particles.begin() + first, particles.begin() + first + count);
+    std::vector<uint8_t> dead(particles.size(), 0);
+    std::fill(dead.begin() + first, dead.begin() + first + count, uint8_t(1));
+    RemoveMarked(dead);
+}
+
+void CPhysicsParticleSystem::RemoveMarked(const std::vector<uint8_t>& dead) {
+    const size_t n = particles.size();
+    // before[i]: the survivors ahead of particle i, which is its new index when it survives.
+    std::vector<int32_t> before(n + 1);
+    int32_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+        before[i] = kept;
+        if (!dead[i]) particles[size_t(kept++)] = particles[i];
+    }
+    before[n] = kept;
+    if (size_t(kept) == n) return;
+    particles.resize(size_t(kept));
     for (PhysicsParticleGroup* g : groups) {
         if (!g) continue;
-        const int32_t end = g->first + g->count;
-        const int32_t lost = std::max(0, std::min(end, first + count) - std::max(g->first, first));
-        if (g->first >= first + count) g->first -= count;
-        else if (g->first > first) g->first = first;
-        g->count -= lost;
+        const int32_t first = before[size_t(g->first)];
+        g->count = before[size_t(g->first + g->count)] - first;
+        g->first = first;
     }
+    const auto gone = [&](int32_t i) { return dead[size_t(i)] != 0; };
+    pairs.erase(std::remove_if(pairs.begin(), pairs.end(), [&](const ParticlePair& p) { return gone(p.a) || gone(p.b); }),
+                pairs.end());
+    for (ParticlePair& p : pairs) p.a = before[size_t(p.a)], p.b = before[size_t(p.b)];
+    triads.erase(std::remove_if(triads.begin(), triads.end(),
+                                [&](const ParticleTriad& t) { return gone(t.a) || gone(t.b) || gone(t.c); }),
+                 triads.end());
+    for (ParticleTriad& t : triads) t.a = before[size_t(t.a)], t.b = before[size_t(t.b)], t.c = before[size_t(t.c)];
+}
+
+void CPhysicsParticleSystem::Renumber(const std::vector<int32_t>& to) {
+    for (ParticlePair& p : pairs) p.a = to[size_t(p.a)], p.b = to[size_t(p.b)];
+    for (ParticleTriad& t : triads) t.a = to[size_t(t.a)], t.b = to[size_t(t.b)], t.c = to[size_t(t.c)];
 }
 
 void CPhysicsParticleSystem::DestroyParticle(int32_t index) {
@@ -161,29 +125,97 @@ int32_t CPhysicsParticleSystem::FreeSlot() {
     return int32_t(size);
 }
 
-int32_t CPhysicsParticleSystem::CreateGroup(const ParticleGroupDef& def) {
+int32_t CPhysicsParticleSystem::CreateGroup(const ParticleGroupDef& def, const char** refusal) {
+    const auto refuse = [&](const char* why) {
+        if (refusal) *refusal = why;
+        return -1;
+    };
+    const PlacedShape placed(def);
+    const b2Transform identity(b2Vec2_zero, b2Rot(0.0f));
+    const float stride = kStrideFactor * 2.0f * radius;
+    b2AABB box{b2Vec2_zero, b2Vec2_zero};
+    int32_t x0 = 0, y0 = 0, columns = 0, rows = 0;
+    if (placed.shape) {
+        placed.shape->ComputeAABB(&box, identity, 0);
+        const float reach = std::max({std::fabs(def.position.x), std::fabs(def.position.y), std::fabs(box.lowerBound.x),
+                                      std::fabs(box.lowerBound.y), std::fabs(box.upperBound.x), std::fabs(box.upperBound.y)});
+        if (!std::isfinite(reach) || !(stride > reach * FLT_EPSILON * kFewestSteps)) return refuse(kRadiusTooSmall);
+        const double fx0 = std::floor(double(box.lowerBound.x) / stride), fy0 = std::floor(double(box.lowerBound.y) / stride);
+        const double fx1 = std::ceil(double(box.upperBound.x) / stride), fy1 = std::ceil(double(box.upperBound.y) / stride);
+        // Every lattice point of the box is tried, so the box itself is what is bounded.
+        if ((fx1 - fx0) * (fy1 - fy0) > double(kParticleHardLimit)) return refuse(kTooManyParticles);
+        x0 = int32_t(fx0), y0 = int32_t(fy0), columns = int32_t(fx1 - fx0), rows = int32_t(fy1 - fy0);
+    }
+    // The points inside the shape, row by row; -1 where the lattice point lies outside.
+    std::vector<int32_t> lattice(size_t(columns) * size_t(rows), -1);
+    std::vector<b2Vec2> points;
+    for (int32_t row = 0; row < rows; ++row) {
+        for (int32_t column = 0; column < columns; ++column) {
+            const b2Vec2 local(float(x0 + column) * stride, float(y0 + row) * stride);
+            if (local.x >= box.upperBound.x || local.y >= box.upperBound.y) continue;
+            if (!placed.shape->TestPoint(identity, local)) continue;
+            lattice[size_t(row) * size_t(columns) + size_t(column)] = int32_t(points.size());
+            points.push_back(local);
+        }
+    }
+    const int32_t room = std::min(maxCount > 0 ? maxCount : kParticleHardLimit, kParticleHardLimit) - Count();
+    if (int32_t(points.size()) > std::max(room, 0)) return refuse(kTooManyParticles);
+
     const int32_t slot = FreeSlot();
     auto* group = new PhysicsParticleGroup{def.groupFlags, Count(), 0, def.position, def.angle, def.destroyAutomatically};
     groups[size_t(slot)] = group;
-    const PlacedShape placed(def);
-    if (!placed.shape) return slot;
-    b2AABB box;
-    placed.shape->ComputeAABB(&box, b2Transform(b2Vec2_zero, b2Rot(0.0f)), 0);
-    const float stride = kStrideFactor * 2.0f * radius;
     const uint32_t colour = uint32_t(def.r) | uint32_t(def.g) << 8 | uint32_t(def.b) << 16;
-    for (float y = std::floor(box.lowerBound.y / stride) * stride; y < box.upperBound.y; y += stride) {
-        for (float x = std::floor(box.lowerBound.x / stride) * stride; x < box.upperBound.x; x += stride) {
-            const b2Vec2 local(x, y);
-            if (!placed.shape->TestPoint(b2Transform(b2Vec2_zero, b2Rot(0.0f)), local)) continue;
-            const b2Vec2 p = b2Mul(placed.transform, local);
-            const b2Vec2 v = def.linearVelocity + b2Cross(def.angularVelocity, p - def.position);
-            if (CreateParticle(def.flags, p, v, colour, def.a / 255.0f, def.userData) < 0) return slot;
-            particles.back().a = def.a;
-            particles.back().group = slot;
-            ++group->count;
+    for (const b2Vec2& local : points) {
+        const b2Vec2 p = b2Mul(placed.transform, local);
+        const b2Vec2 v = def.linearVelocity + b2Cross(def.angularVelocity, p - def.position);
+        CreateParticle(def.flags, p, v, colour, def.a / 255.0f, def.userData);
+        particles.back().a = def.a;
+        particles.back().group = slot;
+        ++group->count;
+    }
+    for (int32_t& index : lattice) {
+        if (index >= 0) index += group->first;
+    }
+    MakeBonds(lattice, columns, rows, def.flags, def.strength);
+    return slot;
+}
+
+void CPhysicsParticleSystem::MakeBonds(const std::vector<int32_t>& lattice, int32_t columns, int32_t rows,
+                                       uint32_t flags, float strength) {
+    if (!(flags & (kParticleSpring | kParticleElastic))) return;
+    const auto at = [&](int32_t column, int32_t row) {
+        return column < columns && row < rows ? lattice[size_t(row) * size_t(columns) + size_t(column)] : -1;
+    };
+    const auto pair = [&](int32_t a, int32_t b) {
+        if (a < 0 || b < 0) return;
+        const float rest = (particles[size_t(b)].position - particles[size_t(a)].position).Length();
+        pairs.push_back(ParticlePair{a, b, rest, kSpringStrength * strength});
+    };
+    const auto triad = [&](int32_t a, int32_t b, int32_t c) {
+        if (a < 0 || b < 0 || c < 0) return;
+        const b2Vec2 pa = particles[size_t(a)].position, pb = particles[size_t(b)].position, pc = particles[size_t(c)].position;
+        const b2Vec2 centre = (1.0f / 3.0f) * (pa + pb + pc);
+        triads.push_back(ParticleTriad{a, b, c, pa - centre, pb - centre, pc - centre, kElasticStrength * strength});
+    };
+    // Springs along the lattice's edges and across its cells, so that a spring group resists
+    // shear; triads are the two halves of each cell.
+    for (int32_t row = 0; row < rows; ++row) {
+        for (int32_t column = 0; column < columns; ++column) {
+            const int32_t here = at(column, row);
+            if (here < 0) continue;
+            const int32_t right = at(column + 1, row), down = at(column, row + 1), across = at(column + 1, row + 1);
+            if (flags & kParticleSpring) {
+                pair(here, right);
+                pair(here, down);
+                pair(here, across);
+                pair(right, down);
+            }
+            if (flags & kParticleElastic) {
+                triad(here, right, down);
+                triad(right, across, down);
+            }
         }
     }
-    return slot;
 }
 
 void CPhysicsParticleSystem::JoinGroups(int32_t a, int32_t b) {
@@ -192,6 +224,20 @@ void CPhysicsParticleSystem::JoinGroups(int32_t a, int32_t b) {
     if (!ga || !gb || ga == gb) return;
     // b's run moves right behind a's, so that the joined group stays one run.
     const int32_t target = ga->first + ga->count;
+    const int32_t bFirst = gb->first, bEnd = gb->first + gb->count;
+    std::vector<int32_t> to(particles.size());
+    for (int32_t i = 0; i < Count(); ++i) {
+        int32_t moved = i;
+        if (bFirst >= target) {
+            if (i >= bFirst && i < bEnd) moved = target + (i - bFirst);
+            else if (i >= target && i < bFirst) moved = i + gb->count;
+        } else {
+            if (i >= bFirst && i < bEnd) moved = target - gb->count + (i - bFirst);
+            else if (i >= bEnd && i < target) moved = i - gb->count;
+        }
+        to[size_t(i)] = moved;
+    }
+    Renumber(to);
     auto begin = particles.begin();
     if (gb->first >= target) {
         std::rotate(begin + target, begin + gb->first, begin + gb->first + gb->count);
@@ -222,9 +268,9 @@ void CPhysicsParticleSystem::DestroyGroup(int32_t group) {
 void CPhysicsParticleSystem::DestroyInShape(const ParticleGroupDef& region) {
     const PlacedShape placed(region);
     if (!placed.shape) return;
-    for (int32_t i = Count() - 1; i >= 0; --i) {
-        if (placed.shape->TestPoint(placed.transform, particles[size_t(i)].position)) Remove(i, 1);
-    }
+    std::vector<uint8_t> dead(particles.size(), 0);
+    for (size_t i = 0; i < particles.size(); ++i) dead[i] = placed.shape->TestPoint(placed.transform, particles[i].position);
+    RemoveMarked(dead);
 }
 
 void CPhysicsParticleSystem::SetParticleFlags(int32_t index, uint32_t flags) {
@@ -282,33 +328,4 @@ void CPhysicsParticleSystem::WriteData(IBuffer* buffer, uint32_t fields, int32_t
         if (fields & 16) put(buffer_s32, p.userData);
     }
     buffer->Seek(0, saved);
-}
-
-void CPhysicsParticleSystem::Step(const b2World* world, float dt) {
-    if (particles.empty() || dt <= 0.0f) return;
-    const b2Vec2 gravity = gravityScale * world->GetGravity();
-    for (PhysicsParticle& p : particles) p.velocity += dt * gravity;
-    // A rigid group keeps only the motion its particles share: one velocity and one spin.
-    for (PhysicsParticleGroup* g : groups) {
-        if (!g || !(g->groupFlags & kParticleGroupRigid) || g->count == 0) continue;
-        const ParticleGroupStats s = Stats(*g);
-        for (int32_t i = g->first; i < g->first + g->count; ++i) {
-            PhysicsParticle& p = particles[size_t(i)];
-            p.velocity = s.velocity + b2Cross(s.angularVelocity, p.position - s.centre);
-        }
-        g->position += dt * s.velocity;
-        g->angle += dt * s.angularVelocity;
-    }
-    for (PhysicsParticle& p : particles) p.position += dt * p.velocity;
-    Collide(world);
-}
-
-void CPhysicsParticleSystem::Collide(const b2World* world) {
-    for (PhysicsParticle& p : particles) {
-        ParticleQuery query(&p, radius, damping);
-        b2AABB box;
-        box.lowerBound = p.position - b2Vec2(radius, radius);
-        box.upperBound = p.position + b2Vec2(radius, radius);
-        world->QueryAABB(&query, box);
-    }
 }

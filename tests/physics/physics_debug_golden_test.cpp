@@ -9,6 +9,7 @@
 #include "graphics/vertex_batch.h"
 #include "physics/physics_debug_render.h"
 #include "physics/physics_world.h"
+#include "tests/fixtures/particle_tank.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/graphics/graphics_fixture.h"
 
@@ -53,6 +54,37 @@ TEST_F(PhysicsDebugGolden, ShapesJointsAndCentresOfMass) {
     ASSERT_TRUE(End_Frame(false));
     GoldenImage_Compare("physics_debug.png", kSize, pixels, std::vector<bool>(kSize * kSize, false));
     EXPECT_EQ(world.debugRender->GetFlags(), 0u);
+}
+
+// A pool made across the whole floor of a tank, settled for two seconds: the tank's shapes and each
+// particle's outline in its colour, darker at the bottom.
+TEST_F(PhysicsDebugGolden, ASettledPool) {
+    DrawColour = DrawColourData{};
+    CPhysicsWorld world(0.1f, 60);
+    world.particles.radius = 0.15f;
+    const ParticleTank tank{5.4f, 5.6f};
+    ParticleTank_Build(&world, tank);
+    ParticleTank_Block(&world, 0.0f, 3.6f, tank.width, 4.6f, 0, 0, 0xFFC040);
+    ParticleTank_Block(&world, 0.0f, 4.6f, tank.width, tank.floor, 0, 0, 0x802000);
+    for (int i = 0; i < 120; ++i) {
+        world.world->Step(1.0f / 60.0f, 10, 10);
+        world.particles.Step(world.world, 1.0f / 60.0f);
+    }
+    std::vector<b2Vec2> centres;
+    std::vector<uint32_t> colours;
+    for (const PhysicsParticle& p : world.particles.particles) {
+        centres.push_back(p.position);
+        colours.push_back(uint32_t(p.r) | uint32_t(p.g) << 8 | uint32_t(p.b) << 16);
+    }
+
+    ASSERT_TRUE(Start_Frame());
+    GR_D3D_Clear(0xFF202020u, 1.0f, 0, 7);
+    world.DrawDebug(1);
+    world.debugRender->DrawParticles(centres.data(), world.particles.radius, colours.data(), int32(centres.size()));
+    GraphicsFlush();
+    const std::vector<uint32_t> pixels = GoldenImage_ReadBackBuffer(kSize);
+    ASSERT_TRUE(End_Frame(false));
+    GoldenImage_Compare("physics_particle_pool.png", kSize, pixels, std::vector<bool>(kSize * kSize, false));
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST_F(PhysicsParticlesTest, AGroupFallsOntoTheGroundAndRestsOnIt) {
     b2BodyDef def;
     def.position.Set(100 * kScale, 200 * kScale);
     b2PolygonShape ground;
-    ground.SetAsBox(100 * kScale, 10 * kScale);
+    ground.SetAsBox(1000 * kScale, 10 * kScale);
     room.physics->world->CreateBody(&def)->CreateFixture(&ground, 0.0f);
 
     const double group = Group(100, 100, F_PhysicsParticleGroupCircle, {Real(20)});
@@ -126,6 +126,73 @@ TEST_F(PhysicsParticlesTest, DataReadsWriteTheChosenFieldsAndKeepThePosition) {
     EXPECT_EQ(CallReal(F_PhysicsParticleCount), -1);
     EXPECT_EQ(TakeFatal(), "physics_particle_count() The current room does not have a physics world representation");
     Runner_SetCurrentRoom(&room);
+}
+
+TEST_F(PhysicsParticlesTest, AShapeTooBigForTheSystemOrARadiusTooSmallForItsPlaceMakesNothing) {
+    struct Case {
+        const char* name;
+        double maxCount, radius, x, halfWidth;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"past the max count", 10, 4, 100, 40, "needs more particles than the particle system has room for"},
+        {"a lattice of 10^10 points", 0, 0.01, 100, 1000, "needs more particles than the particle system has room for"},
+        {"steps lost against the position", 0, 1e-3, 1e7, 0.01, "radius is too small for the particle group's position"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Call(F_PhysicsParticleSetMaxCount, {Real(c.maxCount)});
+        Call(F_PhysicsParticleSetRadius, {Real(c.radius)});
+        EXPECT_EQ(Group(c.x, 100, F_PhysicsParticleGroupBox, {Real(c.halfWidth), Real(c.halfWidth)}), -1);
+        EXPECT_NE(TakeFatal().find(c.report), std::string::npos);
+        EXPECT_EQ(CallReal(F_PhysicsParticleCount), 0);
+        EXPECT_EQ(CallReal(F_PhysicsParticleGroupCount, {Real(0)}), 0) << "no slot taken";
+    }
+    // Single particles stop at the max count too; a shape that fits is still made.
+    Call(F_PhysicsParticleSetMaxCount, {Real(3)});
+    Call(F_PhysicsParticleSetRadius, {Real(4)});
+    for (int i = 0; i < 4; ++i) {
+        const double index = CallReal(F_PhysicsParticleCreate, {Real(0), Real(10 * i), Real(0), Real(0), Real(0), Real(0), Real(1), Real(0)});
+        EXPECT_EQ(index, i < 3 ? i : -1);
+    }
+    Call(F_PhysicsParticleSetMaxCount, {Real(0)});
+    EXPECT_EQ(Group(100, 100, F_PhysicsParticleGroupBox, {Real(12), Real(12)}), 0);
+    EXPECT_EQ(CallReal(F_PhysicsParticleGroupCount, {Real(0)}), 25) << "5 x 5, the box's edges included";
+}
+
+TEST_F(PhysicsParticlesTest, BondsFollowTheirParticlesThroughJoinsAndDeletions) {
+    Call(F_PhysicsParticleSetRadius, {Real(4)});
+    Call(F_PhysicsParticleGroupBegin, {Real(kParticleElastic | kParticleSpring), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0),
+                                       Real(0), Real(0), Real(1), Real(1), Real(0)});
+    Call(F_PhysicsParticleGroupBox, {Real(12), Real(12)});
+    const double first = CallReal(F_PhysicsParticleGroupEnd);
+    Call(F_PhysicsParticleGroupBegin, {Real(kParticleElastic | kParticleSpring), Real(0), Real(200), Real(0), Real(0), Real(0), Real(0),
+                                       Real(0), Real(0), Real(1), Real(1), Real(0)});
+    const double second = CallReal(F_PhysicsParticleGroupEnd);
+    CPhysicsParticleSystem& ps = room.physics->particles;
+    // Each bond's rest length and shape are what its particles show, wherever they have moved to.
+    const auto bondsMatch = [&] {
+        for (const ParticlePair& p : ps.pairs) {
+            if (std::fabs((ps.particles[size_t(p.b)].position - ps.particles[size_t(p.a)].position).Length() - p.rest) > 1e-4f) return false;
+        }
+        for (const ParticleTriad& t : ps.triads) {
+            const b2Vec2 edge = ps.particles[size_t(t.b)].position - ps.particles[size_t(t.a)].position;
+            if ((edge - (t.pb - t.pa)).Length() > 1e-4f) return false;
+        }
+        return true;
+    };
+    // Two 5 x 5 lattices: two triads per cell, pairs along rows and columns and both diagonals.
+    ASSERT_EQ(ps.triads.size(), 2u * 2 * 16);
+    ASSERT_EQ(ps.pairs.size(), 2u * (20 + 20 + 16 + 16));
+    Call(F_PhysicsParticleGroupJoin, {Real(second), Real(first)});
+    EXPECT_TRUE(bondsMatch());
+    Call(F_PhysicsParticleDeleteRegionCircle, {Real(200), Real(0), Real(2)});
+    EXPECT_EQ(CallReal(F_PhysicsParticleCount), 49) << "the second box's centre";
+    EXPECT_TRUE(bondsMatch());
+    EXPECT_EQ(ps.triads.size(), 2u * 2 * 16 - 6) << "the six triads around it went with it";
+    Call(F_PhysicsParticleGroupDelete, {Real(second)});
+    EXPECT_TRUE(ps.pairs.empty());
+    EXPECT_TRUE(ps.triads.empty());
 }
 
 }  // namespace
