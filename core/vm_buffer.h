@@ -80,6 +80,8 @@ public:
     // One per instruction plus the end: the loop's in-place case for it, 0 for the handler. A
     // specialisation only: the words, offsets and handlers stay the instructions'. Memory manager.
     uint8_t* fastOps = nullptr;
+    // False when no instruction of the block can reach a call's locals (set with fastOps).
+    bool namesLocals = true;
     // [byte offset / 4] = ordinal + 1 of the instruction starting there (the end of the walk counts as
     // one past the last); 0 inside operands, so a branch into an operand is caught. Memory manager.
     int32_t* offsetIndex = nullptr;

@@ -596,16 +596,47 @@ bool IsLocalRead(uint8_t op) { return op == kFastPushLocal || op == kFastPushLoc
 
 }  // namespace
 
+namespace {
+
+// Whether an instruction may read or write the running call's locals: local reads and writes,
+// the scopes that fall back to locals, and scopes taken from the stack (which may be any).
+bool MayNameLocals(uint32_t word, const uint8_t* operand) {
+    const int index = VM_HandlerIndex(word);
+    if (index == 1) return true;
+    if ((index != 0 && index != 5) || !(word & kVMOperandBit) || VM_FirstType(word) != kVMTypeVariable) return false;
+    const uint32_t ref = uint32_t(VM_ReadInt32(operand));
+    if (!(ref & kRefScopeInField)) return true;
+    switch (VM_Field16(word)) {
+        case kVMScopeLocal:
+        case kVMScopeLocalOrSelf:
+        case kVMScopeEnclosing:
+        case kVMScopeGlobalChain:
+        case kVMScopeStackObject:
+        case kVMScopeStackObjectKey:
+        case kVMScopeUnresolved:
+            return true;
+        case kVMScopeArgument:
+            return ((ref & kRefIdMask) & 0xFF00) != 0;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 void VM_BuildFastOps(VMBuffer* buffer) {
     const int32_t n = buffer->instructionCount;
     uint8_t* ops = buffer->fastOps;
     std::vector<uint32_t> words(static_cast<size_t>(n));
     int32_t at = 0;
+    bool namesLocals = false;
     for (int32_t k = 0; k < n; ++k) {
         words[size_t(k)] = WordAt(buffer->code + at);
         ops[k] = SingleFastOp(words[size_t(k)], buffer->code + at + 4, buffer->handlers[k]);
+        namesLocals = namesLocals || MayNameLocals(words[size_t(k)], buffer->code + at + 4);
         at += VM_InstructionLength(words[size_t(k)]);
     }
+    buffer->namesLocals = namesLocals;
     ops[n] = kFastHandler;
     // Runs whose instructions all have their own case fuse; lengths go in last.
     for (int32_t k = 0; k + 3 < n; ++k) {

@@ -111,6 +111,27 @@ TEST_F(VMLoopCases, ArgumentsAndLongLoopsMatchTheHandlers) {
     EXPECT_EQ(plain.front(), "10000");
 }
 
+// A script that declares no locals gets no locals object only when none of its instructions can
+// reach one: locals named directly or by a scope on the stack still work.
+TEST_F(VMLoopCases, ScriptsWithoutDeclaredLocalsKeepTheLocalsTheyUse) {
+    const std::vector<std::pair<const char*, const char*>> scripts = {
+        {"no locals", "push.v arg.0\npushi 1\nadd.i.v\nret.v\n"},
+        {"a local by name", "push.v arg.0\npop.v.v local.t\npush.l local.t\npushi 1\nadd.i.v\nret.v\n"},
+        {"a local through push.v", "push.v arg.0\npop.v.v local.t\npush.v local.t\npushi 1\nadd.i.v\nret.v\n"},
+        {"a local by a scope on the stack", "push.v arg.0\npush.e -7\npop.v.v stack.t\npush.e -7\npush.v stack.t\n"
+                                            "pushi 1\nadd.i.v\nret.v\n"},
+    };
+    for (const auto& [what, script] : scripts) {
+        SCOPED_TRACE(what);
+        const std::vector<vm_test::Code> codes = {
+            {"main", "push.d 41\npop.v.d local.a\npush.v local.a\ncall.i f 1\ncall.i show_debug_message 1\npopz.v\n", 0, 4},
+            {"f", script, 1}};
+        const std::vector<std::string> plain = Run(codes, false);
+        EXPECT_EQ(plain, (std::vector<std::string>{"42", "error: "}));
+        EXPECT_EQ(plain, Run(codes, true));
+    }
+}
+
 // A breakpoint inside a fused run stops there; stepping and the listing see every instruction.
 TEST_F(VMLoopCases, TheDebuggerSeesTheOriginalInstructions) {
     const char* text = "pushi 1\npop.v.i local.a\npush.l local.a\npush.l local.a\nadd.v.v\npop.v.v local.c\n"
