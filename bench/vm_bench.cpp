@@ -1,4 +1,4 @@
-// bench/vm_bench.cpp: the interpreter on bytecode written by the container writer: a numeric loop, recursion, and three programs beside Lua 5.4.
+// bench/vm_bench.cpp: the interpreter on bytecode written by the container writer: a numeric loop, recursion, and seven programs beside Lua 5.4.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -125,8 +125,9 @@ void BM_VMRecursiveCalls(benchmark::State& state) {
 BENCHMARK(BM_VMRecursiveCalls)->Unit(benchmark::kMillisecond);
 
 // ---- Beside Lua 5.4 --------------------------------------------------------------------------------
-// The same three programs in bytecode, as a compiler for this format emits them, and in Lua. Lua's
-// figure is its own os.clock() around the work, so neither side counts process start-up.
+// The same programs in bytecode, as a compiler for this format emits them, and in Lua. Both sides
+// are timed in process CPU seconds around the work (Lua by its own os.clock()), so neither counts
+// process start-up, and other work on a shared machine counts less than in wall time.
 
 // fib(30) with fib(n) = 1 below 3: 1,664,079 calls.
 constexpr double kFib30Calls = 1664079;
