@@ -1,4 +1,4 @@
-// bench/vm_bench.cpp: the interpreter on bytecode written by the container writer: a numeric loop, recursion, and three programs beside Lua 5.4.
+// bench/vm_bench.cpp: the interpreter on bytecode written by the container writer: a numeric loop, recursion, and seven programs beside Lua 5.4.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -69,18 +70,22 @@ more:
     ret.v
 )";
 
+constexpr uint16_t kProgramLocals = 32;
+
 struct Loaded {
     std::vector<uint8_t> bytes;
 };
 
 // Loads a game whose code 0 is the program and code 1 the script `scriptName`; the block stays alive.
-Loaded* LoadGame(const char* program, const char* script, const char* scriptName = "fib") {
+Loaded* LoadGame(const char* program, const char* script, const char* scriptName = "fib", uint16_t scriptLocals = 0) {
     static Loaded loaded;
     FormWriter game;
     for (const char* text : {program, script}) {
         if (!text) continue;
         FormCode code;
         code.name = text == script ? scriptName : "main";
+        // Slots for the locals, as a compiler gives each code (local numbers are the game's).
+        code.localCount = text == script ? scriptLocals : kProgramLocals;
         std::string why;
         if (!Bytecode_Assemble(text, &code, &game.stringTable, &why)) return nullptr;
         game.codes.push_back(code);
@@ -120,8 +125,9 @@ void BM_VMRecursiveCalls(benchmark::State& state) {
 BENCHMARK(BM_VMRecursiveCalls)->Unit(benchmark::kMillisecond);
 
 // ---- Beside Lua 5.4 --------------------------------------------------------------------------------
-// The same three programs in bytecode, as a compiler for this format emits them, and in Lua. Lua's
-// figure is its own os.clock() around the work, so neither side counts process start-up.
+// The same programs in bytecode, as a compiler for this format emits them, and in Lua. Both sides
+// are timed in process CPU seconds around the work (Lua by its own os.clock()), so neither counts
+// process start-up, and other work on a shared machine counts less than in wall time.
 
 // fib(30) with fib(n) = 1 below 3: 1,664,079 calls.
 constexpr double kFib30Calls = 1664079;
@@ -232,10 +238,304 @@ local s = table.concat(t)
 io.write(os.clock() - t0, " ", #s, "\n")
 )";
 
-// Runs code 0 once per iteration; false (after skipping) when its result is not `expected`.
+// Ten rounds of a fresh 10^6-element array written and read back; the program returns the sum.
+constexpr double kArrayWork = 1e7;
+const char* kArrayMain = R"(
+    push.d 0
+    pop.v.d local.s
+    pushi 0
+    pop.v.i local.r
+round:
+    pushi 0
+    pop.v.i local.a
+    pushi 0
+    pop.v.i local.i
+fill:
+    push.l local.i
+    push.l local.i
+    conv.v.i
+    pop.v.v local.a[]
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.i 1000000
+    set.i.v lt
+    bt fill
+    pushi 0
+    pop.v.i local.i
+read:
+    push.l local.s
+    push.l local.i
+    conv.v.i
+    push.v local.a[]
+    add.v.v
+    pop.v.v local.s
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.i 1000000
+    set.i.v lt
+    bt read
+    push.l local.r
+    pushi 1
+    add.i.v
+    pop.v.v local.r
+    push.l local.r
+    pushi 10
+    set.i.v lt
+    bt round
+    push.l local.s
+    ret.v
+)";
+const char* kArrayLua = R"(
+local t0 = os.clock()
+local s = 0.0
+for r = 1, 10 do
+  local a = {}
+  for i = 0, 999999 do a[i + 1] = i end
+  for i = 0, 999999 do s = s + a[i + 1] end
+end
+io.write(os.clock() - t0, " ", string.format("%.0f", s), "\n")
+)";
+
+// 10^6 texts "item" + string(i) kept in an array, then joined pairwise (neighbours, level by level)
+// down to one text; the program returns its length.
+const char* kJoinMain = R"(
+    pushi 0
+    pop.v.i local.i
+fill:
+    push.s "item"
+    push.l local.i
+    pushi 1
+    add.i.v
+    call.i string 1
+    add.v.s
+    push.l local.i
+    conv.v.i
+    pop.v.v local.a[]
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.i 1000000
+    set.i.v lt
+    bt fill
+    push.i 1000000
+    pop.v.i local.n
+level:
+    pushi 0
+    pop.v.i local.i
+pair:
+    push.l local.i
+    pushi 2
+    mul.i.v
+    pushi 1
+    add.i.v
+    push.l local.n
+    set.v.v lt
+    bf single
+    push.l local.i
+    pushi 2
+    mul.i.v
+    conv.v.i
+    push.v local.a[]
+    push.l local.i
+    pushi 2
+    mul.i.v
+    pushi 1
+    add.i.v
+    conv.v.i
+    push.v local.a[]
+    add.v.v
+    push.l local.i
+    conv.v.i
+    pop.v.v local.a[]
+    b next
+single:
+    push.l local.i
+    pushi 2
+    mul.i.v
+    conv.v.i
+    push.v local.a[]
+    push.l local.i
+    conv.v.i
+    pop.v.v local.a[]
+next:
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    pushi 2
+    mul.i.v
+    push.l local.n
+    set.v.v lt
+    bt pair
+    push.l local.i
+    pop.v.v local.n
+    push.l local.n
+    pushi 1
+    set.i.v gt
+    bt level
+    pushi 0
+    push.v local.a[]
+    call.i string_length 1
+    ret.v
+)";
+const char* kJoinLua = R"(
+local t0 = os.clock()
+local a = {}
+for i = 1, 1000000 do a[i] = "item" .. i end
+local n = 1000000
+while n > 1 do
+  local m = 0
+  for i = 1, n, 2 do
+    m = m + 1
+    if i + 1 <= n then a[m] = a[i] .. a[i + 1] else a[m] = a[i] end
+  end
+  n = m
+end
+io.write(os.clock() - t0, " ", #a[1], "\n")
+)";
+
+// 10^6 calls of a script with 16 locals, each written once.
+constexpr double kLocalsCalls = 1e6;
+const char* kLocalsMain = R"(
+    pushi 0
+    pop.v.i local.x
+top:
+    push.l local.x
+    call.i many 1
+    pop.v.v local.y
+    push.l local.x
+    pushi 1
+    add.i.v
+    pop.v.v local.x
+    push.l local.x
+    push.i 1000000
+    set.i.v lt
+    bt top
+    push.l local.y
+    ret.v
+)";
+const char* kLocalsScript = R"(
+    push.v arg.0
+    pop.v.v local.a
+    push.v arg.0
+    pop.v.v local.b
+    push.v arg.0
+    pop.v.v local.c
+    push.v arg.0
+    pop.v.v local.d
+    push.v arg.0
+    pop.v.v local.e
+    push.v arg.0
+    pop.v.v local.f
+    push.v arg.0
+    pop.v.v local.g
+    push.v arg.0
+    pop.v.v local.h
+    push.v arg.0
+    pop.v.v local.j
+    push.v arg.0
+    pop.v.v local.k
+    push.v arg.0
+    pop.v.v local.l
+    push.v arg.0
+    pop.v.v local.m
+    push.v arg.0
+    pop.v.v local.n
+    push.v arg.0
+    pop.v.v local.o
+    push.v arg.0
+    pop.v.v local.p
+    push.v arg.0
+    pop.v.v local.q
+    push.l local.q
+    ret.v
+)";
+const char* kLocalsLua = R"(
+local function many(x)
+  local a = x local b = x local c = x local d = x local e = x local f = x local g = x local h = x
+  local j = x local k = x local l = x local m = x local n = x local o = x local p = x local q = x
+  return q
+end
+local t0 = os.clock()
+local r
+for i = 0, 999999 do r = many(i) end
+io.write(os.clock() - t0, " ", r, "\n")
+)";
+
+// A list of 10^6 numbers filled and read back; the program returns the sum.
+constexpr double kListWork = 2e6;
+const char* kListMain = R"(
+    call.i ds_list_create 0
+    pop.v.v local.d
+    pushi 0
+    pop.v.i local.i
+fill:
+    push.l local.i
+    push.l local.d
+    call.i ds_list_add 2
+    popz.v
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.i 1000000
+    set.i.v lt
+    bt fill
+    push.d 0
+    pop.v.d local.s
+    pushi 0
+    pop.v.i local.i
+read:
+    push.l local.s
+    push.l local.i
+    push.l local.d
+    call.i ds_list_find_value 2
+    add.v.v
+    pop.v.v local.s
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.i 1000000
+    set.i.v lt
+    bt read
+    push.l local.d
+    call.i ds_list_destroy 1
+    popz.v
+    push.l local.s
+    ret.v
+)";
+const char* kListLua = R"(
+local t0 = os.clock()
+local t = {}
+for i = 0, 999999 do t[#t + 1] = i end
+local s = 0.0
+for i = 0, 999999 do s = s + t[i + 1] end
+io.write(os.clock() - t0, " ", string.format("%.0f", s), "\n")
+)";
+
+double ProcessSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Runs code 0 once per iteration, timed in process CPU seconds (Lua's os.clock() is the same
+// clock); false (after skipping) when its result is not `expected`.
 void RunProgram(benchmark::State& state, const char* program, const char* script, double expected, double work,
-                const char* unit) {
-    if (!LoadGame(program, script)) {
+                const char* unit, const char* scriptName = "fib", uint16_t scriptLocals = 0) {
+    if (!LoadGame(program, script, scriptName, scriptLocals)) {
         state.SkipWithError("the game did not load");
         return;
     }
@@ -243,7 +543,9 @@ void RunProgram(benchmark::State& state, const char* program, const char* script
     for (auto _ : state) {
         RValue result;
         RValue_SetUndefined(&result);
+        const double start = ProcessSeconds();
         Code_Execute(nullptr, nullptr, &code, &result, 0);
+        state.SetIterationTime(ProcessSeconds() - start);
         if (result.Kind() != kKindNumber || result.real != expected) {
             state.SkipWithError("the program computed something else");
             RValue_FreeIfNeeded(&result);
@@ -279,18 +581,41 @@ void RunLua(benchmark::State& state, const char* program, double expected, doubl
 }
 
 void BM_VMFib30(benchmark::State& state) { RunProgram(state, kFib30Main, kFibScript, 832040, kFib30Calls, "per call"); }
-BENCHMARK(BM_VMFib30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VMFib30)->Unit(benchmark::kMillisecond)->UseManualTime();
 void BM_LuaFib30(benchmark::State& state) { RunLua(state, kFib30Lua, 832040, kFib30Calls, "per call"); }
 BENCHMARK(BM_LuaFib30)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_VMSumLoop(benchmark::State& state) { RunProgram(state, kSum, nullptr, 5000000050000000.0, kSumRounds, "per iteration"); }
-BENCHMARK(BM_VMSumLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_VMSumLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 void BM_LuaSumLoop(benchmark::State& state) { RunLua(state, kSumLua, 5000000050000000.0, kSumRounds, "per iteration"); }
 BENCHMARK(BM_LuaSumLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_VMStrings(benchmark::State& state) { RunProgram(state, kStringsMain, nullptr, 9888896, kStrings, "per string"); }
-BENCHMARK(BM_VMStrings)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_VMStrings)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 void BM_LuaStrings(benchmark::State& state) { RunLua(state, kStringsLua, 9888896, kStrings, "per string"); }
 BENCHMARK(BM_LuaStrings)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+
+void BM_VMArrays(benchmark::State& state) { RunProgram(state, kArrayMain, nullptr, 4999995000000.0, kArrayWork, "per element"); }
+BENCHMARK(BM_VMArrays)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+void BM_LuaArrays(benchmark::State& state) { RunLua(state, kArrayLua, 4999995000000.0, kArrayWork, "per element"); }
+BENCHMARK(BM_LuaArrays)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_VMArrayJoin(benchmark::State& state) { RunProgram(state, kJoinMain, nullptr, 9888896, kStrings, "per string"); }
+BENCHMARK(BM_VMArrayJoin)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+void BM_LuaArrayJoin(benchmark::State& state) { RunLua(state, kJoinLua, 9888896, kStrings, "per string"); }
+BENCHMARK(BM_LuaArrayJoin)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_VMLocalsCalls(benchmark::State& state) {
+    RunProgram(state, kLocalsMain, kLocalsScript, 999999, kLocalsCalls, "per call", "many", 16);
+}
+BENCHMARK(BM_VMLocalsCalls)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+void BM_LuaLocalsCalls(benchmark::State& state) { RunLua(state, kLocalsLua, 999999, kLocalsCalls, "per call"); }
+BENCHMARK(BM_LuaLocalsCalls)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_VMListFillRead(benchmark::State& state) { RunProgram(state, kListMain, nullptr, 499999500000.0, kListWork, "per operation"); }
+BENCHMARK(BM_VMListFillRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+void BM_LuaListFillRead(benchmark::State& state) { RunLua(state, kListLua, 499999500000.0, kListWork, "per operation"); }
+BENCHMARK(BM_LuaListFillRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace

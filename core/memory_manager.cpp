@@ -230,16 +230,29 @@ void* MemoryManager_Realloc(void* block, size_t size, const char* file, int line
     }
     MutexGuard guard(Lock());
     size_t oldSize;
+    bool headed = false;
     if (CBucketBase* pool = MemoryManager_FindPool(block)) {
         oldSize = size_t(pool->BlockSize());
     } else if (HasHeader(block)) {
         oldSize = HeaderOf(block)[0];
+        headed = true;
     } else {
         DebugConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
         assert(!"realloc of a block the memory manager did not allocate");
         return nullptr;
     }
     if (size <= oldSize) return block;
+    const bool pooledSize = State().poolsEnabled && (size <= 256 || size == 16384);
+    if (headed && !pooledSize && size <= kMaxRequest - 1) {
+        // Large to large: the system heap may grow the block in place; only the new tail is cleared.
+        auto* raw = static_cast<uint32_t*>(std::realloc(HeaderOf(block), size + kHeaderBytes));
+        if (!raw) MemoryManager_OutOfMemory(size);
+        raw[0] = uint32_t(size);
+        auto* grown = reinterpret_cast<uint8_t*>(raw) + kHeaderBytes;
+        std::memset(grown + oldSize, 0, size - oldSize);
+        State().bytesInUse += int64_t(size - oldSize);
+        return grown;
+    }
     void* grown = MemoryManager_Alloc(size, file, line, true);
     if (!grown) return nullptr;
     std::memcpy(grown, block, oldSize);

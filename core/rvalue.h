@@ -91,11 +91,15 @@ static_assert(sizeof(RValue) == 16, "RValue is 16 bytes with a 64-bit payload; c
 
 struct SharedArrayRow {
     int32_t length;
+    // Elements the block holds (0: exactly `length`); slots past `length` are zero, so growth
+    // within it writes no more than the new elements.
+    int32_t capacity;
     RValue* elements;  // `length` values in a memory-manager block, null when empty
 };
 
 struct SharedArray {
     int32_t refCount;
+    int32_t rowCapacity;   // rows the row table holds (0: exactly rowCount); the rest are empty
     SharedArrayRow* rows;  // rowCount rows, null when there are none
     RValue* owner;         // the one value that may write in place
     uint32_t visitStamp;   // cycle guard of the value text

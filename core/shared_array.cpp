@@ -26,18 +26,36 @@ int32_t RowLengthOrNone(const SharedArray* array, int32_t row) {
     return array->rows[row].length;
 }
 
+// Geometric growth keeps a run of appends amortised O(1); a row never needs more than a stride.
+int32_t GrownCapacity(int32_t have, int32_t need, int32_t limit) {
+    int64_t grown = int64_t(have) + have / 2;
+    if (grown < 4) grown = 4;
+    if (grown > limit) grown = limit;
+    return grown < need ? need : int32_t(grown);
+}
+
 void GrowRows(SharedArray* array, int32_t row) {
     if (row < array->rowCount) return;
-    // The grown part comes back cleared: new rows are empty.
-    array->rows = static_cast<SharedArrayRow*>(
-        Code_Realloc(array->rows, sizeof(SharedArrayRow) * size_t(row + 1), __LINE__));
+    const int32_t have = array->rowCapacity > array->rowCount ? array->rowCapacity : array->rowCount;
+    if (row >= have) {
+        // The grown part comes back cleared: new rows are empty.
+        const int32_t capacity = GrownCapacity(have, row + 1, INT32_MAX / kArrayRowStride + 1);
+        array->rows = static_cast<SharedArrayRow*>(
+            Code_Realloc(array->rows, sizeof(SharedArrayRow) * size_t(capacity), __LINE__));
+        array->rowCapacity = capacity;
+    }
     array->rowCount = row + 1;
 }
 
 void GrowRow(SharedArrayRow* row, int32_t column) {
     if (column < row->length) return;
-    // All-zero elements read as the number 0.
-    row->elements = static_cast<RValue*>(Code_Realloc(row->elements, sizeof(RValue) * size_t(column + 1), __LINE__));
+    const int32_t have = row->capacity > row->length ? row->capacity : row->length;
+    if (column >= have) {
+        // The grown part comes back cleared: all-zero elements read as the number 0.
+        const int32_t capacity = GrownCapacity(have, column + 1, kArrayRowStride);
+        row->elements = static_cast<RValue*>(Code_Realloc(row->elements, sizeof(RValue) * size_t(capacity), __LINE__));
+        row->capacity = capacity;
+    }
     row->length = column + 1;
 }
 

@@ -19,12 +19,19 @@ VMBuffer::VMBuffer(const uint8_t* bytes, int32_t length, bool owns) : code(bytes
 
 VMBuffer::~VMBuffer() {
     MemoryManager_Free(handlers);
+    MemoryManager_Free(fastOps);
     MemoryManager_Free(offsetIndex);
     if (ownsCode) MemoryManager_Free(const_cast<uint8_t*>(code));
 }
 
-void VMBuffer::Prepare(VMHandlerResolver resolve) {
-    if (handlers) return;
+void VMBuffer::Prepare(VMHandlerResolver resolve, VMFastOpBuilder fast) {
+    if (handlers) {
+        if (fast && !fastOps) {
+            fastOps = static_cast<uint8_t*>(MemoryManager_Alloc(size_t(instructionCount + 1), "VMBuffer", __LINE__, true));
+            fast(this);
+        }
+        return;
+    }
     // Words start on 4-byte boundaries; a trailing partial word is no instruction.
     const int32_t words = size / 4;
     int32_t n = 0;
@@ -47,4 +54,8 @@ void VMBuffer::Prepare(VMHandlerResolver resolve) {
         at += VM_InstructionLength(word);
     }
     offsetIndex[at / 4] = n + 1;
+    if (fast) {
+        fastOps = static_cast<uint8_t*>(MemoryManager_Alloc(size_t(n + 1), "VMBuffer", __LINE__, true));
+        fast(this);
+    }
 }

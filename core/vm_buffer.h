@@ -53,6 +53,10 @@ inline int VM_InstructionLength(uint32_t word) {
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* context);
 // Chooses the handler of one instruction (the interpreter's table and its specialisations).
 using VMHandlerResolver = VMHandler (*)(uint32_t word, const uint8_t* operand);
+// Fills a prepared block's fast-op array (cleared, one per instruction plus the end) from its code
+// and handlers.
+class VMBuffer;
+using VMFastOpBuilder = void (*)(VMBuffer* buffer);
 
 // One code block. The bytes are borrowed (inside the game data, or the caller's) unless ownsCode.
 class VMBuffer {
@@ -64,7 +68,8 @@ public:
 
     // Builds the handler array and the offset index once. An instruction whose operand would run
     // past the block ends the walk: the handler array stops there.
-    void Prepare(VMHandlerResolver resolve);
+    // With `fast`, also the fast-op array (once, even for a block prepared without it).
+    void Prepare(VMHandlerResolver resolve, VMFastOpBuilder fast = nullptr);
     bool IsPrepared() const { return handlers != nullptr; }
 
     const uint8_t* code;
@@ -72,6 +77,11 @@ public:
     uint16_t localsCount = 0;
     uint16_t argumentCount = 0;
     VMHandler* handlers = nullptr;  // one per instruction plus a null end; memory manager
+    // One per instruction plus the end: the loop's in-place case for it, 0 for the handler. A
+    // specialisation only: the words, offsets and handlers stay the instructions'. Memory manager.
+    uint8_t* fastOps = nullptr;
+    // False when no instruction of the block can reach a call's locals (set with fastOps).
+    bool namesLocals = true;
     // [byte offset / 4] = ordinal + 1 of the instruction starting there (the end of the walk counts as
     // one past the last); 0 inside operands, so a branch into an operand is caught. Memory manager.
     int32_t* offsetIndex = nullptr;

@@ -19,6 +19,7 @@
 #include "core/shared_array.h"
 #include "core/stack_trace.h"
 #include "core/vm_source_lines.h"
+#include "world/vm_debug.h"
 #include "world/vm_exec.h"
 #include "world/misc_functions.h"
 #include "world/vm_interpreter.h"
@@ -125,6 +126,13 @@ void VM_SetSlotZero(VxObjectBase* locals, VxObjectBase* slotZero) {
     slot->kind = kKindObject;
 }
 
+namespace {
+bool NamesLocals(VMBuffer* buffer) {
+    buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
+    return buffer->namesLocals;
+}
+}  // namespace
+
 uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxObjectBase* locals, VxObjectBase* slotZero) {
     if (!script) {
         VM_Fail(ctx, "call to non-existent script\n");
@@ -188,6 +196,10 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxOb
         ctx->locals = locals;
         ctx->localsBorrowed = true;
         if (ScriptObjectsEnabled) VM_SetSlotZero(locals, slotZero);
+    } else if (!code->localCount && !ScriptObjectsEnabled && !VM_DebugLoopOn && !NamesLocals(code->codeBuffer)) {
+        // Nothing in the block can reach a locals object: the call needs none.
+        ctx->locals = nullptr;
+        ctx->localsBorrowed = true;
     } else {
         ctx->locals = VM_CreateLocals(code->localCount);
         ctx->localsBorrowed = false;

@@ -21,7 +21,7 @@ namespace {
 // The ordinal of the instruction starting at the offset, or -1.
 int32_t OrdinalAt(VMBuffer* buffer, int32_t offset) {
     if (!buffer) return -1;
-    if (!buffer->IsPrepared()) buffer->Prepare(VM_ResolveHandler);
+    if (!buffer->IsPrepared()) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
     if (offset < 0 || offset >= buffer->walkableSize || (offset & 3)) return -1;
     return buffer->offsetIndex[offset / 4] - 1;
 }
@@ -34,6 +34,7 @@ bool VMBuffer_SetBreak(VMBuffer* buffer, int32_t offset) {
     const int32_t ordinal = OrdinalAt(buffer, offset);
     if (ordinal < 0) return false;
     buffer->handlers[ordinal] = DoDebugBreak;
+    if (buffer->fastOps) VM_BuildFastOps(buffer);  // the loop must call the break handler
     return true;
 }
 
@@ -43,6 +44,7 @@ bool VMBuffer_ClearBreak(VMBuffer* buffer, int32_t offset) {
     uint32_t word;
     std::memcpy(&word, buffer->code + offset, 4);
     buffer->handlers[ordinal] = VM_ResolveHandler(word, buffer->code + offset + 4);
+    if (buffer->fastOps) VM_BuildFastOps(buffer);
     return true;
 }
 

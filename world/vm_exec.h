@@ -199,6 +199,10 @@ bool VM_EnterBlock(VMExec* ctx, VMBuffer* buffer, int32_t entryOffset);
 bool VM_BranchTo(VMExec* ctx, int64_t target);
 // The handler table's choice for one instruction, with its specialisations.
 VMHandler VM_ResolveHandler(uint32_t word, const uint8_t* operand);
+// Fills the block's fast-op array: the fetch loop's in-place case for each instruction, chosen by
+// its handler, opcode and type suffixes (0: the loop calls the handler), and on the first of a
+// common run of instructions a fused case for the whole run. Breakpoints rebuild it.
+void VM_BuildFastOps(VMBuffer* buffer);
 
 // Calls nested deeper than this, a VM stack past kVMMaxStackBytes, or native runs nested deeper than
 // the run limit are reported as a stack overflow.

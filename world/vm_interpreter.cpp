@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/script_object_services.h"
 #include "core/code.h"
@@ -17,8 +18,10 @@
 #include "core/vm_running.h"
 #include "world/vm_debug.h"
 #include "world/vm_exec.h"
+#include "world/vm_fast_ops.h"
 #include "world/vm_interpreter.h"
 #include "world/vm_listing.h"
+#include "world/vm_operand.h"
 #include "core/vm_source_lines.h"
 
 VMExec* VM_CurrentContext = nullptr;
@@ -96,11 +99,314 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
     return sp;
 }
 
+// The in-place cases of the plain loop, by instruction; kFastHandler calls the handler.
+enum FastOp : uint8_t {
+    kFastHandler,
+    kFastPushImmediate,
+    kFastPush4,  // push.i .f .b with an operand
+    kFastPush8,  // push.d .l
+    kFastPushLocal,
+    kFastPopLocal,
+    kFastAdd,
+    kFastSub,
+    kFastMul,
+    kFastSet,
+    kFastBranch,
+    kFastBranchTrue,
+    kFastBranchFalse,
+    kFastConvIntToValue,
+    kFastPushLocalValue,  // push.v of a local
+    kFastPushArgument,    // push.v of argument k of this call
+    // Fused runs, on the first instruction of the run; the others keep their own cases.
+    kFastLocalArith,      // push local, push local or constant, add/sub/mul, pop local
+    kFastCompareBranch,   // push local or argument, push local or constant, set, bt/bf
+};
+
+// A fast-op byte holds the case in its low six bits and the instruction's length in words above,
+// so that the loop finds the next instruction without waiting for this one's word.
+constexpr uint8_t kFastOpMask = 0x3F;
+inline int32_t FastLength(uint8_t f) { return int32_t(f >> 6) * 4; }
+
+// A number or bool in a local's slot, or an argument's; false when the general way must read it.
+inline bool LocalNumber(const VxObjectBase* locals, const uint8_t* operand, double* out) {
+    const int64_t k = int64_t(uint32_t(VM_ReadInt32(operand)) & kRefIdMask) - kUserVariableIdBase;
+    if (!locals || !locals->slots || k < 0 || k >= locals->slotCapacity) return false;
+    const RValue* slot = &locals->slots[k];
+    const uint32_t kind = slot->kind & kKindMask;
+    if (kind != kKindNumber && kind != kKindBool) return false;
+    *out = slot->real;
+    return true;
+}
+inline const RValue* ArgumentNumberSlot(const uint8_t* operand) {
+    const int32_t k = int32_t(uint32_t(VM_ReadInt32(operand)) & 0xFF);
+    if (!ScriptArguments.values || k >= ScriptArguments.count) return nullptr;
+    const RValue* slot = &ScriptArguments.values[k];
+    const uint32_t kind = slot->kind & kKindMask;
+    return kind == kKindNumber || kind == kKindBool ? slot : nullptr;
+}
+// The number a fused run's push leaves, by that push's case.
+inline bool PushedNumber(uint8_t op, uint32_t word, const uint8_t* operand, const VxObjectBase* locals, double* out) {
+    switch (op) {
+        case kFastPushLocal:
+        case kFastPushLocalValue:
+            return LocalNumber(locals, operand, out);
+        case kFastPushArgument:
+            if (const RValue* slot = ArgumentNumberSlot(operand)) {
+                *out = slot->real;
+                return true;
+            }
+            return false;
+        case kFastPushImmediate:
+            *out = VM_Field16(word);
+            return true;
+        case kFastPush4:
+            *out = VM_ReadInt32(operand);
+            return true;
+        case kFastPush8:
+            std::memcpy(out, operand, 8);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The operand pair the numeric shortcut takes: reals, int32s and variables, not two int32s.
+bool NumericPair(uint32_t word) {
+    const int r = VM_FirstType(word), l = VM_SecondType(word);
+    auto fits = [](int t) { return t == kVMTypeDouble || t == kVMTypeInt || t == kVMTypeVariable; };
+    return fits(r) && fits(l) && !(r == kVMTypeInt && l == kVMTypeInt);
+}
+
+// Two numbers on top as VM_FastNumbers takes them, with the call's record in a register.
+inline bool TakeNumbers(uint32_t word, uint8_t* sp, const uint8_t* callRecord, double* l, double* r, uint8_t** base,
+                        bool* asVariable) {
+    const int rt = VM_FirstType(word), lt = VM_SecondType(word);
+    const int rs = VM_StackItemSize(rt), ls = VM_StackItemSize(lt);
+    if (callRecord - sp < rs + ls) return false;
+    if (!VM_FastNumber(rt, sp, r) || !VM_FastNumber(lt, sp + rs, l)) return false;
+    *base = sp + rs + ls;
+    *asVariable = rt == kVMTypeVariable || lt == kVMTypeVariable;
+    return true;
+}
+
+// The plain loop. Position, block and stack bounds live in locals; the context gets them back
+// before a handler runs (which may read or move any of them) and reloads them after. The cases run
+// in place only where their result is the handler's; anything else (errors included) calls it.
+uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
+    const uint8_t* code;
+    const VMHandler* handlers;
+    const uint8_t* fast;
+    const int32_t* offsetIndex;
+    int32_t codeSize;
+    const uint8_t* stackLimit;  // below this the headroom is gone
+    const uint8_t* callRecord;
+    VxObjectBase* locals;
+    int32_t offset, ordinal, current;
+    auto load = [&] {
+        code = ctx->code;
+        handlers = ctx->handlers;
+        fast = ctx->buffer->fastOps;
+        if (__builtin_expect(!fast, 0)) {
+            ctx->buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
+            fast = ctx->buffer->fastOps;
+        }
+        offsetIndex = ctx->offsetIndex;
+        codeSize = ctx->codeSize;
+        stackLimit = ctx->stackBlock + kVMStackHeadroom;
+        callRecord = ctx->callRecord;
+        locals = ctx->locals;
+        offset = ctx->offset;
+        ordinal = ctx->nextOrdinal;
+        current = ctx->current;
+    };
+    load();
+    if (ctx->leaving) return sp;
+    while (offset < codeSize) {
+        if (__builtin_expect(sp < stackLimit, 0)) {
+            ctx->offset = offset;
+            ctx->nextOrdinal = ordinal;
+            ctx->current = current;
+            sp = VM_GrowStack(sp, ctx);
+            if (ctx->leaving) return sp;
+            load();
+        }
+        const int32_t at = offset;
+        const uint8_t* instruction = code + at;
+        const uint32_t word = WordAt(instruction);
+        const uint8_t f = fast[ordinal];
+        const int32_t next = at + FastLength(f);
+        const uint8_t* operand = instruction + 4;
+        switch (f & kFastOpMask) {
+            case kFastPushImmediate:
+                sp -= 4;
+                VM_WriteInt32(sp, VM_Field16(word));
+                goto done;
+            case kFastPush4:
+                sp -= 4;
+                std::memcpy(sp, operand, 4);
+                goto done;
+            case kFastPush8:
+                sp -= 8;
+                std::memcpy(sp, operand, 8);
+                goto done;
+            case kFastPushLocal:
+                if (uint8_t* pushed = VM_TryPushLocalNumber(sp, operand, locals)) {
+                    sp = pushed;
+                    goto done;
+                }
+                break;
+            case kFastPushLocalValue:
+                if (uint8_t* pushed = VM_TryPushLocalNumber(sp, operand, locals)) {
+                    sp = pushed;
+                    goto done;
+                }
+                break;
+            case kFastPushArgument:
+                if (const RValue* slot = ArgumentNumberSlot(operand)) {
+                    sp -= 16;
+                    VM_MoveValueBits(sp, slot);
+                    goto done;
+                }
+                break;
+            case kFastLocalArith: {
+                // local = local op (local or constant), with the stack untouched.
+                const uint8_t f2 = fast[ordinal + 1], f3 = fast[ordinal + 2], f4 = fast[ordinal + 3];
+                const uint8_t* i2 = code + next;
+                const uint8_t* i3 = i2 + FastLength(f2);
+                const uint8_t* i4 = i3 + FastLength(f3);
+                const uint32_t w2 = WordAt(i2);
+                double l, r;
+                if (!LocalNumber(locals, operand, &l) || !PushedNumber(f2 & kFastOpMask, w2, i2 + 4, locals, &r)) break;
+                const uint32_t ref = uint32_t(VM_ReadInt32(i4 + 4));
+                const int64_t k = int64_t(ref & kRefIdMask) - kUserVariableIdBase;
+                if ((ref & (kRefScalar | kRefScopeInField)) != (kRefScalar | kRefScopeInField) || !locals->slots || k < 0 ||
+                    k >= locals->slotCapacity || RValue_NeedsFree(locals->slots[k].kind))
+                    break;
+                const uint8_t op = f3 & kFastOpMask;
+                VM_WriteNumber(&locals->slots[k], op == kFastAdd ? l + r : op == kFastSub ? l - r : l * r);
+                current = int32_t(i4 - code);
+                offset = current + FastLength(f4);
+                ordinal += 4;
+                continue;
+            }
+            case kFastCompareBranch: {
+                const uint8_t f2 = fast[ordinal + 1], f3 = fast[ordinal + 2], f4 = fast[ordinal + 3];
+                const uint8_t* i2 = code + next;
+                const uint8_t* i3 = i2 + FastLength(f2);
+                const uint8_t* i4 = i3 + FastLength(f3);
+                const uint32_t w2 = WordAt(i2), w3 = WordAt(i3), w4 = WordAt(i4);
+                if (((BranchCounter + 1) & 0xFFF) == 0) break;
+                const uint8_t first = VM_HandlerIndex(word) != 1 && VM_Field16(word) == kVMScopeArgument ? kFastPushArgument
+                                                                                                        : kFastPushLocal;
+                double l, r;
+                if (!PushedNumber(first, word, operand, locals, &l) || !PushedNumber(f2 & kFastOpMask, w2, i2 + 4, locals, &r))
+                    break;
+                const bool truth = VM_CompareByKind(int((w3 >> 8) & 0xF), l - r);
+                const bool taken = truth == ((f4 & kFastOpMask) == kFastBranchTrue);
+                const int32_t last = int32_t(i4 - code);
+                const int64_t target = int64_t(last) + int64_t(VM_BranchWords(w4)) * 4;
+                int32_t entry = 0;
+                if (taken && (target < 0 || target > codeSize || (target & 3) || (entry = offsetIndex[target / 4]) == 0)) break;
+                ++BranchCounter;
+                current = last;
+                if (taken) {
+                    offset = int32_t(target);
+                    ordinal = entry - 1;
+                } else {
+                    offset = last + FastLength(f4);
+                    ordinal += 4;
+                }
+                continue;
+            }
+            case kFastPopLocal:
+                if (uint8_t* popped = VM_TryPopLocalNumber(sp, operand, locals, callRecord)) {
+                    sp = popped;
+                    goto done;
+                }
+                break;
+            case kFastAdd:
+            case kFastSub:
+            case kFastMul: {
+                double l, r;
+                uint8_t* base;
+                bool asVariable;
+                if (!TakeNumbers(word, sp, callRecord, &l, &r, &base, &asVariable)) break;
+                const uint8_t op = f & kFastOpMask;
+                sp = VM_PutReal(base, asVariable, op == kFastAdd ? l + r : op == kFastSub ? l - r : l * r);
+                goto done;
+            }
+            case kFastSet: {
+                double l, r;
+                uint8_t* base;
+                bool asVariable;
+                if (!TakeNumbers(word, sp, callRecord, &l, &r, &base, &asVariable)) break;
+                sp = base - 4;
+                VM_WriteInt32(sp, VM_CompareByKind(int((word >> 8) & 0xF), l - r) ? 1 : 0);
+                goto done;
+            }
+            case kFastBranch:
+            case kFastBranchTrue:
+            case kFastBranchFalse: {
+                // The branch that pumps the messages, and a bad target, go to the handler.
+                if (((BranchCounter + 1) & 0xFFF) == 0) break;
+                const uint8_t op = f & kFastOpMask;
+                bool taken = true;
+                if (op != kFastBranch) {
+                    if (callRecord - sp < 4) break;
+                    taken = (VM_ReadInt32(sp) != 0) == (op == kFastBranchTrue);
+                }
+                int32_t entry = 0;
+                const int64_t target = int64_t(at) + int64_t(VM_BranchWords(word)) * 4;
+                if (taken) {
+                    if (target < 0 || target > codeSize || (target & 3) || (entry = offsetIndex[target / 4]) == 0) break;
+                }
+                ++BranchCounter;
+                if (op != kFastBranch) sp += 4;
+                current = at;
+                if (taken) {
+                    offset = int32_t(target);
+                    ordinal = entry - 1;
+                } else {
+                    offset = next;
+                    ++ordinal;
+                }
+                continue;
+            }
+            case kFastConvIntToValue:
+                if (callRecord - sp < 4) break;
+                {
+                    const double d = VM_ReadInt32(sp);
+                    sp -= 12;
+                    VM_WriteNumber(sp, d);
+                }
+                goto done;
+            default:
+                break;
+        }
+        // The handler: the context as the instruction expects it.
+        ctx->current = at;
+        ctx->offset = next;
+        ctx->nextOrdinal = ordinal + 1;
+        sp = handlers[ordinal](word, sp, operand, ctx);
+        if (ctx->leaving) return sp;
+        load();
+        continue;
+    done:
+        current = at;
+        offset = next;
+        ++ordinal;
+    }
+    ctx->offset = offset;
+    ctx->nextOrdinal = ordinal;
+    ctx->current = current;
+    return sp;
+}
+
 uint8_t* Execute(VMExec* ctx) {
     uint8_t* sp = ctx->callRecord;
     for (;;) {
         // Chosen per stretch, not per instruction: a game without a debugger never takes the debug form.
-        sp = __builtin_expect(VM_DebugLoopOn, 0) ? RunInstructions<true>(sp, ctx) : RunInstructions<false>(sp, ctx);
+        sp = __builtin_expect(VM_DebugLoopOn, 0) ? RunInstructions<true>(sp, ctx) : RunFast(sp, ctx);
         if (ctx->leaving && ctx->resumeAtHandler) {
             // A script exception reached this run's handler: its stack level, the value on top.
             ctx->leaving = false;
@@ -234,6 +540,122 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* ctx, int64_t bytes) {
 
 // ---- Blocks and runs ------------------------------------------------------------------------------
 
+namespace {
+
+uint8_t SingleFastOp(uint32_t word, const uint8_t* operand, VMHandler handler) {
+    const int type = VM_FirstType(word);
+    const bool plainMode = (word & 0xF00) == 0;
+    if (handler == DoPushImmediate) return kFastPushImmediate;
+    if (handler == Push && (word & kVMOperandBit)) {
+        if (type == kVMTypeInt || type == kVMTypeFloat || type == kVMTypeBool) return kFastPush4;
+        if (type == kVMTypeDouble || type == kVMTypeLong) return kFastPush8;
+        if (type == kVMTypeVariable) {
+            // A plain read of a local or of argument k of this call.
+            const uint32_t ref = uint32_t(VM_ReadInt32(operand));
+            if ((ref & (kRefScalar | kRefScopeInField | kRefInstanceScope)) != (kRefScalar | kRefScopeInField)) return kFastHandler;
+            if (VM_Field16(word) == kVMScopeLocal) return kFastPushLocalValue;
+            if (VM_Field16(word) == kVMScopeArgument && ((ref & kRefIdMask) & 0xFF00) == 0) return kFastPushArgument;
+        }
+        return kFastHandler;
+    }
+    if (handler == DoPushLocal) return kFastPushLocal;
+    if (handler == DoPopLocal) return kFastPopLocal;
+    if (handler == DoAdd && plainMode && NumericPair(word)) return kFastAdd;
+    if (handler == DoSub && plainMode && NumericPair(word)) return kFastSub;
+    if (handler == DoMul && plainMode && NumericPair(word)) return kFastMul;
+    if (handler == DoSet && NumericPair(word)) {
+        const int kind = int((word >> 8) & 0xF);
+        if (kind >= 1 && kind <= 6) return kFastSet;
+    }
+    if (handler == DoBranch) return kFastBranch;
+    if (handler == DoBranchTrue) return kFastBranchTrue;
+    if (handler == DoBranchFalse) return kFastBranchFalse;
+    if (handler == DoConvIntToValue) return kFastConvIntToValue;
+    return kFastHandler;
+}
+
+// The item type a push case leaves, for matching the operator's suffix; -1 for other cases.
+int PushedType(uint8_t op, uint32_t word) {
+    switch (op) {
+        case kFastPushLocal:
+        case kFastPushLocalValue:
+        case kFastPushArgument:
+            return kVMTypeVariable;
+        case kFastPushImmediate:
+            return kVMTypeInt;
+        case kFastPush4:
+            return VM_FirstType(word) == kVMTypeInt ? kVMTypeInt : -1;
+        case kFastPush8:
+            return VM_FirstType(word) == kVMTypeDouble ? kVMTypeDouble : -1;
+        default:
+            return -1;
+    }
+}
+
+bool IsLocalRead(uint8_t op) { return op == kFastPushLocal || op == kFastPushLocalValue; }
+
+}  // namespace
+
+namespace {
+
+// Whether an instruction may read or write the running call's locals: local reads and writes,
+// the scopes that fall back to locals, and scopes taken from the stack (which may be any).
+bool MayNameLocals(uint32_t word, const uint8_t* operand) {
+    const int index = VM_HandlerIndex(word);
+    if (index == 1) return true;
+    if ((index != 0 && index != 5) || !(word & kVMOperandBit) || VM_FirstType(word) != kVMTypeVariable) return false;
+    const uint32_t ref = uint32_t(VM_ReadInt32(operand));
+    if (!(ref & kRefScopeInField)) return true;
+    switch (VM_Field16(word)) {
+        case kVMScopeLocal:
+        case kVMScopeLocalOrSelf:
+        case kVMScopeEnclosing:
+        case kVMScopeGlobalChain:
+        case kVMScopeStackObject:
+        case kVMScopeStackObjectKey:
+        case kVMScopeUnresolved:
+            return true;
+        case kVMScopeArgument:
+            return ((ref & kRefIdMask) & 0xFF00) != 0;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void VM_BuildFastOps(VMBuffer* buffer) {
+    const int32_t n = buffer->instructionCount;
+    uint8_t* ops = buffer->fastOps;
+    std::vector<uint32_t> words(static_cast<size_t>(n));
+    int32_t at = 0;
+    bool namesLocals = false;
+    for (int32_t k = 0; k < n; ++k) {
+        words[size_t(k)] = WordAt(buffer->code + at);
+        ops[k] = SingleFastOp(words[size_t(k)], buffer->code + at + 4, buffer->handlers[k]);
+        namesLocals = namesLocals || MayNameLocals(words[size_t(k)], buffer->code + at + 4);
+        at += VM_InstructionLength(words[size_t(k)]);
+    }
+    buffer->namesLocals = namesLocals;
+    ops[n] = kFastHandler;
+    // Runs whose instructions all have their own case fuse; lengths go in last.
+    for (int32_t k = 0; k + 3 < n; ++k) {
+        const uint8_t a = ops[k], b = ops[k + 1], c = ops[k + 2], d = ops[k + 3];
+        const uint32_t w = words[size_t(k + 2)];
+        const bool operands = PushedType(a, words[size_t(k)]) == kVMTypeVariable && VM_SecondType(w) == kVMTypeVariable &&
+                              PushedType(b, words[size_t(k + 1)]) == VM_FirstType(w);
+        if (!operands) continue;
+        if (IsLocalRead(a) && (b == kFastPushLocal || b == kFastPushLocalValue || b == kFastPushImmediate || b == kFastPush4 ||
+                               b == kFastPush8) &&
+            (c == kFastAdd || c == kFastSub || c == kFastMul) && d == kFastPopLocal) {
+            ops[k] = kFastLocalArith;
+        } else if (c == kFastSet && (d == kFastBranchTrue || d == kFastBranchFalse)) {
+            ops[k] = kFastCompareBranch;
+        }
+    }
+    for (int32_t k = 0; k < n; ++k) ops[k] = uint8_t(ops[k] | (VM_InstructionLength(words[size_t(k)]) / 4) << 6);
+}
+
 VMHandler VM_ResolveHandler(uint32_t word, const uint8_t* operand) {
     const int index = VM_HandlerIndex(word);
     if (index == 7 && ((word >> 16) & 0xFF) == 0x52 && (word & 0xF00) == 0) return DoConvIntToValue;
@@ -247,7 +669,7 @@ VMHandler VM_ResolveHandler(uint32_t word, const uint8_t* operand) {
 }
 
 bool VM_EnterBlock(VMExec* ctx, VMBuffer* buffer, int32_t entryOffset) {
-    if (!buffer->IsPrepared()) buffer->Prepare(VM_ResolveHandler);
+    buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
     ctx->buffer = buffer;
     ctx->code = buffer->code;
     ctx->codeSize = buffer->walkableSize;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "library/math_routines.h"
 #include "world/vm_exec.h"
 
 enum class VMOperand : uint8_t { Real, Float, Int32, Int64, Bool, String, Undefined, Unresolved };
@@ -115,6 +116,20 @@ inline uint8_t* VM_PutReal(uint8_t* base, bool asVariable, double d) {
     base -= 8;
     std::memcpy(base, &d, 8);
     return base;
+}
+
+// `set` of kinds 1 to 6 (lt le eq ne ge gt) on the difference of two numbers, within the epsilon.
+inline bool VM_CompareByKind(int kind, double d) {
+    const double e = MathEpsilon;
+    switch (kind) {
+        case 1: return d < -e;
+        case 2: return d <= e;
+        case 3: return d >= -e && d <= e;
+        case 4: return d < -e || d > e;
+        case 5: return d >= -e;
+        case 6: return d > e;
+        default: return false;
+    }
 }
 
 // The general forms of the handlers that take the shortcut.

@@ -61,18 +61,7 @@ uint8_t* TakeCompared(VMExec* ctx, uint8_t* sp, int type, VMTaken* out, int posi
     return sp + 16;
 }
 
-bool ByKind(int kind, double d) {
-    const double e = MathEpsilon;
-    switch (kind) {
-        case 1: return d < -e;
-        case 2: return d <= e;
-        case 3: return d >= -e && d <= e;
-        case 4: return d < -e || d > e;
-        case 5: return d >= -e;
-        case 6: return d > e;
-        default: return false;
-    }
-}
+bool ByKind(int kind, double d) { return VM_CompareByKind(kind, d); }
 
 bool ByOrder(int kind, int c) {
     switch (kind) {

@@ -18,14 +18,10 @@
 #include "world/variable_access.h"
 #include "world/vm_debug.h"
 #include "world/vm_exec.h"
+#include "world/vm_fast_ops.h"
 
 namespace {
 
-constexpr uint32_t kRefScalar = 0x80000000u;
-constexpr uint32_t kRefScopeInField = 0x20000000u;
-constexpr uint32_t kRefInstanceScope = 0x40000000u;
-constexpr uint32_t kRefDeclaration = 0x10000000u;
-constexpr uint32_t kRefIdMask = 0x0FFFFFFFu;
 
 struct VariableRef {
     int32_t scope;
@@ -410,16 +406,8 @@ namespace {
 
 uint8_t* DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     // A frameless path for a number or bool: the common case of every loop and expression.
-    const VxObjectBase* locals = ctx->locals;
-    const int64_t k = int64_t(uint32_t(VM_ReadInt32(operand)) & kRefIdMask) - kUserVariableIdBase;
-    if (locals && locals->slots && k >= 0 && k < locals->slotCapacity && sp - ctx->stackBlock >= 16) {
-        const RValue* slot = &locals->slots[k];
-        const uint32_t kind = slot->kind & kKindMask;
-        if (kind == kKindNumber || kind == kKindBool) {
-            sp -= 16;
-            VM_MoveValueBits(sp, slot);
-            return sp;
-        }
+    if (sp - ctx->stackBlock >= 16) {
+        if (uint8_t* pushed = VM_TryPushLocalNumber(sp, operand, ctx->locals)) return pushed;
     }
     return PushLocalGeneral(sp, operand, ctx);
 }
@@ -725,19 +713,6 @@ namespace {
 
 uint8_t* DoPopLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     // A frameless path for a scalar store of a number or bool over a slot that holds no reference.
-    const uint32_t ref = uint32_t(VM_ReadInt32(operand));
-    VxObjectBase* locals = ctx->locals;
-    const int64_t k = int64_t(ref & kRefIdMask) - kUserVariableIdBase;
-    if ((ref & (kRefScalar | kRefScopeInField)) == (kRefScalar | kRefScopeInField) && locals && locals->slots && k >= 0 &&
-        k < locals->slotCapacity && VM_StackAvailable(ctx, sp) >= 16) {
-        RValue* slot = &locals->slots[k];
-        const uint32_t kind = VM_ReadKind(sp);
-        if (!RValue_NeedsFree(slot->kind) && !RValue_NeedsFree(kind)) {
-            uint64_t payload;
-            std::memcpy(&payload, sp, 8);
-            VM_WriteBits(slot, payload, kind);
-            return sp + 16;
-        }
-    }
+    if (uint8_t* popped = VM_TryPopLocalNumber(sp, operand, ctx->locals, ctx->callRecord)) return popped;
     return PopLocalGeneral(sp, operand, ctx);
 }

@@ -80,7 +80,18 @@ TEST(MemoryManager, ReallocGrowsWithClearedTailAndNeverShrinks) {
     auto* big = static_cast<unsigned char*>(MEM_REALLOC(q, 5000));
     for (int i = 0; i < 10; ++i) EXPECT_EQ(big[i], 0xAB);
     for (int i = 32; i < 5000; ++i) ASSERT_EQ(big[i], 0);
-    MemoryManager_Free(big);
+
+    // A large block grown large keeps its bytes and clears only what it gained; the count follows.
+    std::memset(big, 0xCD, 5000);
+    const int64_t beforeGrow = MemoryManager_GetTotals().bytesInUse;
+    auto* bigger = static_cast<unsigned char*>(MEM_REALLOC(big, 1 << 20));
+    ASSERT_NE(bigger, nullptr);
+    EXPECT_TRUE(MemoryManager_IsBlock(bigger));
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(bigger[i], 0xCD);
+    for (int i = 5000; i < (1 << 20); ++i) ASSERT_EQ(bigger[i], 0);
+    EXPECT_EQ(MemoryManager_GetTotals().bytesInUse - beforeGrow, (1 << 20) - 5000);
+    MemoryManager_Free(bigger);
+    EXPECT_EQ(MemoryManager_GetTotals().bytesInUse, beforeGrow - 5000);
 
     auto* fresh = static_cast<unsigned char*>(MEM_REALLOC(nullptr, 300));
     for (int i = 0; i < 300; ++i) ASSERT_EQ(fresh[i], 0);

@@ -68,6 +68,55 @@ TEST_F(SharedArrayTest, FirstWriteMakesAnOwnedArrayAndGrowthFillsWithZeros) {
     RValue_FreeIfNeeded(&a);
 }
 
+// Appends one past the end, row by row: every element reads back, lengths stay column + 1, and the
+// storage moves only now and then (a copy per append would move it every time).
+TEST_F(SharedArrayTest, AppendsKeepLengthsExactAndMoveTheStorageRarely) {
+    RValue a;
+    SetUndefined(&a);
+    int rowMoves = 0, elementMoves = 0;
+    const SharedArrayRow* rows = nullptr;
+    const RValue* elements = nullptr;
+    for (int32_t i = 0; i < 32000; ++i) {
+        RValue n = Number(i);
+        RValue_SetIndexed(&a, &n, i);
+        ASSERT_EQ(a.arr->rows[0].length, i + 1);
+        if (a.arr->rows[0].elements != elements) ++elementMoves, elements = a.arr->rows[0].elements;
+    }
+    for (int32_t r = 1; r < 300; ++r) {
+        RValue n = Number(r);
+        RValue_SetIndexed(&a, &n, r * kArrayRowStride);
+        ASSERT_EQ(a.arr->rowCount, r + 1);
+        if (a.arr->rows != rows) ++rowMoves, rows = a.arr->rows;
+    }
+    EXPECT_LT(elementMoves, 40);
+    EXPECT_LT(rowMoves, 20);
+    for (int32_t i = 0; i < 32000; i += 997) EXPECT_EQ(ReadNumber(&a, i), double(i));
+    for (int32_t r = 1; r < 300; r += 37) EXPECT_EQ(ReadNumber(&a, r * kArrayRowStride), double(r));
+    RValue out;
+    RValue_SetUndefined(&out);
+    EXPECT_FALSE(RValue_ArrayGet(&out, &a, 1 * kArrayRowStride + 1));  // row 1 has one element
+    EXPECT_EQ(ArrayBounds.rowLength, 1);
+
+    // A jump past the end inside the spare room still reads zeros in the gap, also after a clone.
+    RValue b;
+    SetUndefined(&b);
+    WriteNumbers(&b, {1, 2});
+    RValue copy;
+    RValue_SetUndefined(&copy);
+    copy.Assign(b);
+    RValue nine = Number(9);
+    RValue_SetIndexed(&copy, &nine, 3);
+    RValue_SetIndexed(&b, &nine, 5);
+    ASSERT_EQ(copy.arr->rows[0].length, 4);
+    ASSERT_EQ(b.arr->rows[0].length, 6);
+    EXPECT_EQ(ReadNumber(&copy, 2), 0.0);
+    for (int32_t i = 2; i < 5; ++i) EXPECT_EQ(ReadNumber(&b, i), 0.0);
+    EXPECT_EQ(ReadNumber(&b, 5), 9.0);
+    RValue_FreeIfNeeded(&copy);
+    RValue_FreeIfNeeded(&b);
+    RValue_FreeIfNeeded(&a);
+}
+
 TEST_F(SharedArrayTest, FlatIndexDecodesRowAndColumn) {
     RValue a;
     SetUndefined(&a);

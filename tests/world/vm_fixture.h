@@ -20,6 +20,7 @@ struct Code {
     std::string name;
     std::string text;
     uint16_t argumentWord = 0;
+    uint16_t localCount = 0;  // slots of the code's locals; 0 keeps them in the map
 };
 
 // The fixture's game: code 0 is the program; the others are scripts (script i - 1 is code i).
@@ -44,6 +45,7 @@ protected:
             FormCode code;
             code.name = codes[i].name;
             code.argumentWord = codes[i].argumentWord;
+            code.localCount = codes[i].localCount;
             std::string why;
             ASSERT_TRUE(Bytecode_Assemble(codes[i].text, &code, &game.stringTable, &why)) << codes[i].name << ": " << why;
             game.codes.push_back(code);

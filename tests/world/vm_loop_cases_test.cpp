@@ -1,0 +1,175 @@
+// tests/world/vm_loop_cases_test.cpp: the plain loop's in-place and fused cases give what the handlers alone give, and the debugger still meets every instruction.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/console.h"
+#include "core/vm_buffer.h"
+#include "tests/world/vm_fixture.h"
+#include "world/vm_debug.h"
+#include "world/vm_exec.h"
+#include "world/vm_listing.h"
+
+namespace {
+
+// Locals a and b get these before each program runs.
+struct Operand {
+    const char* what;
+    const char* setA;  // code that sets local.a ("" leaves it unset)
+};
+
+const std::vector<Operand> kOperands = {
+    {"a real", "push.d 2.5\npop.v.d local.%s\n"},
+    {"an int", "pushi -3\npop.v.i local.%s\n"},
+    {"a bool", "pushi 1\npushi 1\nset.i.i eq\npop.v.b local.%s\n"},
+    {"a text", "push.s \"7\"\npop.v.s local.%s\n"},
+    {"an array", "pushi 1\npushi 0\npop.v.i local.%s[]\n"},
+    {"an int64", "pushi 5\nconv.i.v\ncall.i int64 1\npop.v.v local.%s\n"},
+    {"a pointer", "pushi 5\nconv.i.v\ncall.i ptr 1\npop.v.v local.%s\n"},
+    {"unset", ""},
+};
+
+// Each body reads a and b through a case the loop runs in place when both are numbers.
+const std::vector<std::pair<const char*, const char*>> kBodies = {
+    {"local = local + local", "push.l local.a\npush.l local.b\nadd.v.v\npop.v.v local.c\n"},
+    {"local = local - constant", "push.l local.a\npushi 4\nsub.i.v\npop.v.v local.c\n"},
+    {"local = local * real", "push.v local.a\npush.d 1.5\nmul.d.v\npop.v.v local.c\n"},
+    {"local = local * local", "push.l local.a\npush.v local.b\nmul.v.v\npop.v.v local.c\n"},
+    {"compare and branch", "push.l local.a\npush.l local.b\nset.v.v lt\nbt yes\npush.s \"no\"\npop.v.s local.c\nb end\n"
+                           "yes:\npush.s \"yes\"\npop.v.s local.c\nend:\n"},
+    {"compare with a constant", "push.l local.a\npush.i 2\nset.i.v ge\nbf no\npushi 1\npop.v.i local.c\nb end\nno:\n"
+                                "pushi 0\npop.v.i local.c\nend:\n"},
+    {"one at a time", "push.l local.a\npushi 2\nadd.i.v\npush.l local.b\nset.v.v eq\nconv.b.v\npop.v.v local.c\n"},
+};
+
+std::string Fill(const char* pattern, const char* name) {
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, name);
+    return text;
+}
+
+class VMLoopCases : public vm_test::VMGame {
+protected:
+    void TearDown() override {
+        VM_DebugLoopOn = false;
+        VM_DebugHooks = VMDebugHooks{};
+        VMGame::TearDown();
+    }
+
+    // What a run printed and the error it ended with, with the debug loop (handlers only) or the plain one.
+    std::vector<std::string> Run(const std::vector<vm_test::Code>& codes, bool handlersOnly) {
+        game = FormWriter();
+        Assemble(codes);
+        EXPECT_TRUE(LoadGame());
+        VM_DebugLoopOn = handlersOnly;
+        std::vector<std::string> seen = RunProgram();
+        VM_DebugLoopOn = false;
+        seen.push_back("error: " + LastError());
+        Error_ResetState();
+        Script_ClearTable();
+        return seen;
+    }
+};
+
+TEST_F(VMLoopCases, InPlaceCasesMatchTheHandlersOverOperandKinds) {
+    for (uint16_t slots : {uint16_t(0), uint16_t(8)}) {
+        for (const auto& [bodyName, body] : kBodies) {
+            for (const Operand& a : kOperands) {
+                for (const Operand& b : kOperands) {
+                    // A run that fails leaves what its stack holds unreleased: a text or an array
+                    // pushed before an unset local would show up as a leak, in both loops alike.
+                    if (!*b.setA && (a.setA == kOperands[3].setA || a.setA == kOperands[4].setA)) continue;
+                    SCOPED_TRACE(std::string(bodyName) + " with " + a.what + " and " + b.what + (slots ? " in slots" : " in the map"));
+                    const std::string text = Fill(a.setA, "a") + Fill(b.setA, "b") + body +
+                                             "push.v local.c\ncall.i show_debug_message 1\npopz.v\n";
+                    const std::vector<vm_test::Code> codes = {{"main", text, 0, slots}};
+                    EXPECT_EQ(Run(codes, false), Run(codes, true));
+                }
+            }
+        }
+    }
+}
+
+// Arguments read in place (a script's compare on argument0) and a loop long enough to pump messages.
+TEST_F(VMLoopCases, ArgumentsAndLongLoopsMatchTheHandlers) {
+    const char* script = "push.v arg.0\npushi 3\nset.i.v lt\nbf more\npush.s \"small\"\nconv.s.v\nret.v\nmore:\npush.v arg.0\n"
+                         "pushi 1\nsub.i.v\nret.v\n";
+    for (const Operand& a : kOperands) {
+        // A text or an array refused by the compare would stay on the failed run's stack (see above).
+        if (a.setA == kOperands[3].setA || a.setA == kOperands[4].setA) continue;
+        SCOPED_TRACE(a.what);
+        const std::string main = Fill(a.setA, "a") + "push.v local.a\ncall.i f 1\ncall.i show_debug_message 1\npopz.v\n";
+        const std::vector<vm_test::Code> codes = {{"main", main, 0, 8}, {"f", script, 1}};
+        EXPECT_EQ(Run(codes, false), Run(codes, true));
+    }
+    const char* loop = "pushi 0\npop.v.i local.i\ntop:\npush.l local.i\npushi 1\nadd.i.v\npop.v.v local.i\n"
+                       "push.l local.i\npush.i 10000\nset.i.v lt\nbt top\npush.v local.i\ncall.i show_debug_message 1\npopz.v\n";
+    const std::vector<vm_test::Code> codes = {{"main", loop, 0, 4}};
+    const std::vector<std::string> plain = Run(codes, false);
+    EXPECT_EQ(plain, Run(codes, true));
+    EXPECT_EQ(plain.front(), "10000");
+}
+
+// A script that declares no locals gets no locals object only when none of its instructions can
+// reach one: locals named directly or by a scope on the stack still work.
+TEST_F(VMLoopCases, ScriptsWithoutDeclaredLocalsKeepTheLocalsTheyUse) {
+    const std::vector<std::pair<const char*, const char*>> scripts = {
+        {"no locals", "push.v arg.0\npushi 1\nadd.i.v\nret.v\n"},
+        {"a local by name", "push.v arg.0\npop.v.v local.t\npush.l local.t\npushi 1\nadd.i.v\nret.v\n"},
+        {"a local through push.v", "push.v arg.0\npop.v.v local.t\npush.v local.t\npushi 1\nadd.i.v\nret.v\n"},
+        {"a local by a scope on the stack", "push.v arg.0\npush.e -7\npop.v.v stack.t\npush.e -7\npush.v stack.t\n"
+                                            "pushi 1\nadd.i.v\nret.v\n"},
+    };
+    for (const auto& [what, script] : scripts) {
+        SCOPED_TRACE(what);
+        const std::vector<vm_test::Code> codes = {
+            {"main", "push.d 41\npop.v.d local.a\npush.v local.a\ncall.i f 1\ncall.i show_debug_message 1\npopz.v\n", 0, 4},
+            {"f", script, 1}};
+        const std::vector<std::string> plain = Run(codes, false);
+        EXPECT_EQ(plain, (std::vector<std::string>{"42", "error: "}));
+        EXPECT_EQ(plain, Run(codes, true));
+    }
+}
+
+// A breakpoint inside a fused run stops there; stepping and the listing see every instruction.
+TEST_F(VMLoopCases, TheDebuggerSeesTheOriginalInstructions) {
+    const char* text = "pushi 1\npop.v.i local.a\npush.l local.a\npush.l local.a\nadd.v.v\npop.v.v local.c\n"
+                       "push.v local.c\ncall.i show_debug_message 1\npopz.v\n";
+    game = FormWriter();
+    Assemble({{"main", text, 0, 4}});
+    ASSERT_TRUE(LoadGame());
+    CCode program(0, 0);
+    TErrStreamConsole before;
+    VM_ListCode("main", program.codeBuffer, &before);
+
+    // Offsets: pushi 0, pop 4, push.l 12, push.l 20, add.v.v 28, pop 32, ...
+    ClearLog();
+    Code_Execute(nullptr, nullptr, &program, nullptr, 0);  // prepares the block and its fused runs
+    ASSERT_TRUE(program.codeBuffer->fastOps);
+    static std::vector<int32_t> breaks, steps;
+    breaks.clear();
+    steps.clear();
+    VM_DebugHooks.atBreak = [](VMExec* ctx) { breaks.push_back(ctx->current); };
+    ASSERT_TRUE(VMBuffer_SetBreak(program.codeBuffer, 28));
+    ClearLog();
+    Code_Execute(nullptr, nullptr, &program, nullptr, 0);
+    EXPECT_EQ(breaks, std::vector<int32_t>{28});
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"2"});
+    ASSERT_TRUE(VMBuffer_ClearBreak(program.codeBuffer, 28));
+    breaks.clear();
+    Code_Execute(nullptr, nullptr, &program, nullptr, 0);
+    EXPECT_TRUE(breaks.empty());
+
+    VM_DebugHooks.beforeInstruction = [](VMExec* ctx) { steps.push_back(ctx->current); };
+    VM_DebugLoopOn = true;
+    Code_Execute(nullptr, nullptr, &program, nullptr, 0);
+    VM_DebugLoopOn = false;
+    EXPECT_EQ(steps, (std::vector<int32_t>{0, 4, 12, 20, 28, 32, 40, 48, 56}));
+
+    TErrStreamConsole after;
+    VM_ListCode("main", program.codeBuffer, &after);
+    EXPECT_STREQ(before.Text(), after.Text());
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// world/vm_fast_ops.h: the frameless common cases of the hottest handlers, shared by the handlers and the fetch loop that runs them in place.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/object_base.h"
+#include "core/variable_names.h"
+#include "world/vm_exec.h"
+
+// Bits of a variable reference operand.
+constexpr uint32_t kRefScalar = 0x80000000u;
+constexpr uint32_t kRefScopeInField = 0x20000000u;
+constexpr uint32_t kRefInstanceScope = 0x40000000u;
+constexpr uint32_t kRefDeclaration = 0x10000000u;
+constexpr uint32_t kRefIdMask = 0x0FFFFFFFu;
+
+// Each gives the new stack pointer, or null when the general handler must run (nothing is taken
+// then). The caller guarantees 16 bytes of room below sp.
+
+// A set local holding a number or bool, pushed as a value.
+inline uint8_t* VM_TryPushLocalNumber(uint8_t* sp, const uint8_t* operand, const VxObjectBase* locals) {
+    const int64_t k = int64_t(uint32_t(VM_ReadInt32(operand)) & kRefIdMask) - kUserVariableIdBase;
+    if (!locals || !locals->slots || k < 0 || k >= locals->slotCapacity) return nullptr;
+    const RValue* slot = &locals->slots[k];
+    const uint32_t kind = slot->kind & kKindMask;
+    if (kind != kKindNumber && kind != kKindBool) return nullptr;
+    sp -= 16;
+    VM_MoveValueBits(sp, slot);
+    return sp;
+}
+
+// A scalar store of a value that holds no reference over a local slot that holds none either.
+inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObjectBase* locals, const uint8_t* callRecord) {
+    const uint32_t ref = uint32_t(VM_ReadInt32(operand));
+    const int64_t k = int64_t(ref & kRefIdMask) - kUserVariableIdBase;
+    if ((ref & (kRefScalar | kRefScopeInField)) != (kRefScalar | kRefScopeInField) || !locals || !locals->slots ||
+        k < 0 || k >= locals->slotCapacity || callRecord - sp < 16)
+        return nullptr;
+    RValue* slot = &locals->slots[k];
+    const uint32_t kind = VM_ReadKind(sp);
+    if (RValue_NeedsFree(slot->kind) || RValue_NeedsFree(kind)) return nullptr;
+    uint64_t payload;
+    std::memcpy(&payload, sp, 8);
+    VM_WriteBits(slot, payload, kind);
+    return sp + 16;
+}
