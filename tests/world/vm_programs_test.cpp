@@ -326,6 +326,23 @@ TEST_F(VMRun, IllTypedCodeIsRefusedAtLoad) {
     EXPECT_STREQ(GameData_RefusalReason(), "CODE: main: at offset 8: a branch to 4, which is no instruction");
 }
 
+// A built-in called with fewer arguments than it reads gets undefined ones, never the stack's bytes.
+TEST_F(VMRun, BuiltinsCalledWithTooFewArgumentsReadUndefinedValues) {
+    for (const char* call : {"call.i highscore_add 0", "call.i draw_highscore 1", "call.i string_copy 1",
+                             "call.i ads_move 0", "call.i ds_list_set 0", "call.i string_char_at 0"}) {
+        SCOPED_TRACE(call);
+        game = FormWriter();
+        const std::string text = std::string(call).back() == '1'
+                                     ? std::string("push.s \"x\"\nconv.s.v\n") + call + "\npopz.v\n"
+                                     : std::string(call) + "\npopz.v\n";
+        Assemble({{"main", text}});
+        ASSERT_TRUE(LoadGame()) << GameData_RefusalReason();
+        RunProgram();
+        Error_ResetState();
+        Script_ClearTable();
+    }
+}
+
 // Texts, numbers, with-blocks and copies of values that agree on every path load.
 TEST_F(VMRun, WellTypedCodeOverEveryConstructLoads) {
     Assemble({{"main", R"(
