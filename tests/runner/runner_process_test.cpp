@@ -333,6 +333,18 @@ TEST(CrashFilter, HeadlessFaultPrintsTheReportAndEndsWithStatusOne) {
         ::testing::ExitedWithCode(1), "");
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under the sanitizers a fault reaches their report after the filter's frames: it is not hidden.
+TEST(CrashFilter, SanitizerBuildsHandTheFaultToTheSanitizer) {
+    EXPECT_EXIT(
+        {
+            Platform_InstallCrashFilter();
+            std::raise(SIGSEGV);
+        },
+        ::testing::ExitedWithCode(1), "AddressSanitizer");
+}
+#endif
+
 }  // namespace
 
 namespace {
