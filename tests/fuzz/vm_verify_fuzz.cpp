@@ -34,6 +34,14 @@ private:
         static constexpr uint32_t kTypes[] = {0, 1, 2, 3, 4, 5, 6, 15, 9, 8};
         return kTypes[Next() % 10];
     }
+    // Mostly the type a rough model of the stack says is k items down, so that blocks get past
+    // their first instructions; now and then any type.
+    uint32_t Held(size_t k) {
+        const uint8_t pick = Next();
+        if (pick % 8 == 0 || model_.size() <= k) return Type();
+        return model_[model_.size() - 1 - k];
+    }
+    void Pop(size_t n) { model_.resize(model_.size() > n ? model_.size() - n : 0); }
     void Put(uint32_t w) {
         const size_t n = code_.size();
         code_.resize(n + 4);
@@ -55,16 +63,18 @@ private:
         Put(scalar | inField | (100000 + Next() % 8));
     }
     void Step() {
-        const uint32_t t1 = Type(), t2 = Type();
-        switch (Next() % 18) {
+        const uint32_t t1 = Held(0), t2 = Held(1), any = Type();
+        const uint32_t choice = Next() % 18;
+        Model(choice, t1, t2, any);
+        switch (choice) {
             case 0:  // push with an operand of the type's size
-                Put(0xC0000000u | t1 << 16);
-                for (int k = 0; k < VM_TypeSize(int(t1)) / 4; ++k) Put(Next() % 5);
+                Put(0xC0000000u | any << 16);
+                for (int k = 0; k < VM_TypeSize(int(any)) / 4; ++k) Put(Next() % 5);
                 break;
             case 1: Put(0x84020000u | Next()); break;                                   // push.i
             case 2: Reference(0xC0050000u); break;                                       // push.v
-            case 3: Reference(0x45000000u | (t2 << 4 | (Next() & 1 ? 5 : 2)) << 16); break;  // pop.v.T, pop.i.T
-            case 4: Put(0x07000000u | (t2 << 4 | t1) << 16); break;                      // conv
+            case 3: Reference(0x45000000u | (t1 << 4 | (Next() & 1 ? 5 : 2)) << 16); break;  // pop.v.T, pop.i.T
+            case 4: Put(0x07000000u | (any << 4 | t1) << 16); break;                     // conv
             case 5: Put(uint32_t(0x08 + Next() % 13) << 24 | (t2 << 4 | t1) << 16); break;  // operators
             case 6: Put(uint32_t(0x11 + Next() % 2) << 24 | t1 << 16); break;            // neg, not
             case 7: Put(0x15000000u | (t2 << 4 | t1) << 16 | uint32_t(1 + Next() % 6) << 8); break;  // set
@@ -96,8 +106,24 @@ private:
         }
     }
 
+    // The rough effect of the chosen instruction on the model.
+    void Model(uint32_t choice, uint32_t t1, uint32_t t2, uint32_t any) {
+        switch (choice) {
+            case 0: if (VM_StackItemSize(int(any)) || any == 15) model_.push_back(any == 15 ? 2 : any); break;
+            case 1: model_.push_back(2); break;
+            case 2: model_.push_back(5); break;
+            case 3: case 9: case 11: Pop(1); break;
+            case 4: Pop(1); model_.push_back(any); break;
+            case 5: case 7: Pop(2); model_.push_back(t1 == 5 || t2 == 5 ? 5 : t2); break;
+            case 8: if (!model_.empty()) model_.push_back(model_.back()); break;
+            case 10: model_.push_back(5); break;
+            default: break;
+        }
+    }
+
     const uint8_t* data_;
     size_t size_;
+    std::vector<uint32_t> model_;
     size_t at_ = 0;
     std::vector<uint8_t> code_;
     std::vector<uint32_t> forward_;
