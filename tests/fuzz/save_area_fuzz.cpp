@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!name.empty() && name[0] == '@') name = Root + "/" + name.substr(1);
     const std::string saved = SaveAreaPath(name.c_str());
     if (!saved.empty()) {
-        Check(Under(saved, Root + "/data/game/"));
+        // The save folder itself, or a path inside it.
+        Check(Under(saved + "/", Root + "/data/game/"));
         Check(!Climbs(saved));
     }
     const std::string bundled = BundlePath(name.c_str());
