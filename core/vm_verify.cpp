@@ -12,6 +12,9 @@ namespace {
 
 // Stack item kinds: the type codes 0..6 of the items themselves, and a with-block's record.
 constexpr uint8_t kWith = 16;
+// The stack level a try hook recorded: nothing below it may be popped until the unhook, since a
+// handler resumes with the stack as it was there. It takes no bytes at run time.
+constexpr uint8_t kTryLevel = 17;
 constexpr uint8_t kNone = 0xFF;  // an operator whose operand types do not combine
 
 // The most items a path may hold, and the most the whole check keeps: a block past them is refused
@@ -33,7 +36,7 @@ using State = std::vector<Item>;
 const char* TypeName(uint8_t t) {
     static const char* const kNames[] = {"d", "f", "i", "l", "b", "v", "s"};
     if (t < 7) return kNames[t];
-    return t == kWith ? "with-record" : "none";
+    return t == kWith ? "with-record" : t == kTryLevel ? "a try block's level" : "none";
 }
 
 uint32_t WordAt(const uint8_t* p) {
@@ -106,8 +109,8 @@ bool ObjectForm(int index, int mode) {
 
 class Checker {
 public:
-    Checker(const uint8_t* code, int32_t size, int32_t tryHookId, std::string* why)
-        : code_(code), tryHookId_(tryHookId), why_(why) {
+    Checker(const uint8_t* code, int32_t size, int32_t tryHookId, int32_t tryUnhookId, std::string* why)
+        : code_(code), tryHookId_(tryHookId), tryUnhookId_(tryUnhookId), why_(why) {
         const int32_t words = size < 0 ? 0 : size / 4;
         ordinal_.assign(size_t(words) + 1, -1);
         int32_t at = 0;
@@ -185,6 +188,7 @@ private:
     // Pops one item that must be of type t.
     bool Take(State& s, uint8_t t, int32_t at, const char* what, Item* out = nullptr) {
         if (s.empty()) return Fail(at, "%s pops past the frame", what);
+        if (s.back().type == kTryLevel && t != kTryLevel) return Fail(at, "%s pops below the level of a try block", what);
         if (!Matches(t, s.back().type)) {
             return Fail(at, "%s expects %s on the stack, which holds %s", what, TypeName(t), TypeName(s.back().type));
         }
@@ -260,7 +264,7 @@ private:
         int64_t seen = 0;
         size_t i = s.size();
         while (seen < down && i > 0) {
-            if (s[--i].type == kWith) return Fail(at, "dup reaches past a with-record");
+            if (s[--i].type == kWith || s[i].type == kTryLevel) return Fail(at, "dup reaches past a %s", TypeName(s[i].type));
             seen += VM_StackItemSize(s[i].type);
         }
         if (seen != down) return Fail(at, "dup reaches into the middle of an item or past the frame");
@@ -293,7 +297,7 @@ private:
         int32_t seen = 0;
         size_t i = s.size();
         while (seen < d && i > 0) {
-            if (s[--i].type == kWith) return Fail(at, "pop.e moves a with-record");
+            if (s[--i].type == kWith || s[i].type == kTryLevel) return Fail(at, "pop.e moves past a %s", TypeName(s[i].type));
             seen += VM_StackItemSize(s[i].type);
         }
         if (seen != d) return Fail(at, "pop.e reaches into the middle of an item or past the frame");
@@ -301,7 +305,7 @@ private:
         int32_t dropped = 0;
         while (dropped < h && !s.empty()) {
             const uint8_t t = s.back().type;
-            if (t == kVMTypeVariable || t == kVMTypeString || t == kWith) return Fail(at, "pop.e drops a reference");
+            if (t == kVMTypeVariable || t == kVMTypeString || t == kWith || t == kTryLevel) return Fail(at, "pop.e drops a reference");
             dropped += VM_StackItemSize(t);
             s.pop_back();
         }
@@ -450,14 +454,27 @@ private:
                     if (!Take(s, kVMTypeVariable, at, "call", &a)) return false;
                     if (k < 2) args.push_back(a);
                 }
-                Put(s, kVMTypeVariable);
-                if (!byValue && tryHookId_ >= 0 && int32_t(WordAt(operand)) == tryHookId_ && argc == 2) {
-                    // The handlers run with the stack as it is after the call, the exception on top.
-                    for (const Item& a : args) {
-                        if (!a.known) return Fail(at, "a try handler whose offset is no constant");
-                        if (a.value != -1 && !Seed(a.value, s, at)) return false;
+                const int32_t id = byValue ? -1 : int32_t(WordAt(operand));
+                if (id >= 0 && id == tryUnhookId_) {
+                    // The innermost try block ends (in its body or its handler): its level goes.
+                    for (size_t i = s.size(); i > 0; --i) {
+                        if (s[i - 1].type != kTryLevel) continue;
+                        s.erase(s.begin() + std::ptrdiff_t(i - 1));
+                        break;
                     }
                 }
+                if (id >= 0 && id == tryHookId_ && argc == 2) {
+                    // The handlers run with the stack as it is after the call, the exception in
+                    // the result's place; the level stays until they unhook.
+                    Put(s, kTryLevel);
+                    State handler = s;
+                    Put(handler, kVMTypeVariable);
+                    for (const Item& a : args) {
+                        if (!a.known) return Fail(at, "a try handler whose offset is no constant");
+                        if (a.value != -1 && !Seed(a.value, handler, at)) return false;
+                    }
+                }
+                Put(s, kVMTypeVariable);
                 break;
             }
             case 0x9C: {  // ret
@@ -518,6 +535,7 @@ private:
 
     const uint8_t* code_;
     int32_t tryHookId_;
+    int32_t tryUnhookId_;
     std::string* why_;
     std::vector<int32_t> ordinal_;  // by word, -1 inside operands
     std::vector<int32_t> offsets_;
@@ -531,8 +549,8 @@ private:
 }  // namespace
 
 bool VM_VerifyBlock(const uint8_t* code, int32_t size, const int32_t* entries, int entryCount, int32_t tryHookId,
-                    std::string* why) {
+                    int32_t tryUnhookId, std::string* why) {
     std::string ignored;
-    Checker checker(code, size, tryHookId, why ? why : &ignored);
+    Checker checker(code, size, tryHookId, tryUnhookId, why ? why : &ignored);
     return checker.Run(entries, entryCount);
 }

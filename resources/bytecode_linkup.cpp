@@ -295,8 +295,9 @@ bool Code_PatchOpcodes(const uint8_t* data, uint32_t size, const uint8_t* base) 
 
 bool Code_VerifyStackTypes() {
     if (!CodeChunk.seen) return true;
-    int tryHook = -1;
+    int tryHook = -1, tryUnhook = -1;
     if (!Builtin_ResolveName("@@try_hook@@", &tryHook)) tryHook = -1;
+    if (!Builtin_ResolveName("@@try_unhook@@", &tryUnhook)) tryUnhook = -1;
     // Codes that share a block are its entries.
     struct Block {
         const uint8_t* bytecode;
@@ -320,7 +321,7 @@ bool Code_VerifyStackTypes() {
     }
     for (const Block& b : blocks) {
         std::string why;
-        if (!VM_VerifyBlock(b.bytecode, int32_t(b.length), b.entries.data(), int(b.entries.size()), tryHook, &why)) {
+        if (!VM_VerifyBlock(b.bytecode, int32_t(b.length), b.entries.data(), int(b.entries.size()), tryHook, tryUnhook, &why)) {
             CodeEntryView view;
             Code_ReadEntry(b.firstCode, &view);
             GameData_Refuse("CODE: %s: %s", view.name, why.c_str());

@@ -134,11 +134,12 @@ bool RunLinked(const DebugWatchCode& watch, RValue* result) {
         if (!other) other = Placeholder;
     }
     // The debugger's code meets the same stack check as the game's before it runs.
-    int tryHook = -1;
+    int tryHook = -1, tryUnhook = -1;
     if (!Builtin_ResolveName("@@try_hook@@", &tryHook)) tryHook = -1;
+    if (!Builtin_ResolveName("@@try_unhook@@", &tryUnhook)) tryUnhook = -1;
     const int32_t entry = 0;
     std::string why;
-    if (!VM_VerifyBlock(watch.code.data(), int32_t(watch.code.size()), &entry, 1, tryHook, &why)) return false;
+    if (!VM_VerifyBlock(watch.code.data(), int32_t(watch.code.size()), &entry, 1, tryHook, tryUnhook, &why)) return false;
     // The block borrows the linked bytes; the interpreter checks every branch and operand in them.
     VMBuffer buffer(watch.code.data(), int32_t(watch.code.size()), false);
     return VM_RunDebuggerCode(&buffer, &watch.strings, self, other, locals, result);

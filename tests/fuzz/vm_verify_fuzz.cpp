@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> bytecode = Generator(data, size).Build();
     const int32_t entry = 0;
     std::string why;
-    if (!VM_VerifyBlock(bytecode.data(), int32_t(bytecode.size()), &entry, 1, -1, &why)) return 0;
+    if (!VM_VerifyBlock(bytecode.data(), int32_t(bytecode.size()), &entry, 1, -1, -1, &why)) return 0;
     CCode code(-1, 0);
     code.name = "fuzz";
     code.codeBuffer = new VMBuffer(bytecode.data(), int32_t(bytecode.size()), false);

@@ -305,6 +305,10 @@ TEST_F(VMRun, IllTypedCodeIsRefusedAtLoad) {
          "CODE: main: at offset 8: pop expects i on the stack, which holds v"},
         {"a try handler at a computed offset", {{"main", "push.v global.g\npush.v global.g\ncall.i @@try_hook@@ 2\npopz.v\n"}},
          "CODE: main: at offset 16: a try handler whose offset is no constant"},
+        // A handler resumes at the level the hook recorded: the body may not pop what lies below it.
+        {"a try body that pops below its level",
+         {{"main", "push.s \"x\"\npush.i -1\nconv.i.v\npush.i -1\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v\npopz.s\n"}},
+         "CODE: main: at offset 44: popz pops below the level of a try block"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
