@@ -30,8 +30,8 @@ public:
 
 private:
     uint8_t Next() { return at_ < size_ ? data_[at_++] : 0; }
-    // Typed string items are left out: one left on the stack when a run ends early (an error in a
-    // launched game, an exit) is not released, a leak the interpreter does not yet close.
+    // Typed string items are left out: items left on the stack when a run ends (an exit, the end,
+    // an error in a launched game) are not released, a leak the interpreter does not yet close.
     uint32_t Type() {
         static constexpr uint32_t kTypes[] = {0, 1, 2, 3, 4, 5, 15, 9, 8};
         return kTypes[Next() % 9];
@@ -59,8 +59,8 @@ private:
     // A variable reference: scope in the field or on the stack, scalar or indexed.
     void Reference(uint32_t word) {
         static constexpr int16_t kScopes[] = {-5, -7, -1, -13, -6, -9, -10, -4};
-        // Indexed stores are left out too: an element written into a local of a block with no
-        // locals is not released with them, a leak the interpreter does not yet close.
+        // Indexed stores are left out too: they make arrays, and a copy of one left on the stack
+        // when the run ends is not released either.
         const uint32_t bits = Next();
         const uint32_t scalar = 0x80000000u, inField = (bits & 2) ? 0x20000000u : 0;
         Put(word | uint16_t(kScopes[Next() % 8]));
