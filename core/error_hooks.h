@@ -11,5 +11,8 @@ struct ErrorHooks {
     std::string (*eventName)(int type, int number) = [](int, int) { return std::string(); };
     // The modal error dialog; true when the user chose to abort. mayContinue false: abort is the only choice.
     bool (*showDialog)(const char* text, bool mayContinue) = [](const char*, bool) { return false; };
+    // Called once before a fatal report ends the process: the run's resources (voices, threads,
+    // servers, buffers) are released as an orderly end releases them.
+    void (*beforeExit)() = [] {};
 };
 extern ErrorHooks Error_Hooks;

@@ -48,6 +48,8 @@ void FinishFatal(int exitCode) {
         return;
     }
     std::fflush(stdout);
+    Error_Hooks.beforeExit();
+    std::fflush(stdout);
     std::exit(exitCode);
 }
 

@@ -28,11 +28,15 @@ char* Dtoa_FormatShortest(char* buffer, const double* dp, int n, size_t size) {
     if (d == 0) return Put(buffer, std::signbit(d) ? "-0" : "0");
 
     // The correctly rounded digits in exponent form, d.ddde[+-]x, give the digits and the exponent.
-    char sci[64];
-    const std::to_chars_result r = n == 0 ? std::to_chars(sci, sci + sizeof sci, std::fabs(d), std::chars_format::scientific)
-                                          : std::to_chars(sci, sci + sizeof sci, std::fabs(d), std::chars_format::scientific, n - 1);
+    // A double's exact decimal expansion has at most 767 significant digits: more are zeros.
+    constexpr int kMaxDigits = 767;
+    if (n > kMaxDigits) n = kMaxDigits;
+    char sci[kMaxDigits + 16];
+    const std::to_chars_result r = n == 0 ? std::to_chars(sci, sci + sizeof sci - 1, std::fabs(d), std::chars_format::scientific)
+                                          : std::to_chars(sci, sci + sizeof sci - 1, std::fabs(d), std::chars_format::scientific, n - 1);
+    if (r.ec != std::errc()) return nullptr;
     *r.ptr = '\0';
-    char digits[40];
+    char digits[kMaxDigits + 1];
     int k = 0;
     const char* p = sci;
     for (; *p && *p != 'e'; ++p) {

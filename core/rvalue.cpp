@@ -28,9 +28,14 @@ SharedString* SharedString::Create(const char* text, size_t length) {
 }
 
 SharedString* SharedString::CreateUninitialised(int32_t n) {
+    if (n < 0) return nullptr;
     auto* record = new (std::nothrow) SharedString;
     if (!record) return nullptr;
     record->text = static_cast<char*>(MemoryManager_Alloc(size_t(n) + 1, "Code_Main", __LINE__, false));
+    if (!record->text) {
+        delete record;
+        return nullptr;
+    }
     record->refCount = 1;
     record->length = n;
     return record;

@@ -89,6 +89,8 @@ void ConcatAssign(RValue& left, const RValue& right) {
         return;
     }
     const size_t la = a ? std::strlen(a) : 0, lb = b ? std::strlen(b) : 0;
+    // A text past a signed 32-bit length cannot be made: the allocation fails as any other would.
+    if (la + lb > size_t(INT32_MAX) - 1) MemoryManager_OutOfMemory(la + lb + 1);
     // Joined straight into the new record; the old one may be the right operand's, so it goes last.
     SharedString* joined = SharedString::CreateUninitialised(int32_t(la + lb));
     if (joined) {

@@ -19,24 +19,28 @@ CDS_List::~CDS_List() {
     MemoryManager_Free(items);
 }
 
-void CDS_List::GrowTo(int32_t slots) {
-    items = static_cast<RValue*>(
+bool CDS_List::GrowTo(int64_t slots) {
+    if (slots > kMaxListSlots) return false;
+    auto* grown = static_cast<RValue*>(
         MemoryManager_Realloc(items, sizeof(RValue) * size_t(slots), "Support_Data_Structures", __LINE__));
-    capacity = slots;
+    if (!grown) return false;
+    items = grown;
+    capacity = int32_t(slots);
+    return true;
 }
 
 void CDS_List::Add(const RValue* value) {
     if (count >= capacity) {
         int32_t increment = capacity / 8;
         if (increment < 16) increment = 16;
-        GrowTo(count + increment);
+        if (!GrowTo(int64_t(count) + increment)) return;
     }
     items[count++].CopyFrom(*value);
 }
 
 void CDS_List::Insert(int32_t index, const RValue* value) {
     if (index < 0 || index > count) return;
-    if (count >= capacity) GrowTo(count + 16);
+    if (count >= capacity && !GrowTo(int64_t(count) + 16)) return;
     std::memmove(static_cast<void*>(&items[index + 1]), &items[index], sizeof(RValue) * size_t(count - index));
     items[index].CopyFrom(*value);
     ++count;
@@ -44,8 +48,9 @@ void CDS_List::Insert(int32_t index, const RValue* value) {
 
 RValue* CDS_List::Set(int32_t index, const RValue* value, RValue* out) {
     if (index < 0) return nullptr;
+    // An index from a script sizes the list only up to its bound.
+    if (index >= capacity && !GrowTo(int64_t(index) + 1 + 16)) return nullptr;
     if (index + 1 > count) count = index + 1;
-    if (count >= capacity) GrowTo(count + 16);
     RValue& slot = items[index];
     if (out) {
         RValue_FreeIfNeeded(out);
@@ -136,7 +141,7 @@ void CDS_List::Copy(const CDS_List* source) {
         return;
     }
     if (source == this) return;
-    if (capacity < source->capacity) GrowTo(source->capacity);
+    if (capacity < source->capacity && !GrowTo(source->capacity)) return;
     for (int32_t i = 0; i < source->capacity; ++i) {
         RValue_FreeIfNeeded(&items[i]);
         items[i].CopyFrom(source->items[i]);

@@ -41,6 +41,10 @@ public:
     uint32_t serial;
     bool clearing;  // set while its own clear runs: nested marks may not destroy it meanwhile
 
+    // The most items a list holds: a script's index or count sizes no more memory than this.
+    static constexpr int64_t kMaxListSlots = int64_t(1) << 25;
+
 private:
-    void GrowTo(int32_t slots);
+    // False (the list unchanged) past the bound or when the memory cannot be had.
+    bool GrowTo(int64_t slots);
 };

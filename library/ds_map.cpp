@@ -35,6 +35,10 @@ CDS_Map::CDS_Map(int32_t bucketCount)
     : head(nullptr), tail(nullptr), mask(0), count(0), serial(Ds_NextSerial()), clearing(false), buckets(nullptr), index(nullptr), indexMask(-1),
       indexUsed(0) {
     if (bucketCount < 1) bucketCount = 1;
+    // The count is a script's hint: past the bound more buckets would only cost memory, and past
+    // 2^28 their bytes no longer fit one block.
+    constexpr int32_t kMaxBuckets = int32_t(1) << 20;
+    if (bucketCount > kMaxBuckets) bucketCount = kMaxBuckets;
     mask = bucketCount - 1;
     buckets = bucketCount <= kSharedBuckets ? EmptyBuckets : NewBuckets(bucketCount);
 }

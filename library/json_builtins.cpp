@@ -19,8 +19,17 @@ json_object* Wrap(json_object* value) {
     return object;
 }
 
+// Whether a text of the wrapped form parses; only the answer is used, never the objects it makes.
+bool Parses(const std::string& text) {
+    json_object* parsed = json_tokener_parse(text.c_str());
+    json_object_put(parsed);
+    return parsed != nullptr;
+}
+
 }  // namespace
 
+// The wrapped texts decide whether the text decodes at all (a text that fails them gives -1);
+// what decodes is built from the parsed value or the raw text, so quotes in the text never add members.
 json_object* Json_ParseWrapped(const char* text) {
     if (!text) return nullptr;
     const size_t length = std::strlen(text);
@@ -29,13 +38,31 @@ json_object* Json_ParseWrapped(const char* text) {
     while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
     const bool object = last - first >= 2 && text[first] == '{' && text[last - 1] == '}';
     const bool array = last - first >= 2 && text[first] == '[' && text[last - 1] == ']';
-    if (object || array) {
+    std::string wrapped;
+    if (object) {
         json_object* parsed = json_tokener_parse(text);
-        if (parsed && json_object_get_type(parsed) == (object ? json_type_object : json_type_array))
-            return object ? parsed : Wrap(parsed);
+        if (parsed && json_object_get_type(parsed) == json_type_object) return parsed;
         json_object_put(parsed);
+        wrapped = text;
+    } else if (array) {
+        wrapped = std::string("{ \"default\" : ") + text + " }";
+        json_object* parsed = json_tokener_parse(wrapped.c_str());
+        json_object* list = nullptr;
+        if (parsed && json_object_object_get_ex(parsed, "default", &list) && json_object_get_type(list) == json_type_array) {
+            json_object* taken = json_object_get(list);
+            json_object_put(parsed);
+            return Wrap(taken);
+        }
+        if (parsed) {
+            json_object_put(parsed);
+            return Wrap(json_object_new_string_len(text, int(length)));
+        }
+    } else {
+        wrapped = std::string("{ \"default\" : \"") + text + "\" }";
+        if (Parses(wrapped)) return Wrap(json_object_new_string_len(text, int(length)));
     }
-    // Any other text, and a text that failed to parse, is the string member.
+    // The failed text wrapped once more as a string.
+    if (!Parses(std::string("{ \"default\" : \"") + wrapped + "\" }")) return nullptr;
     return Wrap(json_object_new_string_len(text, int(length)));
 }
 

@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -24,8 +25,14 @@ char* CopyBytes(const char* p, size_t n) {
     return out;
 }
 
+// Past n characters; a character cut short by the terminator ends the text where it starts, as
+// it does for the length.
 const char* SkipChars(const char* p, int64_t n) {
-    for (int64_t i = 0; i < n && *p; ++i) p = UTF8_NextChar(p);
+    for (int64_t i = 0; i < n; ++i) {
+        const char* q = p;
+        if (UTF8_DecodeChar(&q) == 0) break;
+        p = q;
+    }
     return p;
 }
 
@@ -114,6 +121,11 @@ void String_Replace(char** out, const char* source, const char* pattern, const c
     if (!source) source = "";
     if (!replacement) replacement = "";
     const int32_t patternChars = UTF8_Length(pattern);
+    // A pattern of no whole character matches nowhere (it would match everywhere without moving on).
+    if (patternChars == 0) {
+        *out = CopyBytes(source, std::strlen(source));
+        return;
+    }
     std::string built;
     bool any = false;
     const char* rest = source;
@@ -180,7 +192,11 @@ char* String_Insert(const char* substring, const char* text, int64_t index) {
 }
 
 char* String_Format(double value, int32_t total, int32_t decimals) {
-    const int64_t t = total < 0 ? 0 : total, d = decimals < 0 ? 0 : decimals;
+    // A double has at most 1074 decimals that are not zero; a field wider than kMaxField would only
+    // pad, and measuring billions of them takes the runner away for minutes.
+    constexpr int64_t kMaxDecimals = 1074, kMaxField = 4096;
+    const int64_t t = total < 0 ? 0 : std::min<int64_t>(total, kMaxField);
+    const int64_t d = decimals < 0 ? 0 : std::min<int64_t>(decimals, kMaxDecimals);
     const int width = int(t + d > INT_MAX ? INT_MAX : t + d);
     // Measured first: a wide field or many decimals would overflow any fixed buffer.
     const int n = std::snprintf(nullptr, 0, "%*.*f", width, int(d), value);

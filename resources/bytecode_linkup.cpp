@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/builtin_registry.h"
 #include "core/code.h"
@@ -15,6 +16,7 @@
 #include "core/runner_settings.h"
 #include "core/variable_names.h"
 #include "core/vm_buffer.h"
+#include "core/vm_verify.h"
 #include "resources/chunk_readers.h"
 #include "resources/game_data.h"
 
@@ -286,6 +288,44 @@ bool Code_PatchOpcodes(const uint8_t* data, uint32_t size, const uint8_t* base) 
             if (renumbered == 21) word = (word & 0xFFFF00FFu) | uint32_t(uint8_t(old - 16)) << 8;
             std::memcpy(code + at, &word, 4);
             at += uint32_t(VM_InstructionLength(word));
+        }
+    }
+    return true;
+}
+
+bool Code_VerifyStackTypes() {
+    if (!CodeChunk.seen) return true;
+    int tryHook = -1, tryUnhook = -1;
+    if (!Builtin_ResolveName("@@try_hook@@", &tryHook)) tryHook = -1;
+    if (!Builtin_ResolveName("@@try_unhook@@", &tryUnhook)) tryUnhook = -1;
+    // Codes that share a block are its entries.
+    struct Block {
+        const uint8_t* bytecode;
+        uint32_t length;
+        std::vector<int32_t> entries;
+        int32_t firstCode;
+    };
+    std::vector<Block> blocks;
+    for (int32_t i = 0; i < CodeChunk.count; ++i) {
+        CodeEntryView view;
+        if (!Code_ReadEntry(i, &view)) continue;
+        Block* block = nullptr;
+        for (Block& b : blocks) {
+            if (b.bytecode == view.bytecode && b.length == view.length) block = &b;
+        }
+        if (!block) {
+            blocks.push_back({view.bytecode, view.length, {}, i});
+            block = &blocks.back();
+        }
+        block->entries.push_back(int32_t(view.startOffset));
+    }
+    for (const Block& b : blocks) {
+        std::string why;
+        if (!VM_VerifyBlock(b.bytecode, int32_t(b.length), b.entries.data(), int(b.entries.size()), tryHook, tryUnhook, &why)) {
+            CodeEntryView view;
+            Code_ReadEntry(b.firstCode, &view);
+            GameData_Refuse("CODE: %s: %s", view.name, why.c_str());
+            return false;
         }
     }
     return true;

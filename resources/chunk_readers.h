@@ -45,6 +45,9 @@ bool FUNC_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
 // Read by the header pass, so the variable names exist before the full pass. A chunk of fewer than
 // 32 bytes is ignored (false).
 bool VARI_Load(const uint8_t* data, uint32_t size, const uint8_t* base);
+// After every chunk: each code block's stack types are checked (core/vm_verify.h), so the handlers
+// can trust their type suffixes; a block that fails refuses the container with the reason.
+bool Code_VerifyStackTypes();
 
 // ---- Resets of the full pass, in the order it calls them ------------------------------------------
 

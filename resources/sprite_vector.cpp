@@ -541,13 +541,15 @@ bool CSprite::LoadVectorData(const uint8_t* block, size_t size, int32_t xOrigin_
     transparent = true;
 
     // Distances from the origin to the box's corners.
+    // The origin comes from the data as any int32: differences are taken in 64 bits, squares in doubles.
     const auto dist = [](int64_t a, int64_t b) {
-        const float sa = float(a * a), sb = float(b * b);
+        const float sa = float(double(a) * double(a)), sb = float(double(b) * double(b));
         return float(std::sqrt(double(sa) + double(sb)));
     };
-    const float r = std::max({dist(xOrigin - bbox.left, yOrigin - bbox.top), dist(bbox.right - xOrigin, yOrigin - bbox.top),
-                              dist(bbox.bottom - yOrigin, xOrigin - bbox.left),
-                              dist(bbox.bottom - yOrigin, bbox.right - xOrigin)});
+    const int64_t ox = xOrigin, oy = yOrigin;
+    const float r = std::max({dist(ox - bbox.left, oy - bbox.top), dist(int64_t(bbox.right) - ox, oy - bbox.top),
+                              dist(int64_t(bbox.bottom) - oy, ox - bbox.left),
+                              dist(int64_t(bbox.bottom) - oy, int64_t(bbox.right) - ox)});
     cullRadius = r >= float(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max() : int32_t(r);
     return true;
 }

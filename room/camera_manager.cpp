@@ -2,6 +2,7 @@
 #include "room/camera_manager.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -54,7 +55,9 @@ void CCameraManager::Append(CCamera* camera) {
 
 CCamera* CCameraManager::CreateCamera() {
     CCamera* camera = AllocCamera();
-    camera->id = nextId++;
+    camera->id = nextId;
+    // Ids count up from 0; one past the top of the range would wrap to negative ids.
+    if (nextId < std::numeric_limits<int32_t>::max()) ++nextId;
     Append(camera);
     return camera;
 }
@@ -197,9 +200,11 @@ bool CCameraManager::Load(IBuffer* buffer) {
         if (!whole) return false;
     }
 
-    FreeAll();
     int32_t highest = -1;
     for (int32_t i = 0; i < loaded.count; ++i) highest = std::max(highest, loaded.cameras[i]->id);
+    // A saved id at the top of the range leaves no id for the next camera: the section is refused.
+    if (int64_t(highest) + 1 + loaded.count > std::numeric_limits<int32_t>::max()) return false;
+    FreeAll();
     nextId = std::max(nextId, highest + 1);
     for (int32_t i = 0; i < loaded.count; ++i) {
         if (loaded.cameras[i]->id == -1) loaded.cameras[i]->id = nextId++;

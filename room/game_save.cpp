@@ -355,6 +355,12 @@ void Game_Load(const char* name) {
         DebugConsole->Output("WARNING: Game load failed, %s not found\n", name);
         return;
     }
+    // A buffer's size is 32 bits: a larger file is no saved game this runner wrote.
+    if (size > size_t(INT32_MAX)) {
+        MemoryManager_Free(bytes);
+        DebugConsole->Output("WARNING: Game load failed, %s is too large\n", name);
+        return;
+    }
     const int32_t index = Buffer_Create(int32_t(size), buffer_grow, 1);
     IBuffer* buffer = Buffer_Get(index);
     if (buffer) buffer->CopyIn(bytes, int32_t(size), 0, int32_t(size), 0);

@@ -11,6 +11,7 @@
 #include "core/frame_hooks.h"
 #include "core/frame_timer.h"
 #include "core/game_header.h"
+#include "core/value_convert.h"
 #include "core/memory_manager.h"
 #include "core/rvalue.h"
 #include "resources/background.h"
@@ -614,7 +615,7 @@ void Layer_PlaceInstance(CRoom* room, CInstance* instance) {
             return;
         }
     }
-    const int32_t depth = int32_t(std::trunc(instance->depth));
+    const int32_t depth = Real_TruncToInt32(instance->depth);
     CLayer* layer = Layer_FindByDepth(room, depth, true);
     if (!layer) layer = Layer_CreateDynamic(room, depth);
     Layer_AddInstance(room, layer, instance);
@@ -657,7 +658,7 @@ void Layer_TakeInstanceOff(CRoom* room, CInstance* instance) {
 void Layer_UpdateInstanceDepth(CRoom* room, CInstance* instance) {
     if (!room || !instance || !instance->onLayer) return;
     CLayer* layer = Layer_FindById(room, instance->layer);
-    if (!layer || layer->depth == int32_t(std::trunc(instance->depth))) return;
+    if (!layer || layer->depth == Real_TruncToInt32(instance->depth)) return;
     Layer_TakeInstanceOff(room, instance);
     instance->layer = -1;
     Layer_PlaceInstance(room, instance);

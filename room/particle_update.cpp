@@ -33,10 +33,19 @@ float GaussianX() {
     }
 }
 
-void Grow(ParticleSystem& s, int32_t capacity) {
-    if (capacity <= s.capacity) return;
-    s.particles = static_cast<Particle*>(PARTICLE_REALLOC(s.particles, sizeof(Particle) * size_t(capacity)));
-    s.capacity = capacity;
+// The most particles one system holds: counts from scripts size no more memory than this.
+constexpr int64_t kMaxParticles = int64_t(1) << 21;
+
+// False (the system unchanged) past the bound or when the memory cannot be had.
+bool Grow(ParticleSystem& s, int64_t capacity) {
+    if (capacity <= s.capacity) return true;
+    if (capacity > kMaxParticles) capacity = kMaxParticles;
+    if (capacity <= s.capacity) return false;
+    auto* grown = static_cast<Particle*>(PARTICLE_REALLOC(s.particles, sizeof(Particle) * size_t(capacity)));
+    if (!grown) return false;
+    s.particles = grown;
+    s.capacity = int32_t(capacity);
+    return true;
 }
 
 // Appends count particles; false (and nothing made) when the type is missing.
@@ -47,7 +56,7 @@ bool Append(ParticleSystem& s, float x, float y, int32_t type, int32_t count) {
     }
     for (int32_t i = 0; i < count; ++i) {
         // Grown geometrically past the first hundred so that big bursts do not copy the array each time.
-        if (s.count >= s.capacity) Grow(s, s.capacity + (s.capacity < 1000 ? kGrowBy : s.capacity / 2));
+        if (s.count >= s.capacity && !Grow(s, int64_t(s.capacity) + (s.capacity < 1000 ? kGrowBy : s.capacity / 2))) break;
         Particle_Init(&s.particles[s.count++], x, y, type);
     }
     return true;
@@ -256,7 +265,8 @@ void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_
         OutputConsole->Output("part_particles_create :: particle type does not exist!\n");
         return;
     }
-    if (s->capacity <= s->count + n) Grow(*s, s->count + n);
+    if (n > kMaxParticles - s->count) n = int32_t(kMaxParticles - s->count);
+    if (s->capacity <= s->count + n) Grow(*s, int64_t(s->count) + n);
     for (int32_t i = 0; i < n; ++i) {
         float u, v;
         for (;;) {

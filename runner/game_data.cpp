@@ -387,6 +387,7 @@ bool ProcessChunks(const uint8_t* block, uint32_t size) {
             }
         }
     }
+    if (block && !GameData_RefusalReason()) Code_VerifyStackTypes();
     if (const char* why = GameData_RefusalReason()) {
         DebugConsole->Output("Game data refused: %s\n", why);
         result = false;

@@ -2,6 +2,8 @@
 #include "host/system/system.h"
 #include "runner/dialogs.h"
 #include "runner/runner_hooks.h"
+#include "runner/startup.h"
+#include "host/system/system_signal.h"
 
 #include "core/builtin_registry.h"
 #include "core/clock.h"
@@ -49,6 +51,7 @@
 #include "runner/main_window.h"
 #include "runner/shell_services.h"
 #include "runner/startup.h"
+#include "host/system/system_signal.h"
 #include "runner/window_mapping.h"
 #include "runner/window_ops.h"
 #include "scriptobjects/global_object.h"
@@ -176,6 +179,16 @@ void Runner_InstallHooks() {
     Error_Hooks.timeLineName = TimeLine_GetName;
     Error_Hooks.eventName = Event_GetName;
     Error_Hooks.showDialog = ErrorDialog_Show;
+    Error_Hooks.beforeExit = [] {
+        // A fatal error inside the shutdown itself must not start it again.
+        static bool leaving = false;
+        if (leaving) return;
+        leaving = true;
+        System_DeferTermination(false);
+        Runner_StopAfterLoop();
+        Runner_Shutdown();
+        Runner_FreeGlobals();
+    };
 
     Shell_Hooks.showMessageBox = Platform_ShowMessageBox;
     Shell_Hooks.askQuestion = Dialog_Question;

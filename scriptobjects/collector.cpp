@@ -96,9 +96,25 @@ void MarkDataStructures(uint32_t* bitmap, int32_t bits) {
 
 }  // namespace
 
+namespace {
+
+// Whether the table holds anything a collection could free: with script objects off only the
+// bytecode's own object and array built-ins make such objects, and most steps have none.
+bool HoldsCollectable(const ObjectTableData& t) {
+    for (int32_t i = 0; i < t.capacity; ++i) {
+        const VxObjectBase* o = t.entries[i];
+        if (o && o != GlobalScriptObject && o->objectKind != kObjectKindInstance) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void GC_Collect() {
-    if (!ScriptObjectsEnabled) return;
     ObjectTableData& t = GlobalObjectTable;
+    // Objects are made in every mode (the object and array built-ins are always registered), so
+    // they are collected in every mode.
+    if (!ScriptObjectsEnabled && !HoldsCollectable(t)) return;
     const int32_t n = t.capacity;
     ++t.collectionStamp;
     const int32_t words = (n + 31) / 32;
@@ -134,7 +150,6 @@ void GC_Collect() {
 }
 
 void GC_DestroyAllObjects() {
-    if (!ScriptObjectsEnabled) return;
     GlobalObjectTable.disposeEnabled = false;
     // Instances belong to their rooms and leave the table when those free them.
     for (int32_t i = 0; i < GlobalObjectTable.capacity; ++i) {

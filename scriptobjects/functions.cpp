@@ -75,7 +75,10 @@ void RunScript(VxObjectBase* self, RValue* result, CScriptRef* function, int arg
 int JS_FunctionLength(VxObjectBase* function) {
     const RValue* length = function->FindProperty("length");
     if (!length || length->Kind() != kKindNumber || !(length->real > 0)) return 0;
-    return int(length->real);
+    // A script may set any number here; calls are padded to it, so it is bounded as an argument
+    // count is (16 bits).
+    constexpr double kMaxLength = 65535;
+    return int(length->real < kMaxLength ? length->real : kMaxLength);
 }
 
 CScriptRef* JS_CreateNativeFunction(BuiltinRoutine routine, int length, bool constructible) {

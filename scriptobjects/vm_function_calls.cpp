@@ -1,6 +1,7 @@
 // scriptobjects/vm_function_calls.cpp: `call.v`: the this of a call, bound arguments, the callee's scope and its "Arguments".
 #include "scriptobjects/vm_function_calls.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -111,10 +112,16 @@ uint8_t* CallScript(CScriptRef* function, VxObjectBase* self, uint8_t* sp, VMExe
 
 uint8_t* CallNative(CScriptRef* function, VxObjectBase* self, uint8_t* sp, VMExec* ctx, int argc) {
     std::vector<RValue> args = ReadArguments(sp, argc);
+    // A routine reading more than it was given (up to its length) reads undefined values, never null.
+    const size_t readable = size_t(std::max({argc, JS_FunctionLength(function), 1}));
+    while (args.size() < readable) {
+        args.emplace_back();
+        RValue_SetUndefined(&args.back());
+    }
     RValue result;
     RValue_SetUndefined(&result);
     CurrentObjectStack_Push(nullptr);
-    function->routine(&result, AsInstance(self), ctx->other, argc, args.empty() ? nullptr : args.data());
+    function->routine(&result, AsInstance(self), ctx->other, argc, args.data());
     CurrentObjectStack_Pop();
     VM_CurrentContext = ctx;
     for (RValue& v : args) RValue_FreeIfNeeded(&v);

@@ -146,12 +146,17 @@ bool FullAdd(const RValue* l, const RValue* r, RValue* out) {
             const char* a = RValue_StringText(&sl) ? RValue_StringText(&sl) : "";
             const char* b = RValue_StringText(&sr) ? RValue_StringText(&sr) : "";
             const size_t la = std::strlen(a), lb = std::strlen(b);
-            SharedString* s = SharedString::CreateUninitialised(int32_t(la + lb));
-            std::memcpy(s->text, a, la);
-            std::memcpy(s->text + la, b, lb + 1);
-            out->flags = 0;
-            out->kind = kKindString;
-            out->str = s;
+            SharedString* s = la + lb > size_t(INT32_MAX) - 1 ? nullptr : SharedString::CreateUninitialised(int32_t(la + lb));
+            if (s) {
+                std::memcpy(s->text, a, la);
+                std::memcpy(s->text + la, b, lb + 1);
+                out->flags = 0;
+                out->kind = kKindString;
+                out->str = s;
+            } else {
+                JS_ThrowRangeError("Invalid string length");
+                ok = false;
+            }
         }
         RValue_FreeIfNeeded(&sl);
         RValue_FreeIfNeeded(&sr);

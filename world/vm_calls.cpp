@@ -1,5 +1,6 @@
 // world/vm_calls.cpp: calls of built-ins and scripts, returns, `exit`, `dup` and the call stack they leave.
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -48,10 +49,17 @@ uint8_t* PlaceResult(uint8_t* sp, int argc, const RValue& result) {
     return at;
 }
 
+// The most arguments a call with fewer than its routine reads is padded to; no routine reads more.
+constexpr int kPaddedArguments = 32;
+
 uint8_t* CallBuiltin(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
     const BuiltinFunctionRecord* record = Builtin_Record(id);
     if (!record || !record->routine) {
         VM_Fail(ctx, "DoCall :: Execution Error - function index %d is not registered", id);
+        return sp;
+    }
+    if (argc < record->argumentCount && record->argumentCount > kPaddedArguments) {
+        VM_Fail(ctx, "DoCall :: Execution Error - %s takes %d arguments, %d given", record->name, record->argumentCount, argc);
         return sp;
     }
     if (argc == 0 && !VM_CheckPush(ctx, sp, 24, "DoCall")) return sp;
@@ -65,7 +73,18 @@ uint8_t* CallBuiltin(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
     StackTrace_Push(&trace, record->name, -1);
     ctx->builtinStackTop = sp + int64_t(argc) * 16;
     if (ProfilerEnabled) CProfiler::Begin(kProfileBuiltin, id);
-    record->routine(&result, ctx->self, ctx->other, argc, argc ? args : nullptr);
+    if (__builtin_expect(argc < record->argumentCount || argc == 0, 0)) {
+        // Fewer than the routine reads: it gets the given ones followed by undefined values, never
+        // the bytes past them (nor null).
+        RValue given[kPaddedArguments];
+        const int n = std::max(record->argumentCount, 1);
+        for (int i = 0; i < n; ++i) RValue_SetUndefined(&given[i]);
+        if (argc) std::memcpy(static_cast<void*>(given), args, size_t(argc) * sizeof(RValue));
+        record->routine(&result, ctx->self, ctx->other, argc, given);
+        if (argc) std::memcpy(static_cast<void*>(args), given, size_t(argc) * sizeof(RValue));
+    } else {
+        record->routine(&result, ctx->self, ctx->other, argc, args);
+    }
     Profiler_EndIfEnabled();
     StackTrace_Pop(&trace);
     CurrentBuiltin = savedBuiltin;

@@ -68,15 +68,19 @@ bool Repeat(int32_t n, const SharedString* s, Result* out) {
     const int64_t count = n > 0 ? n : 0;
     if (unit * count > kMaxTextBytes) return false;
     SharedString* made = SharedString::CreateUninitialised(int32_t(unit * count));
+    if (!made) return false;
     for (int64_t i = 0; i < count; ++i) std::memcpy(made->text + i * unit, text, size_t(unit));
     made->text[unit * count] = '\0';
     *out = {VMOperand::String, 0.0, 0, made};
     return true;
 }
 
+// Null when the joined text would not fit a signed 32-bit length.
 SharedString* Join(const SharedString* l, const SharedString* r) {
-    const int32_t ln = l ? l->length : 0, rn = r ? r->length : 0;
-    SharedString* joined = SharedString::CreateUninitialised(ln + rn);
+    const int64_t ln = l ? l->length : 0, rn = r ? r->length : 0;
+    if (ln + rn > kMaxTextBytes) return nullptr;
+    SharedString* joined = SharedString::CreateUninitialised(int32_t(ln + rn));
+    if (!joined) return nullptr;
     if (ln) std::memcpy(joined->text, l->text, size_t(ln));
     if (rn) std::memcpy(joined->text + ln, r->text, size_t(rn));
     joined->text[ln + rn] = '\0';
@@ -186,6 +190,10 @@ uint8_t* Operate(Arith op, const VMOperatorTexts& texts, uint32_t word, uint8_t*
             divisorOk = Numeric(op, l, r, &out);
         } else if (op == Arith::Add && l.kind == VMOperand::String && r.kind == VMOperand::String) {
             out = {VMOperand::String, 0.0, 0, Join(l.str, r.str)};
+            if (!out.str) {
+                VM_Fail(ctx, "DoAdd :: Execution Error - a string of %lld bytes is too long",
+                        static_cast<long long>(l.str ? l.str->length : 0) + (r.str ? r.str->length : 0));
+            }
         } else if (op == Arith::Mul && r.kind == VMOperand::String && (l.kind == VMOperand::Real || l.kind == VMOperand::Int32)) {
             const int32_t n = l.kind == VMOperand::Real ? Real_TruncToInt32(l.real) : int32_t(l.integer);
             if (!Repeat(n, r.str, &out)) {

@@ -48,6 +48,11 @@ bool DecodeRef(uint32_t word, const uint8_t* operand, uint8_t** sp, VMExec* ctx,
         if (!VM_CheckPop(ctx, *sp, 4, who)) return false;
         out->scope = VM_ReadInt32(*sp);
         *sp += 4;
+        // The load's stack check counts object operands only for scopes in the instruction.
+        if (out->scope == kVMScopeStackObject || out->scope == kVMScopeStackObjectKey) {
+            VM_Fail(ctx, "%s :: Execution Error - object scope %d must be given in the instruction", who, out->scope);
+            return false;
+        }
     }
     if (ref & kRefInstanceScope) out->scope += 100000;
     out->id = int32_t(ref & kRefIdMask);

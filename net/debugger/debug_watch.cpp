@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/builtin_registry.h"
 #include "core/rvalue.h"
 #include "core/value_convert.h"
 #include "core/variable_names.h"
 #include "core/vm_buffer.h"
+#include "core/vm_verify.h"
 #include "net/debugger/debug_io.h"
 #include "net/debugger/debug_values.h"
 #include "world/instance.h"
@@ -131,6 +133,13 @@ bool RunLinked(const DebugWatchCode& watch, RValue* result) {
         if (!self) self = Placeholder;
         if (!other) other = Placeholder;
     }
+    // The debugger's code meets the same stack check as the game's before it runs.
+    int tryHook = -1, tryUnhook = -1;
+    if (!Builtin_ResolveName("@@try_hook@@", &tryHook)) tryHook = -1;
+    if (!Builtin_ResolveName("@@try_unhook@@", &tryUnhook)) tryUnhook = -1;
+    const int32_t entry = 0;
+    std::string why;
+    if (!VM_VerifyBlock(watch.code.data(), int32_t(watch.code.size()), &entry, 1, tryHook, tryUnhook, &why)) return false;
     // The block borrows the linked bytes; the interpreter checks every branch and operand in them.
     VMBuffer buffer(watch.code.data(), int32_t(watch.code.size()), false);
     return VM_RunDebuggerCode(&buffer, &watch.strings, self, other, locals, result);

@@ -82,4 +82,24 @@ TEST(ScriptNumberText, WhiteSpaceFollowsTheCategoriesAndRadixDigitsBothCases) {
     EXPECT_FALSE(JS_IsRadixDigit('2', 2));
 }
 
+// Many significant digits need more room than the shortest form: up to a double's exact expansion.
+TEST(NumberText, ManyDigitsStayInsideTheBuffers) {
+    char buffer[2048];
+    for (int n : {40, 60, 767, 5000}) {
+        SCOPED_TRACE(n);
+        const double third = 1.0 / 3.0;
+        char* end = Dtoa_FormatShortest(buffer, &third, n, sizeof buffer);
+        if (size_t(n) + 10 > sizeof buffer) {
+            EXPECT_EQ(end, nullptr);
+            continue;
+        }
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(std::string(buffer, 10), "0.33333333");
+    }
+    const double tiny = 5e-324;
+    char* end = Dtoa_FormatShortest(buffer, &tiny, 767, sizeof buffer);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(std::string(buffer, end).substr(0, 6), "4.9406");
+}
+
 }  // namespace

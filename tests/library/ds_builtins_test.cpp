@@ -1,6 +1,7 @@
 // tests/library/ds_builtins_test.cpp: the ds_* built-ins: registration order, ids and their reuse, bad ids, nested marks and grid access.
 #include <string>
 
+#include "library/ds_list.h"
 #include "tests/library/ds_fixture.h"
 
 namespace {
@@ -246,6 +247,26 @@ TEST_F(DsBuiltins, AsynchronousMapsAndTheQueueDrain) {
     DsQueue_Dequeue(&out, int32_t(q));
     EXPECT_EQ(out.real, 4.0);
     EXPECT_EQ(DsQueue_Size(-1), 0);
+}
+
+// Sizes from scripts are bounded before memory is sized from them: the call changes nothing (or
+// stays within the bound) instead of writing through a failed allocation.
+TEST_F(DsBuiltins, HugeIndicesAndBucketCountsSizeNoMemory) {
+    const double list = Real("ds_list_create");
+    for (double index : {3e8, 2147483647.0, double(CDS_List::kMaxListSlots)}) {
+        Do("ds_list_set", {N(list), N(index), N(7)});
+        EXPECT_EQ(Real("ds_list_size", {N(list)}), 0.0) << index;
+    }
+    Do("ds_list_set", {N(list), N(2), N(7)});
+    EXPECT_EQ(Real("ds_list_size", {N(list)}), 3.0);
+    EXPECT_EQ(Real("ds_list_find_value", {N(list), N(2)}), 7.0);
+    for (double buckets : {268435456.0, 2147483647.0}) {
+        const double map = Real("ds_map_create", {N(buckets)});
+        Do("ds_map_add", {N(map), N(1), N(2)});
+        EXPECT_EQ(Real("ds_map_find_value", {N(map), N(1)}), 2.0) << buckets;
+        Do("ds_map_destroy", {N(map)});
+    }
+    EXPECT_EQ(TakeFatal(), "");
 }
 
 }  // namespace

@@ -78,6 +78,13 @@ TEST_F(Strings, TableOfCases) {
         {"ord", {"\xE2\x82\xAC!"}, 0x20AC},
         {"string_copy", {"hello", 2, 3}, "ell"},
         {"string_copy", {"hello", 0, 2}, "he"},
+        // A last character cut short by the terminator is no character to any of them.
+        {"string_length", {"ab\xE2\x82"}, 2},
+        {"string_char_at", {"ab\xE2\x82", 3}, ""},
+        {"string_copy", {"ab\xE2\x82", 2, 5}, "b"},
+        {"string_replace_all", {"ab\xE2\x82", "b", "c"}, "ac\xE2\x82"},
+        {"string_replace_all", {"ab\xE2\x82", "\xE2\x82", "x"}, "ab\xE2\x82"},
+        {"string_replace", {"\xE2", "\xE2", "x"}, "\xE2"},
         {"string_copy", {"hello", 4, 99}, "lo"},
         {"string_copy", {"hello", 9, 2}, ""},
         {"string_copy", {"hello", 2, -1}, ""},
@@ -208,6 +215,12 @@ TEST_F(Strings, FormatNeedsNoFixedBuffer) {
     ASSERT_EQ(text.size(), 700u);
     EXPECT_EQ(text.find_first_not_of(' '), 398u);
     EXPECT_EQ(text.substr(398, 6), "0.3333");
+    // Billions of decimals stop at the last one a double can have: measured at once, not in minutes.
+    RValue wide = builtin_test::Call("string_format", {Real(1), Real(10), Real(2e9)});
+    const std::string padded = Text(wide);
+    RValue_Free(&wide);
+    EXPECT_EQ(padded.size(), 10u + 1074u);
+    EXPECT_EQ(padded.substr(padded.size() - 1076, 3), "1.0");
 }
 
 TEST(Utf8, IllFormedTextStopsAtTheTerminator) {

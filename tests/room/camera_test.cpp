@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <optional>
+#include <limits>
 #include <vector>
 
 #include "core/builtin_registry.h"
@@ -430,6 +431,20 @@ TEST_F(Cameras, ALoadedRecordWithoutAnIdTakesTheNextOne) {
     ASSERT_TRUE(CameraManager.Load(&saved));
     ASSERT_EQ(CameraManager.Count(), 1);
     EXPECT_EQ(CameraManager.At(0)->GetId(), 5);
+}
+
+// A saved id at the top of the range leaves no id for the next camera: the section is refused and
+// the cameras stay as they were, instead of the next id wrapping.
+TEST_F(Cameras, ASavedIdAtTheTopOfItsRangeIsRefused) {
+    CameraManager.CreateCamera()->id = std::numeric_limits<int32_t>::max();
+    Buffer_Standard saved(1, buffer_grow, 1);
+    CameraManager.Save(&saved);
+    CameraManager.Reset();
+    CameraManager.CreateCamera();
+    saved.Seek(buffer_seek_start, 0);
+    EXPECT_FALSE(CameraManager.Load(&saved));
+    ASSERT_EQ(CameraManager.Count(), 1);
+    EXPECT_EQ(CameraManager.At(0)->GetId(), 0);
 }
 
 // ---- Rooms in layer mode -----------------------------------------------------------------------

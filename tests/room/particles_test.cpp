@@ -207,6 +207,19 @@ TEST_F(Particles, DestroyedTypesLeaveTheirParticlesAgingUntilANewTypeTakesThemOv
     EXPECT_EQ(t.colourKind, 0);
 }
 
+// A script's burst count sizes the system only up to its bound; before, a failed growth was written through.
+TEST_F(Particles, AHugeBurstStopsAtTheSystemsBound) {
+    const int32_t system = ParticleSystem_Create(-1, true);
+    const int32_t type = ParticleType_Create();
+    const int32_t emitter = ParticleEmitter_Create(system);
+    ParticleEmitter_SetRegion(system, emitter, 0, 10, 0, 10, kEmitterRectangle, kEmitterLinear);
+    ParticleEmitter_Burst(system, emitter, type, 70000000);
+    EXPECT_EQ(ParticleSystem_Count(system), 1 << 21);
+    ParticleEmitter_Burst(system, emitter, type, 5);
+    EXPECT_EQ(ParticleSystem_Count(system), 1 << 21);
+    ParticleSystem_Destroy(system);
+}
+
 TEST_F(Particles, BurstsStayInsideTheirShapes) {
     const int32_t system = ParticleSystem_Create(-1, true);
     const int32_t type = ParticleType_Create();

@@ -284,10 +284,16 @@ TEST_F(RunnerProcess, ARefusedContainerSaysWhyOnStandardErrorInHeadlessRuns) {
     ASSERT_LT(FormLayout_Find(layout, "AGRP")->dataOffset, FormLayout_Find(layout, "SCPT")->dataOffset);
     const uint32_t objectEntry = Form_Read32(bytes, FormLayout_Find(layout, "OBJT")->dataOffset + 4);
     Form_Write32(bytes, FormLayout_Find(layout, "SCPT")->dataOffset + 4, objectEntry);
-    const ProcessRun r = Run({"-game", Write("refused.win", bytes), "-headless"});
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("Failed to load the game: SCPT: entry outside the chunk\n"), std::string::npos) << r.err;
+    const std::string path = Write("refused.win", bytes);
+    for (bool headless : {true, false}) {
+        SCOPED_TRACE(headless);
+        const ProcessRun r = headless ? Run({"-game", path, "-headless"}) : Run({"-game", path});
+        EXPECT_EQ(r.status, 1) << r.err;
+        if (headless) {
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_NE(r.err.find("Failed to load the game: SCPT: entry outside the chunk\n"), std::string::npos) << r.err;
+    }
 }
 
 // Before the main loop a termination signal ends the process as its default would; once the game
@@ -332,6 +338,18 @@ TEST(CrashFilter, HeadlessFaultPrintsTheReportAndEndsWithStatusOne) {
         },
         ::testing::ExitedWithCode(1), "");
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under the sanitizers a fault reaches their report after the filter's frames: it is not hidden.
+TEST(CrashFilter, SanitizerBuildsHandTheFaultToTheSanitizer) {
+    EXPECT_EXIT(
+        {
+            Platform_InstallCrashFilter();
+            std::raise(SIGSEGV);
+        },
+        ::testing::ExitedWithCode(1), "AddressSanitizer");
+}
+#endif
 
 }  // namespace
 
@@ -667,4 +685,35 @@ TEST_F(RunnerProcess, ABytecodeChainOutsideTheCodeEndsWithStatusOne) {
     Form_Write32(bytes, FormLayout_Find(layout, "VARI")->dataOffset + 12 + 16, 8);
     const ProcessRun r = Run({"-game", Write("chain.win", bytes), "-headless"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
+}
+
+// Code whose stack types do not hold is refused at load, with the reason, before any of it runs.
+TEST_F(RunnerProcess, IllTypedBytecodeIsRefusedWithItsReason) {
+    FormWriter game;
+    game.codes.push_back(GameCode("room_creation", "push.i 5\nconv.i.v\nconv.s.v\npopz.v\n", &game.stringTable));
+    FormRoom room = room_test::Room("rm_first");
+    room.creationCode = 0;
+    game.rooms = {room};
+    game.header.roomOrder = {0};
+    const ProcessRun r = Run({"-game", Write("illtyped.win", game.Build())});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("Failed to load the game: CODE: room_creation: at offset 12: conv expects s on the stack, which holds v"),
+              std::string::npos)
+        << r.err;
+}
+
+// A VM error in a running game ends it with the error's status; the exit frees what the run made,
+// so the leak checker of sanitizer builds leaves the status alone.
+TEST_F(RunnerProcess, AVMErrorEndsTheGameWithItsStatusAndNoLeak) {
+    FormWriter game;
+    game.codes.push_back(GameCode("room_creation", "push.v global.never\npopz.v\n", &game.stringTable));
+    game.options.bits |= kFormOptionNewAudio;
+    game.audioGroups = {"audiogroup_default", "ag_sfx"};
+    FormRoom room = room_test::Room("rm_first");
+    room.creationCode = 0;
+    game.rooms = {room};
+    game.header.roomOrder = {0};
+    const ProcessRun r = Run({"-game", Write("vmerror.win", game.Build())});
+    EXPECT_EQ(r.status, 255) << r.out << r.err;
+    EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
 }

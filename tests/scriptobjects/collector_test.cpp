@@ -1,4 +1,5 @@
 // tests/scriptobjects/collector_test.cpp: what a collection frees (unreachable objects, cycles included) and what it keeps.
+#include "core/builtin_registry.h"
 #include "core/current_object_stack.h"
 #include "core/frame_hooks.h"
 #include "library/ds_map.h"
@@ -7,6 +8,7 @@
 #include "library/ds_stack.h"
 #include "library/ds_tables.h"
 #include "scriptobjects/collector.h"
+#include "scriptobjects/operators.h"
 #include "tests/scriptobjects/script_objects_fixture.h"
 #include "world/instance.h"
 
@@ -140,13 +142,34 @@ TEST_F(Collector, DestroyAllObjectsLeavesNoObjectOrPropertyBehind) {
     EXPECT_EQ(ValueCellPool_UsedCount(), 0);
 }
 
-TEST_F(Collector, DoesNothingWhileScriptObjectsAreOff) {
-    VxObjectBase* loose = JS_NewPlainObject();
-    const int32_t index = loose->tableIndex;
+// The object and array built-ins make objects in every mode: with script objects off they are
+// collected too, so a game that makes two a step keeps its memory flat.
+TEST_F(Collector, CollectsWhileScriptObjectsAreOffAndMemoryStaysFlat) {
+    int newObject = -1, newArray = -1;
+    if (!Builtin_ResolveName("@@NewObject@@", &newObject)) JS_RegisterSupportFunctions();
+    ASSERT_TRUE(Builtin_ResolveName("@@NewObject@@", &newObject));
+    ASSERT_TRUE(Builtin_ResolveName("@@NewArray@@", &newArray));
     ScriptObjectsEnabled = false;
     GC_Collect();
+    const int32_t entriesAtStart = GlobalObjectTable.count;
+    VxObjectBase* kept = nullptr;
+    for (int step = 0; step < 10000; ++step) {
+        RValue made[2];
+        for (int k = 0; k < 2; ++k) {
+            RValue_SetUndefined(&made[k]);
+            Builtin_CallByIndex(nullptr, nullptr, &made[k], 0, k == 0 ? newObject : newArray, nullptr);
+        }
+        ASSERT_EQ(made[0].Kind(), kKindObject);
+        // The last object stays reachable through the global object; everything else is garbage.
+        GlobalScriptObject->AddObjectProperty("kept", made[0].obj, kAttrAll);
+        kept = made[0].obj;
+        RValue_FreeIfNeeded(&made[0]);
+        RValue_FreeIfNeeded(&made[1]);
+        GC_Collect();
+        ASSERT_LE(GlobalObjectTable.count, entriesAtStart + 2) << step;
+    }
+    EXPECT_TRUE(Alive(kept, kept->tableIndex));
     ScriptObjectsEnabled = true;
-    EXPECT_TRUE(Alive(loose, index));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // tests/scriptobjects/functions_exceptions_test.cpp: native function calls, apply/call/bind, instanceof, Error objects and uncaught throws.
+#include <limits>
+
 #include "scriptobjects/array_objects.h"
 #include "scriptobjects/object_builtins.h"
 #include "tests/scriptobjects/script_objects_fixture.h"
@@ -126,6 +128,17 @@ TEST_F(FunctionsAndErrors, UncaughtThrowsEndTheGameWithTheirText) {
     EXPECT_EQ(Thrown(), "ReferenceError: unimplemented function");
     Call(Path("encodeURI"), GlobalScriptObject);
     EXPECT_EQ(Thrown(), "ReferenceError: unimplemented function");
+}
+
+// Calls are padded to a function's "length": any number there is bounded as an argument count is,
+// so a huge or endless one neither overflows the conversion nor sizes a huge argument array.
+TEST_F(FunctionsAndErrors, AFunctionsLengthIsBoundedAsAnArgumentCount) {
+    CScriptRef* f = JS_CreateNativeFunction(nullptr, 2, false);
+    EXPECT_EQ(JS_FunctionLength(f), 2);
+    for (double length : {1e12, 1e300, std::numeric_limits<double>::infinity()}) {
+        f->AddRealProperty("length", length, kAttrNone);
+        EXPECT_EQ(JS_FunctionLength(f), 65535) << length;
+    }
 }
 
 }  // namespace

@@ -35,36 +35,40 @@ protected:
 
 TEST_F(VMListing, ListsEveryInstructionInItsColumns) {
     const std::vector<std::string> lines = List(R"(
+        push.v self.x
         popz.v
         push.d 1.5
+        popz.d
         push.s "hi"
+        popz.s
+        push.v self.x
+        push.e -3
         add.i.v
         call.i show_debug_message 1
+        popz.v
     top:
-        push.v self.x
         b top
-        push.e -3
     )");
+    // Operands that index the string, variable and function tables are checked by their text.
     const std::vector<std::string> expected = {
-        "00000000 : 0000059e                 popz.v    ",
-        "00000004 : 000000c0000000000000f83f push.d    1.500000",
-        "00000010 : 000006c0",  // the string entry's index differs with the table; checked below
-        "00000018 : 0000520c                 add.i.v   ",
-        "0000001c : 010002d9",
-        "00000024 : ffff05c0",
-        "0000002c : feff7fb6                 b         0x00000024",
+        "00000000 : ffff05c0",
+        "00000008 : 0000059e                 popz.v    ",
+        "0000000c : 000000c0000000000000f83f push.d    1.500000",
+        "00000018 : 0000009e                 popz.d    ",
+        "0000001c : 000006c0",
+        "00000024 : 0000069e                 popz.s    ",
+        "00000028 : ffff05c0",
         "00000030 : fdff0fc0                 push.e    -3",
+        "00000034 : 0000520c                 add.i.v   ",
+        "00000038 : 010002d9",
+        "00000040 : 0000059e                 popz.v    ",
+        "00000044 : 000000b6                 b         0x00000044",
     };
     ASSERT_EQ(lines.size(), expected.size());
-    EXPECT_EQ(lines[0], expected[0]);
-    EXPECT_EQ(lines[1], expected[1]);
-    EXPECT_EQ(lines[2].substr(0, 19), expected[2]);
-    EXPECT_NE(lines[2].find("push.s    \"hi\""), std::string::npos) << lines[2];
-    EXPECT_EQ(lines[3], expected[3]);
-    EXPECT_NE(lines[4].find("call.i    show_debug_message"), std::string::npos) << lines[4];
-    EXPECT_NE(lines[5].find("push.v    $x$"), std::string::npos) << lines[5];
-    EXPECT_EQ(lines[6], expected[6]);
-    EXPECT_EQ(lines[7], expected[7]);
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].substr(0, expected[i].size()), expected[i]) << i;
+    EXPECT_NE(lines[0].find("push.v    $x$"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[4].find("push.s    \"hi\""), std::string::npos) << lines[4];
+    EXPECT_NE(lines[9].find("call.i    show_debug_message"), std::string::npos) << lines[9];
 }
 
 TEST_F(VMListing, NamesAndSuffixes) {

@@ -20,6 +20,7 @@ namespace {
 constexpr int kNone = -1;
 constexpr uint32_t kMissingText = 0xFFFFFFF0u;  // a string variable whose record has no text
 constexpr uint32_t kNoRecord = 0xFFFFFFF1u;     // a typed string item without a record
+constexpr uint32_t kGiBLength = 0xFFFFFFF2u;    // a typed string whose record says it holds 1 GiB
 
 // One stack item: a typed item, or a variable (type 5) of `kind`.
 struct Item {
@@ -37,6 +38,7 @@ Item L(int64_t v) { return {kVMTypeLong, 0.0, v}; }
 Item B(int64_t v) { return {kVMTypeBool, 0.0, v}; }
 Item S(const char* t) { return {kVMTypeString, 0.0, 0, t}; }
 Item SNone() { return {kVMTypeString, 0.0, 0, nullptr, kNoRecord}; }
+Item SGiB(const char* t) { return {kVMTypeString, 0.0, 0, t, kGiBLength}; }
 Item VR(double v) { return {kVMTypeVariable, v, 0, nullptr, kKindNumber}; }
 Item VB(double v) { return {kVMTypeVariable, v, 0, nullptr, kKindBool}; }
 Item VI(int64_t v) { return {kVMTypeVariable, 0.0, v, nullptr, kKindInt32}; }
@@ -77,6 +79,8 @@ const std::vector<Case> kArithmetic = {
     {kAdd, VS("ab"), S("cd"), VS("abcd")},
     {kAdd, S("ab"), S("cd"), S("abcd")},
     {kAdd, SNone(), S("cd"), S("cd")},
+    // Two texts of 1 GiB would need a length past 32 bits: an error, not a write through null.
+    Err(kAdd, SGiB("a"), SGiB("b"), "DoAdd :: Execution Error - a string of 2147483648 bytes is too long"),
     {kAdd, VB(1), VI(2), VR(3)},
     {kAdd, VI(5), I(7), VI(12)},
     {kAdd, VI(INT32_MAX), I(1), VI(INT32_MIN)},
@@ -456,6 +460,8 @@ protected:
                 return sp;
             case kVMTypeString: {
                 SharedString* s = item.kind == kNoRecord ? nullptr : SharedString::Create(item.text);
+                // Only the length is large: a join must refuse it before copying anything.
+                if (item.kind == kGiBLength) s->length = int32_t(1) << 30;
                 sp -= kVMStringItemBytes;
                 std::memcpy(sp, &s, sizeof s);
                 return sp;

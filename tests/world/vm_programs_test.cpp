@@ -237,8 +237,6 @@ TEST_F(VMRun, ErrorsNameTheirCause) {
         {"an unset local", {{"main", "push.l local.never\npopz.v\n"}}, "local variable never(100000, -2147483648) not set before reading it."},
         {"an unset global", {{"main", "push.v global.g\npopz.v\n"}}, "Variable global.g(100000, -2147483648) not set before reading it."},
         {"an argument past the count", {{"main", "push.v arg.2\npopz.v\n"}}, "Variable <unknown_object>.argument2(2, -2147483648) not set before reading it."},
-        {"a pop past the call's items", {{"main", "popz.v\n"}}, "DoPopNull :: Execution Error - VM stack underflow"},
-        {"a return with nothing", {{"main", "call.i empty 0\npopz.v\n"}, {"empty", "ret.v\n"}}, "DoRet :: Execution Error - VM stack underflow"},
         {"a negative array index", {{"main", "push.e -1\nbreak 65535\n"}}, "Array index must be positive"},
         {"an index too large", {{"main", "push.i 32000\nbreak 65535\n"}}, "Array index must be < 32000"},
         {"a write to all", {{"main", "pushi 1\npop.v.i all.v\n"}}, "Pop :: Execution Error - Variable references invalid object (-3).v"},
@@ -276,18 +274,110 @@ TEST_F(VMRun, CallIdsOutsideTheTablesAreErrors) {
     }
 }
 
-TEST_F(VMRun, BranchesIntoAnOperandAreErrors) {
+// Code whose stack types do not hold on every path is refused at load with the reason; none of it runs.
+TEST_F(VMRun, IllTypedCodeIsRefusedAtLoad) {
+    struct Refusal {
+        const char* what;
+        std::vector<Code> codes;
+        std::string reason;
+    };
+    const std::vector<Refusal> cases = {
+        {"a number read as a text", {{"main", "push.i 5\nconv.i.v\nconv.s.v\npopz.v\n"}},
+         "CODE: main: at offset 12: conv expects s on the stack, which holds v"},
+        {"a pop past the frame", {{"main", "popz.v\n"}}, "CODE: main: at offset 0: popz pops past the frame"},
+        {"a return with nothing", {{"main", "call.i empty 0\npopz.v\n"}, {"empty", "ret.v\n"}},
+         "CODE: empty: at offset 0: ret pops past the frame"},
+        {"a text added to a number", {{"main", "push.s \"a\"\npush.i 1\nadd.i.s\npopz.s\n"}},
+         "CODE: main: at offset 16: add.i.s does not combine its operands"},
+        {"a text stored as a number", {{"main", "push.s \"a\"\npop.v.d global.g\n"}},
+         "CODE: main: at offset 8: pop expects d on the stack, which holds s"},
+        {"paths that leave different items", {{"main", "push.i 1\nbt skip\npush.i 2\nskip:\nexit.i\n"}},
+         "CODE: main: at offset 20: paths meet with 0 and 1 stack items"},
+        {"a loop that grows the stack", {{"main", "top:\npush.i 1\nb top\n"}}, "CODE: main: at offset 0: paths meet with 0 and 1 stack items"},
+        {"a value copied as numbers", {{"main", "push.v global.g\ndup.i 1\n"}}, "CODE: main: at offset 8: dup.i cannot copy v"},
+        {"half a value copied", {{"main", "push.i 1\npush.v global.g\ndup.d 0\n"}},
+         "CODE: main: at offset 16: dup.d cannot copy v"},
+        {"popenv without a with-block", {{"main", "push.i 1\nhere:\npopenv here\n"}},
+         "CODE: main: at offset 8: popenv expects with-record on the stack, which holds i"},
+        {"a with-record used as a number", {{"main", "push.e -1\npushenv done\npopz.i\ndone:\npopenv done\n"}},
+         "CODE: main: at offset 8: popz expects i on the stack, which holds with-record"},
+        {"a scope taken as a value", {{"main", "push.v global.g\npop.v.v stack.x\n"}},
+         "CODE: main: at offset 8: pop expects i on the stack, which holds v"},
+        {"a try handler at a computed offset", {{"main", "push.v global.g\npush.v global.g\ncall.i @@try_hook@@ 2\npopz.v\n"}},
+         "CODE: main: at offset 16: a try handler whose offset is no constant"},
+        // A handler resumes at the level the hook recorded: the body may not pop what lies below it.
+        {"a try body that pops below its level",
+         {{"main", "push.s \"x\"\npush.i -1\nconv.i.v\npush.i -1\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v\npopz.s\n"}},
+         "CODE: main: at offset 44: popz pops below the level of a try block"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        game = FormWriter();
+        Assemble(c.codes);
+        EXPECT_FALSE(LoadGame());
+        EXPECT_EQ(GameData_RefusalReason() ? std::string(GameData_RefusalReason()) : "", c.reason);
+        Script_ClearTable();
+    }
+    // Raw words: push.i 7 (its operand at 4), then b -1 word, into the operand.
     game = FormWriter();
     FormCode code;
     code.name = "main";
-    // push.i 7 (operand word at 4), then b -1 word: into the operand.
     const uint32_t words[] = {0xC0020000u | 0x40000000u, 7, 0xB6000000u | 0x7FFFFFu};
     code.bytecode.resize(sizeof words);
     std::memcpy(code.bytecode.data(), words, sizeof words);
     game.codes.push_back(code);
-    ASSERT_TRUE(LoadGame());
-    RunProgram();
-    EXPECT_EQ(LastError(), "Branch :: Execution Error - target 4 is not an instruction");
+    EXPECT_FALSE(LoadGame());
+    EXPECT_STREQ(GameData_RefusalReason(), "CODE: main: at offset 8: a branch to 4, which is no instruction");
+}
+
+// A built-in called with fewer arguments than it reads gets undefined ones, never the stack's bytes.
+TEST_F(VMRun, BuiltinsCalledWithTooFewArgumentsReadUndefinedValues) {
+    for (const char* call : {"call.i highscore_add 0", "call.i draw_highscore 1", "call.i string_copy 1",
+                             "call.i ads_move 0", "call.i ds_list_set 0", "call.i string_char_at 0"}) {
+        SCOPED_TRACE(call);
+        game = FormWriter();
+        const std::string text = std::string(call).back() == '1'
+                                     ? std::string("push.s \"x\"\nconv.s.v\n") + call + "\npopz.v\n"
+                                     : std::string(call) + "\npopz.v\n";
+        Assemble({{"main", text}});
+        ASSERT_TRUE(LoadGame()) << GameData_RefusalReason();
+        RunProgram();
+        Error_ResetState();
+        Script_ClearTable();
+    }
+}
+
+// Texts, numbers, with-blocks and copies of values that agree on every path load.
+TEST_F(VMRun, WellTypedCodeOverEveryConstructLoads) {
+    Assemble({{"main", R"(
+        push.s "ab"
+        push.s "cd"
+        add.s.s
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+        push.i 3
+        push.d 0.5
+        add.d.i
+        conv.d.v
+        call.i show_debug_message 1
+        popz.v
+        push.e -1
+        pushenv done
+        push.i 1
+        pop.v.i self.n
+    done:
+        popenv done
+        push.v self.n
+        dup.v 0
+        add.v.v
+        call.i show_debug_message 1
+        popz.v
+        push.v global.missing_text
+        conv.v.s
+        popz.s
+    )"}});
+    ASSERT_TRUE(LoadGame()) << GameData_RefusalReason();
 }
 
 TEST_F(VMRun, TheCallStackListsEveryCall) {
