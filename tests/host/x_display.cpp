@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-extern char** environ;
+#include "tests/fixtures/tied_child.h"
 
 namespace {
 
@@ -124,21 +123,16 @@ XvfbServer::XvfbServer() {
         failure_ = "no pipe";
         return;
     }
-    const std::string fd = std::to_string(fds[1]);
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);  // the server gets only the end it writes to
     // -noreset: a server resets when its last client leaves, and a test's next connection made
-    // during that reset is refused.
-    const char* argv[] = {"Xvfb",    "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                          "tcp",     "-noreset",   nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // during that reset is refused. The server ends with this process, even one that crashed or
+    // was killed; SIGTERM lets it remove its lock file.
+    TiedChildIo io;
+    io.deathSignal = SIGTERM;
+    const pid_t pid = TiedChild_Spawn(
+        "Xvfb", {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, io);
     close(fds[1]);
-    if (spawned != 0) {
+    if (pid < 0) {
         close(fds[0]);
         failure_ = "Xvfb is not installed";
         return;
