@@ -4,6 +4,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
@@ -24,12 +25,15 @@ constexpr int kStartSeconds = 20;   // a loaded machine starts Xvfb slowly
 constexpr int kWindowSeconds = 30;  // how long a script waits for its window
 
 // A window may be gone by the time the driver acts on it; errors on the driver's own connection are
-// not fatal. Any other connection's errors go to the handler that was there before.
+// not fatal. SDL wakes its event wait with a message sent on a second connection of its own, and on
+// a loaded server that message can be handled after the window it names was destroyed: that
+// BadWindow is not fatal either. Any other error goes to the handler that was there before.
 Display* DriverDisplay = nullptr;
 XErrorHandler PreviousHandler = nullptr;
 
 int OnXError(Display* d, XErrorEvent* e) {
     if (d == DriverDisplay || !PreviousHandler) return 0;
+    if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
     return PreviousHandler(d, e);
 }
 
@@ -73,6 +77,16 @@ Window NextMapped(Display* d, std::chrono::steady_clock::time_point deadline) {
         pollfd p{ConnectionNumber(d), POLLIN, 0};
         poll(&p, 1, int(left.count()));
     }
+}
+
+// Gives the window the keyboard; false when the server did not (the window is gone or unviewable).
+// The query is a round trip, so the focus is in place before any key the driver sends next.
+bool Focus(Display* d, Window w) {
+    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    return focus == w;
 }
 
 void PressKey(Display* d, KeyCode code) {
@@ -251,7 +265,12 @@ void XDriver::Run() {
         }
         titles_.push_back(Title(d, w));
         // Without a window manager nobody else hands out the keyboard.
-        XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+        if (!Focus(d, w)) {
+            failure_ = "window " + std::to_string(titles_.size()) + " did not take the keyboard";
+            RequestClose(d, w);  // so that the program waiting on it goes on to fail the test
+            XSync(d, False);
+            return;
+        }
         for (const Action& a : script) {
             switch (a.kind) {
                 case Action::kType:
