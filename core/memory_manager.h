@@ -4,7 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
+// AddressSanitizer is on: g++ says so with a macro, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define ENGINE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ENGINE_ASAN 1
+#endif
+#endif
+
+#if defined(ENGINE_ASAN)
 #include <sanitizer/asan_interface.h>
 // Free pool blocks are poisoned, so use after free and double free are caught inside pools too.
 #define MEM_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))

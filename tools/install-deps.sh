@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build and tests
-  g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev lld
   # the runner's own dependencies
   zlib1g-dev libpng-dev libfreetype-dev libjpeg-dev libgif-dev libogg-dev libvorbisidec-dev
   libpcre3-dev libjson-c-dev libzip-dev libbox2d-dev

@@ -117,7 +117,7 @@ TEST(MemoryManager, PoolBlockFreedTwiceIsCaught) {
     PoolsOn pools;
     void* p = MEM_ALLOC(24);
     MemoryManager_Free(p);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ENGINE_ASAN)
     EXPECT_DEATH(MemoryManager_Free(p), "freed twice");
 #endif
 }

@@ -9,10 +9,11 @@
 
 #include "core/argument_fetch.h"
 #include "core/builtin_registry.h"
+#include "core/memory_manager.h"
 #include "core/shared_array.h"
 #include "fatal_capture.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ENGINE_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -181,7 +182,7 @@ TEST_F(ValueConvert, ArraysReadElementZeroZero) {
 }
 
 TEST_F(ValueConvert, AnArrayHoldingItselfAtZeroZeroIsRefused) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ENGINE_ASAN)
     // A self-holding array is never freed by reference counts; its blocks are not this test's leak.
     __lsan::ScopedDisabler noLeakCheck;
 #endif

@@ -4,12 +4,12 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
-extern char** environ;
+#include "tests/fixtures/tied_child.h"
 
 namespace {
 
@@ -25,12 +25,15 @@ constexpr int kStartSeconds = 20;   // a loaded machine starts Xvfb slowly
 constexpr int kWindowSeconds = 30;  // how long a script waits for its window
 
 // A window may be gone by the time the driver acts on it; errors on the driver's own connection are
-// not fatal. Any other connection's errors go to the handler that was there before.
+// not fatal. SDL wakes its event wait with a message sent on a second connection of its own, and on
+// a loaded server that message can be handled after the window it names was destroyed: that
+// BadWindow is not fatal either. Any other error goes to the handler that was there before.
 Display* DriverDisplay = nullptr;
 XErrorHandler PreviousHandler = nullptr;
 
 int OnXError(Display* d, XErrorEvent* e) {
     if (d == DriverDisplay || !PreviousHandler) return 0;
+    if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
     return PreviousHandler(d, e);
 }
 
@@ -74,6 +77,16 @@ Window NextMapped(Display* d, std::chrono::steady_clock::time_point deadline) {
         pollfd p{ConnectionNumber(d), POLLIN, 0};
         poll(&p, 1, int(left.count()));
     }
+}
+
+// Gives the window the keyboard; false when the server did not (the window is gone or unviewable).
+// The query is a round trip, so the focus is in place before any key the driver sends next.
+bool Focus(Display* d, Window w) {
+    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    return focus == w;
 }
 
 void PressKey(Display* d, KeyCode code) {
@@ -124,21 +137,16 @@ XvfbServer::XvfbServer() {
         failure_ = "no pipe";
         return;
     }
-    const std::string fd = std::to_string(fds[1]);
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);  // the server gets only the end it writes to
     // -noreset: a server resets when its last client leaves, and a test's next connection made
-    // during that reset is refused.
-    const char* argv[] = {"Xvfb",    "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                          "tcp",     "-noreset",   nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // during that reset is refused. The server ends with this process, even one that crashed or
+    // was killed; SIGTERM lets it remove its lock file.
+    TiedChildIo io;
+    io.deathSignal = SIGTERM;
+    const pid_t pid = TiedChild_Spawn(
+        "Xvfb", {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, io);
     close(fds[1]);
-    if (spawned != 0) {
+    if (pid < 0) {
         close(fds[0]);
         failure_ = "Xvfb is not installed";
         return;
@@ -257,7 +265,12 @@ void XDriver::Run() {
         }
         titles_.push_back(Title(d, w));
         // Without a window manager nobody else hands out the keyboard.
-        XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+        if (!Focus(d, w)) {
+            failure_ = "window " + std::to_string(titles_.size()) + " did not take the keyboard";
+            RequestClose(d, w);  // so that the program waiting on it goes on to fail the test
+            XSync(d, False);
+            return;
+        }
         for (const Action& a : script) {
             switch (a.kind) {
                 case Action::kType:

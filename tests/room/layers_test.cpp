@@ -492,6 +492,7 @@ TEST_F(Layers, ALayerListOutsideTheGameDataRefusesTheLoad) {
 std::vector<double> Reals(RValue array) {
     std::vector<double> out;
     RValue item;
+    RValue_SetUndefined(&item);  // the get frees what the value held before
     for (int32_t i = 0; RValue_ArrayGet(&item, &array, i); ++i) {
         out.push_back(item.real);
         RValue_FreeIfNeeded(&item);
