@@ -31,7 +31,6 @@ struct GameOptionsData {
     int32_t versionMajor = 0;  // "VersionMajor" and "VersionMinor" constants
     int32_t versionMinor = 0;
     bool debugMode = false;    // "options.ini": as "-debug"
-    bool traceMode = false;    // "options.ini": as "-trace"
     bool orientLandscape = true;
     bool orientLandscapeFlipped = true;
     bool orientPortrait = true;

@@ -11,6 +11,7 @@
 #include "core/game_header.h"
 #include "core/memory_manager.h"
 #include "core/runner_settings.h"
+#include "core/vm_switches.h"
 #include "library/ini_file.h"
 #include "resources/chunk_view.h"
 #include "resources/game_data.h"
@@ -272,6 +273,6 @@ void Options_ApplyDefaultSection(const CIniFile* ini) {
         GameOptions.debugMode = true;
     }
     if (const IniKey* k = ini->FindKey("DEFAULT", "Trace"); k && DecimalValue(k->value.c_str()) != 0) {
-        GameOptions.traceMode = true;
+        VM_Switches.trace = true;
     }
 }

@@ -13,6 +13,7 @@
 #include "core/game_header.h"
 #include "core/memory_manager.h"
 #include "core/runner_settings.h"
+#include "core/vm_switches.h"
 #include "library/ini_file.h"
 #include "library/save_area.h"
 #include "resources/debug_info.h"
@@ -411,13 +412,13 @@ TEST_F(Options, OptionsFileDefaultSectionOverridesOnlyItsKeys) {
     EXPECT_FALSE(GameOptions.orientLandscape);
     EXPECT_TRUE(GameOptions.orientLandscapeFlipped);  // absent: as it was
     EXPECT_FALSE(GameOptions.debugMode);              // 0, and the "Windows" section is not "DEFAULT"
-    EXPECT_TRUE(GameOptions.traceMode);
+    EXPECT_TRUE(VM_Switches.trace);
 
     // A missing file is an empty ini file.
     CIniFile missing("/nonexistent/options.ini", true);
     EXPECT_EQ(missing.sections, nullptr);
     Options_ApplyDefaultSection(&missing);
-    EXPECT_TRUE(GameOptions.traceMode);
+    EXPECT_TRUE(VM_Switches.trace);
 }
 
 }  // namespace
