@@ -88,7 +88,7 @@ const char* ParseHeader(const uint8_t* data, uint32_t size, HeaderFields* out) {
     return nullptr;
 }
 
-uint32_t WindowFlags(uint32_t stored) { return OptionsInAWindow ? stored & ~kHeaderFlagFullScreen : stored; }
+uint32_t WindowFlags(uint32_t stored) { return RunnerSettings.inAWindow ? stored & ~kHeaderFlagFullScreen : stored; }
 
 bool Parse(const uint8_t* data, uint32_t size, HeaderFields* out) {
     if (const char* why = ParseHeader(data, size, out)) {

@@ -48,7 +48,7 @@ void NoAudio(const std::string*) {
     RunOptions.audioOff = true;
     AudioDisabled = true;
 }
-void InAWindow(const std::string*) { OptionsInAWindow = true; }
+void InAWindow(const std::string*) { RunnerSettings.inAWindow = true; }
 void Game(const std::string* v) { GameFilePath = v[0]; }
 void Exit(const std::string* v) { RunOptions.exitGame = v[0]; }
 void Dir(const std::string* v) { RunOptions.directory = v[0]; }
@@ -152,7 +152,7 @@ void ResetParseOptions() {
     RunOptions.audioOff = false;
     RunOptions.debuggerLink = false;
     AudioDisabled = false;
-    OptionsInAWindow = false;
+    RunnerSettings.inAWindow = false;
     Arguments.clear();
 }
 

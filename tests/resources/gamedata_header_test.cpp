@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/platform_paths.h"
+#include "core/runner_settings.h"
 #include "tests/resources/gamedata_fixture.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST_F(GameDataHeader, EachFormatVersionReadsTheFieldsItStores) {
         SCOPED_TRACE(c.what);
         GameHeader_Reset();
         ExternalCallsOff = false;
-        OptionsInAWindow = c.inAWindow;
+        RunnerSettings.inAWindow = c.inAWindow;
         FormWriter game;
         FormHeader& h = game.header;
         h.tag = c.tag;

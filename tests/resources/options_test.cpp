@@ -47,7 +47,7 @@ protected:
         RunnerHeadless = true;
         GameHeader.formatVersion = 16;
         LayerMode = false;
-        OptionsInAWindow = false;
+        RunnerSettings.inAWindow = false;
         GameOptions.bits = 0;
         Option_SetDefaults();
     }
@@ -55,7 +55,7 @@ protected:
         Option_SetDefaults();
         GameOptions = GameOptionsData{};
         RunnerSettings = RunnerSettingsData{};
-        OptionsInAWindow = false;
+        RunnerSettings.inAWindow = false;
         LayerMode = false;
         Language_Free();
         DebugInfo_Free();
@@ -119,7 +119,7 @@ TEST_F(Options, HeaderAndCommandLineOverrideSomeBits) {
     game.options.bits = kFormOptionFullScreen;
     GameHeader.formatVersion = 4;  // bit 0x800000 is then not read
     GameOptions.bits |= 0x800000;
-    OptionsInAWindow = true;
+    RunnerSettings.inAWindow = true;
     LayerMode = true;
     ASSERT_TRUE(Built(game).Read("OPTN", Option_Load));
     EXPECT_EQ(GameOptions.bits & kFormOptionFullScreen, 0u);

@@ -28,7 +28,7 @@ void ResetOptions() {
     RunnerShowErrors = true;
     ExternalCallsOff = false;
     CodeExecutionOn = true;
-    OptionsInAWindow = false;
+    RunnerSettings.inAWindow = false;
     GraphicsDevice.softwareSwitch = false;
     GraphicsDevice.manualClears = false;
     GraphicsDevice.alternateSync = false;
@@ -82,7 +82,7 @@ TEST_F(CommandLineTest, EverySwitchSetsItsOption) {
         {"-noerrors", [] { return !RunnerShowErrors; }},
         {"-oldexec", [] { return !CodeExecutionOn; }},
         {"-noaudio", [] { return RunOptions.audioOff; }},
-        {"-inawindow", [] { return OptionsInAWindow; }},
+        {"-inawindow", [] { return RunnerSettings.inAWindow; }},
         {"-steam", [] { return ExternalCallsOff; }},
         {"-software", [] { return GraphicsDevice.softwareSwitch; }},
         {"-intel", [] { return GraphicsDevice.manualClears && VertexBatch.intelWorkaround; }},
@@ -128,7 +128,7 @@ TEST_F(CommandLineTest, EachParseStartsFromTheDefaults) {
     Runner_ParseCommandLine("-oldexec -inawindow -audiodebug -record x.rec -noaudio -ext");
     Runner_ParseCommandLine("-game y.win");
     EXPECT_TRUE(CodeExecutionOn);
-    EXPECT_FALSE(OptionsInAWindow);
+    EXPECT_FALSE(RunnerSettings.inAWindow);
     EXPECT_EQ(RunOptions.overlayDebugFlags, 0);
     EXPECT_EQ(RunOptions.inputRecord, InputRecordMode::Off);
     EXPECT_FALSE(RunOptions.audioOff);

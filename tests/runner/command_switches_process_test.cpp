@@ -1,4 +1,4 @@
-// tests/runner/command_switches_process_test.cpp: the code runner's switches ("-trace", "-vmtrace", "-ext") in whole runs of the runner program.
+// tests/runner/command_switches_process_test.cpp: start-up settings in whole runs of the runner program: the code runner's switches ("-trace", "-vmtrace", "-ext") and the options' colours.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -36,8 +36,9 @@ bool HasLine(const std::string& out, const std::string& line) {
 // One room whose creation code runs `text` and ends the game; `scripts` become scripts 0, 1, ...
 // (codes 1, 2, ...).
 std::vector<uint8_t> OneRoomGame(const char* text, const std::vector<std::pair<const char*, const char*>>& scripts = {},
-                                 bool scriptObjects = false) {
+                                 bool scriptObjects = false, const FormOptions& options = FormOptions{}) {
     FormWriter game;
+    game.options = options;
     if (scriptObjects) game.header.infoFlags |= kHeaderFlagScriptObjects;
     game.codes.push_back(GameCode("gml_RoomCC_rm_first_Create", (std::string(text) + R"(
         call.i game_end 0
@@ -150,6 +151,30 @@ TEST_F(CommandSwitches, ExtReturnsFromNativeCallsWithoutCallingThem) {
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_TRUE(HasLine(r.out, ext ? "pi 0" : "pi 3.25")) << r.out;
     }
+}
+
+// The options' window colour is the window's, and "@@DrawColour" the colour the game starts drawing in.
+TEST_F(CommandSwitches, TheOptionsColoursReachTheWindowAndTheDrawColour) {
+    FormOptions options;
+    options.windowColour = 0x0f1020;  // six digits: the text of a number keeps six
+    options.constants = {FormConstant{"@@DrawColour", "0x00ff80"}};
+    const std::vector<uint8_t> game = OneRoomGame(R"(
+        push.s "window "
+        call.i window_get_colour 0
+        conv.v.s
+        add.s.s
+        push.s " draw "
+        add.s.s
+        call.i draw_get_colour 0
+        conv.v.s
+        add.s.s
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+    )", {}, false, options);
+    const ProcessRun r = Run(game, {});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(HasLine(r.out, "window " + std::to_string(0x0f1020) + " draw " + std::to_string(0x00ff80))) << r.out;
 }
 
 }  // namespace
