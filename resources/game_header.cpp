@@ -135,9 +135,9 @@ bool GEN8_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
         GameHeader.windowHeight = h.windowHeight;
         GameHeader.infoFlags = WindowFlags(h.infoFlags);
     }
-    // TODO: the frame timer takes the game speed (FrameTimer::SetRate) and, with script objects on,
-    // the script-object runtime builds its prototypes (JS_InitPrototypes); until those modules
-    // exist the header keeps them.
+    // TODO: the frame timer takes the game speed (FrameTimer::SetRate); until then the header keeps
+    // it. (With script objects on, the chunk dispatcher builds the prototypes once the variable
+    // chunk has named the slots their properties take.)
     GameHeader.roomOrder = h.roomOrder;
     GameHeader.roomOrderCount = h.roomOrderCount;
     GameHeader.gameSpeed = h.gameSpeed;
