@@ -6,7 +6,7 @@
 bool LayerMode = false;
 int GameFormatNumber = kGameFormatNumber;
 bool ScriptObjectsEnabled = false;
-bool NewerBytecodeFormat = false;
+bool NewerBytecodeFormat = true;
 int32_t SteamAppId = 0;
 GameHeaderData GameHeader;
 
@@ -17,6 +17,8 @@ std::string ProjectName;
 
 const char* GameHeader_ConfigName() { return ConfigName.c_str(); }
 const char* GameHeader_ProjectName() { return ProjectName.c_str(); }
+
+const char* GameHeader_DisplayName() { return kGameDefaultDisplayName; }
 
 void GameHeader_SetNames(const char* configName, const char* projectName) {
     ConfigName = configName ? configName : "";
@@ -30,6 +32,6 @@ void GameHeader_Reset() {
     LayerMode = false;
     GameFormatNumber = kGameFormatNumber;
     ScriptObjectsEnabled = false;
-    NewerBytecodeFormat = false;
+    NewerBytecodeFormat = true;
     SteamAppId = 0;
 }

@@ -17,7 +17,8 @@ constexpr int kGameFormatNumberOlder = 700;
 // The script-object runtime is on (bit 15 of the header's info flags).
 extern bool ScriptObjectsEnabled;
 
-// Header format version 15 or more: the newer bytecode layout of the CODE, VARI and FUNC chunks.
+// Header format version 15 or more: the newer bytecode layout of the CODE, VARI and FUNC chunks,
+// whose variables are named by scope. On until a header of an older version is read.
 extern bool NewerBytecodeFormat;
 
 // The Steam application id of the header, 0 for none; the Steam layer reads it.
@@ -49,6 +50,10 @@ struct GameHeaderData {
 };
 extern GameHeaderData GameHeader;
 
+// The game's display name (window caption, message boxes, "game_display_name"): the header's
+// fields hold none, so the default stands.
+constexpr const char* kGameDefaultDisplayName = "Made with Lumora: Atelox";
+const char* GameHeader_DisplayName();
 // Copies the header pass makes; "" when the header names none.
 const char* GameHeader_ConfigName();
 const char* GameHeader_ProjectName();

@@ -2,4 +2,3 @@
 #include "core/game_options.h"
 
 GameOptionsData GameOptions;
-bool OptionsInAWindow = false;

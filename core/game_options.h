@@ -20,18 +20,16 @@ struct GameOptionsData {
     uint32_t bits = 0;
     bool abortOnError = false;  // kOptionAbortOnError again: the error report reads it here
 
-    // Until the window, graphics, audio and runner modules that own these exist, the values wait here.
-    // TODO: hand each to its module (Window_SetColour, the draw colour, Audio_NewEngineOn, the
-    // debug and trace switches, the orientation lock) once it exists.
+    // The reader hands the draw colour to the drawing code and the runner the window colour to the
+    // window once the game data is read; the trace key sets the code runner's switch.
     uint32_t windowColour = 0xFF000000;  // 0xBBGGRR with the top byte 0xFF
-    uint32_t drawColour = 0;             // "@@DrawColour": the current and the game-start draw colour
+    uint32_t drawColour = 0;             // "@@DrawColour": the game-start draw colour
     int32_t colourDepthCode = 0;         // display codes, used only with kOptionChangeDisplay
     int32_t resolutionCode = 0;
     int32_t frequencyCode = 0;
     int32_t versionMajor = 0;  // "VersionMajor" and "VersionMinor" constants
     int32_t versionMinor = 0;
     bool debugMode = false;    // "options.ini": as "-debug"
-    bool traceMode = false;    // "options.ini": as "-trace"
     bool orientLandscape = true;
     bool orientLandscapeFlipped = true;
     bool orientPortrait = true;
@@ -44,6 +42,3 @@ struct GameOptionsData {
 };
 extern GameOptionsData GameOptions;
 
-// "-inawindow": the options' full-screen bit is cleared when read.
-// TODO: moves to the runner settings with the command-line parse.
-extern bool OptionsInAWindow;

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "core/current_object_stack.h"
+#include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "core/script_object_services.h"
 #include "core/variable_names.h"
+#include "core/vm_switches.h"
 
 ObjectTableData GlobalObjectTable = {nullptr, 0, 0, 0, 0, true};
 VxObjectBase* GlobalScriptObject = nullptr;
@@ -47,7 +49,7 @@ VxObjectBase::VxObjectBase(int32_t count, uint32_t kind)
       lastMark(GlobalObjectTable.collectionStamp),
       birthStamp(GlobalObjectTable.collectionStamp),
       defaultKind(kind) {
-    // TODO: record the creation call stack while VM tracing is on, once the VM switches exist.
+    if (VM_Switches.vmTrace) creationStackText = Debug_CaptureStackText();
 }
 
 VxObjectBase::~VxObjectBase() {

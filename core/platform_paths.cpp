@@ -12,6 +12,7 @@
 namespace {
 
 std::string GameName;  // empty: the program's file name
+std::string PresetSaveFolder;  // with its final "/"; empty: none
 
 std::string HomeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -57,6 +58,7 @@ std::string PlatformPaths_ProgramFolder() {
 }
 
 std::string Platform_GetSaveDirectory() {
+    if (!PresetSaveFolder.empty()) return PresetSaveFolder;
     std::string data;
     // The XDG rules ignore a relative data folder.
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
@@ -67,6 +69,12 @@ std::string Platform_GetSaveDirectory() {
     const std::string name = GameName.empty() ? ProgramFileName() : GameName;
     return WithSlash(WithSlash(data) + name);
 }
+
+void PlatformPaths_PresetSaveDirectory(const std::string& folder) {
+    PresetSaveFolder = folder.empty() ? std::string() : WithSlash(folder);
+}
+
+void PlatformPaths_ClearGameName() { GameName.clear(); }
 
 bool PlatformPaths_SetGameName(const char* name) {
     if (!name || !*name || std::strchr(name, '/') || std::strchr(name, '\\') || std::strcmp(name, ".") == 0 ||

@@ -8,6 +8,7 @@ struct RunnerSettingsData {
     bool showCursor = true;
     bool altEnterFullscreen = true;
     bool freezeWhenInactive = false;
+    bool inAWindow = false;  // "-inawindow": the header's and the options' full-screen settings are cleared when read
 };
 extern RunnerSettingsData RunnerSettings;
 

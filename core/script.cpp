@@ -11,7 +11,9 @@
 #include "core/compiled_code.h"
 #include "core/console.h"
 #include "core/error_report.h"
+#include "core/game_header.h"
 #include "core/memory_manager.h"
+#include "core/object_base.h"
 #include "core/rvalue.h"
 #include "core/vm_running.h"
 
@@ -211,19 +213,30 @@ bool Script_Prepare() {
         Error_Display(message.c_str(), true);
         return false;
     }
-    // TODO: the global object (self and other of these blocks) arrives with the variable access
-    // module; until then the blocks run without one.
+    // With script objects on the global object is self and other of every block run outside an
+    // instance; without them these blocks keep running with no self.
+    CInstance* global = ScriptObjectsEnabled ? reinterpret_cast<CInstance*>(GlobalScriptObject) : nullptr;
     for (int32_t i = 0; i < GlobCount; ++i) {
         auto* code = new CCode(int32_t(Read32(GlobCodes + 4 * size_t(i))), 0);
         RValue result;
         RValue_SetUndefined(&result);
-        Code_ExecuteChecked(nullptr, nullptr, code, &result, 0);
+        Code_ExecuteChecked(global, global, code, &result, 0);
         RValue_FreeIfNeeded(&result);
         delete code;
     }
-    // TODO: with script objects on, the scripts that own their bytecode block run once here; the
-    // header's script-objects flag is not read yet and is off in compiled games, where no script
-    // has a code object to test.
+    if (!ScriptObjectsEnabled) return true;
+    // Each script that owns its bytecode block runs once, defining the functions it holds. Compiled
+    // scripts have no code object to test and do not run here.
+    for (int32_t i = 0; i < Count; ++i) {
+        const CCode* code = Scripts[i] ? Scripts[i]->code : nullptr;
+        if (!code || code->codeOffset != 0) continue;
+        RValue result;
+        result.v64 = 0;
+        result.flags = 0;
+        result.kind = kKindUnset;
+        Script_Run(i, global, global, 0, &result, nullptr);
+        RValue_FreeIfNeeded(&result);
+    }
     return true;
 }
 

@@ -166,8 +166,7 @@ const char* ContainerText(const uint8_t* container, size_t containerSize, uint32
 
 int32_t BuiltinVariable_Register(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
     if (BuiltinVariableCount == kMaxBuiltinVariables) {
-        // TODO: the caption becomes the game's display name once the header reader keeps it.
-        System_ShowMessageBox(nullptr, "INTERNAL ERROR: Adding too many variables");
+        System_ShowMessageBox(GameHeader_DisplayName(), "INTERNAL ERROR: Adding too many variables");
         return -1;
     }
     const int32_t index = BuiltinVariableCount;
@@ -306,9 +305,9 @@ int32_t Variable_FindIndex(const char* name) {
 
 const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id) {
     if (id < kUserVariableIdBase) return BuiltinVariable_GetName(id);
-    // TODO: games of the older bytecode format (header version below 15) name every user variable
-    // from the flat name list; that waits for the header reader's newer-bytecode switch.
     const int32_t slot = id - kUserVariableIdBase;
+    // The older bytecode format has one name space: its ids are positions in the flat name list.
+    if (!NewerBytecodeFormat) return slot < FlatCount ? FlatNames[slot] : kUnknownVariable;
     if (scope == kVariableScopeGlobal) {
         const char* name = slot < GlobalVariableNames.used ? GlobalVariableNames.Get(slot) : nullptr;
         return name ? name : kUnknownVariable;

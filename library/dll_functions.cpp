@@ -13,7 +13,7 @@
 #include "library/path_form.h"
 #include "library/save_area.h"
 
-bool DllCallsOff = false;
+bool Extension_CallsDisabled = false;
 
 namespace {
 
@@ -106,7 +106,7 @@ void DLL_Call(int32_t index, int32_t count, const RValue* arguments, RValue* res
     RValue_SetReal(result, 0.0);
     if (index < 0 || size_t(index) >= Functions.size()) return;
     const DllFunction& function = Functions[size_t(index)];
-    if (count != function.argumentCount || !function.library || DllCallsOff) return;
+    if (count != function.argumentCount || !function.library || Extension_CallsDisabled) return;
 
     double reals[kDllMaxArguments + 1] = {};
     void* words[kDllMaxArguments + 1] = {};

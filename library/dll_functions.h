@@ -6,8 +6,8 @@
 
 struct RValue;
 
-// "-ext": every call yields real 0 without reaching native code.
-extern bool DllCallsOff;
+// "-ext": every call of a native function yields real 0 at once, without reaching native code.
+extern bool Extension_CallsDisabled;
 
 constexpr int kDllMaxArguments = 16;
 constexpr int kDllMaxTextArguments = 4;  // more arguments than this must all be reals

@@ -89,7 +89,7 @@ const char* ParseHeader(const uint8_t* data, uint32_t size, HeaderFields* out) {
     return nullptr;
 }
 
-uint32_t WindowFlags(uint32_t stored) { return OptionsInAWindow ? stored & ~kHeaderFlagFullScreen : stored; }
+uint32_t WindowFlags(uint32_t stored) { return RunnerSettings.inAWindow ? stored & ~kHeaderFlagFullScreen : stored; }
 
 bool Parse(const uint8_t* data, uint32_t size, HeaderFields* out) {
     if (const char* why = ParseHeader(data, size, out)) {
@@ -136,8 +136,6 @@ bool GEN8_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
         GameHeader.windowHeight = h.windowHeight;
         GameHeader.infoFlags = WindowFlags(h.infoFlags);
     }
-    // TODO: with script objects on, the script-object runtime builds its prototypes (JS_InitPrototypes);
-    // until that module exists the header keeps them.
     GameHeader.roomOrder = h.roomOrder;
     GameHeader.roomOrderCount = h.roomOrderCount;
     GameHeader.gameSpeed = h.gameSpeed;

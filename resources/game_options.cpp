@@ -11,6 +11,8 @@
 #include "core/game_header.h"
 #include "core/memory_manager.h"
 #include "core/runner_settings.h"
+#include "core/vm_switches.h"
+#include "graphics/draw_primitives.h"
 #include "library/ini_file.h"
 #include "resources/chunk_view.h"
 #include "resources/game_data.h"
@@ -189,7 +191,7 @@ bool Option_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
     if (!ParseOptions(GameData_ChunkView(data, size), &parsed)) return false;
 
     GameOptions.bits = parsed.bits;
-    if (OptionsInAWindow) GameOptions.bits &= ~kOptionFullScreen;
+    if (RunnerSettings.inAWindow) GameOptions.bits &= ~kOptionFullScreen;
     if (LayerMode) GameOptions.bits |= kOptionCollisionTree | kOptionBoundingBox;
     PublishBits();
     GameOptions.windowColour = parsed.windowColour | 0xFF000000u;
@@ -204,8 +206,9 @@ bool Option_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
         if (std::strcmp(name, "@@SleepMargin") == 0) {
             RunnerSettings.sleepMargin = DecimalValue(parsed.values[i]);
         } else if (std::strcmp(name, "@@DrawColour") == 0) {
-            // Base 0: "0x" reads hexadecimal and a leading "0" octal.
+            // Base 0: "0x" reads hexadecimal and a leading "0" octal. The game starts drawing in it.
             GameOptions.drawColour = uint32_t(std::strtoul(parsed.values[i], nullptr, 0));
+            GR_Draw_SetColour(GameOptions.drawColour);
         } else {
             parsed.names[kept] = name;
             parsed.values[kept] = parsed.values[i];
@@ -272,6 +275,6 @@ void Options_ApplyDefaultSection(const CIniFile* ini) {
         GameOptions.debugMode = true;
     }
     if (const IniKey* k = ini->FindKey("DEFAULT", "Trace"); k && DecimalValue(k->value.c_str()) != 0) {
-        GameOptions.traceMode = true;
+        VM_Switches.trace = true;
     }
 }

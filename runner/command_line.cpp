@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/game_options.h"
 #include "core/runner_settings.h"
+#include "core/vm_switches.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/texture_page.h"
 #include "graphics/vertex_batch.h"
@@ -38,19 +39,16 @@ void Debug(const std::string*) {
     Physics_InstallAssertHook();
     if (GameFilePath.empty()) RunOptions.overlayDebugFlags = 2;
 }
-void Trace(const std::string*) { RunOptions.traceScripts = true; }
-void VmTrace(const std::string*) { RunOptions.vmTrace = true; }
-void Ext(const std::string*) {
-    RunOptions.extensionCallsOff = true;
-    DllCallsOff = true;
-}
+void Trace(const std::string*) { VM_Switches.trace = true; }
+void VmTrace(const std::string*) { VM_Switches.vmTrace = true; }
+void Ext(const std::string*) { Extension_CallsDisabled = true; }
 void NoErrors(const std::string*) { RunnerShowErrors = false; }
 void OldExec(const std::string*) { CodeExecutionOn = false; }
 void NoAudio(const std::string*) {
     RunOptions.audioOff = true;
     AudioDisabled = true;
 }
-void InAWindow(const std::string*) { OptionsInAWindow = true; }
+void InAWindow(const std::string*) { RunnerSettings.inAWindow = true; }
 void Game(const std::string* v) { GameFilePath = v[0]; }
 void Exit(const std::string* v) { RunOptions.exitGame = v[0]; }
 void Dir(const std::string* v) { RunOptions.directory = v[0]; }
@@ -148,14 +146,13 @@ void ReadLaunchArguments(std::string argument) {
 
 void ResetParseOptions() {
     RunOptions.overlayDebugFlags = 0;
-    RunOptions.extensionCallsOff = false;
-    DllCallsOff = false;
+    Extension_CallsDisabled = false;
     RunOptions.inputRecord = InputRecordMode::Off;
     CodeExecutionOn = true;
     RunOptions.audioOff = false;
     RunOptions.debuggerLink = false;
     AudioDisabled = false;
-    OptionsInAWindow = false;
+    RunnerSettings.inAWindow = false;
     Arguments.clear();
 }
 

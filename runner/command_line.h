@@ -11,12 +11,9 @@ enum class InputRecordMode : uint8_t { Off, Record, Playback };
 // Options the switches set that have no home module yet, or that several modules read.
 struct RunOptionsData {
     int32_t overlayDebugFlags = 0;  // "-debug" 2 (timing bars), "-audiodebug" 0x10
-    bool extensionCallsOff = false; // "-ext"
     InputRecordMode inputRecord = InputRecordMode::Off;
     std::string inputRecordFile;
     bool audioOff = false;          // "-noaudio"
-    bool traceScripts = false;      // "-trace"
-    bool vmTrace = false;           // "-vmtrace"
     bool networkDebug = false;      // "-networkdebug"
     bool debuggerLink = false;      // "-debug": open the remote debugger link
     std::string debuggerAddress = "127.0.0.1";  // "-debugaddress": where the link listens

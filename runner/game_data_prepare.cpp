@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/constant.h"
 #include "core/game_header.h"
+#include "core/game_options.h"
 #include "core/script.h"
 #include "core/variable_names.h"
 #include "graphics/screen_info.h"
@@ -15,6 +16,7 @@
 #include "resources/game_options.h"
 #include "runner/game_loader.h"
 #include "runner/main_window.h"
+#include "runner/window_ops.h"
 #include "runner/shell_services.h"
 #include "sound/audio_sound.h"
 #include "sound/sound_hardware.h"
@@ -87,6 +89,8 @@ bool PrepareGame() {
         else std::fprintf(stderr, "Failed to load the game\n");
         return false;
     }
+    // The options' window colour is the window's until a script changes it.
+    Window_SetColour(GameOptions.windowColour);
     Variable_InitSlotKinds();
     StartupConsole->Output("PrepareGame()\n");
     return RunPrepareSteps();

@@ -21,8 +21,6 @@
 
 namespace {
 
-// The header's fields hold no display name, so the default stands.
-constexpr const char* kDefaultDisplayName = "Made with Lumora: Atelox";
 constexpr int32_t kOsTypeThisSystem = 0;
 constexpr int32_t kNoDevice = -1;
 constexpr int32_t kNotABrowser = -1;
@@ -54,7 +52,7 @@ std::string GameInfo_DirectoryText(const std::string& directory) {
 
 BUILTIN_VARIABLE_GETTER(GameId) { return VarResult_Real(out, double(GameHeader.gameId)); }
 BUILTIN_VARIABLE_GETTER(GameGuid) { return VarResult_Text(out, nullptr); }
-BUILTIN_VARIABLE_GETTER(GameDisplayName) { return VarResult_Text(out, kDefaultDisplayName); }
+BUILTIN_VARIABLE_GETTER(GameDisplayName) { return VarResult_Text(out, GameHeader_DisplayName()); }
 BUILTIN_VARIABLE_GETTER(GameProjectName) {
     const char* name = GameHeader_ProjectName();
     return VarResult_Text(out, *name ? name : nullptr);

@@ -1,4 +1,5 @@
 // runner/runner_hooks.cpp: the hook tables of the lower layers, filled with the higher layers' routines.
+#include "host/skeleton/skeleton.h"
 #include "host/system/system.h"
 #include "runner/dialogs.h"
 #include "runner/runner_hooks.h"
@@ -277,6 +278,8 @@ void Runner_InstallHooks() {
     Skeleton_Hooks.listAddString = DsList_AddString;
     SaveArea_Hooks.bundleFolder = [] { return std::string(Platform_GetGameDirectory()); };
     SaveArea_Hooks.gameFolder = [] { return std::string(GameData_WorkingDirectory()); };
+    SaveArea_Hooks.parentSaveFolder = [] { return ProcessState.parentSaveFolder; };
+    SkReportError = Spine_ReportError;
     BufferTransfers_InstallHooks();
     Archive_Hooks.unzip = [](const char* archive, const char* folder) {
         return Archive_Unzip(archive, folder, nullptr, 0, 0);

@@ -12,6 +12,7 @@
 #include "room/room_switch.h"
 #include "runner/command_line.h"
 #include "runner/crash_filter.h"
+#include "runner/engine_global_rows.h"
 #include "runner/game_loader.h"
 #include "runner/main_loop.h"
 #include "runner/main_window.h"
@@ -46,6 +47,7 @@ std::string DataFileBesideProgram() {
 }  // namespace
 
 int Runner_Main(int argc, char** argv) {
+    Runner_BindEngineGlobals();
     System_InstallTerminationHandler();
     Runner_InstallHooks();
     Window_RecordMainThread();

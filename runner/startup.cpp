@@ -229,12 +229,20 @@ void Runner_PrepareRelaunch() {
         p.launchRequested = false;
         p.launchGame.clear();
         p.launchReturnGame.clear();
-        // TODO: the launched run's save area is taken from launchSaveFolder and launchSaveRoot.
+        // The launched game saves in the folder the launcher chose and may still read the launcher's.
+        PlatformPaths_PresetSaveDirectory(p.launchSaveFolder);
+        p.parentSaveFolder = p.launchSaveRoot;
+        p.launchSaveFolder.clear();
+        p.launchSaveRoot.clear();
     } else if (!RunOptions.exitGame.empty()) {
         p.commandLine = QuotedGameArgument("-game", RunOptions.exitGame);
         LaunchedGameMode = false;
         p.relaunch = true;
         RunOptions.exitGame.clear();
+        // The game to come back to works out its own save area again.
+        PlatformPaths_PresetSaveDirectory("");
+        PlatformPaths_ClearGameName();
+        p.parentSaveFolder.clear();
     }
 }
 

@@ -13,6 +13,7 @@ struct ProcessStateData {
     std::string launchSaveFolder;  // ... its save folder, and the save area it was asked from
     std::string launchSaveRoot;
     bool launchRequested = false;
+    std::string parentSaveFolder;  // the launching game's save area, while a launched game runs
     bool releaseMode = true;       // true: the checked routines of ds_grid_set, ds_grid_get and the vertex writers
 };
 extern ProcessStateData ProcessState;

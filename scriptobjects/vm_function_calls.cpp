@@ -8,6 +8,7 @@
 #include "core/code.h"
 #include "core/current_object_stack.h"
 #include "core/script.h"
+#include "core/vm_switches.h"
 #include "scriptobjects/conversions.h"
 #include "scriptobjects/exceptions.h"
 #include "scriptobjects/functions.h"
@@ -152,7 +153,7 @@ uint8_t* VM_CallFunctionValue(uint32_t word, uint8_t* sp, const uint8_t*, VMExec
             JS_ThrowReferenceError("Invalid callv target");
         } else {
             RValue_FreeIfNeeded(&value);
-            JS_ThrowTypeError("Invalid callv target #2");
+            if (!VM_Switches.ignoreBadRefs) JS_ThrowTypeError("Invalid callv target #2");
         }
         return sp;
     }

@@ -7,6 +7,7 @@
 #include "core/argument_fetch.h"
 #include "core/shared_array.h"
 #include "core/variable_names.h"
+#include "core/vm_switches.h"
 #include "scriptobjects/conversions.h"
 #include "scriptobjects/exceptions.h"
 #include "scriptobjects/functions.h"
@@ -34,8 +35,13 @@ bool ReadTarget(const ObjectScopeAccess* a, VxObjectBase** object) {
     switch (v->Kind()) {
         case kKindObject: *object = v->obj; return true;
         case kKindPtr: *object = static_cast<VxObjectBase*>(v->ptr); return true;
-        case kKindUnset: ThrowUnresolved(a, true); return false;
-        case kKindUndefined: ThrowUnresolved(a, false); return false;
+        // With bad references ignored the read finds no object and yields undefined.
+        case kKindUnset:
+            if (!VM_Switches.ignoreBadRefs) ThrowUnresolved(a, true);
+            return VM_Switches.ignoreBadRefs;
+        case kKindUndefined:
+            if (!VM_Switches.ignoreBadRefs) ThrowUnresolved(a, false);
+            return VM_Switches.ignoreBadRefs;
         default: break;
     }
     RValue converted;
@@ -130,6 +136,7 @@ bool VM_WriteObjectScope(const ObjectScopeAccess* a, RValue* value) {
         return true;
     }
     if (v->Kind() != kKindObject && v->Kind() != kKindPtr) {
+        if (VM_Switches.ignoreBadRefs) return true;  // nothing is stored
         if (a->scope != kScopeByKey) {
             ThrowUnresolved(a, false);
             return false;

@@ -10,6 +10,7 @@
 #include "core/memory_manager.h"
 #include "core/rvalue.h"
 #include "core/value_text.h"
+#include "core/vm_switches.h"
 #include "world/instance.h"
 #include "world/misc_functions.h"
 
@@ -94,9 +95,11 @@ void F_ShowDebugOverlay(RValue*, CInstance*, CInstance*, int argc, RValue* args)
 void Debug_Command(const char* text) {
     MemoryManager_LogEvent("%s", text);
     // Each command is known by its first few characters; the first match wins.
-    if (std::strncmp(text, "DumpMemory", 6) == 0) MemoryManager_PrintTotal();
-    // TODO: "VMTraceOn", "VMTraceOff", "VMBadRefsIgnore", "VMBadRefsCrash", "MultithreadGCOn" and
-    // "MultithreadGCOff" switch the machine's modes once the machine has them; "SaveGif" does nothing.
+    if (std::strncmp(text, "DumpMemory", 6) == 0) {
+        MemoryManager_PrintTotal();
+    } else {
+        VMSwitches_Command(text);  // "SaveGif" and every other text do nothing
+    }
     DebugTag_Hooks.add(1, text);
 }
 

@@ -53,10 +53,15 @@ bool ReadUserSlot(VxObjectBase* object, int32_t id, int32_t arrayIndex, RValue* 
     return RValue_ArrayGet(out, object->GetSlot(id - kUserVariableIdBase), arrayIndex);
 }
 
+// The slot keeps its attribute flags, or takes those of a new variable: a value's own flags are
+// not the variable's, and a variable stored with none could never be written as a property again.
 bool WriteUserSlot(VxObjectBase* object, int32_t id, int32_t arrayIndex, RValue* value) {
     if (id < kUserVariableIdBase) return false;
     if (!object || object->slotCount == 0) return true;
-    RValue_SetIndexed(object->GetSlot(id - kUserVariableIdBase), value, arrayIndex);
+    RValue* cell = object->GetSlot(id - kUserVariableIdBase);
+    const uint32_t flags = cell->Kind() == kKindUnset ? kNewVariableFlags : cell->flags;
+    RValue_SetIndexed(cell, value, arrayIndex);
+    cell->flags = flags;
     return true;
 }
 

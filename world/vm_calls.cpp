@@ -20,6 +20,7 @@
 #include "core/shared_array.h"
 #include "core/stack_trace.h"
 #include "core/vm_source_lines.h"
+#include "core/vm_switches.h"
 #include "world/vm_debug.h"
 #include "world/vm_exec.h"
 #include "world/misc_functions.h"
@@ -164,7 +165,7 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxOb
         ctx->leaving = true;
         return sp;
     }
-    if (GameOptions.traceMode) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
+    if (VM_Switches.trace) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
 
     // Room for the alignment, the record and the callee's first instructions.
     sp = VM_GrowStack(sp, ctx, kVMCallRecordBytes + 8);

@@ -23,6 +23,7 @@
 #include "world/vm_listing.h"
 #include "world/vm_operand.h"
 #include "core/vm_source_lines.h"
+#include "core/vm_switches.h"
 
 VMExec* VM_CurrentContext = nullptr;
 bool VM_ExceptionUnwinding = false;
@@ -706,7 +707,7 @@ void VM_ExecuteScoped(CCode* code, CInstance* self, CInstance* other, RValue* re
         VM_ReportStackOverflow(code->name);
         return;
     }
-    if (GameOptions.traceMode) DebugConsole->Output("script = %s\n", code->name ? code->name : "");
+    if (VM_Switches.trace) DebugConsole->Output("script = %s\n", code->name ? code->name : "");
     if (VM_CodeListing) VM_ListCode(code->name, code->codeBuffer, DebugConsole);
 
     VMExec ctx{};

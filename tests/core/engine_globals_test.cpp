@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "core/memory_manager.h"
 
 namespace {
@@ -45,6 +48,53 @@ TEST(EngineGlobals, CreatedBeforeMainFreedAndCreatedAgainWithoutLeaks) {
     EXPECT_EQ(MemoryManager_GetTotals().blocksInUse, freed.blocksInUse);
     EngineGlobals_Create();
     EXPECT_TRUE(EngineGlobals_Exist());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int>* Record = nullptr;
+
+template <int Row>
+void Created() {
+    Record->push_back(Row);
+}
+template <int Row>
+void Released() {
+    Record->push_back(-1 - Row);
+}
+
+template <int... Rows>
+void BindRecorders(std::integer_sequence<int, Rows...>, EngineGlobalRow* saved) {
+    ((saved[Rows] = EngineGlobals_Bind(Rows, Created<Rows>, Released<Rows>)), ...);
+}
+
+// Every row is made in the table's order and freed in the reverse order, each once.
+TEST(EngineGlobals, RowsAreMadeInTheirOrderAndFreedBackwards) {
+    std::vector<int> order;
+    Record = &order;
+    EngineGlobals_Free();
+    EngineGlobalRow saved[kEngineGlobalCount];
+    BindRecorders(std::make_integer_sequence<int, kEngineGlobalCount>{}, saved);
+    EngineGlobals_Create();
+    EngineGlobals_Create();
+    std::vector<int> expected;
+    for (int i = 0; i < kEngineGlobalCount; ++i) expected.push_back(i);
+    EXPECT_EQ(order, expected);
+
+    order.clear();
+    EngineGlobals_Free();
+    EngineGlobals_Free();
+    expected.clear();
+    for (int i = kEngineGlobalCount; i-- > 0;) expected.push_back(-1 - i);
+    EXPECT_EQ(order, expected);
+
+    for (int i = 0; i < kEngineGlobalCount; ++i) EngineGlobals_Bind(i, saved[i].create, saved[i].release);
+    Record = nullptr;
+    EngineGlobals_Create();
+    EXPECT_TRUE(EngineGlobals_Exist());
+    EXPECT_STREQ(EngineGlobals_Row(kGlobalJointHash).name, "physics joint hash");
 }
 
 }  // namespace

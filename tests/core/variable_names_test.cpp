@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/engine_globals.h"
+#include "core/game_header.h"
 #include "core/object_base.h"
 #include "core/rvalue.h"
 #include "host/system/system.h"
@@ -68,8 +69,11 @@ TEST_F(VariableNames, BuiltinVariablesRegisterInOrderAndAreFoundByName) {
     EXPECT_EQ(BuiltinVariable_Find("x"), 0);
 }
 
-std::string LastMessage;
-void CaptureMessage(const char*, const char* text) { LastMessage = text; }
+std::string LastMessage, LastCaption;
+void CaptureMessage(const char* caption, const char* text) {
+    LastCaption = caption ? caption : "";
+    LastMessage = text;
+}
 
 TEST_F(VariableNames, TheFiveHundredAndFirstRegistrationIsRefusedWithAMessage) {
     for (int i = 0; i < kMaxBuiltinVariables; ++i) {
@@ -80,6 +84,7 @@ TEST_F(VariableNames, TheFiveHundredAndFirstRegistrationIsRefusedWithAMessage) {
     EXPECT_EQ(BuiltinVariable_Register("one_too_many", GetNothing, nullptr), -1);
     System_SetMessageBoxHandler(nullptr);
     EXPECT_EQ(LastMessage, "INTERNAL ERROR: Adding too many variables");
+    EXPECT_EQ(LastCaption, "Made with Lumora: Atelox");
     EXPECT_EQ(BuiltinVariable_Count(), kMaxBuiltinVariables);
     EXPECT_EQ(BuiltinVariable_Find("one_too_many"), -1);
     EXPECT_EQ(BuiltinVariable_Find("v499"), 499);
@@ -270,6 +275,25 @@ TEST_F(VariableNames, SlotKindsAreTenThousandZeroBytes) {
     for (int32_t id : kOutside) EXPECT_EQ(Variable_GetSlotKind(id), 0) << id;
     Variable_InitSlotKinds();
     EXPECT_EQ(Variable_GetSlotKind(100005), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Older bytecode has one name space: an id names the flat list's entry whatever its scope.
+TEST(VariableNamesOlderFormat, IdsAreNamedFromTheFlatNameList) {
+    const int32_t a = Variable_FindOrAddName("older_format_a");
+    const int32_t b = Variable_FindOrAddName("older_format_b");
+    NewerBytecodeFormat = false;
+    for (const int32_t scope : {kVariableScopeGlobal, kVariableScopeInstance, kVariableScopeLocal}) {
+        SCOPED_TRACE(scope);
+        EXPECT_STREQ(Variable_GetName(nullptr, scope, a), "older_format_a");
+        EXPECT_STREQ(Variable_GetName(nullptr, scope, b), "older_format_b");
+        EXPECT_STREQ(Variable_GetName(nullptr, scope, b + 1000000), "<unknown variable>");
+    }
+    NewerBytecodeFormat = true;
+    EXPECT_STRNE(Variable_GetName(nullptr, kVariableScopeGlobal, a), "older_format_a");
 }
 
 }  // namespace

@@ -72,13 +72,13 @@ protected:
     void SetUp() override {
         TempRoot::SetUp();
         DLL_FreeTable();
-        DllCallsOff = false;
+        Extension_CallsDisabled = false;
         std::filesystem::copy_file(NATIVE_SAMPLE_PATH, Bundle + "sample.so");
     }
     void TearDown() override {
         DLL_Free("sample.so");
         DLL_FreeTable();
-        DllCallsOff = false;
+        Extension_CallsDisabled = false;
         AsyncRequests_Clear();
         TempRoot::TearDown();
     }
@@ -166,7 +166,7 @@ TEST_F(DllFunctions, BadCallsYieldZeroAndANegativeIndexMinusOne) {
     EXPECT_EQ(Call(F_ExternalCall, {-1.0, 1.0, 2.0}), "-1");
     EXPECT_EQ(Call(F_ExternalCall, {add, 1.0, 2.0, 3.0}), "0");  // one argument too many
     EXPECT_EQ(Call(F_ExternalCall, {add + 7, 1.0, 2.0}), "0");   // no such index
-    DllCallsOff = true;                                           // "-ext"
+    Extension_CallsDisabled = true;                                           // "-ext"
     EXPECT_EQ(Call(F_ExternalCall, {add, 1.0, 2.0}), "0");
 }
 

@@ -62,7 +62,7 @@ protected:
         Builtin_FreeAll();
         CodeChunk = {false, 0};
         CompiledCodeMode = true;
-        OptionsInAWindow = false;
+        RunnerSettings.inAWindow = false;
         ExternalCallsOff = false;
         LaunchedGameMode = false;
         PendingRoom = kPendingNone;

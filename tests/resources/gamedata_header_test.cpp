@@ -3,6 +3,7 @@
 
 #include "core/frame_timer.h"
 #include "core/platform_paths.h"
+#include "core/runner_settings.h"
 #include "tests/resources/gamedata_fixture.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST_F(GameDataHeader, EachFormatVersionReadsTheFieldsItStores) {
         SCOPED_TRACE(c.what);
         GameHeader_Reset();
         ExternalCallsOff = false;
-        OptionsInAWindow = c.inAWindow;
+        RunnerSettings.inAWindow = c.inAWindow;
         FormWriter game;
         FormHeader& h = game.header;
         h.tag = c.tag;

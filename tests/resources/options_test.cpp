@@ -13,6 +13,7 @@
 #include "core/game_header.h"
 #include "core/memory_manager.h"
 #include "core/runner_settings.h"
+#include "core/vm_switches.h"
 #include "library/ini_file.h"
 #include "library/save_area.h"
 #include "resources/debug_info.h"
@@ -46,7 +47,7 @@ protected:
         RunnerHeadless = true;
         GameHeader.formatVersion = 16;
         LayerMode = false;
-        OptionsInAWindow = false;
+        RunnerSettings.inAWindow = false;
         GameOptions.bits = 0;
         Option_SetDefaults();
     }
@@ -54,7 +55,7 @@ protected:
         Option_SetDefaults();
         GameOptions = GameOptionsData{};
         RunnerSettings = RunnerSettingsData{};
-        OptionsInAWindow = false;
+        RunnerSettings.inAWindow = false;
         LayerMode = false;
         Language_Free();
         DebugInfo_Free();
@@ -118,7 +119,7 @@ TEST_F(Options, HeaderAndCommandLineOverrideSomeBits) {
     game.options.bits = kFormOptionFullScreen;
     GameHeader.formatVersion = 4;  // bit 0x800000 is then not read
     GameOptions.bits |= 0x800000;
-    OptionsInAWindow = true;
+    RunnerSettings.inAWindow = true;
     LayerMode = true;
     ASSERT_TRUE(Built(game).Read("OPTN", Option_Load));
     EXPECT_EQ(GameOptions.bits & kFormOptionFullScreen, 0u);
@@ -411,13 +412,13 @@ TEST_F(Options, OptionsFileDefaultSectionOverridesOnlyItsKeys) {
     EXPECT_FALSE(GameOptions.orientLandscape);
     EXPECT_TRUE(GameOptions.orientLandscapeFlipped);  // absent: as it was
     EXPECT_FALSE(GameOptions.debugMode);              // 0, and the "Windows" section is not "DEFAULT"
-    EXPECT_TRUE(GameOptions.traceMode);
+    EXPECT_TRUE(VM_Switches.trace);
 
     // A missing file is an empty ini file.
     CIniFile missing("/nonexistent/options.ini", true);
     EXPECT_EQ(missing.sections, nullptr);
     Options_ApplyDefaultSection(&missing);
-    EXPECT_TRUE(GameOptions.traceMode);
+    EXPECT_TRUE(VM_Switches.trace);
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 #include "core/code.h"
 #include "core/game_options.h"
 #include "core/runner_settings.h"
+#include "core/vm_switches.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/texture_page.h"
 #include "graphics/vertex_batch.h"
+#include "library/dll_functions.h"
 #include "library/ini_file.h"
 #include "runner/startup.h"
 
@@ -26,7 +28,7 @@ void ResetOptions() {
     RunnerShowErrors = true;
     ExternalCallsOff = false;
     CodeExecutionOn = true;
-    OptionsInAWindow = false;
+    RunnerSettings.inAWindow = false;
     GraphicsDevice.softwareSwitch = false;
     GraphicsDevice.manualClears = false;
     GraphicsDevice.alternateSync = false;
@@ -35,6 +37,8 @@ void ResetOptions() {
     TexturePages.compress = false;
     TexturePages.onDemand = false;
     RunnerSettings.sleepMargin = 10;
+    VM_Switches = VMSwitchesData{};
+    Extension_CallsDisabled = false;
 }
 
 class CommandLineTest : public ::testing::Test {
@@ -72,13 +76,13 @@ TEST_F(CommandLineTest, EverySwitchSetsItsOption) {
         {"-game /tmp/g.win", [] { return GameFilePath == "/tmp/g.win"; }},
         {"-exit /tmp/back.win", [] { return RunOptions.exitGame == "/tmp/back.win"; }},
         {"-dir /somewhere", [] { return RunOptions.directory == "/somewhere"; }},
-        {"-trace", [] { return RunOptions.traceScripts; }},
-        {"-vmtrace", [] { return RunOptions.vmTrace; }},
-        {"-ext", [] { return RunOptions.extensionCallsOff; }},
+        {"-trace", [] { return VM_Switches.trace; }},
+        {"-vmtrace", [] { return VM_Switches.vmTrace; }},
+        {"-ext", [] { return Extension_CallsDisabled; }},
         {"-noerrors", [] { return !RunnerShowErrors; }},
         {"-oldexec", [] { return !CodeExecutionOn; }},
         {"-noaudio", [] { return RunOptions.audioOff; }},
-        {"-inawindow", [] { return OptionsInAWindow; }},
+        {"-inawindow", [] { return RunnerSettings.inAWindow; }},
         {"-steam", [] { return ExternalCallsOff; }},
         {"-software", [] { return GraphicsDevice.softwareSwitch; }},
         {"-intel", [] { return GraphicsDevice.manualClears && VertexBatch.intelWorkaround; }},
@@ -124,11 +128,11 @@ TEST_F(CommandLineTest, EachParseStartsFromTheDefaults) {
     Runner_ParseCommandLine("-oldexec -inawindow -audiodebug -record x.rec -noaudio -ext");
     Runner_ParseCommandLine("-game y.win");
     EXPECT_TRUE(CodeExecutionOn);
-    EXPECT_FALSE(OptionsInAWindow);
+    EXPECT_FALSE(RunnerSettings.inAWindow);
     EXPECT_EQ(RunOptions.overlayDebugFlags, 0);
     EXPECT_EQ(RunOptions.inputRecord, InputRecordMode::Off);
     EXPECT_FALSE(RunOptions.audioOff);
-    EXPECT_FALSE(RunOptions.extensionCallsOff);
+    EXPECT_FALSE(Extension_CallsDisabled);
     EXPECT_EQ(Runner_Arguments(), (std::vector<std::string>{"-game", "y.win"}));
 }
 

@@ -3,12 +3,14 @@
 #include "runner/runner_hooks.h"
 
 #include "resources/chunk_readers.h"
+#include "resources/skeleton_sprite.h"
 #include "room/sound_hooks.h"
 #include "room/sound_resource_builtins.h"
 #include "sound/audio_flags.h"
 #include "sound/legacy_sound_table.h"
 #include "tests/core/builtin_call.h"
 #include "tests/core/fatal_capture.h"
+#include "tests/runner/console_log.h"
 
 namespace {
 
@@ -64,6 +66,20 @@ TEST_F(RunnerSoundHooks, WithoutItTheLegacyTableAnswersAndActions) {
     AudioDisabled = true;
     Room_SoundHooks.playSound(0, false);
     EXPECT_EQ(TakeFatal(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A skeleton that fails to load says why on the debug console.
+TEST(RunnerHooks, SkeletonRuntimeErrorsReachTheDebugConsole) {
+    Runner_InstallHooks();
+    DebugConsoleLog log;
+    CSkeletonSpriteData data;
+    const char bad[] = "not json";
+    EXPECT_FALSE(data.FromChunk(reinterpret_cast<const uint8_t*>(bad), sizeof bad - 1, 0, 0, 0, 0));
+    EXPECT_NE(log.Take().find("Spine Error:"), std::string::npos);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "core/builtin_registry.h"
 #include "core/console.h"
+#include "core/platform_paths.h"
 #include "core/runner_settings.h"
 #include "graphics/vertex_buffer.h"
 #include "graphics/vertex_format.h"
@@ -91,11 +92,20 @@ TEST(Relaunch, LaunchRequestAndExitGameMakeTheNextCommandLine) {
     ProcessState.launchRequested = true;
     ProcessState.launchGame = "/g/second.win";
     ProcessState.launchReturnGame = "/g/first.win";
+    ProcessState.launchSaveRoot = "/saves/first/";
+    ProcessState.launchSaveFolder = "/saves/first/second";
+    PlatformPaths_ClearGameName();
+    const std::string ownSaveArea = Platform_GetSaveDirectory();
     Runner_PrepareRelaunch();
     EXPECT_TRUE(ProcessState.relaunch);
     EXPECT_TRUE(LaunchedGameMode);
     EXPECT_FALSE(ProcessState.launchRequested);
     EXPECT_EQ(ProcessState.commandLine, "-game \"/g/second.win\" -exit \"/g/first.win\"");
+    // The launched game saves in the folder it was given and may read the launcher's.
+    EXPECT_EQ(Platform_GetSaveDirectory(), "/saves/first/second/");
+    PlatformPaths_SetGameName("named_by_its_header");
+    EXPECT_EQ(Platform_GetSaveDirectory(), "/saves/first/second/");
+    EXPECT_EQ(ProcessState.parentSaveFolder, "/saves/first/");
 
     // The launched game ends: back to the game named by "-exit".
     ProcessState.relaunch = false;
@@ -105,6 +115,8 @@ TEST(Relaunch, LaunchRequestAndExitGameMakeTheNextCommandLine) {
     EXPECT_FALSE(LaunchedGameMode);
     EXPECT_EQ(ProcessState.commandLine, "-game \"/g/first.win\"");
     EXPECT_TRUE(RunOptions.exitGame.empty());
+    EXPECT_EQ(Platform_GetSaveDirectory(), ownSaveArea);  // worked out again, from no game name
+    EXPECT_EQ(ProcessState.parentSaveFolder, "");
 
     // Nothing waits: no relaunch.
     ProcessState.relaunch = false;

@@ -304,6 +304,41 @@ const std::vector<ProgramCase> kPrograms = {
      "Unable to find a handler for exception TypeError: Invalid callv target #1"},
     {"reading a property of undefined", {{"main", kPrologue + "call.i @@delete@@ 0\npush.v -9.width\npopz.v\n"}}, {},
      "Unable to find a handler for exception TypeError: Variable <unknown_object>.width(100002, -2147483648) cannot be resolved."},
+    // The same three faults pass while "debug_event" has bad references ignored, and fail again
+    // once it is switched back.
+    {"bad references ignored: reads give undefined, writes and calls do nothing",
+     {{"main", kPrologue + R"(
+        push.s "VMBadRefsIgnore"
+        conv.s.v
+        call.i debug_event 1
+        popz.v
+        call.i @@delete@@ 0
+        push.v -9.width
+        call.i @@typeof@@ 1
+        call.i show_debug_message 1
+        popz.v
+        pushi 5
+        conv.i.v
+        call.i @@delete@@ 0
+        pop.v.v -9.width
+        call.i @@GlobalScope@@ 0
+        call.i @@Null@@ 0
+        call.i @@delete@@ 0
+        call.v 0
+        push.s "VMBadRefsCrash"
+        conv.s.v
+        call.i debug_event 1
+        popz.v
+        push.s "passed"
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+        call.i @@delete@@ 0
+        push.v -9.width
+        popz.v
+     )"}},
+     {"undefined", "passed"},
+     "Unable to find a handler for exception TypeError: Variable <unknown_object>.width(100002, -2147483648) cannot be resolved."},
     {"storing an unset value", {{"main", kPrologue + "push.v local.never\npop.v.v global.x\n"}}, {},
      "Unable to find a handler for exception ReferenceError: Attempting to set variable x to an invalid value"},
 };
@@ -319,7 +354,7 @@ TEST_F(VMFunctionValues, ProgramsPrintWhatTheirFunctionsSee) {
         ASSERT_TRUE(LoadGame());
         const std::vector<std::string> lines = RunProgram();
         EXPECT_EQ(LastError(), c.error);
-        if (c.error.empty()) {
+        if (c.error.empty() || !c.lines.empty()) {
             EXPECT_EQ(lines, c.lines);
         }
         JS_ClearException();

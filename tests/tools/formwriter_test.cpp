@@ -419,3 +419,37 @@ TEST(FormDebugInfo, LineTablesSourcesAndInstanceTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A code joining another's block: its bytes follow the owner's, and both entries name the whole
+// block, each with its own start.
+TEST(FormWriter, ACodeThatJoinsAnotherBlockStartsInsideIt) {
+    FormWriter game;
+    FormCode owner, joiner, alone;
+    owner.name = "owner";
+    owner.bytecode = {1, 0, 0, 0, 2, 0, 0, 0};
+    joiner.name = "joiner";
+    joiner.bytecode = {3, 0, 0, 0};
+    joiner.joinsBlockOf = 2;  // a later code may be the owner
+    alone.name = "alone";
+    alone.bytecode = {4, 0, 0, 0};
+    game.codes = {alone, joiner, owner};
+    const Built c{game};
+
+    struct Expected {
+        uint32_t index, length, start;
+        std::vector<uint8_t> firstBytes;
+    };
+    for (const Expected& e : {Expected{0, 4, 0, {4}}, Expected{1, 12, 8, {1, 0, 0, 0, 2, 0, 0, 0, 3}},
+                              Expected{2, 12, 0, {1, 0, 0, 0, 2, 0, 0, 0, 3}}}) {
+        SCOPED_TRACE(e.index);
+        const uint32_t entry = c.Entry("CODE", e.index);
+        EXPECT_EQ(c.U32(entry + 4), e.length);
+        const uint32_t block = uint32_t(int64_t(entry + 12) + c.S32(entry + 12));
+        EXPECT_EQ(c.U32(entry + 16), e.start);
+        EXPECT_EQ(std::vector<uint8_t>(c.bytes.begin() + block, c.bytes.begin() + block + e.firstBytes.size()), e.firstBytes);
+    }
+}
+
+}  // namespace

@@ -8,6 +8,8 @@
 
 #include "core/console.h"
 #include "core/frame_timer.h"
+#include "core/object_base.h"
+#include "core/vm_switches.h"
 #include "tests/core/fatal_capture.h"
 #include "world/instance.h"
 #include "world/misc_functions.h"
@@ -71,6 +73,50 @@ TEST_F(MiscBuiltins, LongDebugMessagesGoInPiecesWithOneLineBreak) {
     const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(written, text + "\nshort\n");
     std::remove(log.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Each command is known by its first characters; an object base made while tracing keeps the
+// call stack of its creation.
+TEST(DebugEvent, CommandsSetTheVirtualMachineSwitches) {
+    const VMSwitchesData off{}, allOn{false, true, true, true};
+    struct Case {
+        const char* text;
+        VMSwitchesData before, after;
+    };
+    const Case cases[] = {
+        {"VMTraceOn", off, {false, true, false, false}},
+        {"VMTraceOff", allOn, {false, false, true, true}},
+        {"VMBadRefsIgnore", off, {false, false, true, false}},
+        {"VMBadRefsCrash", allOn, {false, true, false, true}},
+        {"MultithreadGCOn", off, {false, false, false, true}},
+        {"MultithreadGCOff", allOn, {false, true, true, false}},
+        {"VMTraceOnly", off, {false, true, false, false}},  // the first nine characters decide
+        {"SaveGif", allOn, allOn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        VM_Switches = c.before;
+        Debug_Command(c.text);
+        EXPECT_EQ(VM_Switches.vmTrace, c.after.vmTrace);
+        EXPECT_EQ(VM_Switches.ignoreBadRefs, c.after.ignoreBadRefs);
+        EXPECT_EQ(VM_Switches.multithreadGC, c.after.multithreadGC);
+    }
+
+    VM_Switches = VMSwitchesData{};
+    Debug_Command("VMTraceOn");
+    VxObjectBase* traced = VxObjectBase_Alloc(1, kKindUnset, false);
+    Debug_Command("VMTraceOff");
+    VxObjectBase* plain = VxObjectBase_Alloc(1, kKindUnset, false);
+    ASSERT_NE(traced->creationStackText, nullptr);
+    EXPECT_NE(std::string(traced->creationStackText).find("0x"), std::string::npos);
+    EXPECT_EQ(plain->creationStackText, nullptr);
+    VxObjectBase_Free(traced);
+    VxObjectBase_Free(plain);
+    VM_Switches = VMSwitchesData{};
 }
 
 }  // namespace

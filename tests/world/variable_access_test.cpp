@@ -253,6 +253,38 @@ TEST_F(VariableAccess, GlobalsKeepTheirFlagsAndNewOnesGetSeven) {
     EXPECT_FALSE(Variable_GetGlobal(99999, kArrayWholeValue, &out));
 }
 
+// A variable stored through self (an instance's, or the global object's) is a property that an
+// object value may write again: it must not carry the stored value's flags 0.
+TEST_F(VariableAccess, InstanceVariablesStoredThroughSelfKeepTheirFlagsAndNewOnesGetSeven) {
+    CInstance* a = Add(100001, 0);
+    struct Case {
+        const char* what;
+        VxObjectBase* object;
+        bool (*store)(VxObjectBase*, int32_t, int32_t, RValue*);
+    };
+    const Case cases[] = {
+        {"instance", a,
+         [](VxObjectBase* o, int32_t id, int32_t i, RValue* v) { return Variable_SetInstanceVar(static_cast<CInstance*>(o), id, i, v); }},
+        {"object base", GlobalScriptObject, Variable_SetObjectVar},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RValue two = Real(2);
+        ASSERT_TRUE(c.store(c.object, kName, kArrayWholeValue, &two));
+        RValue* cell = c.object->GetSlot(kName - kUserVariableIdBase);
+        EXPECT_EQ(cell->real, 2.0);
+        EXPECT_EQ(cell->flags, kNewVariableFlags);
+        cell->flags = 4;  // as a property definition left it
+        RValue three = Real(3);
+        three.flags = 1;
+        ASSERT_TRUE(c.store(c.object, kName, kArrayWholeValue, &three));
+        EXPECT_EQ(cell->flags, 4u);
+        RValue nine = Real(9);
+        ASSERT_TRUE(c.store(c.object, kName, kArrayRowStride + 1, &nine));  // an element write
+        EXPECT_EQ(cell->flags, 4u);
+    }
+}
+
 void F_Probe(RValue*, CInstance*, CInstance*, int, RValue*) {}
 
 TEST_F(VariableAccess, UnsetGlobalNamedLikeABuiltinFunctionReadsAsAFunctionObject) {

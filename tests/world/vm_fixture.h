@@ -9,6 +9,7 @@
 
 #include "core/code.h"
 #include "core/error_report.h"
+#include "core/game_header.h"
 #include "core/script.h"
 #include "tests/resources/gamedata_fixture.h"
 #include "tools/packer/bytecode_assembler.h"
@@ -50,6 +51,21 @@ protected:
             ASSERT_TRUE(Bytecode_Assemble(codes[i].text, &code, &game.stringTable, &why)) << codes[i].name << ": " << why;
             game.codes.push_back(code);
             if (i > 0) game.scripts.push_back(FormScript{codes[i].name, uint32_t(i)});
+        }
+        // With script objects on, every script owning its block runs once at start; the scripts
+        // here are functions, so they join one block as functions compiled together do.
+        if ((game.header.infoFlags & kHeaderFlagScriptObjects) && game.header.formatVersion >= 15 && codes.size() > 1) {
+            FormCode owner;
+            owner.name = "gml_Script_functions";
+            std::string why;
+            ASSERT_TRUE(Bytecode_Assemble("exit.i\n", &owner, &game.stringTable, &why)) << why;
+            const uint32_t ownerIndex = uint32_t(game.codes.size());
+            game.codes.push_back(owner);
+            for (size_t i = 1; i < codes.size(); ++i) {
+                FormCode& function = *game.codes[i];
+                ASSERT_TRUE(Bytecode_Assemble(codes[i].text + "\nexit.i\n", &function, &game.stringTable, &why)) << why;
+                function.joinsBlockOf = ownerIndex;
+            }
         }
         // The older VARI chunk is read only from 32 bytes on: three names more make sure of it.
         if (game.header.formatVersion < 15) {

@@ -95,13 +95,32 @@ void Chunk_WriteCODE(const FormWriter& game, CFormBuffer& out) {
     const uint32_t slots = out.Here();
     out.PutZeros(4 * game.codes.size());
     // Newer: every block first, then the entries that point at them; older: the block follows its entry.
+    // A code that joins another's block follows it (and the codes that joined it before).
+    std::vector<uint32_t> blockOf(game.codes.size()), blockSize(game.codes.size()), startOf(game.codes.size());
     if (newer) {
         for (size_t c = 0; c < game.codes.size(); ++c) {
+            blockOf[c] = uint32_t(c);
             if (!game.codes[c]) continue;
+            const std::optional<uint32_t>& joins = game.codes[c]->joinsBlockOf;
+            if (joins && *joins != c && *joins < game.codes.size() && game.codes[*joins] &&
+                !game.codes[*joins]->joinsBlockOf) {
+                blockOf[c] = *joins;
+            }
+        }
+        for (size_t b = 0; b < game.codes.size(); ++b) {
+            if (!game.codes[b] || blockOf[b] != b) continue;
             out.Align4();
-            out.BindPlace(FormPlace::Bytecode, uint32_t(c), out.Here());
-            const std::vector<uint8_t> bytes = ForFormat(game, game.codes[c]->bytecode);
-            out.PutBytes(bytes.data(), bytes.size());
+            const uint32_t blockStart = out.Here();
+            // The owner's bytecode first, then its joiners in code order.
+            for (size_t i = 0; i <= game.codes.size(); ++i) {
+                const size_t c = i == 0 ? b : i - 1;
+                if (!game.codes[c] || blockOf[c] != b || (i > 0 && c == b)) continue;
+                out.BindPlace(FormPlace::Bytecode, uint32_t(c), out.Here());
+                startOf[c] = out.Here() - blockStart;
+                const std::vector<uint8_t> bytes = ForFormat(game, game.codes[c]->bytecode);
+                out.PutBytes(bytes.data(), bytes.size());
+            }
+            blockSize[b] = out.Here() - blockStart;
         }
     }
     for (size_t c = 0; c < game.codes.size(); ++c) {
@@ -110,14 +129,17 @@ void Chunk_WriteCODE(const FormWriter& game, CFormBuffer& out) {
         out.Align4();
         out.Patch32(slots + uint32_t(4 * c), out.Here());
         out.PutText(code.name);
-        out.Put32(uint32_t(code.bytecode.size()));
         if (newer) {
+            // The length is the whole block's, which is the code's own when it shares none.
+            const uint32_t block = blockOf[c];
+            out.Put32(blockSize[block]);
             out.Put16(code.localCount);
             out.Put16(code.argumentWord);
             const uint32_t field = out.Here();
-            out.PutS32(int32_t(int64_t(out.PlaceOf(FormPlace::Bytecode, uint32_t(c))) - int64_t(field)));
-            out.Put32(0);
+            out.PutS32(int32_t(int64_t(out.PlaceOf(FormPlace::Bytecode, block)) - int64_t(field)));
+            out.Put32(startOf[c]);
         } else {
+            out.Put32(uint32_t(code.bytecode.size()));
             out.BindPlace(FormPlace::Bytecode, uint32_t(c), out.Here());
             const std::vector<uint8_t> bytes = ForFormat(game, code.bytecode);
             out.PutBytes(bytes.data(), bytes.size());

@@ -301,6 +301,10 @@ struct FormCode {
     uint16_t argumentWord = 0;  // low 13 bits the argument count, top 3 bits flags
     std::vector<FormCodeRef> variables;
     std::vector<FormCodeRef> functions;
+    // Newer format only: the index of another code (one that joins none) whose bytecode block this
+    // code joins. Its bytecode is placed after the owner's and earlier joiners', and its entry names
+    // the whole block with its own start offset, as a function compiled inside a script is.
+    std::optional<uint32_t> joinsBlockOf;
 };
 
 // Where a chunk landed in the built container.

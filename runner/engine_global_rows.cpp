@@ -1,0 +1,82 @@
+// runner/engine_global_rows.cpp: the routines of the engine-global rows owned above the core.
+#include "runner/engine_global_rows.h"
+
+#include <cstdlib>
+#include <iterator>
+
+#include "core/engine_globals.h"
+#include "library/random.h"
+#include "platform/extension.h"
+#include "room/room_switch.h"
+#include "world/instance.h"
+#include "world/instance_array.h"
+#include "world/instance_id_map.h"
+
+namespace {
+
+void CreateInstanceIdHash() {
+    if (!InstanceIdHash.buckets) InstanceIdHash.Init(kInstanceIdBuckets);
+}
+// The rooms own the instances and the shutdown deletes them through the map; an exit in the middle
+// of a run (a fatal error) leaves them to the rooms rather than delete them twice.
+void FreeInstanceIdHash() {
+    InstanceIdHash.Clear(kHashKeepValues);
+    InstanceIdHash.Free();
+}
+void SeedRandom() { Random_SetSeed(0); }
+
+struct OwnedRow {
+    int row;
+    void (*create)();
+    void (*release)();
+};
+
+// Rows whose owner keeps its table in a constant-initialised object of its own have no routine:
+// the object is its first state and its destructor the exit.
+constexpr OwnedRow kOwnedRows[] = {
+    {kGlobalInstanceIdHash, CreateInstanceIdHash, FreeInstanceIdHash},
+    {kGlobalRandom, SeedRandom, nullptr},
+    {kGlobalLiveRooms, nullptr, nullptr},
+    {kGlobalFrameTimer, nullptr, nullptr},
+    {kGlobalRoomTable, nullptr, nullptr},
+    {kGlobalRoomNames, nullptr, nullptr},
+    {kGlobalRoomOrder, nullptr, nullptr},
+    {kGlobalSpriteNames, nullptr, nullptr},
+    {kGlobalAudioTables, nullptr, nullptr},
+    {kGlobalLegacySounds, nullptr, nullptr},
+    {kGlobalCameras, nullptr, nullptr},
+    {kGlobalCameraManager, nullptr, nullptr},
+    {kGlobalRenderState, nullptr, nullptr},
+    {kGlobalSoundHardware, nullptr, nullptr},
+    {kGlobalCodePreparation, nullptr, nullptr},
+    {kGlobalLayerPools, nullptr, nullptr},
+    {kGlobalPendingLists, PendingLists_Reset, PendingLists_Reset},
+    {kGlobalPersistentInstances, nullptr, PersistentCarry_FreeAll},
+    {kGlobalExtensionTable, nullptr, Extension_FreeAll},
+    {kGlobalFixtureHash, nullptr, nullptr},
+    {kGlobalSurfaceHash, nullptr, nullptr},
+    {kGlobalHighscoreTexts, nullptr, nullptr},
+    {kGlobalRenderTargets, nullptr, nullptr},
+    {kGlobalVertexFormatHash, nullptr, nullptr},
+    {kGlobalGestureLists, nullptr, nullptr},
+    {kGlobalFrustumPlanes, nullptr, nullptr},
+    {kGlobalJointHash, nullptr, nullptr},
+};
+
+// The core owns the other six: slot flags, object table, collector records, name arrays, consoles.
+static_assert(std::size(kOwnedRows) + 6 == kEngineGlobalCount, "every row above the core has its owner here");
+
+bool Bound = false;
+
+}  // namespace
+
+void Runner_BindEngineGlobals() {
+    if (Bound) return;
+    Bound = true;
+    for (const OwnedRow& r : kOwnedRows) EngineGlobals_Bind(r.row, r.create, r.release);
+    // Nothing has used the core's rows yet: making them again puts every row in its place.
+    EngineGlobals_Free();
+    EngineGlobals_Create();
+    // Registered after every static object was made, so it runs before any of their destructors.
+    std::atexit(EngineGlobals_Free);
+}

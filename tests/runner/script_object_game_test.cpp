@@ -1,0 +1,193 @@
+// tests/runner/script_object_game_test.cpp: a bytecode game with script objects on, started and run for real frames by the runner program.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/game_header.h"
+#include "tests/fixtures/process_run.h"
+#include "tools/packer/bytecode_assembler.h"
+#include "tools/packer/formwriter.h"
+
+namespace {
+
+FormCode GameCode(const char* name, const std::string& text, std::vector<std::string>* strings) {
+    FormCode code;
+    code.name = name;
+    std::string why;
+    EXPECT_TRUE(Bytecode_Assemble(text, &code, strings, &why)) << name << ": " << why;
+    return code;
+}
+
+std::vector<std::string> Lines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+// Codes 0 .. 5 and scripts 0 .. 1; script i runs code i + 3.
+enum : uint32_t { kGlobInit, kHeroCreate, kHeroStep, kSetupScript, kGreetScript, kRoomCreation };
+
+// The game: a GLOB block sets globals and an instance variable of the global object; the script
+// "scr_setup" (run once at start) defines the function "greet" as a global; the first room's
+// instance writes its own variables through self, then through an object value, reads them back,
+// and calls the function from its step event.
+std::vector<uint8_t> ScriptObjectGame() {
+    FormWriter game;
+    game.header.infoFlags |= kHeaderFlagScriptObjects;
+    auto& s = game.stringTable;
+    game.codes.resize(6);
+    game.codes[kGlobInit] = GameCode("gml_GlobalScript_init", R"(
+        b start
+        push.v self.reserved0
+        push.v self.reserved1
+    start:
+        pushi 40
+        pop.v.i global.answer
+        push.s "from glob"
+        pop.v.s self.note
+        push.v global.answer
+        pushi 2
+        add.i.v
+        pop.v.v global.answer
+        push.s "glob "
+        push.v global.answer
+        conv.v.s
+        add.s.s
+        push.s " "
+        add.s.s
+        push.v self.note
+        conv.v.s
+        add.s.s
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+    )", &s);
+    game.codes[kHeroCreate] = GameCode("gml_Object_hero_Create_0", R"(
+        pushi 5
+        pop.v.i self.hp
+        pushi 0
+        pop.v.i self.ticks
+        call.i @@This@@ 0
+        pop.v.v global.me
+        pushi 7
+        conv.i.v
+        push.v global.me
+        pop.v.v -9.hp
+        push.s "hp "
+        push.v self.hp
+        conv.v.s
+        add.s.s
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+    )", &s);
+    game.codes[kHeroStep] = GameCode("gml_Object_hero_Step_0", R"(
+        push.v global.me
+        push.v -9.ticks
+        pushi 1
+        add.i.v
+        push.v global.me
+        pop.v.v -9.ticks
+        push.s "tick "
+        push.v self.ticks
+        conv.v.s
+        add.s.s
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+        push.v self.ticks
+        pushi 2
+        set.i.v eq
+        bf done
+        push.v global.me
+        push.v -9.hp
+        call.i @@GlobalScope@@ 0
+        push.v global.greet
+        call.v 1
+        call.i show_debug_message 1
+        popz.v
+        call.i game_end 0
+        popz.v
+    done:
+    )", &s);
+    game.codes[kSetupScript] = GameCode("gml_Script_scr_setup", R"(
+        push.i 100001
+        conv.i.v
+        call.i @@script_ref@@ 1
+        pop.v.v global.greet
+        push.s "setup"
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+        exit.i
+    )", &s);
+    // A function compiled inside "scr_setup": it joins that script's block, so only the script
+    // runs at start.
+    game.codes[kGreetScript] = GameCode("gml_Script_greet", R"(
+        push.s "hello "
+        push.v arg.0
+        conv.v.s
+        add.s.s
+        conv.s.v
+        ret.v
+    )", &s);
+    game.codes[kGreetScript]->joinsBlockOf = kSetupScript;
+    game.codes[kRoomCreation] = GameCode("gml_RoomCC_rm_first_Create", R"(
+        push.s "room "
+        push.v global.answer
+        conv.v.s
+        add.s.s
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+    )", &s);
+    game.codes[kGreetScript]->argumentWord = 1;
+    game.scripts = {FormScript{"scr_setup", kSetupScript}, FormScript{"greet", kGreetScript}};
+    game.globalInitCodes = {kGlobInit};
+    FormObject hero;
+    hero.name = "hero";
+    hero.events = {{0, 0, kHeroCreate}, {3, 0, kHeroStep}};
+    game.objects = {hero};
+    FormRoom room;
+    room.name = "rm_first";
+    room.creationCode = kRoomCreation;
+    room.instances = {FormRoomInstance{}};
+    room.instances[0].id = 100001;
+    game.rooms = {room};
+    game.header.roomOrder = {0};
+    game.header.lastInstanceId = 100001;
+    return game.Build();
+}
+
+TEST(ScriptObjectGame, GlobalScriptsRunWithTheGlobalObjectAndTheFirstRoomPlaysItsFrames) {
+    char pattern[] = "/tmp/scriptgameXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = std::string(pattern) + "/";
+    const std::string path = folder + "objects.win";
+    const std::vector<uint8_t> bytes = ScriptObjectGame();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    const ProcessRun r = ProcessRun_Start(RUNNER_EXECUTABLE, {"-game", path}, folder, std::chrono::seconds(120));
+    std::system(("rm -rf '" + folder + "'").c_str());
+
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // The GLOB block first, then the scripts once each, the room's creation code, the instance.
+    const std::vector<std::string> expected = {"glob 42 from glob", "setup", "hp 7", "room 42",
+                                               "tick 1", "tick 2", "hello 7"};
+    std::vector<std::string> said;
+    for (const std::string& line : Lines(r.out)) {
+        for (const std::string& e : expected) {
+            if (line == e) said.push_back(line);
+        }
+    }
+    EXPECT_EQ(said, expected) << r.out << r.err;
+}
+
+}  // namespace
