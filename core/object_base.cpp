@@ -16,7 +16,7 @@
 
 ObjectTableData GlobalObjectTable = {nullptr, 0, 0, 0, 0, true};
 VxObjectBase* GlobalScriptObject = nullptr;
-GCMarkState GCMark = {0, false, 0x7FFFFFFF};
+GCMarkState GCMark = {0, false, 0x7FFFFFFF, nullptr, 0};
 
 namespace {
 
@@ -213,7 +213,11 @@ void VxObjectBase::CopyPropertiesFrom(const VxObjectBase& other) {
 
 void Value_MarkObject(const RValue* value, uint32_t* bitmap, int32_t bitCount) {
     const uint32_t kind = value->Kind();
-    if ((kind == kKindObject || kind == kKindAccessor) && value->obj) value->obj->Mark(bitmap, bitCount);
+    if ((kind != kKindObject && kind != kKindAccessor) || !value->obj) return;
+    if (GCMark.live && !std::binary_search(GCMark.live, GCMark.live + GCMark.liveCount,
+                                           static_cast<const VxObjectBase*>(value->obj)))
+        return;
+    value->obj->Mark(bitmap, bitCount);
 }
 
 void VxObjectBase::Mark(uint32_t* bitmap, int32_t bitCount) {

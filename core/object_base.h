@@ -165,6 +165,10 @@ struct GCMarkState {
     int32_t markedCount;  // objects marked in the running collection
     bool forceMark;       // one shot: the next Mark ignores the age limit
     int32_t ageLimit;     // objects older than this are skipped by a partial collection
+    // While a collection marks: the table's objects, sorted. A value is followed only to one of
+    // them, since an instance its room has freed can still be named by a value.
+    const VxObjectBase* const* live;
+    int32_t liveCount;
 };
 extern GCMarkState GCMark;
 

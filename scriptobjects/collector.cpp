@@ -119,6 +119,13 @@ void GC_Collect() {
     ++t.collectionStamp;
     const int32_t words = (n + 31) / 32;
     std::vector<uint32_t> bitmap(size_t(words > 0 ? words : 1), 0);
+    std::vector<const VxObjectBase*> live;
+    live.reserve(size_t(t.count));
+    for (int32_t i = 0; i < n; ++i)
+        if (t.entries[i]) live.push_back(t.entries[i]);
+    std::sort(live.begin(), live.end());
+    GCMark.live = live.data();
+    GCMark.liveCount = int32_t(live.size());
     GCMark.forceMark = true;
     if (GlobalScriptObject) GlobalScriptObject->Mark(bitmap.data(), n);
     // Instances belong to their rooms: they are roots and never swept.
@@ -135,6 +142,8 @@ void GC_Collect() {
     Value_MarkObject(JS_PendingException(), bitmap.data(), n);
     MarkVMStacks(bitmap.data(), n);
     MarkDataStructures(bitmap.data(), n);
+    GCMark.live = nullptr;
+    GCMark.liveCount = 0;
 
     LastFreed = 0;
     for (int32_t w = 0; w < words; ++w) {

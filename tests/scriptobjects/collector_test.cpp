@@ -173,3 +173,16 @@ TEST_F(Collector, CollectsWhileScriptObjectsAreOffAndMemoryStaysFlat) {
 }
 
 }  // namespace
+
+// A value may still name an instance its room has freed (a global holding "self"): the collection
+// follows values only to objects of the table, never into the freed instance.
+TEST_F(Collector, AValueNamingAFreedInstanceIsNotFollowed) {
+    auto instance = std::make_unique<CInstance>(0.0f, 0.0f, 100001, 0);
+    GlobalScriptObject->AddObjectProperty("me", instance.get(), kAttrAll);
+    VxObjectBase* kept = JS_NewPlainObject();
+    GlobalScriptObject->AddObjectProperty("kept", kept, kAttrAll);
+    const int32_t ik = kept->tableIndex;
+    instance.reset();
+    GC_Collect();  // under AddressSanitizer a read of the freed instance ends the test here
+    EXPECT_TRUE(Alive(kept, ik));
+}
