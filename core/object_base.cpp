@@ -214,9 +214,12 @@ void VxObjectBase::CopyPropertiesFrom(const VxObjectBase& other) {
 void Value_MarkObject(const RValue* value, uint32_t* bitmap, int32_t bitCount) {
     const uint32_t kind = value->Kind();
     if ((kind != kKindObject && kind != kKindAccessor) || !value->obj) return;
-    if (GCMark.live && !std::binary_search(GCMark.live, GCMark.live + GCMark.liveCount,
-                                           static_cast<const VxObjectBase*>(value->obj)))
-        return;
+    if (GCMark.live) {
+        const VxObjectBase* object = value->obj;
+        uint32_t i = GC_LiveCell(object, GCMark.liveMask);
+        while (GCMark.live[i] && GCMark.live[i] != object) i = (i + 1) & GCMark.liveMask;
+        if (!GCMark.live[i]) return;
+    }
     value->obj->Mark(bitmap, bitCount);
 }
 

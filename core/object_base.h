@@ -165,11 +165,17 @@ struct GCMarkState {
     int32_t markedCount;  // objects marked in the running collection
     bool forceMark;       // one shot: the next Mark ignores the age limit
     int32_t ageLimit;     // objects older than this are skipped by a partial collection
-    // While a collection marks: the table's objects, sorted. A value is followed only to one of
-    // them, since an instance its room has freed can still be named by a value.
+    // While a collection marks: the table's objects as an open-addressed set of liveMask + 1 cells.
+    // A value is followed only to one of them, since an instance its room has freed can still be
+    // named by a value.
     const VxObjectBase* const* live;
-    int32_t liveCount;
+    uint32_t liveMask;
 };
+
+// The cell of the live set where `object` sits or would go.
+inline uint32_t GC_LiveCell(const VxObjectBase* object, uint32_t mask) {
+    return uint32_t((uint64_t(reinterpret_cast<uintptr_t>(object)) >> 4) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+}
 extern GCMarkState GCMark;
 
 // Makes `out` (whose old content the caller has released) an object value holding a new function

@@ -119,13 +119,18 @@ void GC_Collect() {
     ++t.collectionStamp;
     const int32_t words = (n + 31) / 32;
     std::vector<uint32_t> bitmap(size_t(words > 0 ? words : 1), 0);
-    std::vector<const VxObjectBase*> live;
-    live.reserve(size_t(t.count));
-    for (int32_t i = 0; i < n; ++i)
-        if (t.entries[i]) live.push_back(t.entries[i]);
-    std::sort(live.begin(), live.end());
+    // At most half full (the table holds at most n objects), so a probe ends soon at an empty cell.
+    uint32_t cells = 16;
+    while (cells < 2u * uint32_t(n)) cells *= 2;
+    std::vector<const VxObjectBase*> live(cells, nullptr);
+    for (int32_t i = 0; i < n; ++i) {
+        if (!t.entries[i]) continue;
+        uint32_t c = GC_LiveCell(t.entries[i], cells - 1);
+        while (live[c]) c = (c + 1) & (cells - 1);
+        live[c] = t.entries[i];
+    }
     GCMark.live = live.data();
-    GCMark.liveCount = int32_t(live.size());
+    GCMark.liveMask = cells - 1;
     GCMark.forceMark = true;
     if (GlobalScriptObject) GlobalScriptObject->Mark(bitmap.data(), n);
     // Instances belong to their rooms: they are roots and never swept.
@@ -143,7 +148,7 @@ void GC_Collect() {
     MarkVMStacks(bitmap.data(), n);
     MarkDataStructures(bitmap.data(), n);
     GCMark.live = nullptr;
-    GCMark.liveCount = 0;
+    GCMark.liveMask = 0;
 
     LastFreed = 0;
     for (int32_t w = 0; w < words; ++w) {
