@@ -1,5 +1,4 @@
-// core/frame_hooks.cpp: stand-ins for the frame's calls into modules that do not exist yet.
-// Each goes when its module brings the real one.
+// core/frame_hooks.cpp: the frame's profile marks and the draw-event switch.
 #include "core/frame_hooks.h"
 
 #include "core/profiler.h"

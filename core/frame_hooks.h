@@ -1,6 +1,5 @@
-// core/frame_hooks.h: what the frame, the step and the per-frame passes call in modules that do not exist yet.
-// Each declaration moves to its module when that module brings the real one; until then each does
-// nothing observable, so every phase keeps its place in the frame's order.
+// core/frame_hooks.h: what the frame, the step and the per-frame passes call in the modules above the
+// core; each is defined by the module its comment names.
 #pragma once
 
 #include <cstdint>

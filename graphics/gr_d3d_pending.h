@@ -1,5 +1,4 @@
-// graphics/gr_d3d_pending.h: what the device layer calls in graphics modules and shell services that
-// do not exist yet. Each declaration moves to its module when that module brings the real one.
+// graphics/gr_d3d_pending.h: the graphics modules the device layer calls, in one include.
 #pragma once
 
 #include <cstdint>

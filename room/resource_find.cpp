@@ -1,5 +1,4 @@
-// room/resource_find.cpp: the asset look-up by name over every resource manager, and the look-ups of
-// managers not yet built (each finds nothing).
+// room/resource_find.cpp: the asset look-up by name over every resource manager.
 #include "room/resource_find.h"
 
 #include "core/constant.h"
