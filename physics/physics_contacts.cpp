@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <utility>
 
 #include <box2d/box2d.h>
@@ -21,14 +20,11 @@ CInstance* FixtureInstance(b2Fixture* f) {
     return reinterpret_cast<CInstance*>(f->GetBody()->GetUserData().pointer);
 }
 
-// One key for a pair in either order.
-void PairKey(const b2Fixture*& a, const b2Fixture*& b) {
-    if (std::less<const b2Fixture*>()(b, a)) std::swap(a, b);
-}
-
+// The same slot for a pair in either order.
 size_t PairHome(const b2Fixture* a, const b2Fixture* b, size_t mask) {
-    uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(a)) * 0x9E3779B97F4A7C15ull ^ uint64_t(reinterpret_cast<uintptr_t>(b));
-    h *= 0xC2B2AE3D27D4EB4Full;
+    uint64_t x = uint64_t(reinterpret_cast<uintptr_t>(a)), y = uint64_t(reinterpret_cast<uintptr_t>(b));
+    if (y < x) std::swap(x, y);
+    const uint64_t h = (x * 0x9E3779B97F4A7C15ull ^ y) * 0xC2B2AE3D27D4EB4Full;
     return size_t(h >> 32) & mask;
 }
 
@@ -45,31 +41,27 @@ void CRunnerContactListener::BeginContact(b2Contact* contact) {
 void CRunnerContactListener::PostSolve(b2Contact* contact, const b2ContactImpulse*) { world->PushContact(contact); }
 
 PhysicsContactRecord* CPhysicsWorld::FindOrAddContact(b2Fixture* a, b2Fixture* b, bool* added) {
-    const b2Fixture *first = a, *second = b;
-    PairKey(first, second);
     // At most half full, so a probe always ends at a free slot.
     if (size_t(contactCount + 1) * 2 > contactPairs.size()) {
-        contactPairs.assign(std::max<size_t>(64, contactPairs.size() * 2), ContactPairSlot{nullptr, nullptr, 0, 0});
+        contactPairs.assign(std::max<size_t>(64, contactPairs.size() * 2), ContactPairSlot{0, 0});
         const size_t mask = contactPairs.size() - 1;
         for (int32_t r = 0; r < contactCount; ++r) {
-            const b2Fixture *f = contacts[size_t(r)].fixtureA, *g = contacts[size_t(r)].fixtureB;
-            PairKey(f, g);
-            size_t i = PairHome(f, g, mask);
+            size_t i = PairHome(contacts[size_t(r)].fixtureA, contacts[size_t(r)].fixtureB, mask);
             while (contactPairs[i].frame == contactFrame) i = (i + 1) & mask;
-            contactPairs[i] = ContactPairSlot{f, g, r, contactFrame};
+            contactPairs[i] = ContactPairSlot{r, contactFrame};
         }
     }
     const size_t mask = contactPairs.size() - 1;
-    size_t i = PairHome(first, second, mask);
+    size_t i = PairHome(a, b, mask);
     for (; contactPairs[i].frame == contactFrame; i = (i + 1) & mask) {
-        const ContactPairSlot& slot = contactPairs[i];
-        if (slot.first == first && slot.second == second) {
+        PhysicsContactRecord* r = &contacts[size_t(contactPairs[i].record)];
+        if ((r->fixtureA == a && r->fixtureB == b) || (r->fixtureA == b && r->fixtureB == a)) {
             *added = false;
-            return &contacts[size_t(slot.record)];
+            return r;
         }
     }
     if (size_t(contactCount) == contacts.size()) contacts.resize(contacts.size() + 10);
-    contactPairs[i] = ContactPairSlot{first, second, contactCount, contactFrame};
+    contactPairs[i] = ContactPairSlot{contactCount, contactFrame};
     PhysicsContactRecord* r = &contacts[size_t(contactCount++)];
     r->manifoldCount = 0;
     r->fixtureA = a;
@@ -98,7 +90,7 @@ const PhysicsContactRecord* CPhysicsWorld::PopContact() {
 void CPhysicsWorld::DispatchContacts() {
     // The pairs of this frame are forgotten all at once.
     if (++contactFrame == 0) {
-        std::fill(contactPairs.begin(), contactPairs.end(), ContactPairSlot{nullptr, nullptr, 0, 0});
+        std::fill(contactPairs.begin(), contactPairs.end(), ContactPairSlot{0, 0});
         contactFrame = 1;
     }
     // Event code pushes nothing (the world steps only in Update), so a popped record stays put

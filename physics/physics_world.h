@@ -100,11 +100,10 @@ public:
     // push writes only what it uses.
     std::vector<PhysicsContactRecord> contacts;
     int32_t contactCount = 0;
-    // Where each fixture pair pushed this frame has its record: open addressing over the pair, a
-    // slot counting only when its frame stamp is the current one, so a new frame clears nothing.
+    // Where each fixture pair pushed this frame has its record: open addressing over the pair (the
+    // record holds the pair), a slot counting only when its frame stamp is the current one, so a
+    // new frame clears nothing.
     struct ContactPairSlot {
-        const b2Fixture* first;
-        const b2Fixture* second;
         int32_t record;
         uint32_t frame;
     };
