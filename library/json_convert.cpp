@@ -4,9 +4,12 @@
 #include <json-c/json.h>
 
 #include <algorithm>
-#include <cinttypes>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/mutex.h"
@@ -20,12 +23,11 @@ namespace {
 
 constexpr int kMaxDepth = 512;
 
-struct Encoder {
-    std::vector<const void*> path;  // structures being encoded, outermost first
+// The structures being encoded, outermost first: a structure met again inside itself, or past
+// the depth limit, is not entered.
+struct EncodePath {
+    std::vector<const void*> path;
 
-    json_object* Value(const RValue* v);
-    json_object* Map(const CDS_Map* m);
-    json_object* List(const CDS_List* l);
     bool Enter(const void* s) {
         if (path.size() >= size_t(kMaxDepth) || std::find(path.begin(), path.end(), s) != path.end()) return false;
         path.push_back(s);
@@ -33,16 +35,257 @@ struct Encoder {
     }
 };
 
-json_object* Encoder::Value(const RValue* v) {
-    if (v->kind & (NestedMapMark | NestedListMark)) {
-        RValue plain = *v;
-        plain.kind &= kKindMask;
-        const int32_t id = RValue_ToInt32(&plain);
-        if (v->kind & NestedMapMark) {
-            const CDS_Map* m = DsMaps.Get(id);
-            return m ? Map(m) : nullptr;
+// The structure a marked value names, or null when the slot is outside its table or empty.
+const CDS_Map* MarkedMap(const RValue* v) {
+    RValue plain = *v;
+    plain.kind &= kKindMask;
+    return DsMaps.Get(RValue_ToInt32(&plain));
+}
+
+const CDS_List* MarkedList(const RValue* v) {
+    RValue plain = *v;
+    plain.kind &= kKindMask;
+    return DsLists.Get(RValue_ToInt32(&plain));
+}
+
+// A member name of a map: a string key's text, a real key truncated and written in decimal; false
+// for keys of other kinds, which have no name.
+bool MemberName(const RValue* key, char (&digits)[24], const char** name, size_t* length) {
+    if (key->Kind() == kKindString) {
+        *name = RValue_StringText(key) ? RValue_StringText(key) : "";
+        *length = std::strlen(*name);
+        return true;
+    }
+    if (key->Kind() != kKindNumber) return false;
+    const auto printed = std::to_chars(digits, digits + sizeof digits, Real_TruncToInt64(key->real));
+    *name = digits;
+    *length = size_t(printed.ptr - digits);
+    return true;
+}
+
+struct Encoder : EncodePath {
+    json_object* Value(const RValue* v);
+    json_object* Map(const CDS_Map* m);
+    json_object* List(const CDS_List* l);
+};
+
+// Writes the text json-c's spaced printer writes for the tree Encoder builds, byte for byte,
+// without building the tree: no JSON value per member, and numbers printed without printf.
+class TextEncoder : EncodePath {
+public:
+    explicit TextEncoder(std::string* out) : out_(*out) {}
+    void Map(const CDS_Map* m);
+
+private:
+    struct Member {
+        const RValue* value;
+        const char* name;  // null: the name is digits
+        size_t length;
+        char digits[24];
+        bool repeated;  // a later member of an earlier one's name: json-c keeps the first place and the last value
+    };
+
+    void Value(const RValue* v);
+    void List(const CDS_List* l);
+    void Text(const char* s, size_t length);
+    void Real(double d);
+    void Integer(int64_t i) {
+        char digits[24];
+        out_.append(digits, size_t(std::to_chars(digits, digits + sizeof digits, i).ptr - digits));
+    }
+    void MarkRepeats(size_t first);
+
+    std::string& out_;
+    std::vector<Member> members_;  // the members of every map being written, outermost first
+};
+
+void TextEncoder::Value(const RValue* v) {
+    if (v->kind & NestedMapMark) {
+        const CDS_Map* m = MarkedMap(v);
+        if (m) Map(m);
+        else out_ += "null";
+        return;
+    }
+    if (v->kind & NestedListMark) {
+        const CDS_List* l = MarkedList(v);
+        if (l) List(l);
+        else out_ += "null";
+        return;
+    }
+    switch (v->Kind()) {
+        case kKindNumber: Real(v->real); return;
+        case kKindString: {
+            const char* text = RValue_StringText(v) ? RValue_StringText(v) : "";
+            Text(text, std::strlen(text));
+            return;
         }
-        const CDS_List* l = DsLists.Get(id);
+        case kKindArray: {
+            bool any = false;
+            out_ += '[';
+            if (v->arr && Enter(v->arr)) {
+                for (int32_t r = 0; r < v->arr->rowCount; ++r) {
+                    for (int32_t c = 0; c < v->arr->rows[r].length; ++c) {
+                        out_ += any ? ", " : " ";
+                        any = true;
+                        Value(&v->arr->rows[r].elements[c]);
+                    }
+                }
+                path.pop_back();
+            }
+            out_ += " ]";
+            return;
+        }
+        case kKindPtr: {
+            char text[32];
+            const int n = std::snprintf(text, sizeof text, "%p", v->ptr);
+            Text(text, size_t(n));
+            return;
+        }
+        case kKindInt32: Integer(v->v32); return;
+        case kKindInt64: Integer(v->v64); return;
+        case kKindBool: out_ += v->real > 0.5 ? "true" : "false"; return;
+        case kKindObject: {
+            json_object* json = v->obj && Json_ScriptObjectEncoder ? Json_ScriptObjectEncoder(v->obj) : nullptr;
+            out_ += json ? json_object_to_json_string_ext(json, JSON_C_TO_STRING_SPACED) : "null";
+            json_object_put(json);
+            return;
+        }
+        default: out_ += "null"; return;
+    }
+}
+
+void TextEncoder::MarkRepeats(size_t first) {
+    const size_t n = members_.size() - first;
+    if (n < 2) return;
+    const auto same = [](const Member& a, const Member& b) {
+        const char* x = a.name ? a.name : a.digits;
+        const char* y = b.name ? b.name : b.digits;
+        return a.length == b.length && std::memcmp(x, y, a.length) == 0;
+    };
+    // Each later member of a name hands its value to the first, so the first ends with the last.
+    if (n <= 16) {
+        for (size_t i = first + 1; i < members_.size(); ++i) {
+            for (size_t j = first; j < i; ++j) {
+                if (members_[j].repeated || !same(members_[i], members_[j])) continue;
+                members_[j].value = members_[i].value;
+                members_[i].repeated = true;
+                break;
+            }
+        }
+        return;
+    }
+    std::unordered_map<std::string_view, size_t> firstOf;
+    firstOf.reserve(n);
+    for (size_t i = first; i < members_.size(); ++i) {
+        Member& m = members_[i];
+        const auto [at, added] = firstOf.try_emplace(std::string_view(m.name ? m.name : m.digits, m.length), i);
+        if (added) continue;
+        members_[at->second].value = m.value;
+        m.repeated = true;
+    }
+}
+
+void TextEncoder::Map(const CDS_Map* m) {
+    if (!Enter(m)) {
+        out_ += "null";
+        return;
+    }
+    const size_t first = members_.size();
+    for (const DsMapEntry* e = m->FindFirst(); e; e = e->next) {
+        Member& member = members_.emplace_back();
+        member.value = &e->value;
+        member.repeated = false;
+        if (!MemberName(&e->key, member.digits, &member.name, &member.length)) {
+            members_.pop_back();
+            continue;
+        }
+        if (member.name == member.digits) member.name = nullptr;  // the digits move with the member
+    }
+    MarkRepeats(first);
+    out_ += '{';
+    bool any = false;
+    // By index: writing a nested map adds members behind these.
+    for (size_t i = first; i < members_.size(); ++i) {
+        if (members_[i].repeated) continue;
+        out_ += any ? ", " : " ";
+        any = true;
+        Text(members_[i].name ? members_[i].name : members_[i].digits, members_[i].length);
+        out_ += ": ";
+        Value(members_[i].value);
+    }
+    out_ += " }";
+    members_.resize(first);
+    path.pop_back();
+}
+
+void TextEncoder::List(const CDS_List* l) {
+    if (!Enter(l)) {
+        out_ += "null";
+        return;
+    }
+    out_ += '[';
+    for (int32_t i = 0; i < l->count; ++i) {
+        out_ += i ? ", " : " ";
+        Value(&l->items[i]);
+    }
+    out_ += " ]";
+    path.pop_back();
+}
+
+// json-c's escapes: the two-character ones, "\/" for a slash, \u00xx for other control characters.
+void TextEncoder::Text(const char* s, size_t length) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out_ += '"';
+    size_t run = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= ' ' && c != '"' && c != '\\' && c != '/') continue;
+        out_.append(s + run, i - run);
+        run = i + 1;
+        switch (c) {
+            case '\b': out_ += "\\b"; break;
+            case '\n': out_ += "\\n"; break;
+            case '\r': out_ += "\\r"; break;
+            case '\t': out_ += "\\t"; break;
+            case '\f': out_ += "\\f"; break;
+            case '"': out_ += "\\\""; break;
+            case '\\': out_ += "\\\\"; break;
+            case '/': out_ += "\\/"; break;
+            default: {
+                const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+                out_.append(u, sizeof u);
+                break;
+            }
+        }
+    }
+    out_.append(s + run, length - run);
+    out_ += '"';
+}
+
+// json-c's double text: "%.17g" (to_chars with that precision prints the same digits), ".0" added to
+// a whole number, and its names for the values that are no numbers.
+void TextEncoder::Real(double d) {
+    if (std::isnan(d)) {
+        out_ += "NaN";
+        return;
+    }
+    if (std::isinf(d)) {
+        out_ += d > 0 ? "Infinity" : "-Infinity";
+        return;
+    }
+    char digits[40];
+    const char* end = std::to_chars(digits, digits + sizeof digits, d, std::chars_format::general, 17).ptr;
+    out_.append(digits, size_t(end - digits));
+    if (!std::memchr(digits, '.', size_t(end - digits)) && !std::memchr(digits, 'e', size_t(end - digits))) out_ += ".0";
+}
+
+json_object* Encoder::Value(const RValue* v) {
+    if (v->kind & NestedMapMark) {
+        const CDS_Map* m = MarkedMap(v);
+        return m ? Map(m) : nullptr;
+    }
+    if (v->kind & NestedListMark) {
+        const CDS_List* l = MarkedList(v);
         return l ? List(l) : nullptr;
     }
     switch (v->Kind()) {
@@ -74,16 +317,11 @@ json_object* Encoder::Map(const CDS_Map* m) {
     if (!Enter(m)) return nullptr;
     json_object* object = json_object_new_object();
     for (const DsMapEntry* e = m->FindFirst(); e; e = e->next) {
-        char number[32];
-        const char* name = nullptr;
-        if (e->key.Kind() == kKindString) {
-            name = RValue_StringText(&e->key) ? RValue_StringText(&e->key) : "";
-        } else if (e->key.Kind() == kKindNumber) {
-            std::snprintf(number, sizeof number, "%" PRId64, Real_TruncToInt64(e->key.real));
-            name = number;
-        } else {
-            continue;  // no member name for other kinds of key
-        }
+        char digits[24];
+        const char* name;
+        size_t length;
+        if (!MemberName(&e->key, digits, &name, &length)) continue;
+        if (name == digits) digits[length] = '\0';
         json_object_object_add(object, name, Value(&e->value));
     }
     path.pop_back();
@@ -213,9 +451,8 @@ bool Json_EncodeMapToText(int32_t mapId, std::string* text) {
     MutexGuard guard(DsMutex());
     const CDS_Map* map = DsMaps.Get(mapId);
     if (!map) return false;
-    json_object* object = Encoder().Map(map);
-    *text = json_object_to_json_string_ext(object, JSON_C_TO_STRING_SPACED);
-    json_object_put(object);
+    text->clear();
+    TextEncoder(text).Map(map);
     return true;
 }
 

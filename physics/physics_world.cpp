@@ -60,7 +60,7 @@ CPhysicsWorld::CPhysicsWorld(const CPhysicsWorld& source)
 }
 
 void CPhysicsWorld::CommonSetUp() {
-    contacts.reserve(10);
+    contacts.resize(10);
     paused = false;
     contactListener = new CRunnerContactListener(this);
     world->SetContactListener(contactListener);

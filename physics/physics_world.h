@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -79,13 +78,14 @@ public:
 
     // The contact stack (physics_contacts.cpp).
     void PushContact(b2Contact* contact);
-    bool PopContact(PhysicsContactRecord* out);
+    // The top record, valid until the next push; null when the stack is empty.
+    const PhysicsContactRecord* PopContact();
     void DispatchContacts();
     void ForgetFixture(const b2Fixture* fixture);
     int32_t GetCollisionPointCount(const CInstance* instance) const;
     bool GetCollisionPoint(const CInstance* instance, int32_t i, float* x, float* y) const;
     bool GetCollisionNormal(const CInstance* instance, int32_t i, float* x, float* y) const;
-    int32_t ContactCount() const { return int32_t(contacts.size()); }
+    int32_t ContactCount() const { return contactCount; }
 
     // "physics_world_draw_debug" (physics_debug_draw.cpp).
     void DrawDebug(uint32_t flags);
@@ -96,15 +96,20 @@ public:
     ParticleGroupDef pendingGroup;  // what the group built-ins describe, used by every end
 
     b2World* world = nullptr;  // owned
+    // Records 0 .. contactCount - 1 are the stack; the storage is kept from frame to frame, so a
+    // push writes only what it uses.
     std::vector<PhysicsContactRecord> contacts;
-    // Record of each fixture pair pushed this frame, so that a push finds its record without
-    // searching the stack.
-    struct FixturePairHash {
-        size_t operator()(const std::pair<const b2Fixture*, const b2Fixture*>& p) const {
-            return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
-        }
+    int32_t contactCount = 0;
+    // Where each fixture pair pushed this frame has its record: open addressing over the pair (the
+    // record holds the pair), a slot counting only when its frame stamp is the current one, so a
+    // new frame clears nothing.
+    struct ContactPairSlot {
+        int32_t record;
+        uint32_t frame;
     };
-    std::unordered_map<std::pair<const b2Fixture*, const b2Fixture*>, int32_t, FixturePairHash> contactIndex;
+    std::vector<ContactPairSlot> contactPairs;
+    uint32_t contactFrame = 1;
+    PhysicsContactRecord* FindOrAddContact(b2Fixture* a, b2Fixture* b, bool* added);
     const PhysicsContactRecord* reportedContact = nullptr;
     CPhysicsDebugRender* debugRender = nullptr;        // owned
     CRunnerContactListener* contactListener = nullptr;  // owned

@@ -1,7 +1,13 @@
 // tests/library/json_builtins_test.cpp: json_decode then json_encode over a table of texts, and the encoder's own cases.
+#include <json-c/json.h>
+
+#include <cfloat>
+#include <cmath>
 #include <string>
 
+#include "core/shared_array.h"
 #include "library/file_builtins.h"
+#include "library/json_convert.h"
 #include "tests/library/ds_fixture.h"
 
 namespace {
@@ -83,6 +89,76 @@ TEST_F(JsonBuiltins, EncodeFollowsMarksKeysAndKinds) {
 
     EXPECT_EQ(Text(Call("json_encode", {N(back)})), "<no text>");
     EXPECT_EQ(Text(Call("json_encode", {N(-1)})), "<no text>");
+}
+
+// json_encode writes its text itself; it must stay what json-c prints for the same map.
+TEST_F(JsonBuiltins, EncodedTextIsJsonCPrintersText) {
+    const auto jsonC = [](int32_t id) {
+        json_object* object = Json_EncodeMap(DsMap_Get(id));
+        std::string text = json_object_to_json_string_ext(object, JSON_C_TO_STRING_SPACED);
+        json_object_put(object);
+        return text;
+    };
+    const auto ours = [](int32_t id) {
+        std::string text = "stale";
+        EXPECT_TRUE(Json_EncodeMapToText(id, &text));
+        return text;
+    };
+    const double reals[] = {0.0,     -0.0,    1.0,     -1.0,   0.1,      1.0 / 3,  2.5,     100.0,    1e15,
+                            1e16,    1e17,    1e21,    1e22,   -1e-7,    0.000123, 5e-324,  DBL_MAX,  -DBL_MIN,
+                            123456789012345678.0, 4503599627370497.5, NAN, INFINITY, -INFINITY};
+    for (double r : reals) {
+        const double m = Real("ds_map_create");
+        Do("ds_map_add", {N(m), S("r"), N(r)});
+        EXPECT_EQ(ours(int32_t(m)), jsonC(int32_t(m))) << r;
+    }
+
+    const double m = Real("ds_map_create");
+    const char* texts[] = {"", "plain", "q\"b\\s/", "\b\f\n\r\t\x01\x1f\x7f", "caf\xc3\xa9", "a/b//"};
+    for (const char* t : texts) Do("ds_map_add", {N(m), S((std::string("t") + t).c_str()), S(t)});
+    // Names that repeat: json-c keeps the first place and the last value.
+    Do("ds_map_add", {N(m), N(2.7), N(1)});
+    Do("ds_map_add", {N(m), S("2"), N(2)});
+    Do("ds_map_add", {N(m), N(2.2), N(3)});
+    Do("ds_map_add", {N(m), N(-7.9), S("neg")});
+    RValue small, wide, flag, none;
+    small.kind = kKindInt32, small.flags = 0, small.v32 = -123;
+    wide.kind = kKindInt64, wide.flags = 0, wide.v64 = INT64_MIN;
+    flag.kind = kKindBool, flag.flags = 0, flag.real = 1;
+    RValue_SetUndefined(&none);
+    Do("ds_map_add", {N(m), S("small"), small});
+    Do("ds_map_add", {N(m), S("wide"), wide});
+    Do("ds_map_add", {N(m), S("flag"), flag});
+    Do("ds_map_add", {N(m), S("none"), none});
+    RValue grid;
+    const double row[] = {1, 2};
+    RValue_SetRealArray(&grid, 2, row);
+    RValue element = N(3);
+    RValue_ArraySet(&grid, &element, kArrayRowStride);
+    Do("ds_map_add", {N(m), S("grid"), grid});
+    RValue_FreeIfNeeded(&grid);
+    const double l = Real("ds_list_create");
+    const double empty = Real("ds_list_create");
+    Do("ds_list_add", {N(l), N(1), S("two")});
+    Do("ds_list_add", {N(m), N(0)});
+    Do("ds_map_add_list", {N(m), S("list"), N(l)});
+    Do("ds_map_add_list", {N(m), S("empty"), N(empty)});
+    const double inner = Real("ds_map_create");
+    Do("ds_map_add_map", {N(m), S("inner"), N(inner)});
+    Do("ds_map_add_map", {N(inner), S("loop"), N(m)});  // met again inside itself: null
+    Do("ds_map_add_map", {N(inner), S("me"), N(inner)});
+    const double gone = Real("ds_map_create");
+    Do("ds_map_add_map", {N(m), S("gone"), N(gone)});
+    Do("ds_map_destroy", {N(gone)});
+    EXPECT_EQ(ours(int32_t(m)), jsonC(int32_t(m)));
+
+    // Many members, one name given twice.
+    const double many = Real("ds_map_create");
+    for (int i = 0; i < 40; ++i) Do("ds_map_add", {N(many), S(("k" + std::to_string(i)).c_str()), N(i)});
+    Do("ds_map_add", {N(many), N(5.5), N(-1)});
+    Do("ds_map_add", {N(many), S("5"), N(-2)});
+    EXPECT_EQ(ours(int32_t(many)), jsonC(int32_t(many)));
+    EXPECT_EQ(ours(int32_t(Real("ds_map_create"))), "{ }");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include <box2d/box2d.h>
 
@@ -238,6 +239,27 @@ TEST_F(PhysicsCollisionTest, SolidContactsRaiseOnePairOfEventsPerFrame) {
     Frames(1);
     EXPECT_EQ(boxEvents, 11);
     EXPECT_EQ(points, 4);
+}
+
+// Enough pairs that the stack's pair table grows while the first step pushes; the second step of
+// each frame must still find every pair's record, and a new frame must find none of the old ones.
+TEST_F(PhysicsCollisionTest, ManyPairsKeepOneRecordEachOverTheStepsOfAFrame) {
+    constexpr int kBoxes = 90, kFrames = 3;
+    Box(1, 1000, 200, 1000, 10, 0.0f);
+    std::map<CInstance*, int> events;
+    int fourPoints = 0, frame = 0;
+    Behaviour[1] = [&](CInstance* self, CInstance*) {
+        ++events[self];
+        if (frame == kFrames && room.physics->GetCollisionPointCount(self) == 4) ++fourPoints;
+    };
+    for (int i = 0; i < kBoxes; ++i) Box(0, 10.0f + 22.0f * float(i), 180, 10, 10, 1.0f);
+    room.physics->updateSpeed = 2 * kSpeed;
+    for (frame = 1; frame <= kFrames; ++frame) Frames(1);
+    EXPECT_EQ(events.size(), size_t(kBoxes));
+    for (const auto& [box, n] : events) EXPECT_EQ(n, kFrames) << "one pair of events per frame";
+    EXPECT_EQ(groundEvents, kBoxes * kFrames);
+    EXPECT_EQ(fourPoints, kBoxes) << "each record holds both steps' manifolds";
+    EXPECT_EQ(room.physics->ContactCount(), 0);
 }
 
 TEST_F(PhysicsCollisionTest, SensorsReportOnlyTheStepTheTouchBegins) {
