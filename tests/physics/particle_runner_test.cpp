@@ -7,19 +7,12 @@
 #include <sstream>
 #include <string>
 
+#include "tests/fixtures/game_code.h"
 #include "tests/fixtures/process_run.h"
 #include "tools/packer/bytecode_assembler.h"
 #include "tools/packer/formwriter.h"
 
 namespace {
-
-FormCode GameCode(const char* name, const char* text, std::vector<std::string>* strings) {
-    FormCode code;
-    code.name = name;
-    std::string why;
-    EXPECT_TRUE(Bytecode_Assemble(text, &code, strings, &why)) << name << ": " << why;
-    return code;
-}
 
 // physics_particle_group_begin(0, 0, x, 100, 0, speed, 0, 0, colour, 1, 1, 0), a 10-pixel box, end.
 std::string Block(int x, int speed) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/game_code.h"
 #include "tests/fixtures/process_run.h"
 #include "tests/fixtures/skeleton_fixture.h"
 #include "tools/packer/bytecode_assembler.h"
@@ -44,14 +45,6 @@ protected:
 
     std::string folder;
 };
-
-FormCode GameCode(const char* name, const char* text, std::vector<std::string>* strings) {
-    FormCode code;
-    code.name = name;
-    std::string why;
-    EXPECT_TRUE(Bytecode_Assemble(text, &code, strings, &why)) << name << ": " << why;
-    return code;
-}
 
 size_t CountLines(const std::string& out, const std::string& line) {
     size_t n = 0;

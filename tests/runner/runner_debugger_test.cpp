@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "net/vx_socket.h"
+#include "tests/fixtures/game_code.h"
 #include "tests/fixtures/process_run.h"
 #include "tests/net/loopback.h"
 #include "tools/packer/bytecode_assembler.h"
@@ -107,14 +108,6 @@ private:
     }
     int fd_ = -1;
 };
-
-FormCode GameCode(const char* name, const char* text, std::vector<std::string>* strings) {
-    FormCode code;
-    code.name = name;
-    std::string why;
-    EXPECT_TRUE(Bytecode_Assemble(text, &code, strings, &why)) << name << ": " << why;
-    return code;
-}
 
 // A layered game built for debugging: every step makes, resizes and frees a surface, flushes the
 // textures, saves the game into a buffer and queues its load, which the next step applies.

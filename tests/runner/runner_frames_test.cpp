@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/image_decode.h"
+#include "tests/fixtures/game_code.h"
 #include "tests/fixtures/image_fixtures.h"
 #include "tests/fixtures/process_run.h"
 #include "tests/host/gl_fixture.h"
@@ -65,14 +66,6 @@ protected:
 
     std::string folder;
 };
-
-FormCode GameCode(const char* name, const char* text, std::vector<std::string>* strings) {
-    FormCode code;
-    code.name = name;
-    std::string why;
-    EXPECT_TRUE(Bytecode_Assemble(text, &code, strings, &why)) << name << ": " << why;
-    return code;
-}
 
 // One room of 64 x 64 with one instance of an object whose events are the given code indices.
 void OneRoom(FormWriter& game, std::vector<FormEvent> events) {

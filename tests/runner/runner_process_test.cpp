@@ -19,6 +19,7 @@
 #include "runner/crash_filter.h"
 #include "runner/game_loader.h"
 #include "runner/startup.h"
+#include "tests/fixtures/game_code.h"
 #include "tests/fixtures/hostile_files.h"
 #include "tests/fixtures/process_run.h"
 #include "tests/room/room_fixture.h"
@@ -403,14 +404,6 @@ TEST_F(RunnerProcess, ExitGameRunsAfterTheFirstInTheSameProcessWithEveryModuleSt
 namespace {
 
 // Assembles one code of the bytecode game; a text that does not assemble fails the test.
-FormCode GameCode(const char* name, const char* text, std::vector<std::string>* strings) {
-    FormCode code;
-    code.name = name;
-    std::string why;
-    EXPECT_TRUE(Bytecode_Assemble(text, &code, strings, &why)) << name << ": " << why;
-    return code;
-}
-
 size_t CountLines(const std::string& out, const std::string& line) {
     size_t n = 0;
     std::istringstream in(out);

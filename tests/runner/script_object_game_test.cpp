@@ -9,19 +9,12 @@
 #include <vector>
 
 #include "core/game_header.h"
+#include "tests/fixtures/game_code.h"
 #include "tests/fixtures/process_run.h"
 #include "tools/packer/bytecode_assembler.h"
 #include "tools/packer/formwriter.h"
 
 namespace {
-
-FormCode GameCode(const char* name, const std::string& text, std::vector<std::string>* strings) {
-    FormCode code;
-    code.name = name;
-    std::string why;
-    EXPECT_TRUE(Bytecode_Assemble(text, &code, strings, &why)) << name << ": " << why;
-    return code;
-}
 
 std::vector<std::string> Lines(const std::string& out) {
     std::vector<std::string> lines;
