@@ -22,6 +22,7 @@
 #include "core/vm_source_lines.h"
 #include "world/vm_debug.h"
 #include "world/vm_exec.h"
+#include "world/vm_stack_release.h"
 #include "world/misc_functions.h"
 #include "world/vm_interpreter.h"
 
@@ -327,6 +328,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
         result.flags = 0;
         VM_TypedItemToValue(&result, type, sp);
         sp += bytes;
+        if (__builtin_expect(sp != ctx->callRecord, 0)) VM_ReleaseFrameItems(ctx->buffer, ctx->current, false, sp, ctx->callRecord);
         if (ctx->depth > 0 && type == kVMTypeVariable && !RValue_NeedsFree(result.kind)) {
             // A plain value goes back in the halves it was read in.
             sp = VM_PopFrame(sp, ctx);
@@ -335,6 +337,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
             return sp;
         }
     }
+    if (type == kVMTypeError && sp != ctx->callRecord) VM_ReleaseFrameItems(ctx->buffer, ctx->current, false, sp, ctx->callRecord);
     if (ctx->depth == 0) {
         // The run ends with its result as a value on top.
         sp -= 16;
@@ -351,9 +354,13 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
 
 uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExec* ctx) {
     if (ctx->depth == 0) {
+        // The run releases what is left once it ends.
         ctx->offset = ctx->codeSize;
+        ctx->stopKind = kVMStopInside;
+        ctx->stopOffset = ctx->current;
         return sp;
     }
+    if (sp != ctx->callRecord) VM_ReleaseFrameItems(ctx->buffer, ctx->current, false, sp, ctx->callRecord);
     sp = VM_PopFrame(sp, ctx);
     RValue zero;
     RValue_SetReal(&zero, 0.0);

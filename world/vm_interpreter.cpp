@@ -22,6 +22,7 @@
 #include "world/vm_interpreter.h"
 #include "world/vm_listing.h"
 #include "world/vm_operand.h"
+#include "world/vm_stack_release.h"
 #include "core/vm_source_lines.h"
 
 VMExec* VM_CurrentContext = nullptr;
@@ -70,9 +71,32 @@ void FreeLocals(VMExec* ctx) {
     ctx->locals = nullptr;
 }
 
-// Leaves every call entered in this run, releasing their arguments and locals.
+void Stop(VMExec* ctx, uint8_t kind, int32_t offset) {
+    ctx->stopKind = kind;
+    ctx->stopOffset = offset;
+}
+
+// The instruction that ends where a frame resumes: the call it is inside.
+int32_t InstructionBefore(const VMExec* ctx, int32_t offset) {
+    if (offset <= 0 || offset > ctx->codeSize || (offset & 3)) return -1;
+    const int32_t entry = ctx->offsetIndex[offset / 4];
+    for (int32_t back = 4; entry > 1 && back <= 16 && back <= offset; back += 4) {
+        if (ctx->offsetIndex[(offset - back) / 4] == entry - 1) return offset - back;
+    }
+    return -1;
+}
+
+// Leaves every call entered in this run, releasing their arguments, locals and what each frame's
+// stack still holds.
 void UnwindCalls(VMExec* ctx, uint8_t* sp) {
-    while (ctx->depth > 0) sp = VM_PopFrame(sp, ctx);
+    if (ctx->stopKind != kVMStopUnknown) {
+        VM_ReleaseFrameItems(ctx->buffer, ctx->stopOffset, ctx->stopKind == kVMStopBefore, sp, ctx->callRecord);
+    }
+    while (ctx->depth > 0) {
+        sp = VM_PopFrame(sp, ctx);
+        const int32_t call = InstructionBefore(ctx, ctx->offset);
+        if (call >= 0) VM_ReleaseFrameItems(ctx->buffer, call, false, sp, ctx->callRecord);
+    }
 }
 
 // The fetch loop; the debug form also gives the debugger each instruction before it runs.
@@ -81,12 +105,18 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
     while (!ctx->leaving && ctx->offset < ctx->codeSize) {
         if (__builtin_expect(sp - ctx->stackBlock < kVMStackHeadroom, 0)) {
             sp = VM_GrowStack(sp, ctx);
-            if (ctx->leaving) break;
+            if (ctx->leaving) {
+                Stop(ctx, kVMStopBefore, ctx->offset);
+                break;
+            }
         }
         if constexpr (kDebug) {
             ctx->current = ctx->offset;
             VM_DebugHooks.beforeInstruction(ctx);
-            if (ctx->leaving) break;
+            if (ctx->leaving) {
+                Stop(ctx, kVMStopBefore, ctx->offset);
+                break;
+            }
         }
         const int32_t at = ctx->offset;
         const uint8_t* instruction = ctx->code + at;
@@ -94,7 +124,9 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
         const VMHandler handler = ctx->handlers[ctx->nextOrdinal++];
         ctx->current = at;
         ctx->offset = at + VM_InstructionLength(word);
+        const uint8_t* frame = ctx->callRecord;
         sp = handler(word, sp, instruction + 4, ctx);
+        if (ctx->leaving) Stop(ctx, ctx->callRecord == frame ? kVMStopInside : kVMStopUnknown, at);
     }
     return sp;
 }
@@ -227,7 +259,10 @@ uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
             ctx->nextOrdinal = ordinal;
             ctx->current = current;
             sp = VM_GrowStack(sp, ctx);
-            if (ctx->leaving) return sp;
+            if (ctx->leaving) {
+                Stop(ctx, kVMStopBefore, offset);
+                return sp;
+            }
             load();
         }
         const int32_t at = offset;
@@ -388,7 +423,11 @@ uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
         ctx->offset = next;
         ctx->nextOrdinal = ordinal + 1;
         sp = handlers[ordinal](word, sp, operand, ctx);
-        if (ctx->leaving) return sp;
+        if (ctx->leaving) {
+            // A handler that entered or left a call moved the frame; its stop is not this instruction.
+            Stop(ctx, ctx->callRecord == callRecord ? kVMStopInside : kVMStopUnknown, at);
+            return sp;
+        }
         load();
         continue;
     done:
@@ -411,6 +450,7 @@ uint8_t* Execute(VMExec* ctx) {
             // A script exception reached this run's handler: its stack level, the value on top.
             ctx->leaving = false;
             ctx->resumeAtHandler = false;
+            ctx->stopKind = kVMStopUnknown;
             VM_ExceptionUnwinding = false;
             sp = BlockEnd(ctx) - ctx->resumeDistance - 16;
             VM_WriteValue(sp, ctx->resumeValue);
@@ -423,6 +463,7 @@ uint8_t* Execute(VMExec* ctx) {
         }
         if (ctx->depth == 0) return sp;
         // A called block ran off its end: its caller gets the number 0.
+        if (sp != ctx->callRecord) VM_ReleaseFrameItems(ctx->buffer, -1, false, sp, ctx->callRecord);
         sp = VM_PopFrame(sp, ctx);
         if (!VM_CheckPush(ctx, sp, 16, "Ret")) continue;
         sp -= 16;
@@ -751,6 +792,10 @@ void VM_ExecuteScoped(CCode* code, CInstance* self, CInstance* other, RValue* re
 
     uint8_t* sp = ctx.callRecord;
     if (VM_EnterBlock(&ctx, code->codeBuffer, code->codeOffset)) sp = Execute(&ctx);
+    if (!ctx.leaving && !ctx.resultReady && sp < ctx.callRecord) {
+        // An exit or the end of the block left items behind (`ret` releases those below its result).
+        VM_ReleaseFrameItems(ctx.buffer, ctx.stopKind == kVMStopInside ? ctx.stopOffset : -1, false, sp, ctx.callRecord);
+    }
     if (ctx.resultReady && !ctx.leaving && VM_StackAvailable(&ctx, sp) >= 16) {
         RValue top = VM_ReadValue(sp);
         if (result) {

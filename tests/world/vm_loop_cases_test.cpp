@@ -77,9 +77,6 @@ TEST_F(VMLoopCases, InPlaceCasesMatchTheHandlersOverOperandKinds) {
         for (const auto& [bodyName, body] : kBodies) {
             for (const Operand& a : kOperands) {
                 for (const Operand& b : kOperands) {
-                    // A run that fails leaves what its stack holds unreleased: a text or an array
-                    // pushed before an unset local would show up as a leak, in both loops alike.
-                    if (!*b.setA && (a.setA == kOperands[3].setA || a.setA == kOperands[4].setA)) continue;
                     SCOPED_TRACE(std::string(bodyName) + " with " + a.what + " and " + b.what + (slots ? " in slots" : " in the map"));
                     const std::string text = Fill(a.setA, "a") + Fill(b.setA, "b") + body +
                                              "push.v local.c\ncall.i show_debug_message 1\npopz.v\n";
@@ -96,8 +93,6 @@ TEST_F(VMLoopCases, ArgumentsAndLongLoopsMatchTheHandlers) {
     const char* script = "push.v arg.0\npushi 3\nset.i.v lt\nbf more\npush.s \"small\"\nconv.s.v\nret.v\nmore:\npush.v arg.0\n"
                          "pushi 1\nsub.i.v\nret.v\n";
     for (const Operand& a : kOperands) {
-        // A text or an array refused by the compare would stay on the failed run's stack (see above).
-        if (a.setA == kOperands[3].setA || a.setA == kOperands[4].setA) continue;
         SCOPED_TRACE(a.what);
         const std::string main = Fill(a.setA, "a") + "push.v local.a\ncall.i f 1\ncall.i show_debug_message 1\npopz.v\n";
         const std::vector<vm_test::Code> codes = {{"main", main, 0, 8}, {"f", script, 1}};
