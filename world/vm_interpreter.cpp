@@ -13,6 +13,7 @@
 #include "core/game_options.h"
 #include "core/memory_manager.h"
 #include "core/object_base.h"
+#include "core/value_convert.h"
 #include "core/script.h"
 #include "core/shell_hooks.h"
 #include "core/vm_running.h"
@@ -149,6 +150,9 @@ enum FastOp : uint8_t {
     kFastConvIntToValue,
     kFastPushLocalValue,  // push.v of a local
     kFastPushArgument,    // push.v of argument k of this call
+    kFastPushLocalElement,  // push.v local.a[] (the index on the stack)
+    kFastPopLocalElement,   // pop.v.v local.a[]
+    kFastConvValueToInt,    // conv.v.i
     // Fused runs, on the first instruction of the run; the others keep their own cases.
     kFastLocalArith,      // push local, push local or constant, add/sub/mul, pop local
     kFastCompareBranch,   // push local or argument, push local or constant, set, bt/bf
@@ -359,6 +363,28 @@ uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
                     goto done;
                 }
                 break;
+            case kFastPushLocalElement:
+                if (uint8_t* pushed = VM_TryPushLocalElement(sp, operand, locals, callRecord)) {
+                    sp = pushed;
+                    goto done;
+                }
+                break;
+            case kFastPopLocalElement:
+                if (uint8_t* popped = VM_TryPopLocalElement(sp, operand, locals, callRecord)) {
+                    sp = popped;
+                    goto done;
+                }
+                break;
+            case kFastConvValueToInt: {
+                if (callRecord - sp < 16) break;
+                const uint32_t kind = VM_ReadKind(sp) & kKindMask;
+                if (kind != kKindNumber && kind != kKindBool) break;
+                double d;
+                std::memcpy(&d, sp, 8);
+                sp += 12;
+                VM_WriteInt32(sp, Real_TruncToInt32(d));
+                goto done;
+            }
             case kFastAdd:
             case kFastSub:
             case kFastMul: {
@@ -593,6 +619,9 @@ uint8_t SingleFastOp(uint32_t word, const uint8_t* operand, VMHandler handler) {
         if (type == kVMTypeVariable) {
             // A plain read of a local or of argument k of this call.
             const uint32_t ref = uint32_t(VM_ReadInt32(operand));
+            if ((ref & (kRefScalar | kRefScopeInField | kRefInstanceScope)) == kRefScopeInField &&
+                VM_Field16(word) == kVMScopeLocal)
+                return kFastPushLocalElement;
             if ((ref & (kRefScalar | kRefScopeInField | kRefInstanceScope)) != (kRefScalar | kRefScopeInField)) return kFastHandler;
             if (VM_Field16(word) == kVMScopeLocal) return kFastPushLocalValue;
             if (VM_Field16(word) == kVMScopeArgument && ((ref & kRefIdMask) & 0xFF00) == 0) return kFastPushArgument;
@@ -600,7 +629,12 @@ uint8_t SingleFastOp(uint32_t word, const uint8_t* operand, VMHandler handler) {
         return kFastHandler;
     }
     if (handler == DoPushLocal) return kFastPushLocal;
-    if (handler == DoPopLocal) return kFastPopLocal;
+    if (handler == DoPopLocal) {
+        const uint32_t ref = uint32_t(VM_ReadInt32(operand));
+        if ((ref & (kRefScalar | kRefScopeInField)) == kRefScopeInField) return kFastPopLocalElement;
+        return kFastPopLocal;
+    }
+    if (handler == DoConv && ((word >> 16) & 0xFF) == 0x25 && plainMode) return kFastConvValueToInt;
     if (handler == DoAdd && plainMode && NumericPair(word)) return kFastAdd;
     if (handler == DoSub && plainMode && NumericPair(word)) return kFastSub;
     if (handler == DoMul && plainMode && NumericPair(word)) return kFastMul;
