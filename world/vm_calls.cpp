@@ -148,7 +148,7 @@ void VM_SetSlotZero(VxObjectBase* locals, VxObjectBase* slotZero) {
 
 namespace {
 bool NamesLocals(VMBuffer* buffer) {
-    buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
+    if (!buffer->fastOps) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
     return buffer->namesLocals;
 }
 }  // namespace
@@ -168,8 +168,10 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxOb
     if (GameOptions.traceMode) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
 
     // Room for the alignment, the record and the callee's first instructions.
-    sp = VM_GrowStack(sp, ctx, kVMCallRecordBytes + 8);
-    if (ctx->leaving) return sp;
+    if (sp - ctx->stackBlock < kVMStackHeadroom + kVMCallRecordBytes + 8) {
+        sp = VM_GrowStack(sp, ctx, kVMCallRecordBytes + 8);
+        if (ctx->leaving) return sp;
+    }
     int32_t pad = 0;
     RValue* args = AlignArguments(sp, argc, &pad);
     uint8_t* record = reinterpret_cast<uint8_t*>(args) - kVMCallRecordBytes;
@@ -260,7 +262,15 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* ctx) {
     ctx->codeSize = r.buffer->walkableSize;
     ctx->handlers = r.buffer->handlers;
     ctx->offsetIndex = r.buffer->offsetIndex;
-    VM_BranchTo(ctx, r.callerOffset);
+    // The caller's position was a valid one when the call began; only a broken record is checked.
+    const int32_t at = r.callerOffset;
+    const int32_t entry = at >= 0 && at <= ctx->codeSize && !(at & 3) ? ctx->offsetIndex[at / 4] : 0;
+    if (__builtin_expect(entry != 0, 1)) {
+        ctx->offset = at;
+        ctx->nextOrdinal = entry - 1;
+    } else {
+        VM_BranchTo(ctx, at);
+    }
     // The caller's stack with the arguments gone: above where they stood before alignment.
     return reinterpret_cast<uint8_t*>(args) + r.pad + int64_t(r.argumentCount) * 16;
 }

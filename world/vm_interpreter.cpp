@@ -744,7 +744,8 @@ VMHandler VM_ResolveHandler(uint32_t word, const uint8_t* operand) {
 }
 
 bool VM_EnterBlock(VMExec* ctx, VMBuffer* buffer, int32_t entryOffset) {
-    buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
+    // A block with its fast ops is prepared whole.
+    if (__builtin_expect(!buffer->fastOps, 0)) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
     ctx->buffer = buffer;
     ctx->code = buffer->code;
     ctx->codeSize = buffer->walkableSize;
