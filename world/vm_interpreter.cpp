@@ -441,8 +441,11 @@ uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
                     VM_WriteNumber(sp, d);
                 }
                 goto done;
-            default:
+            case kFastHandler:
                 break;
+            default:
+                // Every byte VM_BuildFastOps writes has its case: no range check on the dispatch.
+                __builtin_unreachable();
         }
         // The handler: the context as the instruction expects it.
         ctx->current = at;
