@@ -49,6 +49,7 @@ CCode::CCode(int32_t index, int flag) : codeIndex(index) {
             codeBuffer = new VMBuffer(entry.bytecode, int32_t(entry.length), false);
             if (CodeChunk.newerFormat) {
                 codeOffset = int32_t(entry.startOffset);
+                codeBuffer->entryOffset = codeOffset;
                 localCount = entry.localCount;
                 argumentCount = entry.argumentWord & 0x1FFF;
             }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/memory_manager.h"
+#include "core/vm_verify.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ VMBuffer::~VMBuffer() {
     MemoryManager_Free(handlers);
     MemoryManager_Free(fastOps);
     MemoryManager_Free(offsetIndex);
+    delete stopLayouts;
     if (ownsCode) MemoryManager_Free(const_cast<uint8_t*>(code));
 }
 

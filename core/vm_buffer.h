@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct VMExec;
+struct VMStopLayouts;
 
 // Instruction word: opcode byte in bits 31..24, type byte in 23..16, a 16-bit field below.
 constexpr uint32_t kVMOperandBit = 0x40000000u;  // an operand follows the word
@@ -90,4 +91,8 @@ public:
     // runs only up to here.
     int32_t walkableSize = 0;
     bool ownsCode;
+    // Where the block's code is entered (the load checks it from there), and the stack layouts
+    // looked up when a run stopped with items left on its stack; owned.
+    int32_t entryOffset = 0;
+    VMStopLayouts* stopLayouts = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "core/vm_buffer.h"
@@ -126,6 +127,32 @@ public:
         seen_.assign(offsets_.size(), false);
     }
 
+    // Layouts for a stop at offset `at` (see VM_StackLayoutsAt); false when the block does not check.
+    bool Layouts(int32_t entry, int32_t at, std::vector<std::vector<uint8_t>>* out) {
+        captureEnd_ = at < 0;
+        if (!Run(&entry, 1)) return false;
+        if (at < 0) {
+            for (const State& s : captured_) Add(s, s.size(), out);
+            return true;
+        }
+        if (at > end_ || (at & 3) || ordinal_[size_t(at / 4)] < 0) return false;
+        const int32_t n = ordinal_[size_t(at / 4)];
+        if (!seen_[size_t(n)]) return false;
+        const State before = states_[size_t(n)];
+        probe_ = true;
+        low_ = before.size();
+        const bool stepped = Step(n);
+        probe_ = false;
+        std::vector<std::vector<uint8_t>> layouts;
+        Add(before, before.size(), &layouts);
+        if (stepped) {
+            for (const State& s : captured_) Add(s, s.size(), &layouts);
+        }
+        Add(before, low_, &layouts);
+        *out = std::move(layouts);
+        return true;
+    }
+
     bool Run(const int32_t* entries, int entryCount) {
         for (int k = 0; k < entryCount; ++k) {
             if (!Seed(entries[k], State{}, entries[k])) return false;
@@ -151,9 +178,29 @@ private:
         return false;
     }
 
+    // The first `count` items as a layout, once; a try block's level takes no bytes and is left out.
+    static void Add(const State& s, size_t count, std::vector<std::vector<uint8_t>>* layouts) {
+        std::vector<uint8_t> types;
+        for (size_t i = 0; i < count; ++i) {
+            if (s[i].type != kTryLevel) types.push_back(s[i].type);
+        }
+        for (const auto& l : *layouts) {
+            if (l == types) return;
+        }
+        layouts->push_back(std::move(types));
+    }
+    void Popped(const State& s) { low_ = std::min(low_, s.size()); }
+
     // Records the items a path brings to an offset; a different set already there refuses the block.
     bool Seed(int64_t target, State state, int32_t from) {
-        if (target == end_) return true;  // running off the end leaves the call
+        if (probe_) {
+            captured_.push_back(std::move(state));
+            return true;
+        }
+        if (target == end_) {  // running off the end leaves the call
+            if (captureEnd_) captured_.push_back(std::move(state));
+            return true;
+        }
         if (target < 0 || target > end_ || (target & 3) || ordinal_[size_t(target / 4)] < 0) {
             return Fail(from, "a branch to %lld, which is no instruction", static_cast<long long>(target));
         }
@@ -194,6 +241,7 @@ private:
         }
         if (out) *out = s.back();
         s.pop_back();
+        Popped(s);
         return true;
     }
     void Put(State& s, uint8_t t, bool known = false, int32_t value = 0) { s.push_back({t, known, value}); }
@@ -301,6 +349,7 @@ private:
             seen += VM_StackItemSize(s[i].type);
         }
         if (seen != d) return Fail(at, "pop.e reaches into the middle of an item or past the frame");
+        low_ = std::min(low_, i);
         s.insert(s.begin() + std::ptrdiff_t(i), moved);
         int32_t dropped = 0;
         while (dropped < h && !s.empty()) {
@@ -308,6 +357,7 @@ private:
             if (t == kVMTypeVariable || t == kVMTypeString || t == kWith || t == kTryLevel) return Fail(at, "pop.e drops a reference");
             dropped += VM_StackItemSize(t);
             s.pop_back();
+            Popped(s);
         }
         if (dropped != h) return Fail(at, "pop.e drops into the middle of an item or past the frame");
         return true;
@@ -459,6 +509,7 @@ private:
                     // The innermost try block ends (in its body or its handler): its level goes.
                     for (size_t i = s.size(); i > 0; --i) {
                         if (s[i - 1].type != kTryLevel) continue;
+                        low_ = std::min(low_, i - 1);
                         s.erase(s.begin() + std::ptrdiff_t(i - 1));
                         break;
                     }
@@ -507,6 +558,7 @@ private:
                     return Fail(at, "a branch expects a truth value on the stack, which holds %s", TypeName(s.back().type));
                 }
                 s.pop_back();
+                Popped(s);
                 if (!Seed(branch, s, at)) return false;
                 break;
             case 0xBA:  // pushenv
@@ -544,6 +596,12 @@ private:
     std::vector<int32_t> work_;
     int32_t end_ = 0;
     size_t kept_ = 0;
+    // Layout mode: the states a probed step passes on (or that reach the end), and the fewest
+    // items the step left in place.
+    bool probe_ = false;
+    bool captureEnd_ = false;
+    std::vector<State> captured_;
+    size_t low_ = 0;
 };
 
 }  // namespace
@@ -553,4 +611,13 @@ bool VM_VerifyBlock(const uint8_t* code, int32_t size, const int32_t* entries, i
     std::string ignored;
     Checker checker(code, size, tryHookId, tryUnhookId, why ? why : &ignored);
     return checker.Run(entries, entryCount);
+}
+
+std::vector<std::vector<uint8_t>> VM_StackLayoutsAt(const uint8_t* code, int32_t size, int32_t entry, int32_t tryHookId,
+                                                    int32_t tryUnhookId, int32_t at) {
+    std::string why;
+    Checker checker(code, size, tryHookId, tryUnhookId, &why);
+    std::vector<std::vector<uint8_t>> layouts;
+    if (!checker.Layouts(entry, at, &layouts)) layouts.clear();
+    return layouts;
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 // Follows every path from the entry offsets (each entered with an empty frame) and checks that each
 // instruction finds on the stack the items its types name, that the stack never pops past its
@@ -13,3 +15,17 @@
 // when the block fails.
 bool VM_VerifyBlock(const uint8_t* code, int32_t size, const int32_t* entries, int entryCount, int32_t tryHookId,
                     int32_t tryUnhookId, std::string* why);
+
+// A with-block's record in a layout below.
+constexpr uint8_t kVMLayoutWith = 16;
+// The stack layouts (bottom item first: type codes 0..6, or kVMLayoutWith) a block entered at
+// `entry` may hold where a run stopped at offset `at`: what the instruction there found, what it
+// passes on, and what its pops left untouched, in that order. With `at` < 0, every layout that runs
+// off the block's end. Empty when the block does not check.
+std::vector<std::vector<uint8_t>> VM_StackLayoutsAt(const uint8_t* code, int32_t size, int32_t entry, int32_t tryHookId,
+                                                    int32_t tryUnhookId, int32_t at);
+
+// The layouts a block's runs stopped at, by offset, kept with the block once asked for.
+struct VMStopLayouts {
+    std::unordered_map<int32_t, std::vector<std::vector<uint8_t>>> byOffset;
+};

@@ -23,6 +23,7 @@
 #include "core/vm_switches.h"
 #include "world/vm_debug.h"
 #include "world/vm_exec.h"
+#include "world/vm_stack_release.h"
 #include "world/misc_functions.h"
 #include "world/vm_interpreter.h"
 
@@ -148,7 +149,7 @@ void VM_SetSlotZero(VxObjectBase* locals, VxObjectBase* slotZero) {
 
 namespace {
 bool NamesLocals(VMBuffer* buffer) {
-    buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
+    if (!buffer->fastOps) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
     return buffer->namesLocals;
 }
 }  // namespace
@@ -168,8 +169,10 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxOb
     if (VM_Switches.trace) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
 
     // Room for the alignment, the record and the callee's first instructions.
-    sp = VM_GrowStack(sp, ctx, kVMCallRecordBytes + 8);
-    if (ctx->leaving) return sp;
+    if (sp - ctx->stackBlock < kVMStackHeadroom + kVMCallRecordBytes + 8) {
+        sp = VM_GrowStack(sp, ctx, kVMCallRecordBytes + 8);
+        if (ctx->leaving) return sp;
+    }
     int32_t pad = 0;
     RValue* args = AlignArguments(sp, argc, &pad);
     uint8_t* record = reinterpret_cast<uint8_t*>(args) - kVMCallRecordBytes;
@@ -260,7 +263,15 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* ctx) {
     ctx->codeSize = r.buffer->walkableSize;
     ctx->handlers = r.buffer->handlers;
     ctx->offsetIndex = r.buffer->offsetIndex;
-    VM_BranchTo(ctx, r.callerOffset);
+    // The caller's position was a valid one when the call began; only a broken record is checked.
+    const int32_t at = r.callerOffset;
+    const int32_t entry = at >= 0 && at <= ctx->codeSize && !(at & 3) ? ctx->offsetIndex[at / 4] : 0;
+    if (__builtin_expect(entry != 0, 1)) {
+        ctx->offset = at;
+        ctx->nextOrdinal = entry - 1;
+    } else {
+        VM_BranchTo(ctx, at);
+    }
     // The caller's stack with the arguments gone: above where they stood before alignment.
     return reinterpret_cast<uint8_t*>(args) + r.pad + int64_t(r.argumentCount) * 16;
 }
@@ -328,6 +339,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
         result.flags = 0;
         VM_TypedItemToValue(&result, type, sp);
         sp += bytes;
+        if (__builtin_expect(sp != ctx->callRecord, 0)) VM_ReleaseFrameItems(ctx->buffer, ctx->current, false, sp, ctx->callRecord);
         if (ctx->depth > 0 && type == kVMTypeVariable && !RValue_NeedsFree(result.kind)) {
             // A plain value goes back in the halves it was read in.
             sp = VM_PopFrame(sp, ctx);
@@ -336,6 +348,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
             return sp;
         }
     }
+    if (type == kVMTypeError && sp != ctx->callRecord) VM_ReleaseFrameItems(ctx->buffer, ctx->current, false, sp, ctx->callRecord);
     if (ctx->depth == 0) {
         // The run ends with its result as a value on top.
         sp -= 16;
@@ -352,9 +365,13 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
 
 uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExec* ctx) {
     if (ctx->depth == 0) {
+        // The run releases what is left once it ends.
         ctx->offset = ctx->codeSize;
+        ctx->stopKind = kVMStopInside;
+        ctx->stopOffset = ctx->current;
         return sp;
     }
+    if (sp != ctx->callRecord) VM_ReleaseFrameItems(ctx->buffer, ctx->current, false, sp, ctx->callRecord);
     sp = VM_PopFrame(sp, ctx);
     RValue zero;
     RValue_SetReal(&zero, 0.0);

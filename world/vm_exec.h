@@ -53,7 +53,14 @@ struct VMExec {
     bool resumeAtHandler;     // with `leaving`: a script exception resumes at resumeOffset instead
     int32_t resumeDistance;   // stack level of the handler, from the block's end
     RValue resumeValue;       // the exception value the handler receives (owned while resuming)
+    // Where the run stopped, for releasing what its stack still holds: inside (or, kVMStopBefore,
+    // ahead of) the instruction at stopOffset; kVMStopUnknown where the frame changed under it.
+    uint8_t stopKind;
+    int32_t stopOffset;
 };
+constexpr uint8_t kVMStopUnknown = 0;
+constexpr uint8_t kVMStopInside = 1;
+constexpr uint8_t kVMStopBefore = 2;
 
 // Written (by memcpy) directly below a callee's arguments.
 struct VMCallRecord {

@@ -13,6 +13,7 @@
 #include "core/game_options.h"
 #include "core/memory_manager.h"
 #include "core/object_base.h"
+#include "core/value_convert.h"
 #include "core/script.h"
 #include "core/shell_hooks.h"
 #include "core/vm_running.h"
@@ -22,6 +23,7 @@
 #include "world/vm_interpreter.h"
 #include "world/vm_listing.h"
 #include "world/vm_operand.h"
+#include "world/vm_stack_release.h"
 #include "core/vm_source_lines.h"
 #include "core/vm_switches.h"
 
@@ -71,9 +73,32 @@ void FreeLocals(VMExec* ctx) {
     ctx->locals = nullptr;
 }
 
-// Leaves every call entered in this run, releasing their arguments and locals.
+void Stop(VMExec* ctx, uint8_t kind, int32_t offset) {
+    ctx->stopKind = kind;
+    ctx->stopOffset = offset;
+}
+
+// The instruction that ends where a frame resumes: the call it is inside.
+int32_t InstructionBefore(const VMExec* ctx, int32_t offset) {
+    if (offset <= 0 || offset > ctx->codeSize || (offset & 3)) return -1;
+    const int32_t entry = ctx->offsetIndex[offset / 4];
+    for (int32_t back = 4; entry > 1 && back <= 16 && back <= offset; back += 4) {
+        if (ctx->offsetIndex[(offset - back) / 4] == entry - 1) return offset - back;
+    }
+    return -1;
+}
+
+// Leaves every call entered in this run, releasing their arguments, locals and what each frame's
+// stack still holds.
 void UnwindCalls(VMExec* ctx, uint8_t* sp) {
-    while (ctx->depth > 0) sp = VM_PopFrame(sp, ctx);
+    if (ctx->stopKind != kVMStopUnknown) {
+        VM_ReleaseFrameItems(ctx->buffer, ctx->stopOffset, ctx->stopKind == kVMStopBefore, sp, ctx->callRecord);
+    }
+    while (ctx->depth > 0) {
+        sp = VM_PopFrame(sp, ctx);
+        const int32_t call = InstructionBefore(ctx, ctx->offset);
+        if (call >= 0) VM_ReleaseFrameItems(ctx->buffer, call, false, sp, ctx->callRecord);
+    }
 }
 
 // The fetch loop; the debug form also gives the debugger each instruction before it runs.
@@ -82,12 +107,18 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
     while (!ctx->leaving && ctx->offset < ctx->codeSize) {
         if (__builtin_expect(sp - ctx->stackBlock < kVMStackHeadroom, 0)) {
             sp = VM_GrowStack(sp, ctx);
-            if (ctx->leaving) break;
+            if (ctx->leaving) {
+                Stop(ctx, kVMStopBefore, ctx->offset);
+                break;
+            }
         }
         if constexpr (kDebug) {
             ctx->current = ctx->offset;
             VM_DebugHooks.beforeInstruction(ctx);
-            if (ctx->leaving) break;
+            if (ctx->leaving) {
+                Stop(ctx, kVMStopBefore, ctx->offset);
+                break;
+            }
         }
         const int32_t at = ctx->offset;
         const uint8_t* instruction = ctx->code + at;
@@ -95,7 +126,9 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
         const VMHandler handler = ctx->handlers[ctx->nextOrdinal++];
         ctx->current = at;
         ctx->offset = at + VM_InstructionLength(word);
+        const uint8_t* frame = ctx->callRecord;
         sp = handler(word, sp, instruction + 4, ctx);
+        if (ctx->leaving) Stop(ctx, ctx->callRecord == frame ? kVMStopInside : kVMStopUnknown, at);
     }
     return sp;
 }
@@ -118,6 +151,9 @@ enum FastOp : uint8_t {
     kFastConvIntToValue,
     kFastPushLocalValue,  // push.v of a local
     kFastPushArgument,    // push.v of argument k of this call
+    kFastPushLocalElement,  // push.v local.a[] (the index on the stack)
+    kFastPopLocalElement,   // pop.v.v local.a[]
+    kFastConvValueToInt,    // conv.v.i
     // Fused runs, on the first instruction of the run; the others keep their own cases.
     kFastLocalArith,      // push local, push local or constant, add/sub/mul, pop local
     kFastCompareBranch,   // push local or argument, push local or constant, set, bt/bf
@@ -228,7 +264,10 @@ uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
             ctx->nextOrdinal = ordinal;
             ctx->current = current;
             sp = VM_GrowStack(sp, ctx);
-            if (ctx->leaving) return sp;
+            if (ctx->leaving) {
+                Stop(ctx, kVMStopBefore, offset);
+                return sp;
+            }
             load();
         }
         const int32_t at = offset;
@@ -325,6 +364,28 @@ uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
                     goto done;
                 }
                 break;
+            case kFastPushLocalElement:
+                if (uint8_t* pushed = VM_TryPushLocalElement(sp, operand, locals, callRecord)) {
+                    sp = pushed;
+                    goto done;
+                }
+                break;
+            case kFastPopLocalElement:
+                if (uint8_t* popped = VM_TryPopLocalElement(sp, operand, locals, callRecord)) {
+                    sp = popped;
+                    goto done;
+                }
+                break;
+            case kFastConvValueToInt: {
+                if (callRecord - sp < 16) break;
+                const uint32_t kind = VM_ReadKind(sp) & kKindMask;
+                if (kind != kKindNumber && kind != kKindBool) break;
+                double d;
+                std::memcpy(&d, sp, 8);
+                sp += 12;
+                VM_WriteInt32(sp, Real_TruncToInt32(d));
+                goto done;
+            }
             case kFastAdd:
             case kFastSub:
             case kFastMul: {
@@ -381,15 +442,22 @@ uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
                     VM_WriteNumber(sp, d);
                 }
                 goto done;
-            default:
+            case kFastHandler:
                 break;
+            default:
+                // Every byte VM_BuildFastOps writes has its case: no range check on the dispatch.
+                __builtin_unreachable();
         }
         // The handler: the context as the instruction expects it.
         ctx->current = at;
         ctx->offset = next;
         ctx->nextOrdinal = ordinal + 1;
         sp = handlers[ordinal](word, sp, operand, ctx);
-        if (ctx->leaving) return sp;
+        if (ctx->leaving) {
+            // A handler that entered or left a call moved the frame; its stop is not this instruction.
+            Stop(ctx, ctx->callRecord == callRecord ? kVMStopInside : kVMStopUnknown, at);
+            return sp;
+        }
         load();
         continue;
     done:
@@ -412,6 +480,7 @@ uint8_t* Execute(VMExec* ctx) {
             // A script exception reached this run's handler: its stack level, the value on top.
             ctx->leaving = false;
             ctx->resumeAtHandler = false;
+            ctx->stopKind = kVMStopUnknown;
             VM_ExceptionUnwinding = false;
             sp = BlockEnd(ctx) - ctx->resumeDistance - 16;
             VM_WriteValue(sp, ctx->resumeValue);
@@ -424,6 +493,7 @@ uint8_t* Execute(VMExec* ctx) {
         }
         if (ctx->depth == 0) return sp;
         // A called block ran off its end: its caller gets the number 0.
+        if (sp != ctx->callRecord) VM_ReleaseFrameItems(ctx->buffer, -1, false, sp, ctx->callRecord);
         sp = VM_PopFrame(sp, ctx);
         if (!VM_CheckPush(ctx, sp, 16, "Ret")) continue;
         sp -= 16;
@@ -553,6 +623,9 @@ uint8_t SingleFastOp(uint32_t word, const uint8_t* operand, VMHandler handler) {
         if (type == kVMTypeVariable) {
             // A plain read of a local or of argument k of this call.
             const uint32_t ref = uint32_t(VM_ReadInt32(operand));
+            if ((ref & (kRefScalar | kRefScopeInField | kRefInstanceScope)) == kRefScopeInField &&
+                VM_Field16(word) == kVMScopeLocal)
+                return kFastPushLocalElement;
             if ((ref & (kRefScalar | kRefScopeInField | kRefInstanceScope)) != (kRefScalar | kRefScopeInField)) return kFastHandler;
             if (VM_Field16(word) == kVMScopeLocal) return kFastPushLocalValue;
             if (VM_Field16(word) == kVMScopeArgument && ((ref & kRefIdMask) & 0xFF00) == 0) return kFastPushArgument;
@@ -560,7 +633,12 @@ uint8_t SingleFastOp(uint32_t word, const uint8_t* operand, VMHandler handler) {
         return kFastHandler;
     }
     if (handler == DoPushLocal) return kFastPushLocal;
-    if (handler == DoPopLocal) return kFastPopLocal;
+    if (handler == DoPopLocal) {
+        const uint32_t ref = uint32_t(VM_ReadInt32(operand));
+        if ((ref & (kRefScalar | kRefScopeInField)) == kRefScopeInField) return kFastPopLocalElement;
+        return kFastPopLocal;
+    }
+    if (handler == DoConv && ((word >> 16) & 0xFF) == 0x25 && plainMode) return kFastConvValueToInt;
     if (handler == DoAdd && plainMode && NumericPair(word)) return kFastAdd;
     if (handler == DoSub && plainMode && NumericPair(word)) return kFastSub;
     if (handler == DoMul && plainMode && NumericPair(word)) return kFastMul;
@@ -670,7 +748,8 @@ VMHandler VM_ResolveHandler(uint32_t word, const uint8_t* operand) {
 }
 
 bool VM_EnterBlock(VMExec* ctx, VMBuffer* buffer, int32_t entryOffset) {
-    buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
+    // A block with its fast ops is prepared whole.
+    if (__builtin_expect(!buffer->fastOps, 0)) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
     ctx->buffer = buffer;
     ctx->code = buffer->code;
     ctx->codeSize = buffer->walkableSize;
@@ -752,6 +831,10 @@ void VM_ExecuteScoped(CCode* code, CInstance* self, CInstance* other, RValue* re
 
     uint8_t* sp = ctx.callRecord;
     if (VM_EnterBlock(&ctx, code->codeBuffer, code->codeOffset)) sp = Execute(&ctx);
+    if (!ctx.leaving && !ctx.resultReady && sp < ctx.callRecord) {
+        // An exit or the end of the block left items behind (`ret` releases those below its result).
+        VM_ReleaseFrameItems(ctx.buffer, ctx.stopKind == kVMStopInside ? ctx.stopOffset : -1, false, sp, ctx.callRecord);
+    }
     if (ctx.resultReady && !ctx.leaving && VM_StackAvailable(&ctx, sp) >= 16) {
         RValue top = VM_ReadValue(sp);
         if (result) {

@@ -30,11 +30,9 @@ public:
 
 private:
     uint8_t Next() { return at_ < size_ ? data_[at_++] : 0; }
-    // Typed string items are left out: items left on the stack when a run ends (an exit, the end,
-    // an error in a launched game) are not released, a leak the interpreter does not yet close.
     uint32_t Type() {
-        static constexpr uint32_t kTypes[] = {0, 1, 2, 3, 4, 5, 15, 9, 8};
-        return kTypes[Next() % 9];
+        static constexpr uint32_t kTypes[] = {0, 1, 2, 3, 4, 5, 6, 15, 9, 8};
+        return kTypes[Next() % 10];
     }
     // Mostly the type a rough model of the stack says is k items down, so that blocks get past
     // their first instructions; now and then any type.
@@ -59,10 +57,8 @@ private:
     // A variable reference: scope in the field or on the stack, scalar or indexed.
     void Reference(uint32_t word) {
         static constexpr int16_t kScopes[] = {-5, -7, -1, -13, -6, -9, -10, -4};
-        // Indexed stores are left out too: they make arrays, and a copy of one left on the stack
-        // when the run ends is not released either.
         const uint32_t bits = Next();
-        const uint32_t scalar = 0x80000000u, inField = (bits & 2) ? 0x20000000u : 0;
+        const uint32_t scalar = (bits & 1) ? 0x80000000u : 0, inField = (bits & 2) ? 0x20000000u : 0;
         Put(word | uint16_t(kScopes[Next() % 8]));
         Put(scalar | inField | (100000 + Next() % 8));
     }

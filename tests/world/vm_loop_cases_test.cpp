@@ -22,6 +22,7 @@ struct Operand {
 const std::vector<Operand> kOperands = {
     {"a real", "push.d 2.5\npop.v.d local.%s\n"},
     {"an int", "pushi -3\npop.v.i local.%s\n"},
+    {"an index past the first row", "push.i 32001\nconv.i.v\npop.v.v local.%s\n"},
     {"a bool", "pushi 1\npushi 1\nset.i.i eq\npop.v.b local.%s\n"},
     {"a text", "push.s \"7\"\npop.v.s local.%s\n"},
     {"an array", "pushi 1\npushi 0\npop.v.i local.%s[]\n"},
@@ -40,6 +41,12 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                            "yes:\npush.s \"yes\"\npop.v.s local.c\nend:\n"},
     {"compare with a constant", "push.l local.a\npush.i 2\nset.i.v ge\nbf no\npushi 1\npop.v.i local.c\nb end\nno:\n"
                                 "pushi 0\npop.v.i local.c\nend:\n"},
+    {"elements at an index from a value", "push.l local.b\npush.l local.b\nconv.v.i\npop.v.v local.a[]\npush.l local.b\nconv.v.i\n"
+                                          "push.v local.a[]\npop.v.v local.c\n"},
+    {"elements overwritten and appended", "push.l local.b\npushi 0\npop.v.v local.a[]\npush.l local.b\npushi 1\npop.v.v local.a[]\n"
+                                          "pushi 1\npush.v local.a[]\npushi 0\npush.v local.a[]\nadd.v.v\npop.v.v local.c\n"},
+    {"an element shared by a copy", "push.v local.a\npop.v.v local.d\npush.l local.b\npushi 0\npop.v.v local.d[]\npushi 0\n"
+                                    "push.v local.a[]\npushi 0\npush.v local.d[]\nadd.v.v\npop.v.v local.c\n"},
     {"one at a time", "push.l local.a\npushi 2\nadd.i.v\npush.l local.b\nset.v.v eq\nconv.b.v\npop.v.v local.c\n"},
 };
 
@@ -77,9 +84,8 @@ TEST_F(VMLoopCases, InPlaceCasesMatchTheHandlersOverOperandKinds) {
         for (const auto& [bodyName, body] : kBodies) {
             for (const Operand& a : kOperands) {
                 for (const Operand& b : kOperands) {
-                    // A run that fails leaves what its stack holds unreleased: a text or an array
-                    // pushed before an unset local would show up as a leak, in both loops alike.
-                    if (!*b.setA && (a.setA == kOperands[3].setA || a.setA == kOperands[4].setA)) continue;
+                    // Two arrays order by their addresses, which differ between the two runs.
+                    if (a.setA == kOperands[5].setA && b.setA == a.setA && std::string(bodyName) == "compare and branch") continue;
                     SCOPED_TRACE(std::string(bodyName) + " with " + a.what + " and " + b.what + (slots ? " in slots" : " in the map"));
                     const std::string text = Fill(a.setA, "a") + Fill(b.setA, "b") + body +
                                              "push.v local.c\ncall.i show_debug_message 1\npopz.v\n";
@@ -96,8 +102,6 @@ TEST_F(VMLoopCases, ArgumentsAndLongLoopsMatchTheHandlers) {
     const char* script = "push.v arg.0\npushi 3\nset.i.v lt\nbf more\npush.s \"small\"\nconv.s.v\nret.v\nmore:\npush.v arg.0\n"
                          "pushi 1\nsub.i.v\nret.v\n";
     for (const Operand& a : kOperands) {
-        // A text or an array refused by the compare would stay on the failed run's stack (see above).
-        if (a.setA == kOperands[3].setA || a.setA == kOperands[4].setA) continue;
         SCOPED_TRACE(a.what);
         const std::string main = Fill(a.setA, "a") + "push.v local.a\ncall.i f 1\ncall.i show_debug_message 1\npopz.v\n";
         const std::vector<vm_test::Code> codes = {{"main", main, 0, 8}, {"f", script, 1}};

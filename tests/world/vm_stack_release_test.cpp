@@ -1,0 +1,73 @@
+// tests/world/vm_stack_release_test.cpp: what a run leaves on its stack (texts, values holding arrays, with-blocks) is released however it ends; the leak checker shows any that is not.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/world/vm_fixture.h"
+#include "world/vm_debug.h"
+
+namespace {
+
+// Below the item a program stops on: a typed text, a value holding a text and one holding an array.
+const char* const kLeft = "push.s \"left\"\npush.s \"kept\"\nconv.s.v\npushi 7\npushi 0\npop.v.i local.arr[]\npush.v local.arr\n";
+
+struct Case {
+    const char* what;
+    std::vector<vm_test::Code> codes;
+    const char* printed;  // the first line shown, "" when none
+    const char* error;
+};
+
+std::vector<Case> Cases() {
+    const std::string left = kLeft;
+    const std::string show = "call.i show_debug_message 1\npopz.v\n";
+    return {
+        {"an exit", {{"main", left + "exit.i\n", 0, 4}}, "", ""},
+        {"running off the end", {{"main", left, 0, 4}}, "", ""},
+        {"an exit inside a with-block", {{"main", left + "push.e -1\npushenv done\nexit.i\ndone:\npopenv done\n", 0, 4}}, "", ""},
+        {"an error", {{"main", left + "push.l local.unset\n", 0, 4}}, "", "not set before reading it"},
+        {"an error with the operands taken", {{"main", left + "push.s \"a\"\nconv.s.v\npushi 1\nadd.i.v\n", 0, 4}}, "", "DoAdd"},
+        {"an error in a call", {{"main", left + "call.i f 0\n" + show, 0, 4}, {"f", left + "push.l local.unset\n", 0, 4}},
+         "", "not set before reading it"},
+        {"an error in a with-block in a call",
+         {{"main", left + "call.i f 0\n" + show, 0, 4},
+          {"f", left + "push.e -1\npushenv done\npush.l local.unset\npopz.v\ndone:\npopenv done\n", 0, 4}},
+         "", "not set before reading it"},
+        {"a return above items", {{"main", left + "call.i f 0\n" + show + "push.s \"r\"\nconv.s.v\nret.v\n", 0, 4},
+                                  {"f", left + "push.s \"back\"\nconv.s.v\nret.v\n", 0, 4}}, "back", ""},
+        {"an exit in a call", {{"main", "call.i f 0\n" + show, 0, 4}, {"f", left + "exit.i\n", 0, 4}}, "0", ""},
+        {"a call running off its end", {{"main", "call.i f 0\n" + show, 0, 4}, {"f", left, 0, 4}}, "0", ""},
+    };
+}
+
+class VMStackRelease : public vm_test::VMGame {
+protected:
+    void TearDown() override {
+        VM_DebugLoopOn = false;
+        VMGame::TearDown();
+    }
+};
+
+TEST_F(VMStackRelease, ItemsLeftWhenARunEndsAreReleased) {
+    for (bool handlersOnly : {false, true}) {
+        for (const Case& c : Cases()) {
+            SCOPED_TRACE(std::string(c.what) + (handlersOnly ? " (handlers only)" : ""));
+            game = FormWriter();
+            Assemble(c.codes);
+            ASSERT_TRUE(LoadGame()) << GameData_RefusalReason();
+            VM_DebugLoopOn = handlersOnly;
+            const std::vector<std::string> lines = RunProgram();
+            VM_DebugLoopOn = false;
+            EXPECT_EQ(lines.empty() ? std::string() : lines.front(), c.printed);
+            EXPECT_NE(LastError().find(c.error), std::string::npos) << LastError();
+            if (!*c.error) {
+                EXPECT_EQ(LastError(), "");
+            }
+            Error_ResetState();
+            Script_ClearTable();
+        }
+    }
+}
+
+}  // namespace
