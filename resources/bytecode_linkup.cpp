@@ -128,8 +128,8 @@ bool VARI_Load(const uint8_t* data, uint32_t size, const uint8_t* base) {
     // Every count, entry and chain is checked before anything is defined or written. A count can
     // name no more slots than there are entries (2 instance slots at least).
     std::string why;
+    const int64_t entries = newer ? (size - 12) / entryBytes + 2 : 0;
     if (newer) {
-        const int64_t entries = (size - 12) / entryBytes + 2;
         for (int k = 0; k < 3; ++k) {
             const int32_t n = int32_t(Read32(data + 4 * k));
             if (n < 0 || n > entries) why = "a variable count larger than its entries";
@@ -143,10 +143,15 @@ bool VARI_Load(const uint8_t* data, uint32_t size, const uint8_t* base) {
             why = "a variable name outside the game data";
             break;
         }
-        // An id is 100000 + index in 28 bits.
+        // An id is 100000 + index in 28 bits; an index also numbers a slot of its scope's table, which
+        // has no more slots than there are entries (a larger one would size every object that holds it).
         const int32_t index = newer ? int32_t(Read32(data + p + 8)) : 0;
         if (newer && index != kVariableScopeOpen && (index < 0 || index > 0x0FFFFFFF - kUserVariableIdBase)) {
             why = std::string("the index of ") + view.TextAt(nameAt) + " does not fit an id";
+            break;
+        }
+        if (newer && index != kVariableScopeOpen && index >= entries) {
+            why = std::string("the index of ") + view.TextAt(nameAt) + " is past its table";
             break;
         }
         if (!CheckChain(code, count, first, distanceMask, !newer)) {

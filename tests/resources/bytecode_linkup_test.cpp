@@ -64,6 +64,7 @@ TEST_F(Linkup, ChainsThatLeaveTheCodeRefuseTheLoad) {
     const Case cases[] = {
         {"VARI", 12 + 16, 8},           // first reference in the header
         {"VARI", 12 + 12, 1000000},     // a count the block cannot hold
+        {"VARI", 12 + 8, 0x0FFFFFFF - 100000},  // an index far past the table: every holder's size
         {"FUNC", 4 + 8, 0xFFFFFFF0u},   // first reference past the end
     };
     for (const Case& c : cases) {
