@@ -284,6 +284,18 @@ void Game_End() {
     GC_Collect();
 }
 
+void Room_ForgetLiveRooms() {
+    for (int32_t i = 0; i < LiveRooms.GetLength(); ++i) {
+        CRoom* room = LiveRooms.Get(i);
+        if (!room) continue;
+        for (InstanceList* list : {&room->active, &room->deactivated}) {
+            while (CInstance* instance = list->head) list->Unlink(instance);
+        }
+    }
+    Runner_SetCurrentRoom(nullptr);
+    LiveRooms.SetLength(0);
+}
+
 void Game_Restart() {
     if (LayerMode) GR_Draw_SetColour(GameOptions.drawColour);
     Object_RebuildEventLists();
