@@ -17,6 +17,7 @@
 #include "scriptobjects/properties.h"
 #include "scriptobjects/regexp_objects.h"
 #include "scriptobjects/string_objects.h"
+#include "world/instance.h"
 
 #if ENGINE_HAVE_DUKTAPE
 #include <duktape.h>
@@ -117,6 +118,28 @@ void BM_CollectorPause(benchmark::State& state) {
     GC_Collect();
 }
 BENCHMARK(BM_CollectorPause)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A step of a game with script objects off that destroys one of its live instances: the retired
+// instance waits for the step's collection, which marks the live ones and deletes it.
+void BM_CollectAfterDestroy(benchmark::State& state) {
+    Start();
+    ScriptObjectsEnabled = false;
+    std::vector<CInstance*> live;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        live.push_back(new CInstance(0.0f, 0.0f, int32_t(100001 + i), -1));
+        live.back()->AddRealProperty("hp", double(i), kAttrAll);
+    }
+    int32_t id = 200001;
+    for (auto _ : state) {
+        auto* bullet = new CInstance(0.0f, 0.0f, id++, -1);
+        bullet->AddRealProperty("hp", 1.0, kAttrAll);
+        Instance_Free(bullet);
+        GC_Collect();
+    }
+    for (CInstance* instance : live) delete instance;
+    ScriptObjectsEnabled = true;
+}
+BENCHMARK(BM_CollectAfterDestroy)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // ---- Array, String and RegExp work, the same inputs on both sides -------------------------------------
 

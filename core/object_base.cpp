@@ -298,8 +298,12 @@ void ObjectTable_Create() {
 
 void ObjectTable_Free() {
     // Objects still registered forget their entry, so a later destructor does not reach freed storage.
+    // A retired instance belongs to the table alone, so it goes with it.
     for (int32_t i = 0; i < GlobalObjectTable.capacity; ++i) {
-        if (VxObjectBase* object = GlobalObjectTable.entries[i]) object->tableIndex = -1;
+        VxObjectBase* object = GlobalObjectTable.entries[i];
+        if (!object) continue;
+        object->tableIndex = -1;
+        if (Object_IsRetired(object)) delete object;
     }
     MemoryManager_Free(GlobalObjectTable.entries);
     GlobalObjectTable.entries = nullptr;

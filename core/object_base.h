@@ -20,6 +20,12 @@ constexpr int32_t kObjectKindFunction = 3;
 constexpr uint32_t kObjectFlagExtensible = 1;
 constexpr uint32_t kObjectFlagClearedByMark = 2;  // the collector's own; every Mark clears it
 constexpr uint32_t kObjectFlagCaptured = 4;        // a call's locals that a closure keeps: the collector frees them
+// A destroyed instance that a value may still name: off every list, empty, no longer a root; the
+// collector deletes it once nothing marks it.
+constexpr uint32_t kObjectFlagRetired = 8;
+
+// True when the object is a destroyed instance waiting for the collector: a value naming it names no object.
+inline bool Object_IsRetired(const VxObjectBase* object);
 
 // First capacity of the global object table; it grows by half when full.
 constexpr int32_t kObjectTableFirstCapacity = 128;
@@ -110,6 +116,8 @@ public:
     uint32_t defaultKind;                 // kind of slots and cells made for this object
     OpenHashMap_Int<RValue*>* varMap = nullptr;  // owned; cells come from the value-cell pool
 };
+
+inline bool Object_IsRetired(const VxObjectBase* object) { return (object->flags & kObjectFlagRetired) != 0; }
 
 // A function object: a script or a native routine, with the self and other it is bound to.
 class CScriptRef final : public VxObjectBase {

@@ -162,7 +162,7 @@ void CCameraManager::RoomStart() {
 }
 
 void CCameraManager::RoomEnd() {
-    delete scriptInstance;
+    Instance_Free(scriptInstance);
     scriptInstance = nullptr;
 }
 

@@ -162,7 +162,7 @@ struct StagedRooms {
             for (InstanceList* list : {&room->active, &room->deactivated}) {
                 while (CInstance* instance = list->head) {
                     list->Unlink(instance);
-                    delete instance;
+                    Instance_Free(instance);
                 }
             }
             delete room;

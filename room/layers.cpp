@@ -165,7 +165,7 @@ RoomLayers::RoomLayers() {
 
 void Layers_InitPools() {
     ThePools();
-    delete LayerScriptInstance;
+    Instance_Free(LayerScriptInstance);
     LayerScriptInstance = nullptr;
     GlobalTileMask = kTileDefaultMask;
 }
@@ -581,7 +581,7 @@ void Layers_EndRoom(CRoom* room) {
     for (CLayer* layer = room->layers.first; layer; layer = layer->next) {
         for (CLayerElement* e = layer->first; e; e = e->next) Layer_ClearElementState(e);
     }
-    delete LayerScriptInstance;
+    Instance_Free(LayerScriptInstance);
     LayerScriptInstance = nullptr;
 }
 

@@ -251,7 +251,7 @@ void CRoom::DeleteActiveInstances() {
         Instance_ResortList.Remove(instance);
         Instance_ObjectChangeList.Remove(instance);
         Instance_ActivationList.Remove(instance);
-        delete instance;
+        Instance_Free(instance);
     }
 }
 

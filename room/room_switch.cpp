@@ -67,7 +67,7 @@ CInstance* CarryCopy(const CInstance& instance) {
 }
 
 void FreeCarry() {
-    for (int32_t i = 0; i < PersistentCarry.count; ++i) delete PersistentCarry.items[i];
+    for (int32_t i = 0; i < PersistentCarry.count; ++i) Instance_Free(PersistentCarry.items[i]);
     PersistentCarry.Free();
 }
 
@@ -137,7 +137,7 @@ void RunRoomCreationCode(const CRoom& room) {
     } else {
         auto* temporary = new CInstance(0.0f, 0.0f, 0, 0, false);
         Code_ExecuteChecked(temporary, temporary, room.creationCode, &result, 0);
-        delete temporary;
+        Instance_Free(temporary);
     }
     RValue_FreeIfNeeded(&result);
 }
@@ -184,7 +184,7 @@ void Room_Start(int32_t index, bool firstStart) {
     for (int32_t i = 0; i < PersistentCarry.count; ++i) {
         CInstance* carried = PersistentCarry.items[i];
         BringInCarried(*room, *carried);
-        delete carried;
+        Instance_Free(carried);
         PersistentCarry.items[i] = nullptr;
     }
     PersistentCarry.Free();
@@ -282,6 +282,18 @@ void Game_End() {
     RenderStateManager::SetDefaults();
     CollisionTree_Reset();
     GC_Collect();
+}
+
+void Room_ForgetLiveRooms() {
+    for (int32_t i = 0; i < LiveRooms.GetLength(); ++i) {
+        CRoom* room = LiveRooms.Get(i);
+        if (!room) continue;
+        for (InstanceList* list : {&room->active, &room->deactivated}) {
+            while (CInstance* instance = list->head) list->Unlink(instance);
+        }
+    }
+    Runner_SetCurrentRoom(nullptr);
+    LiveRooms.SetLength(0);
 }
 
 void Game_Restart() {

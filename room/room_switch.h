@@ -31,6 +31,9 @@ void SwitchRoom(int32_t index);
 void Game_End();
 // Starts the game again from the first room of the order.
 void Game_Restart();
+// Shutdown: every live room is deleted with its lists emptied first, since the id map deletes the
+// instances (a fatal error ends the run inside a room, which Game_End has not deleted).
+void Room_ForgetLiveRooms();
 
 // A "-headless" run ends here with status 0 once its first room is built.
 [[noreturn]] void Room_HeadlessExit();

@@ -180,6 +180,7 @@ void Runner_Shutdown() {
     Code_Finish();
     Variable_Finish();
     MPGrid_FreeAll();
+    Room_ForgetLiveRooms();
     Room_Free();
     Instance_FreeAll();
     PersistentCarry_FreeAll();

@@ -103,7 +103,7 @@ namespace {
 bool HoldsCollectable(const ObjectTableData& t) {
     for (int32_t i = 0; i < t.capacity; ++i) {
         const VxObjectBase* o = t.entries[i];
-        if (o && o != GlobalScriptObject && o->objectKind != kObjectKindInstance) return true;
+        if (o && o != GlobalScriptObject && (o->objectKind != kObjectKindInstance || Object_IsRetired(o))) return true;
     }
     return false;
 }
@@ -133,10 +133,10 @@ void GC_Collect() {
     GCMark.liveMask = cells - 1;
     GCMark.forceMark = true;
     if (GlobalScriptObject) GlobalScriptObject->Mark(bitmap.data(), n);
-    // Instances belong to their rooms: they are roots and never swept.
+    // Instances belong to their rooms: they are roots and never swept, until they are retired.
     for (int32_t i = 0; i < n; ++i) {
         VxObjectBase* o = t.entries[i];
-        if (o && o->objectKind == kObjectKindInstance) {
+        if (o && o->objectKind == kObjectKindInstance && !Object_IsRetired(o)) {
             GCMark.forceMark = true;
             o->Mark(bitmap.data(), n);
         }
@@ -156,8 +156,13 @@ void GC_Collect() {
         for (int32_t i = w * 32; i < n && i < w * 32 + 32; ++i) {
             if (bitmap[size_t(w)] & (1u << (i % 32))) continue;
             VxObjectBase* o = t.entries[i];
-            if (!o || o->objectKind == kObjectKindInstance) continue;
-            VxObjectBase_Free(o);
+            if (!o) continue;
+            if (o->objectKind == kObjectKindInstance) {
+                if (!Object_IsRetired(o)) continue;
+                delete o;  // the instance's own destructor, not the pool
+            } else {
+                VxObjectBase_Free(o);
+            }
             ++LastFreed;
         }
     }
@@ -165,10 +170,16 @@ void GC_Collect() {
 
 void GC_DestroyAllObjects() {
     GlobalObjectTable.disposeEnabled = false;
-    // Instances belong to their rooms and leave the table when those free them.
+    // Instances belong to their rooms and leave the table when those free them; retired ones are
+    // the table's own.
     for (int32_t i = 0; i < GlobalObjectTable.capacity; ++i) {
         VxObjectBase* o = GlobalObjectTable.entries[i];
-        if (o && o->objectKind != kObjectKindInstance) VxObjectBase_Free(o);
+        if (!o) continue;
+        if (o->objectKind != kObjectKindInstance) {
+            VxObjectBase_Free(o);
+        } else if (Object_IsRetired(o)) {
+            delete o;
+        }
     }
     GlobalScriptObject = nullptr;
     JS_FreePrototypes();

@@ -33,7 +33,10 @@ void ThrowUnresolved(const ObjectScopeAccess* a, bool reference) {
 bool ReadTarget(const ObjectScopeAccess* a, VxObjectBase** object) {
     const RValue* v = a->object;
     switch (v->Kind()) {
-        case kKindObject: *object = v->obj; return true;
+        case kKindObject:
+            if (v->obj && Object_IsRetired(v->obj)) break;  // a destroyed instance: no object
+            *object = v->obj;
+            return true;
         case kKindPtr: *object = static_cast<VxObjectBase*>(v->ptr); return true;
         // With bad references ignored the read finds no object and yields undefined.
         case kKindUnset:
@@ -43,6 +46,10 @@ bool ReadTarget(const ObjectScopeAccess* a, VxObjectBase** object) {
             if (!VM_Switches.ignoreBadRefs) ThrowUnresolved(a, false);
             return VM_Switches.ignoreBadRefs;
         default: break;
+    }
+    if (v->Kind() == kKindObject) {
+        if (!VM_Switches.ignoreBadRefs) ThrowUnresolved(a, false);
+        return VM_Switches.ignoreBadRefs;
     }
     RValue converted;
     JS_SetUnset(&converted);
@@ -135,7 +142,8 @@ bool VM_WriteObjectScope(const ObjectScopeAccess* a, RValue* value) {
         RValue_SetIndexed(a->object, value, KeyIndex(a->key));
         return true;
     }
-    if (v->Kind() != kKindObject && v->Kind() != kKindPtr) {
+    const bool retired = v->Kind() == kKindObject && v->obj && Object_IsRetired(v->obj);
+    if ((v->Kind() != kKindObject && v->Kind() != kKindPtr) || retired) {
         if (VM_Switches.ignoreBadRefs) return true;  // nothing is stored
         if (a->scope != kScopeByKey) {
             ThrowUnresolved(a, false);
@@ -180,7 +188,7 @@ void VM_DeleteObjectScope(const ObjectScopeAccess* a, RValue* out) {
         JS_ThrowReferenceError("Cannot find variable to delete");
         return;
     }
-    if (v->Kind() != kKindObject || !v->obj) return;
+    if (v->Kind() != kKindObject || !v->obj || Object_IsRetired(v->obj)) return;
     std::string name = a->name ? a->name : "";
     if (a->scope == kScopeByKey && !KeyText(a->key, &name, nullptr)) return;
     JS_SetBool(out, JS_Delete(v->obj, name.c_str(), false));

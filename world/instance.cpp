@@ -58,6 +58,7 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
 }
 
 CInstance::~CInstance() {
+    if (flags & kObjectFlagRetired) return;
     Instance_ForgetPending(this);
     Physics_Hooks.releaseBody(this);
     assert(!physicsBody);
@@ -68,6 +69,33 @@ CInstance::~CInstance() {
     if (previousObject) previousObject->RemoveInstance(this);
     if (object) object->RemoveInstance(this);
     CollisionTree_RemoveInstance(this);
+}
+
+void CInstance::Retire() {
+    if (flags & kObjectFlagRetired) return;
+    Instance_ForgetPending(this);
+    Physics_Hooks.releaseBody(this);
+    assert(!physicsBody);
+    delete skeleton;
+    skeleton = nullptr;
+    assert(!withLink.owner && "with-collections are drained before any code runs");
+    if (previousObject) previousObject->RemoveInstance(this);
+    if (object) object->RemoveInstance(this);
+    CollisionTree_RemoveInstance(this);
+    previousObject = nullptr;
+    object = nullptr;
+    markedDestroyed = true;
+    flags |= kObjectFlagRetired;
+    FreeValues();
+}
+
+void Instance_Free(CInstance* instance) {
+    if (!instance) return;
+    if (instance->tableIndex < 0) {
+        delete instance;
+        return;
+    }
+    instance->Retire();
 }
 
 void CInstance::CopyFrom(const CInstance& source, bool addToObjectLists) {

@@ -40,6 +40,10 @@ extern uint64_t Instance_StepStamp;
 // box option is off; otherwise rounded to the nearest integer, ties to even.
 bool Instance_BoxTruncates();
 
+// Ends an instance that its room no longer holds (room lists and id map left already). A registered
+// instance is retired and the collector deletes it once no value names it; any other is deleted.
+void Instance_Free(CInstance* instance);
+
 // `MouseOverState` bits: inside / outside at the last update, and which of the two changed then.
 constexpr uint32_t kMouseOverInside = 0x1;
 constexpr uint32_t kMouseOverOutside = 0x2;
@@ -54,6 +58,9 @@ public:
     // Leaves the pending lists, the object's lists, the collision tree and the object table. The
     // room lists and the id map are the caller's to leave first.
     ~CInstance() override;
+    // Leaves what the destructor leaves, except the object table, releases every variable and
+    // flags the instance retired (and destroyed), so a value that still names it reads no object.
+    void Retire();
 
     // Takes every field of the source except its creation stamp and list links (the id too: a
     // caller that wants another id sets it after). Joins the object's lists when asked.

@@ -40,7 +40,7 @@ void InstanceList::Unlink(CInstance* instance) {
 
 void InstanceList::Remove(CInstance* instance, int mode) {
     Unlink(instance);
-    if (mode == kInstanceDelete) delete instance;
+    if (mode == kInstanceDelete) Instance_Free(instance);
 }
 
 bool InstanceList::Contains(const CInstance* instance) const {

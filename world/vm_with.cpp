@@ -60,6 +60,11 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
         if (!VM_CheckPush(ctx, sp, 3 * kWord, "DoPushEnv")) return sp;
         sp = PushWord(sp, reinterpret_cast<uintptr_t>(ctx->self));
         sp = PushWord(sp, reinterpret_cast<uintptr_t>(ctx->other));
+        // A destroyed instance that the value still names is no object to run the body on.
+        if (!v.obj || Object_IsRetired(v.obj)) {
+            ++ctx->withDepth;
+            return SkipBody(word, sp, ctx);
+        }
         sp = PushWord(sp, 0);
         ++ctx->withDepth;
         ctx->other = ctx->self;

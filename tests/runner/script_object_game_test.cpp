@@ -183,4 +183,122 @@ TEST(ScriptObjectGame, GlobalScriptsRunWithTheGlobalObjectAndTheFirstRoomPlaysIt
     EXPECT_EQ(said, expected) << r.out << r.err;
 }
 
+// A hero keeps itself in a global and destroys itself at once; from its second step on, a watcher
+// uses the stale value: instance_exists, a with over it, then the given read or write through it.
+std::vector<uint8_t> StaleInstanceGame(const std::string& access) {
+    FormWriter game;
+    game.header.infoFlags |= kHeaderFlagScriptObjects;
+    auto& s = game.stringTable;
+    game.codes.push_back(GameCode("gml_Object_hero_Create_0", R"(
+        pushi 5
+        pop.v.i self.hp
+        call.i @@This@@ 0
+        pop.v.v global.me
+        call.i instance_destroy 0
+        popz.v
+    )", &s));
+    game.codes.push_back(GameCode("gml_Object_watcher_Create_0", R"(
+        pushi 0
+        pop.v.i global.ticks
+    )", &s));
+    game.codes.push_back(GameCode("gml_Object_watcher_Step_0", R"(
+        push.v global.ticks
+        pushi 1
+        add.i.v
+        pop.v.v global.ticks
+        push.v global.ticks
+        pushi 2
+        set.i.v eq
+        bf done
+        push.s "exists "
+        push.v global.me
+        call.i instance_exists 1
+        conv.v.s
+        add.s.s
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+        push.v global.me
+        call.i string 1
+        popz.v
+        push.v global.me
+        pushenv.object leave
+    body:
+        push.s "inside with"
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+    leave:
+        popenv body
+        push.s "after with"
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+    )" + access + R"(
+        push.s "after access"
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+        call.i game_end 0
+        popz.v
+    done:
+    )", &s));
+    FormObject hero, watcher;
+    hero.name = "hero";
+    hero.events = {{0, 0, 0}};
+    watcher.name = "watcher";
+    watcher.events = {{0, 0, 1}, {3, 0, 2}};
+    game.objects = {hero, watcher};
+    FormRoom room;
+    room.name = "rm_first";
+    room.instances = {FormRoomInstance{}, FormRoomInstance{}};
+    room.instances[0].id = 100001;
+    room.instances[1].id = 100002;
+    room.instances[1].object = 1;
+    game.rooms = {room};
+    game.header.roomOrder = {0};
+    game.header.lastInstanceId = 100002;
+    return game.Build();
+}
+
+// The destroyed instance's memory must not be reached through the value: it names no object, so
+// the access fails with the error of a reference to nothing and the runner ends cleanly.
+TEST(ScriptObjectGame, AValueNamingADestroyedInstanceNamesNoObject) {
+    const struct {
+        const char* what;
+        const char* access;
+    } cases[] = {
+        {"read", "push.v global.me\npush.v -9.hp\npopz.v\n"},
+        {"write", "pushi 3\nconv.i.v\npush.v global.me\npop.v.v -9.hp\n"},
+    };
+    for (const auto& c : cases) {
+        char pattern[] = "/tmp/staleinstXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const std::string folder = std::string(pattern) + "/";
+        const std::string path = folder + "stale.win";
+        const std::vector<uint8_t> bytes = StaleInstanceGame(c.access);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("XDG_DATA_HOME", folder.c_str(), 1);
+        const ProcessRun r = ProcessRun_Start(RUNNER_EXECUTABLE, {"-game", path}, folder, std::chrono::seconds(120));
+        std::system(("rm -rf '" + folder + "'").c_str());
+
+        EXPECT_EQ(r.signal, 0) << c.what << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << c.what << "\n" << r.err;
+        const std::vector<std::string> lines = Lines(r.out);
+        auto said = [&](const std::string& text) {
+            for (const std::string& l : lines) {
+                if (l == text) return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(said("exists 0")) << c.what << "\n" << r.out << r.err;
+        EXPECT_FALSE(said("inside with")) << c.what << "\n" << r.out;
+        EXPECT_TRUE(said("after with")) << c.what << "\n" << r.out << r.err;
+        EXPECT_FALSE(said("after access")) << c.what << "\n" << r.out;
+        EXPECT_NE((r.out + r.err).find(".hp(100000, -2147483648) cannot be resolved."), std::string::npos)
+            << c.what << "\n" << r.out << r.err;
+    }
+}
+
 }  // namespace

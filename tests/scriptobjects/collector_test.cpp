@@ -186,3 +186,33 @@ TEST_F(Collector, AValueNamingAFreedInstanceIsNotFollowed) {
     GC_Collect();  // under AddressSanitizer a read of the freed instance ends the test here
     EXPECT_TRUE(Alive(kept, ik));
 }
+
+// A destroyed instance that a value names stays as a retired, empty object until nothing names it;
+// one that nothing names goes at the next collection, in every mode, so destroying keeps memory flat.
+TEST_F(Collector, ARetiredInstanceLivesWhileNamedAndGoesAfter) {
+    auto* named = new CInstance(0.0f, 0.0f, 100001, 0);
+    named->AddRealProperty("hp", 5.0, kAttrAll);
+    GlobalScriptObject->AddObjectProperty("me", named, kAttrAll);
+    const int32_t in = named->tableIndex;
+    Instance_Free(named);
+    GC_Collect();
+    ASSERT_TRUE(Alive(named, in));
+    EXPECT_TRUE(Object_IsRetired(named));
+    EXPECT_TRUE(named->markedDestroyed);
+    EXPECT_FALSE(named->HasProperty("hp"));
+    GlobalScriptObject->AddRealProperty("me", 0.0, kAttrAll);
+    GC_Collect();  // deletes it; a second delete or a later read would end the test under AddressSanitizer
+    EXPECT_NE(GlobalObjectTable.entries[in], named);
+
+    ScriptObjectsEnabled = false;
+    GC_Collect();
+    const int32_t entriesAtStart = GlobalObjectTable.count;
+    for (int step = 0; step < 10000; ++step) {
+        auto* instance = new CInstance(0.0f, 0.0f, 100002 + step, 0);
+        instance->AddRealProperty("hp", double(step), kAttrAll);
+        Instance_Free(instance);
+        GC_Collect();
+        ASSERT_LE(GlobalObjectTable.count, entriesAtStart) << step;
+    }
+    ScriptObjectsEnabled = true;
+}
