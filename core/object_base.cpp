@@ -211,8 +211,46 @@ void VxObjectBase::CopyPropertiesFrom(const VxObjectBase& other) {
 
 // ---- Marking ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Marks what the array's elements name, nested arrays included; a work list, not recursion, and each
+// array once a collection, so deep nesting and an array that holds itself both end.
+void MarkArray(SharedArray* first, uint32_t* bitmap, int32_t bitCount) {
+    static std::vector<SharedArray*> pending;
+    static bool draining = false;
+    const uint32_t stamp = GlobalObjectTable.collectionStamp;
+    if (!first || first->markStamp == stamp) return;
+    first->markStamp = stamp;
+    pending.push_back(first);
+    if (draining) return;
+    draining = true;
+    while (!pending.empty()) {
+        SharedArray* array = pending.back();
+        pending.pop_back();
+        for (int32_t r = 0; array->rows && r < array->rowCount; ++r) {
+            const SharedArrayRow& row = array->rows[r];
+            for (int32_t i = 0; row.elements && i < row.length; ++i) {
+                const RValue& e = row.elements[i];
+                if (e.Kind() != kKindArray) {
+                    Value_MarkObject(&e, bitmap, bitCount);
+                } else if (e.arr && e.arr->markStamp != stamp) {
+                    e.arr->markStamp = stamp;
+                    pending.push_back(e.arr);
+                }
+            }
+        }
+    }
+    draining = false;
+}
+
+}  // namespace
+
 void Value_MarkObject(const RValue* value, uint32_t* bitmap, int32_t bitCount) {
     const uint32_t kind = value->Kind();
+    if (kind == kKindArray) {
+        MarkArray(value->arr, bitmap, bitCount);
+        return;
+    }
     if ((kind != kKindObject && kind != kKindAccessor) || !value->obj) return;
     if (GCMark.live) {
         const VxObjectBase* object = value->obj;

@@ -104,6 +104,7 @@ struct SharedArray {
     RValue* owner;         // the one value that may write in place
     uint32_t visitStamp;   // cycle guard of the value text
     int32_t rowCount;
+    uint32_t markStamp;    // the collection that last marked through it
 };
 
 // True when a value of this kind word holds a payload that a release must look at (kinds 1 to 4).

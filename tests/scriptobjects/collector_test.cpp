@@ -2,6 +2,7 @@
 #include "core/builtin_registry.h"
 #include "core/current_object_stack.h"
 #include "core/frame_hooks.h"
+#include "core/shared_array.h"
 #include "library/ds_map.h"
 #include "library/ds_priority.h"
 #include "library/ds_queue.h"
@@ -215,4 +216,31 @@ TEST_F(Collector, ARetiredInstanceLivesWhileNamedAndGoesAfter) {
         ASSERT_LE(GlobalObjectTable.count, entriesAtStart) << step;
     }
     ScriptObjectsEnabled = true;
+}
+
+// Objects that only arrays hold, nested arrays and further rows included, survive a collection;
+// once the array goes, so do they.
+TEST_F(Collector, ObjectsHeldOnlyByArraysSurvive) {
+    VxObjectBase* inRow = JS_NewPlainObject();
+    VxObjectBase* nestedDeep = JS_NewPlainObject();
+    const int32_t ir = inRow->tableIndex, in = nestedDeep->tableIndex;
+    RValue nested, outer;
+    RValue_SetUndefined(&nested);
+    RValue_SetUndefined(&outer);
+    const RValue deepValue = Obj(nestedDeep), rowValue = Obj(inRow);
+    RValue_SetIndexed(&nested, &deepValue, 3);
+    RValue_SetIndexed(&outer, &rowValue, 0);
+    RValue_SetIndexed(&outer, &nested, kArrayRowStride + 1);  // second row
+    RValue* kept = GlobalScriptObject->FindOrAddSlot("kept");
+    kept->CopyFrom(outer);
+    RValue_FreeIfNeeded(&nested);
+    RValue_FreeIfNeeded(&outer);
+    GC_Collect();
+    EXPECT_TRUE(Alive(inRow, ir));
+    EXPECT_TRUE(Alive(nestedDeep, in));
+    RValue_FreeIfNeeded(kept);
+    RValue_SetUndefined(kept);
+    GC_Collect();
+    EXPECT_FALSE(Alive(inRow, ir));
+    EXPECT_FALSE(Alive(nestedDeep, in));
 }
