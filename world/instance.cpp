@@ -59,6 +59,10 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
 
 CInstance::~CInstance() {
     if (flags & kObjectFlagRetired) return;
+    Detach();
+}
+
+void CInstance::Detach() {
     Instance_ForgetPending(this);
     Physics_Hooks.releaseBody(this);
     assert(!physicsBody);
@@ -73,15 +77,7 @@ CInstance::~CInstance() {
 
 void CInstance::Retire() {
     if (flags & kObjectFlagRetired) return;
-    Instance_ForgetPending(this);
-    Physics_Hooks.releaseBody(this);
-    assert(!physicsBody);
-    delete skeleton;
-    skeleton = nullptr;
-    assert(!withLink.owner && "with-collections are drained before any code runs");
-    if (previousObject) previousObject->RemoveInstance(this);
-    if (object) object->RemoveInstance(this);
-    CollisionTree_RemoveInstance(this);
+    Detach();
     previousObject = nullptr;
     object = nullptr;
     markedDestroyed = true;

@@ -61,6 +61,9 @@ public:
     // Leaves what the destructor leaves, except the object table, releases every variable and
     // flags the instance retired (and destroyed), so a value that still names it reads no object.
     void Retire();
+    // What the destructor and Retire share: off the pending lists, its body, its skeleton, its
+    // objects' lists and the collision tree.
+    void Detach();
 
     // Takes every field of the source except its creation stamp and list links (the id too: a
     // caller that wants another id sets it after). Joins the object's lists when asked.
