@@ -351,6 +351,11 @@ TEST_F(Layers, InstancesAreCreatedOnALayerByIdOrByNameAndReadMinusOneOnADynamicL
     CInstance* atDepth = room.CreateInstanceAtDepth(0, 0, 55, 0);
     ASSERT_TRUE(atDepth->onLayer);
     EXPECT_EQ(LayerVariable(atDepth), -1);  // the room made that layer for the depth
+    // A depth past 32 bits goes on the layer of the depth an integer conversion gives it, with no
+    // undefined cast on the way.
+    CInstance* deep = room.CreateInstanceAtDepth(0, 0, 1e12f, 0);
+    ASSERT_TRUE(deep->onLayer);
+    EXPECT_EQ(Layer_FindById(&room, deep->layer)->depth, INT32_MIN);
     // Writing an id that names no layer takes the instance off the one it was on.
     CInstance* placed = Instance_FindById(100005);
     RValue unknown = builtin_test::Real(999);
