@@ -59,7 +59,7 @@ bool Live(const CInstance* i) { return !i->markedDestroyed && !i->deactivated; }
 
 bool CollisionsOn(const CInstance* i) { return i->object && (i->object->flags & kObjectFlagCollisions); }
 
-// Stand-ins that run scripts (camera and layer scripts, room creation code, carried copies) are on
+// The helper instances that run scripts (camera and layer scripts, room creation code, carried copies) are on
 // no room list: they never enter the tree nor query it.
 bool InCurrentRoom(const CInstance* i) {
     const RoomInstances* room = CurrentRoomInstances;
