@@ -8,6 +8,7 @@
 #include "core/runner_settings.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/gr_d3d_pending.h"
+#include "graphics/surface.h"
 #include "room/room_table.h"
 #include "runner/do_a_step.h"
 #include "runner/main_loop.h"
@@ -36,6 +37,8 @@ protected:
         LayerMode = false;
         GameClock = FrameTimer{};
         FrameCounter = 0;
+        // A frame's draw pass makes the application surface; the next test starts with none.
+        Surface_ResetAll();
         WorldFixture::TearDown();
     }
 
