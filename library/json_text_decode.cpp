@@ -16,8 +16,8 @@
 
 namespace {
 
-// json-c's tokener refuses values nested 31 levels below the top one; texts that come near it are
-// left to json-c, so it alone draws that line.
+// json-c's tokener refuses text nested past its depth limit (32 levels); texts that come near it
+// are left to json-c, so that json-c alone draws the line.
 constexpr int kDeepest = 28;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
