@@ -289,7 +289,15 @@ bool CDS_Map::Delete(const RValue* key) {
     Unlink(e);
     RValue_FreeIfNeeded(&e->key);
     RValue_FreeIfNeeded(&e->value);
-    DropEntry(e);
+    if (count > 0) {
+        DropEntry(e);
+        return true;
+    }
+    // Emptied by deletes: the blocks go back as a clear would give them.
+    FreeBlocks(blocks);
+    blocks = nullptr;
+    spare = nullptr;
+    blockFree = 0;
     return true;
 }
 

@@ -23,7 +23,7 @@ struct DsMapEntry {
 // Look-ups of a small map walk the list; from 16 entries on a side index from the full hash to
 // its entries keeps them constant-time at any size. Entries come from blocks the map owns (each
 // twice the last, up to 1,024 entries); a deleted entry is reused by the next insert, and the
-// blocks are freed by Clear and the destructor.
+// blocks are freed by Clear, the destructor and the delete that empties the map.
 class CDS_Map {
 public:
     explicit CDS_Map(int32_t bucketCount = 256);

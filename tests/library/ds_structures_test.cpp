@@ -286,6 +286,16 @@ TEST_F(Structures, MapEntryStorageKeepsOrderThroughReuseCopyClearAndText) {
         if (step % 97 == 0) check(m, step);
     }
     check(m, -1);
+    // Emptied by deletes, then filled again.
+    for (size_t k = 0; k < keys.size(); ++k) m.Delete(&keys[k]);
+    model.clear();
+    check(m, -2);
+    for (int k = 0; k < 40; ++k) {
+        RValue v = N(k);
+        ASSERT_TRUE(m.Add(&keys[size_t(k)], &v));
+        model.push_back({k, double(k), nextOrder++});
+    }
+    check(m, -3);
     for (RValue& k : keys) RValue_FreeIfNeeded(&k);
 }
 
