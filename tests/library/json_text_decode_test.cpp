@@ -132,6 +132,7 @@ TEST_F(JsonTextDecode, ReadsPlainJsonAsJsonCAndLeavesTheRest) {
         {" [ ] ", true},
         {R"({"x":null,"y":1,"gone":null})", true},
         {"{\"raw\":\"caf\xc3\xa9\"}", true},
+        {"{\"\xff\":\"\xc3\", \"b\":\"\xfe\xff\"}", true},  // bytes that are no UTF-8 pass through, as json-c passes them
         {many, true},
         {deep28, true},
         // Left to json-c: names given twice (also with null), text outside the plain grammar, values
