@@ -2,6 +2,7 @@
 // print of the same text; 1,000 small GETs to a loopback server through the HTTP client, 8 in flight.
 #include <benchmark/benchmark.h>
 #include <json-c/json.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstring>
@@ -92,6 +93,49 @@ void BM_JsonCParsePrint(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_JsonCParsePrint)->Unit(benchmark::kMillisecond);
+
+double ThreadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Both sides in turn within each iteration, on this thread's CPU clock, so that a change of the
+// machine's load between the two benchmarks above does not move the ratio. "ratio" leaves the map's
+// destruction out (as json_decode then json_encode leave the map to the game); "ratio_destroyed"
+// counts it, as json-c's side counts freeing its tree.
+void BM_JsonAgainstJsonC(benchmark::State& state) {
+    Setup();
+    RValue text;
+    RValue_InitString(&text, Document().c_str());
+    const BuiltinCaller decode("json_decode"), encode("json_encode"), destroy("ds_map_destroy");
+    double ours = 0, destroyed = 0, peer = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        RValue map = decode({&text});
+        RValue out = encode({&map});
+        RValue_FreeIfNeeded(&out);
+        const double encoded = ThreadSeconds();
+        RValue gone = destroy({&map});
+        RValue_FreeIfNeeded(&gone);
+        const double freed = ThreadSeconds();
+        json_object* root = json_tokener_parse(Document().c_str());
+        benchmark::DoNotOptimize(json_object_to_json_string_ext(root, JSON_C_TO_STRING_SPACED));
+        json_object_put(root);
+        const double printed = ThreadSeconds();
+        ours += encoded - start;
+        destroyed += freed - start;
+        peer += printed - freed;
+    }
+    RValue_Free(&text);
+    const double n = double(state.iterations());
+    state.counters["ours_ms"] = 1e3 * ours / n;
+    state.counters["ours_destroyed_ms"] = 1e3 * destroyed / n;
+    state.counters["json_c_ms"] = 1e3 * peer / n;
+    state.counters["ratio"] = ours / peer;
+    state.counters["ratio_destroyed"] = destroyed / peer;
+}
+BENCHMARK(BM_JsonAgainstJsonC)->Unit(benchmark::kMillisecond);
 
 int32_t Finished = 0;
 void Count(int32_t number, int32_t map) {

@@ -1,6 +1,7 @@
 // library/ds_map.cpp: CDS_Map: buckets in a fixed iteration order, the hash index beside them, and the map routines other modules call.
 #include "library/ds_map.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/memory_manager.h"
@@ -12,6 +13,8 @@ namespace {
 
 constexpr const char* kTag = "Hash";
 constexpr int32_t kFirstIndexSlots = 16;
+constexpr int32_t kFirstBlockEntries = 4;
+constexpr int32_t kMostBlockEntries = 1024;
 
 // Maps of up to this many buckets go without a bucket array of their own (they point at one shared
 // empty array, never written) until they hold kListedEntries, and without a hash index until then
@@ -33,7 +36,7 @@ bool IsString(const RValue* key) { return key->Kind() == kKindString; }
 
 CDS_Map::CDS_Map(int32_t bucketCount)
     : head(nullptr), tail(nullptr), mask(0), count(0), serial(Ds_NextSerial()), clearing(false), buckets(nullptr), index(nullptr), indexMask(-1),
-      indexUsed(0) {
+      indexUsed(0), blocks(nullptr), spare(nullptr), blockFree(0) {
     if (bucketCount < 1) bucketCount = 1;
     // The count is a script's hint: past the bound more buckets would only cost memory, and past
     // 2^28 their bytes no longer fit one block.
@@ -69,6 +72,38 @@ DsMapEntry* CDS_Map::InsertionPoint(uint32_t bucket) const {
     for (int32_t b = int32_t(bucket); b >= 0; --b)
         if (buckets[b].last) return buckets[b].last;
     return nullptr;
+}
+
+// ---- entry blocks ---------------------------------------------------------------------------------
+
+DsMapEntry* CDS_Map::NewEntry() {
+    if (spare) {
+        DsMapEntry* e = spare;
+        spare = e->next;
+        return e;
+    }
+    if (blockFree == 0) {
+        const int32_t capacity = blocks ? std::min(blocks->capacity * 2, kMostBlockEntries) : kFirstBlockEntries;
+        auto* block = static_cast<EntryBlock*>(MemoryManager_Alloc(sizeof(EntryBlock) + sizeof(DsMapEntry) * size_t(capacity), kTag, __LINE__, false));
+        block->next = blocks;
+        block->capacity = capacity;
+        blocks = block;
+        blockFree = capacity;
+    }
+    return reinterpret_cast<DsMapEntry*>(blocks + 1) + (blocks->capacity - blockFree--);
+}
+
+void CDS_Map::DropEntry(DsMapEntry* e) {
+    e->next = spare;
+    spare = e;
+}
+
+void CDS_Map::FreeBlocks(EntryBlock* block) {
+    while (block) {
+        EntryBlock* next = block->next;
+        MemoryManager_Free(block);
+        block = next;
+    }
 }
 
 CDS_Map::~CDS_Map() {
@@ -167,7 +202,7 @@ DsMapEntry* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const {
 void CDS_Map::Insert(const RValue* key, const RValue* value) { InsertHashed(key, value, RValue_Hash(key)); }
 
 void CDS_Map::InsertHashed(const RValue* key, const RValue* value, uint32_t hash) {
-    auto* e = static_cast<DsMapEntry*>(MemoryManager_Alloc(sizeof(DsMapEntry), kTag, __LINE__, false));
+    DsMapEntry* e = NewEntry();
     e->hash = hash;
     e->key.CopyFrom(*key);
     e->value.CopyFrom(*value);
@@ -254,7 +289,15 @@ bool CDS_Map::Delete(const RValue* key) {
     Unlink(e);
     RValue_FreeIfNeeded(&e->key);
     RValue_FreeIfNeeded(&e->value);
-    MemoryManager_Free(e);
+    if (count > 0) {
+        DropEntry(e);
+        return true;
+    }
+    // Emptied by deletes: the blocks go back as a clear would give them.
+    FreeBlocks(blocks);
+    blocks = nullptr;
+    spare = nullptr;
+    blockFree = 0;
     return true;
 }
 
@@ -291,9 +334,13 @@ DsMapEntry* CDS_Map::FindPrevious(const RValue* key) const {
 }
 
 void CDS_Map::FreeEntries(bool destroyNested) {
-    // The chains are taken off the map first: a nested destroy may look at this map meanwhile.
+    // The chains and blocks are taken off the map first: a nested destroy may look at this map meanwhile.
     DsMapEntry* list = head;
+    EntryBlock* taken = blocks;
     head = tail = nullptr;
+    blocks = nullptr;
+    spare = nullptr;
+    blockFree = 0;
     if (!Small()) std::memset(static_cast<void*>(buckets), 0, sizeof(Bucket) * size_t(mask + 1));
     MemoryManager_Free(index);
     index = nullptr;
@@ -306,9 +353,9 @@ void CDS_Map::FreeEntries(bool destroyNested) {
         e->value.kind &= kKindMask;
         RValue_FreeIfNeeded(&e->key);
         RValue_FreeIfNeeded(&e->value);
-        MemoryManager_Free(e);
         e = next;
     }
+    FreeBlocks(taken);
 }
 
 void CDS_Map::Clear() {

@@ -21,7 +21,9 @@ struct DsMapEntry {
 // that order (walk it with FindFirst and next); the buckets only mark where each bucket's run starts
 // and ends, and a small map has none (it finds its place by walking the list back from the end).
 // Look-ups of a small map walk the list; from 16 entries on a side index from the full hash to
-// its entries keeps them constant-time at any size.
+// its entries keeps them constant-time at any size. Entries come from blocks the map owns (each
+// twice the last, up to 1,024 entries); a deleted entry is reused by the next insert, and the
+// blocks are freed by Clear, the destructor and the delete that empties the map.
 class CDS_Map {
 public:
     explicit CDS_Map(int32_t bucketCount = 256);
@@ -91,6 +93,17 @@ private:
     void IndexGrow();
     void Unlink(DsMapEntry* entry);
     void FreeEntries(bool destroyNested);
+
+    struct EntryBlock {
+        EntryBlock* next;  // the block made before this one
+        int32_t capacity;
+    };
+    EntryBlock* blocks;  // newest first; its entries follow each header
+    DsMapEntry* spare;   // deleted entries, chained through next
+    int32_t blockFree;   // entries of the newest block not yet handed out
+    DsMapEntry* NewEntry();
+    void DropEntry(DsMapEntry* entry);
+    static void FreeBlocks(EntryBlock* block);
 };
 
 // Under the lock, null (no report) for a negative, unknown or empty id.

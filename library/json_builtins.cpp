@@ -10,6 +10,7 @@
 
 #include "core/argument_fetch.h"
 #include "library/json_convert.h"
+#include "library/json_text_decode.h"
 
 namespace {
 
@@ -85,6 +86,21 @@ void F_JsonDecode(RValue* result, CInstance*, CInstance*, int argc, RValue* args
     } else {
         std::snprintf(number, sizeof number, "%.2f", Argument_GetReal(args, 0));
         text = number;
+    }
+    if (!text) return;
+    // Plain JSON is read straight into structures; json-c reads every other text.
+    const size_t length = std::strlen(text);
+    size_t first = 0, last = length;
+    while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
+    while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
+    if (last - first >= 2) {
+        int32_t id;
+        const bool object = text[first] == '{' && text[last - 1] == '}';
+        const bool array = text[first] == '[' && text[last - 1] == ']';
+        if ((object || array) && JsonText_Decode(text, length, object ? JsonTextRoot::Object : JsonTextRoot::WrappedArray, &id)) {
+            RValue_SetReal(result, id);
+            return;
+        }
     }
     json_object* root = Json_ParseWrapped(text);
     if (!root) return;

@@ -18,6 +18,8 @@
 #include "library/ds_list.h"
 #include "library/ds_map.h"
 #include "library/ds_tables.h"
+#include "library/json_names.h"
+#include "library/json_text_decode.h"
 
 namespace {
 
@@ -336,40 +338,8 @@ json_object* Encoder::List(const CDS_List* l) {
     return array;
 }
 
-// Member names repeat from object to object of a document; the maps of one decoding share one
-// string per name. Direct-mapped, so a document of ever new names costs no more than without it.
-class NameCache {
-public:
-    NameCache() {
-        for (RValue& v : slots_) RValue_SetUndefined(&v);
-    }
-    ~NameCache() {
-        for (RValue& v : slots_) RValue_FreeIfNeeded(&v);
-    }
-    NameCache(const NameCache&) = delete;
-    NameCache& operator=(const NameCache&) = delete;
-
-    // A string value of the name; the caller frees it.
-    void Get(const char* name, RValue* out) {
-        const size_t length = std::strlen(name);
-        uint32_t h = 2166136261u;
-        for (size_t i = 0; i < length; ++i) h = (h ^ uint8_t(name[i])) * 16777619u;
-        RValue& slot = slots_[h % kSlots];
-        const SharedString* held = slot.Kind() == kKindString ? slot.str : nullptr;
-        if (!held || size_t(held->length) != length || std::memcmp(held->text, name, length) != 0) {
-            RValue_FreeIfNeeded(&slot);
-            RValue_InitString(&slot, name);
-        }
-        out->CopyFrom(slot);
-    }
-
-private:
-    static constexpr size_t kSlots = 256;
-    RValue slots_[kSlots];
-};
-
-int32_t ObjectToMap(json_object* object, NameCache* names);
-int32_t ArrayToList(json_object* array, NameCache* names);
+int32_t ObjectToMap(json_object* object, JsonNames* names);
+int32_t ArrayToList(json_object* array, JsonNames* names);
 
 // A nested structure's id as a marked real.
 void Marked(RValue* out, int32_t id, uint32_t mark) {
@@ -377,7 +347,7 @@ void Marked(RValue* out, int32_t id, uint32_t mark) {
     Ds_SetMark(out, mark);
 }
 
-void FillMap(CDS_Map* map, json_object* object, NameCache* names) {
+void FillMap(CDS_Map* map, json_object* object, JsonNames* names) {
     json_object_object_foreach(object, name, member) {
         if (!member) continue;  // a null member is left out
         RValue key, value;
@@ -394,7 +364,7 @@ void FillMap(CDS_Map* map, json_object* object, NameCache* names) {
     }
 }
 
-int32_t ObjectToMap(json_object* object, NameCache* names) {
+int32_t ObjectToMap(json_object* object, JsonNames* names) {
     MutexGuard guard(DsMutex());
     auto* map = new CDS_Map();
     const int32_t id = DsMap_AllocSlot();
@@ -403,7 +373,7 @@ int32_t ObjectToMap(json_object* object, NameCache* names) {
     return id;
 }
 
-int32_t ArrayToList(json_object* array, NameCache* names) {
+int32_t ArrayToList(json_object* array, JsonNames* names) {
     MutexGuard guard(DsMutex());
     auto* list = new CDS_List();
     const int32_t id = DsList_AllocSlot();
@@ -467,22 +437,24 @@ void Json_ToValue(json_object* json, RValue* out) {
 }
 
 int32_t Json_ObjectToMap(json_object* object) {
-    NameCache names;
+    JsonNames names;
     return ObjectToMap(object, &names);
 }
 
 int32_t Json_ArrayToList(json_object* array) {
-    NameCache names;
+    JsonNames names;
     return ArrayToList(array, &names);
 }
 
 int32_t Json_DecodeToMap(const char* text, int32_t mapId) {
     if (!text) return -1;
+    int32_t id;
+    if (mapId < 0 && JsonText_Decode(text, std::strlen(text), JsonTextRoot::Object, &id)) return id;
     json_object* root = json_tokener_parse(text);
     if (!root) return -1;
     int32_t result = -1;
     if (json_object_get_type(root) == json_type_object) {
-        NameCache names;
+        JsonNames names;
         if (mapId < 0) {
             result = ObjectToMap(root, &names);
         } else {

@@ -202,6 +202,103 @@ TEST_F(Structures, MapOrderIsTheSameSmallOrBigAndAcrossDeletions) {
     for (RValue& k : keys) RValue_Free(&k);
 }
 
+// Entries live in blocks the map owns and deleted ones are reused: a long run of adds, deletes,
+// sets, copies, clears and text round trips, over string keys and real keys of the same digits,
+// must keep what a plain model of the map says (bucket order, insertion order within a bucket).
+TEST_F(Structures, MapEntryStorageKeepsOrderThroughReuseCopyClearAndText) {
+    std::vector<RValue> keys;
+    for (int i = 0; i < 300; ++i) keys.push_back(i % 2 ? N(i / 2) : builtin_test::Text(std::to_string(i / 2).c_str()));
+    struct Live {
+        int key;
+        double value;
+        int64_t order;
+    };
+    std::vector<Live> model;
+    int64_t nextOrder = 0;
+    CDS_Map m;
+    auto found = [&](int k) { return std::find_if(model.begin(), model.end(), [&](const Live& l) { return l.key == k; }); };
+    auto check = [&](const CDS_Map& map, int step) {
+        std::vector<Live> expected = model;
+        std::stable_sort(expected.begin(), expected.end(), [&](const Live& a, const Live& b) {
+            const uint32_t ba = RValue_Hash(&keys[size_t(a.key)]) & 255u, bb = RValue_Hash(&keys[size_t(b.key)]) & 255u;
+            return ba != bb ? ba < bb : a.order < b.order;
+        });
+        std::vector<std::pair<std::string, double>> want, got;
+        for (const Live& l : expected) want.emplace_back(std::string(keys[size_t(l.key)].Kind() == kKindString ? "s" : "r") + std::to_string(l.key / 2), l.value);
+        for (const DsMapEntry* e = map.FindFirst(); e; e = e->next) {
+            const bool text = e->key.Kind() == kKindString;
+            got.emplace_back(std::string(text ? "s" : "r") + (text ? RValue_StringText(&e->key) : std::to_string(int(e->key.real))), e->value.real);
+        }
+        ASSERT_EQ(got, want) << "step " << step;
+        ASSERT_EQ(map.Size(), int32_t(model.size()));
+        for (size_t k = 0; k < keys.size(); ++k) ASSERT_EQ(map.Exists(&keys[k]), found(int(k)) != model.end()) << "step " << step << " key " << k;
+    };
+    uint32_t seed = 71;
+    auto draw = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 6000; ++step) {
+        const int k = int(draw(uint32_t(keys.size())));
+        RValue v = N(step);
+        switch (draw(20)) {
+            case 0:
+                if (draw(8) == 0) {
+                    m.Clear();
+                    model.clear();
+                }
+                break;
+            case 1: {
+                CDS_Map copy(256);
+                copy.Copy(&m);
+                check(copy, step);
+                m.Copy(&copy);
+                break;
+            }
+            case 2: {
+                const std::string text = m.WriteToString();
+                ASSERT_TRUE(m.ReadFromString(text.c_str(), false));
+                break;
+            }
+            case 3:
+            case 4:
+            case 5:
+            case 6:
+            case 7:
+            case 8: {
+                const bool had = found(k) != model.end();
+                if (had) model.erase(found(k));
+                ASSERT_EQ(m.Delete(&keys[size_t(k)]), had);
+                break;
+            }
+            case 9: {
+                m.Set(&keys[size_t(k)], &v, nullptr);
+                if (found(k) != model.end()) found(k)->value = step;
+                else model.push_back({k, double(step), nextOrder++});
+                break;
+            }
+            default: {
+                const bool added = found(k) == model.end();
+                if (added) model.push_back({k, double(step), nextOrder++});
+                ASSERT_EQ(m.Add(&keys[size_t(k)], &v), added);
+            }
+        }
+        if (step % 97 == 0) check(m, step);
+    }
+    check(m, -1);
+    // Emptied by deletes, then filled again.
+    for (size_t k = 0; k < keys.size(); ++k) m.Delete(&keys[k]);
+    model.clear();
+    check(m, -2);
+    for (int k = 0; k < 40; ++k) {
+        RValue v = N(k);
+        ASSERT_TRUE(m.Add(&keys[size_t(k)], &v));
+        model.push_back({k, double(k), nextOrder++});
+    }
+    check(m, -3);
+    for (RValue& k : keys) RValue_FreeIfNeeded(&k);
+}
+
 TEST_F(Structures, QueueCompactsOnlyPastSixteenDeadSlotsOutnumberingTheLive) {
     CDS_Queue q;
     for (int i = 0; i < 40; ++i) {

@@ -157,6 +157,90 @@ TEST_F(GameFilesProcess, ASkeletonAddedFromItsJsonFileIsASkeletonSpriteThroughRe
     EXPECT_EQ(CountLines(r.out, "lonely -1"), 1u) << r.out;
 }
 
+// A level file of JSON beside the game: read as text, decoded into a map with a nested list and
+// map (a null member left out), read back by key, and encoded again, through real frames.
+TEST_F(GameFilesProcess, AJsonLevelFileDecodesIntoNestedStructuresAndEncodesAgain) {
+    WriteText("level.json", R"({"name":"kitchen","tiles":[3,1,4],"size":{"w":20,"h":15},"shown":true,"gone":null})");
+    FormWriter game;
+    game.codes.push_back(GameCode("actor_create", R"(
+        push.s "level.json"
+        conv.s.v
+        call.i file_text_open_read 1
+        pop.v.v global.f
+        push.v global.f
+        call.i file_text_read_string 1
+        pop.v.v global.text
+        push.v global.f
+        call.i file_text_close 1
+        popz.v
+        push.v global.text
+        call.i json_decode 1
+        pop.v.v global.m
+        push.s "name "
+        push.s "name"
+        conv.s.v
+        push.v global.m
+        call.i ds_map_find_value 2
+        conv.v.s
+        add.s.s
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+        push.s "tile "
+        pushi 2
+        conv.i.v
+        push.s "tiles"
+        conv.s.v
+        push.v global.m
+        call.i ds_map_find_value 2
+        call.i ds_list_find_value 2
+        conv.v.s
+        add.s.s
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+        push.s "height "
+        push.s "h"
+        conv.s.v
+        push.s "size"
+        conv.s.v
+        push.v global.m
+        call.i ds_map_find_value 2
+        call.i ds_map_find_value 2
+        conv.v.s
+        add.s.s
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+        push.s "gone "
+        push.s "gone"
+        conv.s.v
+        push.v global.m
+        call.i ds_map_exists 2
+        conv.v.s
+        add.s.s
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+        push.v global.m
+        call.i json_encode 1
+        call.i show_debug_message 1
+        popz.v
+        pushi 0
+        pop.v.i global.steps
+    )", &game.stringTable));
+    game.codes.push_back(GameCode("actor_step", EndAtStep(2).c_str(), &game.stringTable));
+    const ProcessRun r = Run({"-game", Write("level.win", OneObjectGame(game, 0, 1, -1).Build())});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(CountLines(r.out, "name kitchen"), 1u) << r.out;
+    EXPECT_EQ(CountLines(r.out, "tile 4"), 1u) << r.out;
+    EXPECT_EQ(CountLines(r.out, "height 15"), 1u) << r.out;
+    EXPECT_EQ(CountLines(r.out, "gone 0"), 1u) << r.out;
+    EXPECT_NE(r.out.find(R"("tiles": [ 3.0, 1.0, 4.0 ])"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(R"("size": { )"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(R"("shown": 1.0)"), std::string::npos) << r.out;
+}
+
 // A saved game can carry room code -300 (load the queued file): the game saves, writes -300 over the
 // saved pending room (the fourth word) and loads the file. The state comes back; the code then asks
 // for a file load that names no file, which is said, and the game goes on.
