@@ -52,7 +52,7 @@ uint8_t SetCase(uint32_t word) {
 
 // The instruction's own record, from its word, operand and the handler the block holds for it (a
 // breakpoint's handler gets the handler case).
-void DecodeSingle(VMFastOp* op, uint32_t word, const uint8_t* operand, VMHandler handler, const VMBuffer* buffer) {
+void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* operand, VMHandler handler, const VMBuffer* buffer) {
     op->op = kFastHandler;
     op->span = 1;
     const int type = VM_FirstType(word);
@@ -108,7 +108,7 @@ void DecodeSingle(VMFastOp* op, uint32_t word, const uint8_t* operand, VMHandler
         const int64_t target = int64_t(op->at) + int64_t(VM_BranchWords(word)) * 4;
         const int32_t entry = target >= 0 && target <= buffer->walkableSize && !(target & 3) ? buffer->offsetIndex[target / 4] : 0;
         if (entry != 0) {
-            op->dest = entry - 1;
+            op->dest = entry - 1 - ordinal;
             op->mask = handler == DoBranchTrue;
             set(handler == DoBranch ? kFastBranch : handler == DoBranchTrue ? kFastBranchTrue : kFastBranchFalse);
         }
@@ -180,10 +180,12 @@ void Fuse(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
         const VMFastOp& branch = ops[opAt + 1];
         takeOperands();
         first.mask = ops[opAt].mask;
-        first.dest = branch.dest;
+        first.dest = branch.dest + (opAt + 1 - k);
         // Taken when the truth equals the branch's sense: kept in the op, as bt/bf keep it.
-        first.op = uint8_t(single(k) == kFastPushLocal ? (source == kLocal ? kFastCompareLocalLocal : kFastCompareLocalConst)
-                                                        : (source == kLocal ? kFastCompareArgLocal : kFastCompareArgConst));
+        const int kind = int((words[opAt] >> 8) & 0xF);
+        const uint8_t base = single(k) == kFastPushLocal ? (source == kLocal ? kFastCompareLocalLocalLt : kFastCompareLocalConstLt)
+                                                          : (source == kLocal ? kFastCompareArgLocalLt : kFastCompareArgConstLt);
+        first.op = uint8_t(base + kind - 1);
         first.span = uint8_t(opAt + 2 - k);
         // The sense sits in bit 7 of the mask, above the six states.
         if (branch.mask) first.mask = uint8_t(first.mask | 0x80);
@@ -246,7 +248,7 @@ void VM_BuildFastOps(VMBuffer* buffer) {
         ops[k] = VMFastOp{};
         ops[k].at = at;
         ops[k].a = ops[k].b = ops[k].index = ops[k].dest = -1;
-        DecodeSingle(&ops[k], word, operand, buffer->handlers[k], buffer);
+        DecodeSingle(&ops[k], k, word, operand, buffer->handlers[k], buffer);
         ops[k].single = ops[k].op;
         namesLocals = namesLocals || MayNameLocals(word, operand);
         at += VM_InstructionLength(word);
@@ -259,5 +261,18 @@ void VM_BuildFastOps(VMBuffer* buffer) {
     for (int32_t k = 0; k < n; ++k) {
         Fuse(ops, words.data(), k, n);
         if (ops[k].op == ops[k].single) FuseStore(ops, k, n);
+    }
+    // A step straight before a compare and branch runs both in one case; the compare's record
+    // stays whole, since the case reads it and branches may reach it on its own.
+    for (int32_t k = 0; k < n; ++k) {
+        VMFastOp& step = ops[k];
+        if (step.op != kFastAddConstPop && step.op != kFastSubConstPop) continue;
+        const uint8_t next = ops[k + step.span].op;
+        const bool sub = step.op == kFastSubConstPop;
+        if (next >= kFastCompareLocalConstLt && next <= kFastCompareLocalConstGt) {
+            step.op = uint8_t((sub ? kFastStepSubCompareConstLt : kFastStepAddCompareConstLt) + (next - kFastCompareLocalConstLt));
+        } else if (next >= kFastCompareLocalLocalLt && next <= kFastCompareLocalLocalGt) {
+            step.op = uint8_t((sub ? kFastStepSubCompareLocalLt : kFastStepAddCompareLocalLt) + (next - kFastCompareLocalLocalLt));
+        }
     }
 }

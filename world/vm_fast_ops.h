@@ -72,7 +72,7 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(ArithPair)        /* add, sub, mul of another numeric pair (the word names it) */               \
     X(SetVV) X(SetIV) X(SetDV)                                                                         \
     X(SetPair)          /* set of another numeric pair */                                              \
-    X(Branch) X(BranchTrue) X(BranchFalse) /* target: an ordinal */                                    \
+    X(Branch) X(BranchTrue) X(BranchFalse) /* target: dest records on */                               \
     /* Fused runs: local a op (local b, constant c, or element local b[int(local index)]), then   */   \
     /* into local d (Pop) or onto the stack (Push).                                               */   \
     X(AddLocalPop) X(SubLocalPop) X(MulLocalPop)                                                       \
@@ -81,10 +81,18 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(AddLocalPush) X(SubLocalPush) X(MulLocalPush)                                                    \
     X(AddConstPush) X(SubConstPush) X(MulConstPush)                                                    \
     X(AddElementPush) X(SubElementPush) X(MulElementPush)                                              \
-    /* (local or argument a) compared with (local b or constant c), then bt/bf to target. */           \
-    X(CompareLocalLocal) X(CompareLocalConst) X(CompareArgLocal) X(CompareArgConst)                    \
+    /* (local or argument a) compared with (local b or constant c) by each comparison kind, then   */  \
+    /* bt/bf to the target.                                                                       */  \
+    VM_FAST_KINDS(X, CompareLocalLocal) VM_FAST_KINDS(X, CompareLocalConst)                            \
+    VM_FAST_KINDS(X, CompareArgLocal) VM_FAST_KINDS(X, CompareArgConst)                                \
     /* local b[int(local index)] = local a */                                                          \
-    X(StoreElement)
+    X(StoreElement)                                                                                    \
+    /* A loop's step, local d = local a +/- constant c, with the fused compare of a local with a     */ \
+    /* constant or a local that follows it (whose record the case reads), by its comparison kind.    */ \
+    VM_FAST_KINDS(X, StepAddCompareConst) VM_FAST_KINDS(X, StepSubCompareConst)                        \
+    VM_FAST_KINDS(X, StepAddCompareLocal) VM_FAST_KINDS(X, StepSubCompareLocal)
+// The six typed comparison kinds of `set` (1..6), in order: a fused compare's case is its base + kind - 1.
+#define VM_FAST_KINDS(X, base) X(base##Lt) X(base##Le) X(base##Eq) X(base##Ne) X(base##Ge) X(base##Gt)
 
 enum VMFastCase : uint8_t {
 #define VM_FAST_ENUM(name) kFast##name,
@@ -102,7 +110,7 @@ struct VMFastOp {
     int32_t a;       // slot (variable id - 100000) or argument number; -1 when none can match
     int32_t b;       // second slot: the right-hand local, or the array's local
     int32_t index;   // the local whose value indexes the array
-    int32_t dest;    // the stored local, or the branch target as an ordinal
+    int32_t dest;    // the stored local, or the branch target: records from this one
     union {
         double real;
         int64_t bits;

@@ -246,26 +246,22 @@ inline bool TakeNumbers(uint32_t word, uint8_t* sp, const uint8_t* callRecord, d
 #endif
 
 uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
-    const VMFastOp* ops;
+    // Only what the in-place cases use lives here, so that it stays in registers; the rest is
+    // read from the context where a case needs it.
     const VMFastOp* pc;
-    const uint8_t* code;
     const uint8_t* stackLimit;  // below this the headroom is gone
     const uint8_t* callRecord;
     RValue* slots;
     uint32_t slotCount;
-    uint32_t branches;
     auto load = [&] {
         VMBuffer* buffer = ctx->buffer;
         if (__builtin_expect(!buffer->fastOps, 0)) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
-        ops = buffer->fastOps;
-        code = ctx->code;
         stackLimit = ctx->stackBlock + kVMStackHeadroom;
         callRecord = ctx->callRecord;
         const VxObjectBase* locals = ctx->locals;
         slots = locals ? locals->slots : nullptr;
         slotCount = slots ? uint32_t(locals->slotCapacity) : 0;
-        branches = BranchCounter;
-        pc = ops + ctx->nextOrdinal;
+        pc = buffer->fastOps + ctx->nextOrdinal;
     };
     if (ctx->leaving || ctx->offset >= ctx->codeSize) return sp;
     load();
@@ -301,12 +297,11 @@ dispatchOp:
     VM_CASE(kFastHandler)
     toHandler : {
         // The handler: the context as the instruction expects it.
-        const int32_t ordinal = int32_t(pc - ops);
+        const int32_t ordinal = int32_t(pc - ctx->buffer->fastOps);
         const int32_t at = pc->at;
         ctx->current = at;
         ctx->offset = pc[1].at;
         ctx->nextOrdinal = ordinal + 1;
-        BranchCounter = branches;
         if (__builtin_expect(sp < stackLimit, 0)) {
             sp = VM_GrowStack(sp, ctx);
             if (ctx->leaving) {
@@ -316,7 +311,7 @@ dispatchOp:
             callRecord = ctx->callRecord;
             stackLimit = ctx->stackBlock + kVMStackHeadroom;
         }
-        const uint8_t* instruction = code + at;
+        const uint8_t* instruction = ctx->code + at;
         sp = ctx->handlers[ordinal](WordAt(instruction), sp, instruction + 4, ctx);
         if (ctx->leaving) {
             // A handler that entered or left a call moved the frame; its stop is not this instruction.
@@ -329,10 +324,10 @@ dispatchOp:
         VM_DISPATCH();
     }
     VM_CASE(kFastEnd) {
+        const VMFastOp* ops = ctx->buffer->fastOps;
         ctx->offset = pc->at;
         ctx->nextOrdinal = int32_t(pc - ops);
         if (pc != ops) ctx->current = pc[-1].at;
-        BranchCounter = branches;
         return sp;
     }
 
@@ -457,7 +452,7 @@ dispatchOp:
         double l, r;
         uint8_t* base;
         bool asVariable;
-        if (!TakeNumbers(WordAt(code + pc->at), sp, callRecord, &l, &r, &base, &asVariable)) goto toHandler;
+        if (!TakeNumbers(WordAt(ctx->code + pc->at), sp, callRecord, &l, &r, &base, &asVariable)) goto toHandler;
         sp = VM_PutReal(base, asVariable, pc->a == 0 ? l + r : pc->a == 1 ? l - r : l * r);
         VM_NEXT();
     }
@@ -488,7 +483,7 @@ dispatchOp:
         double l, r;
         uint8_t* base;
         bool asVariable;
-        if (!TakeNumbers(WordAt(code + pc->at), sp, callRecord, &l, &r, &base, &asVariable)) goto toHandler;
+        if (!TakeNumbers(WordAt(ctx->code + pc->at), sp, callRecord, &l, &r, &base, &asVariable)) goto toHandler;
         sp = base - 4;
         VM_WriteInt32(sp, VM_CompareWithMask(pc->mask, l - r, MathEpsilon) ? 1 : 0);
         VM_NEXT();
@@ -496,18 +491,18 @@ dispatchOp:
 
     // Branches: the one that pumps the messages goes to the handler.
     VM_CASE(kFastBranch) {
-        if (((branches + 1) & 0xFFF) == 0) goto toHandler;
-        ++branches;
-        pc = ops + pc->dest;
+        if (((BranchCounter + 1) & 0xFFF) == 0) goto toHandler;
+        ++BranchCounter;
+        pc = pc + pc->dest;
         VM_DISPATCH();
     }
     VM_CASE(kFastBranchTrue)
     VM_CASE(kFastBranchFalse) {
-        if (((branches + 1) & 0xFFF) == 0 || callRecord - sp < 4) goto toHandler;
-        ++branches;
+        if (((BranchCounter + 1) & 0xFFF) == 0 || callRecord - sp < 4) goto toHandler;
+        ++BranchCounter;
         const bool taken = (VM_ReadInt32(sp) != 0) == (pc->mask != 0);
         sp += 4;
-        pc = taken ? ops + pc->dest : pc + 1;
+        pc = taken ? pc + pc->dest : pc + 1;
         VM_DISPATCH();
     }
 
@@ -553,23 +548,62 @@ dispatchOp:
     VM_FUSED_PUSH(kFastMulElementPush, 2, kSourceElement)
 #undef VM_FUSED_POP
 #undef VM_FUSED_PUSH
-#define VM_FUSED_COMPARE(name, kLeft, kRight)                                                         \
+#define VM_FUSED_COMPARE_KIND(name, kLeft, kRight, kKind)                                             \
     VM_CASE(name) {                                                                                   \
         double l, r;                                                                                  \
         if (!SourceNumber<kLeft>(pc, pc->a, slots, slotCount, &l) ||                                  \
-            !SourceNumber<kRight>(pc, pc->b, slots, slotCount, &r) || ((branches + 1) & 0xFFF) == 0)  \
+            !SourceNumber<kRight>(pc, pc->b, slots, slotCount, &r) || ((BranchCounter + 1) & 0xFFF) == 0) \
             VM_RUN_SINGLE();                                                                          \
-        ++branches;                                                                                   \
+        ++BranchCounter;                                                                              \
         /* Bit 7 of the mask is the branch's sense: bt. */                                            \
-        const bool taken = VM_CompareWithMask(pc->mask, l - r, MathEpsilon) == ((pc->mask & 0x80) != 0); \
-        pc = taken ? ops + pc->dest : pc + pc->span;                                                  \
+        const bool taken = VM_CompareByKind(kKind, l - r) == ((pc->mask & 0x80) != 0);                \
+        pc = taken ? pc + pc->dest : pc + pc->span;                                                   \
         VM_DISPATCH();                                                                                \
     }
+#define VM_FUSED_COMPARE(base, kLeft, kRight)                   \
+    VM_FUSED_COMPARE_KIND(base##Lt, kLeft, kRight, 1)           \
+    VM_FUSED_COMPARE_KIND(base##Le, kLeft, kRight, 2)           \
+    VM_FUSED_COMPARE_KIND(base##Eq, kLeft, kRight, 3)           \
+    VM_FUSED_COMPARE_KIND(base##Ne, kLeft, kRight, 4)           \
+    VM_FUSED_COMPARE_KIND(base##Ge, kLeft, kRight, 5)           \
+    VM_FUSED_COMPARE_KIND(base##Gt, kLeft, kRight, 6)
     VM_FUSED_COMPARE(kFastCompareLocalLocal, kSourceLocal, kSourceLocal)
     VM_FUSED_COMPARE(kFastCompareLocalConst, kSourceLocal, kSourceConst)
     VM_FUSED_COMPARE(kFastCompareArgLocal, kSourceArgument, kSourceLocal)
     VM_FUSED_COMPARE(kFastCompareArgConst, kSourceArgument, kSourceConst)
 #undef VM_FUSED_COMPARE
+#undef VM_FUSED_COMPARE_KIND
+#define VM_STEP_COMPARE_KIND(name, kOp, kRight, kKind)                                                \
+    VM_CASE(name) {                                                                                   \
+        double l;                                                                                     \
+        if (!SlotNumber(slots, slotCount, pc->a, &l) || uint32_t(pc->dest) >= slotCount ||            \
+            RValue_NeedsFree(slots[pc->dest].kind))                                                   \
+            VM_RUN_SINGLE();                                                                          \
+        VM_WriteNumber(&slots[pc->dest], Apply<kOp>(l, pc->c.real));                                  \
+        pc += pc->span;                                                                               \
+        /* The compare's own case takes over where it cannot run here. */                             \
+        double cl, cr;                                                                                \
+        if (!SlotNumber(slots, slotCount, pc->a, &cl) ||                                              \
+            !SourceNumber<kRight>(pc, pc->b, slots, slotCount, &cr) || ((BranchCounter + 1) & 0xFFF) == 0) \
+            VM_DISPATCH();                                                                            \
+        ++BranchCounter;                                                                              \
+        const bool taken = VM_CompareByKind(kKind, cl - cr) == ((pc->mask & 0x80) != 0);              \
+        pc = taken ? pc + pc->dest : pc + pc->span;                                                   \
+        VM_DISPATCH();                                                                                \
+    }
+#define VM_STEP_COMPARE(base, kOp, kRight)                      \
+    VM_STEP_COMPARE_KIND(base##Lt, kOp, kRight, 1)              \
+    VM_STEP_COMPARE_KIND(base##Le, kOp, kRight, 2)              \
+    VM_STEP_COMPARE_KIND(base##Eq, kOp, kRight, 3)              \
+    VM_STEP_COMPARE_KIND(base##Ne, kOp, kRight, 4)              \
+    VM_STEP_COMPARE_KIND(base##Ge, kOp, kRight, 5)              \
+    VM_STEP_COMPARE_KIND(base##Gt, kOp, kRight, 6)
+    VM_STEP_COMPARE(kFastStepAddCompareConst, 0, kSourceConst)
+    VM_STEP_COMPARE(kFastStepSubCompareConst, 1, kSourceConst)
+    VM_STEP_COMPARE(kFastStepAddCompareLocal, 0, kSourceLocal)
+    VM_STEP_COMPARE(kFastStepSubCompareLocal, 1, kSourceLocal)
+#undef VM_STEP_COMPARE
+#undef VM_STEP_COMPARE_KIND
     VM_CASE(kFastStoreElement) {
         // local b[int(local index)] = local a, a number or bool.
         double at;
