@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "core/console.h"
 #include "core/mutex.h"
@@ -77,6 +80,12 @@ void OnNewHandler() { MemoryManager_OutOfMemory(0); }
 struct EarlyInit {
     EarlyInit() {
         std::set_new_handler(OnNewHandler);
+#ifdef __GLIBC__
+        // Large blocks freed and taken again (an array or buffer rebuilt every step) keep their
+        // pages: the heap holds this much above its top instead of handing it back to the system
+        // and faulting it in again on the next growth.
+        mallopt(M_TOP_PAD, 32 << 20);
+#endif
         MemoryManager_Init();
     }
 };
