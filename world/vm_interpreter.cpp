@@ -158,7 +158,8 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
     RValue* slot = &slots[k];
     if ((slot->kind & kKindMask) != kKindArray) return nullptr;
     SharedArray* array = slot->arr;
-    const int32_t row = index / kArrayRowStride;
+    // Not negative here, so the row divides unsigned.
+    const int32_t row = int32_t(uint32_t(index) / uint32_t(kArrayRowStride));
     if (!array || array->owner != slot || row >= array->rowCount || !array->rows) return nullptr;
     *column = index - row * kArrayRowStride;
     return &array->rows[row];
@@ -179,14 +180,15 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
 }
 
 // Where an element store of a number may write in place: over an element that holds no reference,
-// or appended where the row's storage already has room (slots past the length are zero).
+// or appended where the row's storage already has room (the store writes the whole element).
 [[gnu::always_inline]] inline RValue* ElementForNumber(RValue* slots, uint32_t count, int32_t array, int32_t index) {
     int32_t column;
     SharedArrayRow* row = OwnedRow(slots, count, array, index, &column);
-    if (!row || column > row->length || (column == row->length && column >= row->capacity)) return nullptr;
+    if (!row) return nullptr;
+    const int32_t length = row->length;
     RValue* element = &row->elements[column];
-    if (column < row->length && RValue_NeedsFree(element->kind)) return nullptr;
-    if (column == row->length) row->length = column + 1;
+    if (column < length ? RValue_NeedsFree(element->kind) : column != length || column >= row->capacity) return nullptr;
+    row->length = column < length ? length : column + 1;
     return element;
 }
 
