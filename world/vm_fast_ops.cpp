@@ -179,16 +179,14 @@ void Fuse(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
         (single(opAt + 1) == kFastBranchTrue || single(opAt + 1) == kFastBranchFalse)) {
         const VMFastOp& branch = ops[opAt + 1];
         takeOperands();
-        first.mask = ops[opAt].mask;
+        // Taken when the truth equals the branch's sense, which bit 7 of the mask keeps (bt).
+        first.mask = branch.mask ? 0x80 : 0;
         first.dest = branch.dest + (opAt + 1 - k);
-        // Taken when the truth equals the branch's sense: kept in the op, as bt/bf keep it.
         const int kind = int((words[opAt] >> 8) & 0xF);
         const uint8_t base = single(k) == kFastPushLocal ? (source == kLocal ? kFastCompareLocalLocalLt : kFastCompareLocalConstLt)
                                                           : (source == kLocal ? kFastCompareArgLocalLt : kFastCompareArgConstLt);
         first.op = uint8_t(base + kind - 1);
         first.span = uint8_t(opAt + 2 - k);
-        // The sense sits in bit 7 of the mask, above the six states.
-        if (branch.mask) first.mask = uint8_t(first.mask | 0x80);
         return;
     }
 }

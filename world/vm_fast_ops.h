@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/object_base.h"
-#include "core/shared_array.h"
 #include "core/variable_names.h"
 #include "world/vm_exec.h"
 
@@ -49,7 +48,7 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
 
 // ---- The plain loop's records ------------------------------------------------------------------------
 // VMBuffer::Prepare gives each instruction one record: the loop's case for it, with its operands
-// decoded once (slot numbers, constants, branch targets as ordinals), so the loop never reads the
+// decoded once (slot numbers, constants, branch targets as record distances), so the loop never reads the
 // code bytes on its in-place paths. A record on the first instruction of a common run may hold a
 // fused case for the whole run; the run's other instructions keep their own records, so a branch
 // into the run, the handlers, the listing and the debugger still meet the original instructions.
@@ -105,7 +104,7 @@ struct VMFastOp {
     uint8_t op;      // the case the loop runs here
     uint8_t single;  // the instruction's own case: where a fused case that cannot run falls back
     uint8_t span;    // instructions the case covers: the next record is this one + span
-    uint8_t mask;    // set and fused compares: truth by comparison state (VM_CompareMask); bt/bf: 1 for bt
+    uint8_t mask;    // set: truth by comparison state (VM_CompareMask); bt/bf: 1 for bt; a fused compare: 0x80 for bt
     int32_t at;      // byte offset of the instruction
     int32_t a;       // slot (variable id - 100000) or argument number; -1 when none can match
     int32_t b;       // second slot: the right-hand local, or the array's local
@@ -119,7 +118,8 @@ struct VMFastOp {
 };
 static_assert(sizeof(VMFastOp) == 32, "two records a cache line");
 
-// The truth mask of comparison kind 1..6 (lt le eq ne ge gt) over VM_CompareState; 0 for others.
+// The truth mask of comparison kind 1..6 (lt le eq ne ge gt) over the states VM_CompareWithMask
+// tells apart; 0 for other kinds.
 inline uint8_t VM_CompareMask(int kind) {
     static constexpr uint8_t kMasks[16] = {0, 0x0A, 0x03, 0x01, 0x0E, 0x05, 0x0C, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     return kMasks[kind & 0xF];

@@ -15,6 +15,7 @@
 #include "core/object_base.h"
 #include "core/value_convert.h"
 #include "core/script.h"
+#include "core/shared_array.h"
 #include "core/shell_hooks.h"
 #include "core/vm_running.h"
 #include "world/vm_debug.h"
