@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "core/console.h"
 #include "core/mutex.h"
@@ -77,6 +80,12 @@ void OnNewHandler() { MemoryManager_OutOfMemory(0); }
 struct EarlyInit {
     EarlyInit() {
         std::set_new_handler(OnNewHandler);
+#ifdef __GLIBC__
+        // Large blocks freed and taken again (an array or buffer rebuilt every step) keep their
+        // pages: the heap holds this much above its top instead of handing it back to the system
+        // and faulting it in again on the next growth.
+        mallopt(M_TOP_PAD, 32 << 20);
+#endif
         MemoryManager_Init();
     }
 };
@@ -223,10 +232,12 @@ bool MemoryManager_Owns(const void* p) {
     return MemoryManager_FindPool(p) != nullptr || HasHeader(p);
 }
 
-void* MemoryManager_Realloc(void* block, size_t size, const char* file, int line) {
+namespace {
+
+void* Grow(void* block, size_t size, const char* file, int line, bool clear) {
     if (!block) {
         if (size == 0) return nullptr;
-        return MemoryManager_Alloc(size, file, line, true);
+        return MemoryManager_Alloc(size, file, line, clear);
     }
     MutexGuard guard(Lock());
     size_t oldSize;
@@ -249,15 +260,23 @@ void* MemoryManager_Realloc(void* block, size_t size, const char* file, int line
         if (!raw) MemoryManager_OutOfMemory(size);
         raw[0] = uint32_t(size);
         auto* grown = reinterpret_cast<uint8_t*>(raw) + kHeaderBytes;
-        std::memset(grown + oldSize, 0, size - oldSize);
+        if (clear) std::memset(grown + oldSize, 0, size - oldSize);
         State().bytesInUse += int64_t(size - oldSize);
         return grown;
     }
-    void* grown = MemoryManager_Alloc(size, file, line, true);
+    void* grown = MemoryManager_Alloc(size, file, line, clear);
     if (!grown) return nullptr;
     std::memcpy(grown, block, oldSize);
     MemoryManager_Free(block);
     return grown;
+}
+
+}  // namespace
+
+void* MemoryManager_Realloc(void* block, size_t size, const char* file, int line) { return Grow(block, size, file, line, true); }
+
+void* MemoryManager_ReallocUncleared(void* block, size_t size, const char* file, int line) {
+    return Grow(block, size, file, line, false);
 }
 
 void* MemoryManager_ReallocPtr(void** blockPtr, size_t size, const char* file, int line) {

@@ -33,6 +33,9 @@ void* MemoryManager_PoolAlloc(size_t size, bool clear);
 void MemoryManager_Free(void* block);
 // Grows a block (never shrinks it); the grown part is cleared.
 void* MemoryManager_Realloc(void* block, size_t size, const char* file, int line);
+// The same growth, but the bytes past the old size are left as they come: for callers that write
+// every byte they will read.
+void* MemoryManager_ReallocUncleared(void* block, size_t size, const char* file, int line);
 void* MemoryManager_ReallocPtr(void** blockPtr, size_t size, const char* file, int line);
 bool MemoryManager_IsBlock(const void* p);
 // True for any block the manager handed out, pooled or headed.

@@ -59,9 +59,11 @@ void SharedArray_ReleaseFromValue(RValue* value) {
     }
     for (int32_t r = 0; r < array->rowCount; ++r) {
         SharedArrayRow& row = array->rows[r];
+        // Only references need a release; the rest of the block is freed as it is.
         for (int32_t c = 0; c < row.length; ++c) {
             RValue* e = &row.elements[c];
-            RValue_FreeIfNeeded(e);
+            if (!RValue_NeedsFree(e->kind)) continue;
+            RValue_Free(e);
             RValue_SetUndefined(e);
         }
         MemoryManager_Free(row.elements);

@@ -91,8 +91,8 @@ static_assert(sizeof(RValue) == 16, "RValue is 16 bytes with a 64-bit payload; c
 
 struct SharedArrayRow {
     int32_t length;
-    // Elements the block holds (0: exactly `length`); slots past `length` are zero, so growth
-    // within it writes no more than the new elements.
+    // Elements the block holds (0: exactly `length`); slots past `length` hold no value until
+    // the row grows over them, which clears them.
     int32_t capacity;
     RValue* elements;  // `length` values in a memory-manager block, null when empty
 };

@@ -2,6 +2,7 @@
 #include "core/shared_array.h"
 
 #include <cassert>
+#include <cstring>
 
 #include "core/error_report.h"
 #include "core/memory_manager.h"
@@ -51,11 +52,14 @@ void GrowRow(SharedArrayRow* row, int32_t column) {
     if (column < row->length) return;
     const int32_t have = row->capacity > row->length ? row->capacity : row->length;
     if (column >= have) {
-        // The grown part comes back cleared: all-zero elements read as the number 0.
+        // Storage past the length is not cleared until the row grows into it.
         const int32_t capacity = GrownCapacity(have, column + 1, kArrayRowStride);
-        row->elements = static_cast<RValue*>(Code_Realloc(row->elements, sizeof(RValue) * size_t(capacity), __LINE__));
+        row->elements = static_cast<RValue*>(
+            MemoryManager_ReallocUncleared(row->elements, sizeof(RValue) * size_t(capacity), "Code_Main", __LINE__));
         row->capacity = capacity;
     }
+    // The new elements, the written one included, start all-zero: the number 0.
+    std::memset(static_cast<void*>(row->elements + row->length), 0, sizeof(RValue) * size_t(column + 1 - row->length));
     row->length = column + 1;
 }
 

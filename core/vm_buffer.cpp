@@ -28,10 +28,7 @@ VMBuffer::~VMBuffer() {
 
 void VMBuffer::Prepare(VMHandlerResolver resolve, VMFastOpBuilder fast) {
     if (handlers) {
-        if (fast && !fastOps) {
-            fastOps = static_cast<uint8_t*>(MemoryManager_Alloc(size_t(instructionCount + 1), "VMBuffer", __LINE__, true));
-            fast(this);
-        }
+        if (fast && !fastOps) fast(this);
         return;
     }
     // Words start on 4-byte boundaries; a trailing partial word is no instruction.
@@ -56,8 +53,5 @@ void VMBuffer::Prepare(VMHandlerResolver resolve, VMFastOpBuilder fast) {
         at += VM_InstructionLength(word);
     }
     offsetIndex[at / 4] = n + 1;
-    if (fast) {
-        fastOps = static_cast<uint8_t*>(MemoryManager_Alloc(size_t(n + 1), "VMBuffer", __LINE__, true));
-        fast(this);
-    }
+    if (fast) fast(this);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct VMExec;
+struct VMFastOp;
 struct VMStopLayouts;
 
 // Instruction word: opcode byte in bits 31..24, type byte in 23..16, a 16-bit field below.
@@ -54,7 +55,7 @@ inline int VM_InstructionLength(uint32_t word) {
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* context);
 // Chooses the handler of one instruction (the interpreter's table and its specialisations).
 using VMHandlerResolver = VMHandler (*)(uint32_t word, const uint8_t* operand);
-// Fills a prepared block's fast-op array (cleared, one per instruction plus the end) from its code
+// Builds (or, when it exists, rebuilds in place) a prepared block's fast-op records from its code
 // and handlers.
 class VMBuffer;
 using VMFastOpBuilder = void (*)(VMBuffer* buffer);
@@ -78,9 +79,10 @@ public:
     uint16_t localsCount = 0;
     uint16_t argumentCount = 0;
     VMHandler* handlers = nullptr;  // one per instruction plus a null end; memory manager
-    // One per instruction plus the end: the loop's in-place case for it, 0 for the handler. A
-    // specialisation only: the words, offsets and handlers stay the instructions'. Memory manager.
-    uint8_t* fastOps = nullptr;
+    // One record per instruction plus the end: the plain loop's case for it with its operands
+    // decoded. A specialisation only: the words, offsets and handlers stay the instructions'.
+    // Memory manager.
+    VMFastOp* fastOps = nullptr;
     // False when no instruction of the block can reach a call's locals (set with fastOps).
     bool namesLocals = true;
     // [byte offset / 4] = ordinal + 1 of the instruction starting there (the end of the walk counts as

@@ -87,7 +87,7 @@ constexpr int32_t kVMCallRecordBytes = (int32_t(sizeof(VMCallRecord)) + 15) & ~1
 constexpr int32_t kVMStackFirstSize = 32768;
 constexpr int32_t kVMStackGrowStep = 16384;
 // Room every instruction may use below the stack pointer without a check of its own; the loop
-// grows the block before an instruction would start with less.
+// grows the block before a handler or an in-place push would start with less.
 constexpr int32_t kVMStackHeadroom = 1024;
 
 constexpr int32_t kVMNoArrayIndex = int32_t(0x80000000u);
@@ -206,9 +206,9 @@ bool VM_EnterBlock(VMExec* ctx, VMBuffer* buffer, int32_t entryOffset);
 bool VM_BranchTo(VMExec* ctx, int64_t target);
 // The handler table's choice for one instruction, with its specialisations.
 VMHandler VM_ResolveHandler(uint32_t word, const uint8_t* operand);
-// Fills the block's fast-op array: the fetch loop's in-place case for each instruction, chosen by
-// its handler, opcode and type suffixes (0: the loop calls the handler), and on the first of a
-// common run of instructions a fused case for the whole run. Breakpoints rebuild it.
+// Builds the block's fast-op records (vm_fast_ops.h): the plain loop's case for each instruction,
+// chosen by its handler, opcode and type suffixes, with its operands decoded, and on the first of a
+// common run of instructions a fused case for the whole run. Breakpoints rebuild them.
 void VM_BuildFastOps(VMBuffer* buffer);
 
 // Calls nested deeper than this, a VM stack past kVMMaxStackBytes, or native runs nested deeper than

@@ -1,11 +1,10 @@
-// world/vm_fast_ops.h: the frameless common cases of the hottest handlers, shared by the handlers and the fetch loop that runs them in place.
+// world/vm_fast_ops.h: the frameless common cases of the hottest handlers, shared by the handlers and the fetch loop, and the loop's pre-decoded instruction records.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 #include "core/object_base.h"
-#include "core/shared_array.h"
 #include "core/variable_names.h"
 #include "world/vm_exec.h"
 
@@ -47,49 +46,88 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     return sp + 16;
 }
 
-// The row of the array a local owns (the one value that may write it in place) that a flat index
-// names, and the column in it; null where the general way must decide (not an array, shared, a
-// negative index, a row not there yet).
-inline SharedArrayRow* VM_OwnedLocalRow(const VxObjectBase* locals, const uint8_t* operand, int32_t index, int32_t* column) {
-    const int64_t k = int64_t(uint32_t(VM_ReadInt32(operand)) & kRefIdMask) - kUserVariableIdBase;
-    if (!locals || !locals->slots || k < 0 || k >= locals->slotCapacity || index < 0) return nullptr;
-    RValue* slot = &locals->slots[k];
-    if ((slot->kind & kKindMask) != kKindArray) return nullptr;
-    SharedArray* array = slot->arr;
-    const int32_t row = index / kArrayRowStride;
-    if (!array || array->owner != slot || row >= array->rowCount || !array->rows) return nullptr;
-    *column = index - row * kArrayRowStride;
-    return &array->rows[row];
-}
+// ---- The plain loop's records ------------------------------------------------------------------------
+// VMBuffer::Prepare gives each instruction one record: the loop's case for it, with its operands
+// decoded once (slot numbers, constants, branch targets as record distances), so the loop never reads the
+// code bytes on its in-place paths. A record on the first instruction of a common run may hold a
+// fused case for the whole run; the run's other instructions keep their own records, so a branch
+// into the run, the handlers, the listing and the debugger still meet the original instructions.
 
-// `push.v local.a[]`: an element holding a number or bool, the index an int on top.
-inline uint8_t* VM_TryPushLocalElement(uint8_t* sp, const uint8_t* operand, const VxObjectBase* locals, const uint8_t* callRecord) {
-    if (callRecord - sp < 4) return nullptr;
-    int32_t column;
-    const SharedArrayRow* row = VM_OwnedLocalRow(locals, operand, VM_ReadInt32(sp), &column);
-    if (!row || column >= row->length) return nullptr;
-    const RValue* element = &row->elements[column];
-    const uint32_t kind = element->kind & kKindMask;
-    if (kind != kKindNumber && kind != kKindBool) return nullptr;
-    sp -= 12;
-    VM_MoveValueBits(sp, element);
-    return sp;
-}
+// Every case once; the enum and the loop's dispatch table come from this list.
+#define VM_FAST_CASES(X)                                                                                  \
+    X(Handler)          /* the instruction's handler */                                                \
+    X(End)              /* past the last instruction */                                                \
+    X(PushImmediate)    /* push.i: c.i32 */                                                            \
+    X(Push4)            /* push.i .f .b with an operand: c's low 4 bytes */                            \
+    X(Push8)            /* push.d .l: c */                                                             \
+    X(PushLocal)        /* push.l, push.v local: slot a */                                             \
+    X(PushArgument)     /* push.v arg.a of this call */                                                \
+    X(PopLocal)         /* pop.v.v local, scalar: slot a */                                            \
+    X(PushLocalElement) /* push.v local.a[] with the index on top */                                   \
+    X(PopLocalElement)  /* pop.v.v local.a[] */                                                        \
+    X(ConvValueToInt)   /* conv.v.i */                                                                 \
+    X(ConvIntToValue)   /* conv.i.v */                                                                 \
+    X(AddVV) X(SubVV) X(MulVV) X(AddIV) X(SubIV) X(MulIV) X(AddDV) X(SubDV) X(MulDV)                   \
+    X(ArithPair)        /* add, sub, mul of another numeric pair (the word names it) */               \
+    X(SetVV) X(SetIV) X(SetDV)                                                                         \
+    X(SetPair)          /* set of another numeric pair */                                              \
+    X(Branch) X(BranchTrue) X(BranchFalse) /* target: dest records on */                               \
+    /* Fused runs: local a op (local b, constant c, or element local b[int(local index)]), then   */   \
+    /* into local d (Pop) or onto the stack (Push).                                               */   \
+    X(AddLocalPop) X(SubLocalPop) X(MulLocalPop)                                                       \
+    X(AddConstPop) X(SubConstPop) X(MulConstPop)                                                       \
+    X(AddElementPop) X(SubElementPop) X(MulElementPop)                                                 \
+    X(AddLocalPush) X(SubLocalPush) X(MulLocalPush)                                                    \
+    X(AddConstPush) X(SubConstPush) X(MulConstPush)                                                    \
+    X(AddElementPush) X(SubElementPush) X(MulElementPush)                                              \
+    /* (local or argument a) compared with (local b or constant c) by each comparison kind, then   */  \
+    /* bt/bf to the target.                                                                       */  \
+    VM_FAST_KINDS(X, CompareLocalLocal) VM_FAST_KINDS(X, CompareLocalConst)                            \
+    VM_FAST_KINDS(X, CompareArgLocal) VM_FAST_KINDS(X, CompareArgConst)                                \
+    /* local b[int(local index)] = local a */                                                          \
+    X(StoreElement)                                                                                    \
+    /* A loop's step, local d = local a +/- constant c, with the fused compare of a local with a     */ \
+    /* constant or a local that follows it (whose record the case reads), by its comparison kind.    */ \
+    VM_FAST_KINDS(X, StepAddCompareConst) VM_FAST_KINDS(X, StepSubCompareConst)                        \
+    VM_FAST_KINDS(X, StepAddCompareLocal) VM_FAST_KINDS(X, StepSubCompareLocal)
+// The six typed comparison kinds of `set` (1..6), in order: a fused compare's case is its base + kind - 1.
+#define VM_FAST_KINDS(X, base) X(base##Lt) X(base##Le) X(base##Eq) X(base##Ne) X(base##Ge) X(base##Gt)
 
-// `pop.v.v local.a[]`: a number or bool over an element that holds no reference, or appended
-// where the row's storage already has room (slots past the length are zero).
-inline uint8_t* VM_TryPopLocalElement(uint8_t* sp, const uint8_t* operand, VxObjectBase* locals, const uint8_t* callRecord) {
-    if (callRecord - sp < 20) return nullptr;
-    int32_t column;
-    SharedArrayRow* row = VM_OwnedLocalRow(locals, operand, VM_ReadInt32(sp), &column);
-    if (!row || column > row->length || (column == row->length && column >= row->capacity)) return nullptr;
-    const uint32_t kind = VM_ReadKind(sp + 4);
-    if ((kind & kKindMask) != kKindNumber && (kind & kKindMask) != kKindBool) return nullptr;
-    RValue* element = &row->elements[column];
-    if (column < row->length && RValue_NeedsFree(element->kind)) return nullptr;
-    if (column == row->length) row->length = column + 1;
-    uint64_t payload;
-    std::memcpy(&payload, sp + 4, 8);
-    VM_WriteBits(element, payload, kind);
-    return sp + 20;
+enum VMFastCase : uint8_t {
+#define VM_FAST_ENUM(name) kFast##name,
+    VM_FAST_CASES(VM_FAST_ENUM)
+#undef VM_FAST_ENUM
+    kFastCaseCount
+};
+
+struct VMFastOp {
+    uint8_t op;      // the case the loop runs here
+    uint8_t single;  // the instruction's own case: where a fused case that cannot run falls back
+    uint8_t span;    // instructions the case covers: the next record is this one + span
+    uint8_t mask;    // set: truth by comparison state (VM_CompareMask); bt/bf: 1 for bt; a fused compare: 0x80 for bt
+    int32_t at;      // byte offset of the instruction
+    int32_t a;       // slot (variable id - 100000) or argument number; -1 when none can match
+    int32_t b;       // second slot: the right-hand local, or the array's local
+    int32_t index;   // the local whose value indexes the array
+    int32_t dest;    // the stored local, or the branch target: records from this one
+    union {
+        double real;
+        int64_t bits;
+        int32_t i32;
+    } c;             // a constant operand
+};
+static_assert(sizeof(VMFastOp) == 32, "two records a cache line");
+
+// The truth mask of comparison kind 1..6 (lt le eq ne ge gt) over the states VM_CompareWithMask
+// tells apart; 0 for other kinds.
+inline uint8_t VM_CompareMask(int kind) {
+    static constexpr uint8_t kMasks[16] = {0, 0x0A, 0x03, 0x01, 0x0E, 0x05, 0x0C, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    return kMasks[kind & 0xF];
+}
+// Where the difference d lies against the epsilon e: bit 0 d < -e, bit 1 d > e, 4 when unordered
+// (a NaN), 0 within. Mask bit (state) then gives VM_CompareByKind without a branch on the kind.
+inline bool VM_CompareWithMask(uint8_t mask, double d, double e) {
+    const unsigned unordered = (d == d && e == e) ? 0u : 4u;
+    const unsigned state = unsigned(d < -e) | unsigned(d > e) << 1 | unordered;
+    return (mask >> state) & 1;
 }

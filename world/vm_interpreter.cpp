@@ -15,6 +15,7 @@
 #include "core/object_base.h"
 #include "core/value_convert.h"
 #include "core/script.h"
+#include "core/shared_array.h"
 #include "core/shell_hooks.h"
 #include "core/vm_running.h"
 #include "world/vm_debug.h"
@@ -133,85 +134,99 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
     return sp;
 }
 
-// The in-place cases of the plain loop, by instruction; kFastHandler calls the handler.
-enum FastOp : uint8_t {
-    kFastHandler,
-    kFastPushImmediate,
-    kFastPush4,  // push.i .f .b with an operand
-    kFastPush8,  // push.d .l
-    kFastPushLocal,
-    kFastPopLocal,
-    kFastAdd,
-    kFastSub,
-    kFastMul,
-    kFastSet,
-    kFastBranch,
-    kFastBranchTrue,
-    kFastBranchFalse,
-    kFastConvIntToValue,
-    kFastPushLocalValue,  // push.v of a local
-    kFastPushArgument,    // push.v of argument k of this call
-    kFastPushLocalElement,  // push.v local.a[] (the index on the stack)
-    kFastPopLocalElement,   // pop.v.v local.a[]
-    kFastConvValueToInt,    // conv.v.i
-    // Fused runs, on the first instruction of the run; the others keep their own cases.
-    kFastLocalArith,      // push local, push local or constant, add/sub/mul, pop local
-    kFastCompareBranch,   // push local or argument, push local or constant, set, bt/bf
-};
+// ---- The plain loop ---------------------------------------------------------------------------------
+// It walks the block's records (vm_fast_ops.h) with the position, stack bounds and the call's slots
+// in locals; the context gets them back before a handler runs (which may read or move any of them)
+// and they are reloaded after. A case runs in place only where its result is the handler's;
+// anything else (errors included) calls the handler, and a fused case that cannot run falls back
+// to its first instruction's own case.
 
-// A fast-op byte holds the case in its low six bits and the instruction's length in words above,
-// so that the loop finds the next instruction without waiting for this one's word.
-constexpr uint8_t kFastOpMask = 0x3F;
-inline int32_t FastLength(uint8_t f) { return int32_t(f >> 6) * 4; }
-
-// A number or bool in a local's slot, or an argument's; false when the general way must read it.
-inline bool LocalNumber(const VxObjectBase* locals, const uint8_t* operand, double* out) {
-    const int64_t k = int64_t(uint32_t(VM_ReadInt32(operand)) & kRefIdMask) - kUserVariableIdBase;
-    if (!locals || !locals->slots || k < 0 || k >= locals->slotCapacity) return false;
-    const RValue* slot = &locals->slots[k];
-    const uint32_t kind = slot->kind & kKindMask;
+// A set local holding a number or bool.
+[[gnu::always_inline]] inline bool SlotNumber(const RValue* slots, uint32_t count, int32_t k, double* out) {
+    if (uint32_t(k) >= count) return false;
+    const RValue& slot = slots[k];
+    const uint32_t kind = slot.kind & kKindMask;
     if (kind != kKindNumber && kind != kKindBool) return false;
-    *out = slot->real;
+    *out = slot.real;
     return true;
 }
-inline const RValue* ArgumentNumberSlot(const uint8_t* operand) {
-    const int32_t k = int32_t(uint32_t(VM_ReadInt32(operand)) & 0xFF);
+
+// The row of the array a local owns (the one value that may write it in place) that a flat index
+// names, and the column in it; null where the general way must decide (not an array, shared, a
+// negative index, a row not there yet).
+[[gnu::always_inline]] inline SharedArrayRow* OwnedRow(RValue* slots, uint32_t count, int32_t k, int32_t index, int32_t* column) {
+    if (uint32_t(k) >= count || index < 0) return nullptr;
+    RValue* slot = &slots[k];
+    if ((slot->kind & kKindMask) != kKindArray) return nullptr;
+    SharedArray* array = slot->arr;
+    // Not negative here, so the row divides unsigned.
+    const int32_t row = int32_t(uint32_t(index) / uint32_t(kArrayRowStride));
+    if (!array || array->owner != slot || row >= array->rowCount || !array->rows) return nullptr;
+    *column = index - row * kArrayRowStride;
+    return &array->rows[row];
+}
+
+// A number or bool element of local `array` at the index local `index` holds (as conv.v.i takes it).
+[[gnu::always_inline]] inline bool ElementNumber(RValue* slots, uint32_t count, int32_t array, int32_t index, double* out) {
+    double at;
+    if (!SlotNumber(slots, count, index, &at)) return false;
+    int32_t column;
+    const SharedArrayRow* row = OwnedRow(slots, count, array, Real_TruncToInt32(at), &column);
+    if (!row || column >= row->length) return false;
+    const RValue& element = row->elements[column];
+    const uint32_t kind = element.kind & kKindMask;
+    if (kind != kKindNumber && kind != kKindBool) return false;
+    *out = element.real;
+    return true;
+}
+
+// Where an element store of a number may write in place: over an element that holds no reference,
+// or appended where the row's storage already has room (the store writes the whole element).
+[[gnu::always_inline]] inline RValue* ElementForNumber(RValue* slots, uint32_t count, int32_t array, int32_t index) {
+    int32_t column;
+    SharedArrayRow* row = OwnedRow(slots, count, array, index, &column);
+    if (!row) return nullptr;
+    const int32_t length = row->length;
+    RValue* element = &row->elements[column];
+    if (column < length ? RValue_NeedsFree(element->kind) : column != length || column >= row->capacity) return nullptr;
+    row->length = column < length ? length : column + 1;
+    return element;
+}
+
+inline const RValue* ArgumentNumberSlot(int32_t k) {
     if (!ScriptArguments.values || k >= ScriptArguments.count) return nullptr;
     const RValue* slot = &ScriptArguments.values[k];
     const uint32_t kind = slot->kind & kKindMask;
     return kind == kKindNumber || kind == kKindBool ? slot : nullptr;
 }
-// The number a fused run's push leaves, by that push's case.
-inline bool PushedNumber(uint8_t op, uint32_t word, const uint8_t* operand, const VxObjectBase* locals, double* out) {
-    switch (op) {
-        case kFastPushLocal:
-        case kFastPushLocalValue:
-            return LocalNumber(locals, operand, out);
-        case kFastPushArgument:
-            if (const RValue* slot = ArgumentNumberSlot(operand)) {
-                *out = slot->real;
-                return true;
-            }
-            return false;
-        case kFastPushImmediate:
-            *out = VM_Field16(word);
-            return true;
-        case kFastPush4:
-            *out = VM_ReadInt32(operand);
-            return true;
-        case kFastPush8:
-            std::memcpy(out, operand, 8);
-            return true;
-        default:
-            return false;
-    }
+
+[[gnu::always_inline]] inline bool NumberKind(const uint8_t* value) {
+    const uint32_t kind = VM_ReadKind(value) & kKindMask;
+    return kind == kKindNumber || kind == kKindBool;
 }
 
-// The operand pair the numeric shortcut takes: reals, int32s and variables, not two int32s.
-bool NumericPair(uint32_t word) {
-    const int r = VM_FirstType(word), l = VM_SecondType(word);
-    auto fits = [](int t) { return t == kVMTypeDouble || t == kVMTypeInt || t == kVMTypeVariable; };
-    return fits(r) && fits(l) && !(r == kVMTypeInt && l == kVMTypeInt);
+template <int kOp>
+[[gnu::always_inline]] inline double Apply(double l, double r) {
+    return kOp == 0 ? l + r : kOp == 1 ? l - r : l * r;
+}
+
+// The right-hand operand of a fused case.
+enum { kSourceLocal, kSourceConst, kSourceElement, kSourceArgument };
+template <int kSource>
+[[gnu::always_inline]] inline bool SourceNumber(const VMFastOp* pc, int32_t k, RValue* slots, uint32_t count, double* out) {
+    if constexpr (kSource == kSourceLocal) {
+        return SlotNumber(slots, count, k, out);
+    } else if constexpr (kSource == kSourceConst) {
+        *out = pc->c.real;
+        return true;
+    } else if constexpr (kSource == kSourceElement) {
+        return ElementNumber(slots, count, k, pc->index, out);
+    } else {
+        const RValue* slot = ArgumentNumberSlot(k);
+        if (!slot) return false;
+        *out = slot->real;
+        return true;
+    }
 }
 
 // Two numbers on top as VM_FastNumbers takes them, with the call's record in a register.
@@ -226,249 +241,395 @@ inline bool TakeNumbers(uint32_t word, uint8_t* sp, const uint8_t* callRecord, d
     return true;
 }
 
-// The plain loop. Position, block and stack bounds live in locals; the context gets them back
-// before a handler runs (which may read or move any of them) and reloads them after. The cases run
-// in place only where their result is the handler's; anything else (errors included) calls it.
+// Threaded dispatch where the compiler has label addresses, a switch otherwise.
+#if defined(__GNUC__) && !defined(VM_SWITCH_DISPATCH)
+#define VM_THREADED 1
+#else
+#define VM_THREADED 0
+#endif
+
 uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
-    const uint8_t* code;
-    const VMHandler* handlers;
-    const uint8_t* fast;
-    const int32_t* offsetIndex;
-    int32_t codeSize;
+    // Only what the in-place cases use lives here, so that it stays in registers; the rest is
+    // read from the context where a case needs it.
+    const VMFastOp* pc;
     const uint8_t* stackLimit;  // below this the headroom is gone
     const uint8_t* callRecord;
-    VxObjectBase* locals;
-    int32_t offset, ordinal, current;
+    RValue* slots;
+    uint32_t slotCount;
     auto load = [&] {
-        code = ctx->code;
-        handlers = ctx->handlers;
-        fast = ctx->buffer->fastOps;
-        if (__builtin_expect(!fast, 0)) {
-            ctx->buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
-            fast = ctx->buffer->fastOps;
-        }
-        offsetIndex = ctx->offsetIndex;
-        codeSize = ctx->codeSize;
+        VMBuffer* buffer = ctx->buffer;
+        if (__builtin_expect(!buffer->fastOps, 0)) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
         stackLimit = ctx->stackBlock + kVMStackHeadroom;
         callRecord = ctx->callRecord;
-        locals = ctx->locals;
-        offset = ctx->offset;
-        ordinal = ctx->nextOrdinal;
-        current = ctx->current;
+        const VxObjectBase* locals = ctx->locals;
+        slots = locals ? locals->slots : nullptr;
+        slotCount = slots ? uint32_t(locals->slotCapacity) : 0;
+        pc = buffer->fastOps + ctx->nextOrdinal;
     };
+    if (ctx->leaving || ctx->offset >= ctx->codeSize) return sp;
     load();
-    if (ctx->leaving) return sp;
-    while (offset < codeSize) {
+
+#if VM_THREADED
+#define VM_CASE(name) L_##name:
+#define VM_DISPATCH() goto* kLabels[pc->op]
+#define VM_RUN_SINGLE() goto* kLabels[pc->single]
+#define VM_LABEL(name) &&L_kFast##name,
+    static const void* const kLabels[kFastCaseCount] = {VM_FAST_CASES(VM_LABEL)};
+#undef VM_LABEL
+    VM_DISPATCH();
+#else
+#define VM_CASE(name) case name:
+#define VM_DISPATCH() goto dispatch
+#define VM_RUN_SINGLE()  \
+    do {                 \
+        op = pc->single; \
+        goto dispatchOp; \
+    } while (0)
+    uint8_t op;
+dispatch:
+    op = pc->op;
+dispatchOp:
+    switch (op) {
+#endif
+#define VM_NEXT()     \
+    do {              \
+        ++pc;         \
+        VM_DISPATCH(); \
+    } while (0)
+
+    VM_CASE(kFastHandler)
+    toHandler : {
+        // The handler: the context as the instruction expects it.
+        const int32_t ordinal = int32_t(pc - ctx->buffer->fastOps);
+        const int32_t at = pc->at;
+        ctx->current = at;
+        ctx->offset = pc[1].at;
+        ctx->nextOrdinal = ordinal + 1;
         if (__builtin_expect(sp < stackLimit, 0)) {
-            ctx->offset = offset;
-            ctx->nextOrdinal = ordinal;
-            ctx->current = current;
             sp = VM_GrowStack(sp, ctx);
             if (ctx->leaving) {
-                Stop(ctx, kVMStopBefore, offset);
+                Stop(ctx, kVMStopBefore, at);
                 return sp;
             }
-            load();
+            callRecord = ctx->callRecord;
+            stackLimit = ctx->stackBlock + kVMStackHeadroom;
         }
-        const int32_t at = offset;
-        const uint8_t* instruction = code + at;
-        const uint32_t word = WordAt(instruction);
-        const uint8_t f = fast[ordinal];
-        const int32_t next = at + FastLength(f);
-        const uint8_t* operand = instruction + 4;
-        switch (f & kFastOpMask) {
-            case kFastPushImmediate:
-                sp -= 4;
-                VM_WriteInt32(sp, VM_Field16(word));
-                goto done;
-            case kFastPush4:
-                sp -= 4;
-                std::memcpy(sp, operand, 4);
-                goto done;
-            case kFastPush8:
-                sp -= 8;
-                std::memcpy(sp, operand, 8);
-                goto done;
-            case kFastPushLocal:
-                if (uint8_t* pushed = VM_TryPushLocalNumber(sp, operand, locals)) {
-                    sp = pushed;
-                    goto done;
-                }
-                break;
-            case kFastPushLocalValue:
-                if (uint8_t* pushed = VM_TryPushLocalNumber(sp, operand, locals)) {
-                    sp = pushed;
-                    goto done;
-                }
-                break;
-            case kFastPushArgument:
-                if (const RValue* slot = ArgumentNumberSlot(operand)) {
-                    sp -= 16;
-                    VM_MoveValueBits(sp, slot);
-                    goto done;
-                }
-                break;
-            case kFastLocalArith: {
-                // local = local op (local or constant), with the stack untouched.
-                const uint8_t f2 = fast[ordinal + 1], f3 = fast[ordinal + 2], f4 = fast[ordinal + 3];
-                const uint8_t* i2 = code + next;
-                const uint8_t* i3 = i2 + FastLength(f2);
-                const uint8_t* i4 = i3 + FastLength(f3);
-                const uint32_t w2 = WordAt(i2);
-                double l, r;
-                if (!LocalNumber(locals, operand, &l) || !PushedNumber(f2 & kFastOpMask, w2, i2 + 4, locals, &r)) break;
-                const uint32_t ref = uint32_t(VM_ReadInt32(i4 + 4));
-                const int64_t k = int64_t(ref & kRefIdMask) - kUserVariableIdBase;
-                if ((ref & (kRefScalar | kRefScopeInField)) != (kRefScalar | kRefScopeInField) || !locals->slots || k < 0 ||
-                    k >= locals->slotCapacity || RValue_NeedsFree(locals->slots[k].kind))
-                    break;
-                const uint8_t op = f3 & kFastOpMask;
-                VM_WriteNumber(&locals->slots[k], op == kFastAdd ? l + r : op == kFastSub ? l - r : l * r);
-                current = int32_t(i4 - code);
-                offset = current + FastLength(f4);
-                ordinal += 4;
-                continue;
-            }
-            case kFastCompareBranch: {
-                const uint8_t f2 = fast[ordinal + 1], f3 = fast[ordinal + 2], f4 = fast[ordinal + 3];
-                const uint8_t* i2 = code + next;
-                const uint8_t* i3 = i2 + FastLength(f2);
-                const uint8_t* i4 = i3 + FastLength(f3);
-                const uint32_t w2 = WordAt(i2), w3 = WordAt(i3), w4 = WordAt(i4);
-                if (((BranchCounter + 1) & 0xFFF) == 0) break;
-                const uint8_t first = VM_HandlerIndex(word) != 1 && VM_Field16(word) == kVMScopeArgument ? kFastPushArgument
-                                                                                                        : kFastPushLocal;
-                double l, r;
-                if (!PushedNumber(first, word, operand, locals, &l) || !PushedNumber(f2 & kFastOpMask, w2, i2 + 4, locals, &r))
-                    break;
-                const bool truth = VM_CompareByKind(int((w3 >> 8) & 0xF), l - r);
-                const bool taken = truth == ((f4 & kFastOpMask) == kFastBranchTrue);
-                const int32_t last = int32_t(i4 - code);
-                const int64_t target = int64_t(last) + int64_t(VM_BranchWords(w4)) * 4;
-                int32_t entry = 0;
-                if (taken && (target < 0 || target > codeSize || (target & 3) || (entry = offsetIndex[target / 4]) == 0)) break;
-                ++BranchCounter;
-                current = last;
-                if (taken) {
-                    offset = int32_t(target);
-                    ordinal = entry - 1;
-                } else {
-                    offset = last + FastLength(f4);
-                    ordinal += 4;
-                }
-                continue;
-            }
-            case kFastPopLocal:
-                if (uint8_t* popped = VM_TryPopLocalNumber(sp, operand, locals, callRecord)) {
-                    sp = popped;
-                    goto done;
-                }
-                break;
-            case kFastPushLocalElement:
-                if (uint8_t* pushed = VM_TryPushLocalElement(sp, operand, locals, callRecord)) {
-                    sp = pushed;
-                    goto done;
-                }
-                break;
-            case kFastPopLocalElement:
-                if (uint8_t* popped = VM_TryPopLocalElement(sp, operand, locals, callRecord)) {
-                    sp = popped;
-                    goto done;
-                }
-                break;
-            case kFastConvValueToInt: {
-                if (callRecord - sp < 16) break;
-                const uint32_t kind = VM_ReadKind(sp) & kKindMask;
-                if (kind != kKindNumber && kind != kKindBool) break;
-                double d;
-                std::memcpy(&d, sp, 8);
-                sp += 12;
-                VM_WriteInt32(sp, Real_TruncToInt32(d));
-                goto done;
-            }
-            case kFastAdd:
-            case kFastSub:
-            case kFastMul: {
-                double l, r;
-                uint8_t* base;
-                bool asVariable;
-                if (!TakeNumbers(word, sp, callRecord, &l, &r, &base, &asVariable)) break;
-                const uint8_t op = f & kFastOpMask;
-                sp = VM_PutReal(base, asVariable, op == kFastAdd ? l + r : op == kFastSub ? l - r : l * r);
-                goto done;
-            }
-            case kFastSet: {
-                double l, r;
-                uint8_t* base;
-                bool asVariable;
-                if (!TakeNumbers(word, sp, callRecord, &l, &r, &base, &asVariable)) break;
-                sp = base - 4;
-                VM_WriteInt32(sp, VM_CompareByKind(int((word >> 8) & 0xF), l - r) ? 1 : 0);
-                goto done;
-            }
-            case kFastBranch:
-            case kFastBranchTrue:
-            case kFastBranchFalse: {
-                // The branch that pumps the messages, and a bad target, go to the handler.
-                if (((BranchCounter + 1) & 0xFFF) == 0) break;
-                const uint8_t op = f & kFastOpMask;
-                bool taken = true;
-                if (op != kFastBranch) {
-                    if (callRecord - sp < 4) break;
-                    taken = (VM_ReadInt32(sp) != 0) == (op == kFastBranchTrue);
-                }
-                int32_t entry = 0;
-                const int64_t target = int64_t(at) + int64_t(VM_BranchWords(word)) * 4;
-                if (taken) {
-                    if (target < 0 || target > codeSize || (target & 3) || (entry = offsetIndex[target / 4]) == 0) break;
-                }
-                ++BranchCounter;
-                if (op != kFastBranch) sp += 4;
-                current = at;
-                if (taken) {
-                    offset = int32_t(target);
-                    ordinal = entry - 1;
-                } else {
-                    offset = next;
-                    ++ordinal;
-                }
-                continue;
-            }
-            case kFastConvIntToValue:
-                if (callRecord - sp < 4) break;
-                {
-                    const double d = VM_ReadInt32(sp);
-                    sp -= 12;
-                    VM_WriteNumber(sp, d);
-                }
-                goto done;
-            case kFastHandler:
-                break;
-            default:
-                // Every byte VM_BuildFastOps writes has its case: no range check on the dispatch.
-                __builtin_unreachable();
-        }
-        // The handler: the context as the instruction expects it.
-        ctx->current = at;
-        ctx->offset = next;
-        ctx->nextOrdinal = ordinal + 1;
-        sp = handlers[ordinal](word, sp, operand, ctx);
+        const uint8_t* instruction = ctx->code + at;
+        sp = ctx->handlers[ordinal](WordAt(instruction), sp, instruction + 4, ctx);
         if (ctx->leaving) {
             // A handler that entered or left a call moved the frame; its stop is not this instruction.
             Stop(ctx, ctx->callRecord == callRecord ? kVMStopInside : kVMStopUnknown, at);
             return sp;
         }
+        // A return at depth 0, or a call's end, leaves the position past the block.
+        if (ctx->offset >= ctx->codeSize) return sp;
         load();
-        continue;
-    done:
-        current = at;
-        offset = next;
-        ++ordinal;
+        VM_DISPATCH();
     }
-    ctx->offset = offset;
-    ctx->nextOrdinal = ordinal;
-    ctx->current = current;
-    return sp;
+    VM_CASE(kFastEnd) {
+        const VMFastOp* ops = ctx->buffer->fastOps;
+        ctx->offset = pc->at;
+        ctx->nextOrdinal = int32_t(pc - ops);
+        if (pc != ops) ctx->current = pc[-1].at;
+        return sp;
+    }
+
+    // ---- One instruction each
+    VM_CASE(kFastPushImmediate) {
+        if (__builtin_expect(sp < stackLimit, 0)) goto toHandler;
+        sp -= 4;
+        VM_WriteInt32(sp, pc->c.i32);
+        VM_NEXT();
+    }
+    VM_CASE(kFastPush4) {
+        if (__builtin_expect(sp < stackLimit, 0)) goto toHandler;
+        sp -= 4;
+        std::memcpy(sp, &pc->c.bits, 4);
+        VM_NEXT();
+    }
+    VM_CASE(kFastPush8) {
+        if (__builtin_expect(sp < stackLimit, 0)) goto toHandler;
+        sp -= 8;
+        std::memcpy(sp, &pc->c.bits, 8);
+        VM_NEXT();
+    }
+    VM_CASE(kFastPushLocal) {
+        if (__builtin_expect(sp < stackLimit, 0) || uint32_t(pc->a) >= slotCount) goto toHandler;
+        const RValue* slot = &slots[pc->a];
+        if (!NumberKind(reinterpret_cast<const uint8_t*>(slot))) goto toHandler;
+        sp -= 16;
+        VM_MoveValueBits(sp, slot);
+        VM_NEXT();
+    }
+    VM_CASE(kFastPushArgument) {
+        const RValue* slot = ArgumentNumberSlot(pc->a);
+        if (__builtin_expect(sp < stackLimit, 0) || !slot) goto toHandler;
+        sp -= 16;
+        VM_MoveValueBits(sp, slot);
+        VM_NEXT();
+    }
+    VM_CASE(kFastPopLocal) {
+        // A scalar store of a value that holds no reference over a slot that holds none either; the
+        // stored value keeps no flags.
+        if (callRecord - sp < 16 || uint32_t(pc->a) >= slotCount) goto toHandler;
+        RValue* slot = &slots[pc->a];
+        const uint32_t kind = VM_ReadKind(sp);
+        if (RValue_NeedsFree(slot->kind) || RValue_NeedsFree(kind)) goto toHandler;
+        uint64_t payload;
+        std::memcpy(&payload, sp, 8);
+        VM_WriteBits(slot, payload, kind);
+        sp += 16;
+        VM_NEXT();
+    }
+    VM_CASE(kFastPushLocalElement) {
+        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < 4) goto toHandler;
+        int32_t column;
+        const SharedArrayRow* row = OwnedRow(slots, slotCount, pc->a, VM_ReadInt32(sp), &column);
+        if (!row || column >= row->length) goto toHandler;
+        const RValue* element = &row->elements[column];
+        if (!NumberKind(reinterpret_cast<const uint8_t*>(element))) goto toHandler;
+        sp -= 12;
+        VM_MoveValueBits(sp, element);
+        VM_NEXT();
+    }
+    VM_CASE(kFastPopLocalElement) {
+        if (callRecord - sp < 20 || !NumberKind(sp + 4)) goto toHandler;
+        RValue* element = ElementForNumber(slots, slotCount, pc->a, VM_ReadInt32(sp));
+        if (!element) goto toHandler;
+        uint64_t payload;
+        std::memcpy(&payload, sp + 4, 8);
+        VM_WriteBits(element, payload, VM_ReadKind(sp + 4));
+        sp += 20;
+        VM_NEXT();
+    }
+    VM_CASE(kFastConvValueToInt) {
+        if (callRecord - sp < 16 || !NumberKind(sp)) goto toHandler;
+        double d;
+        std::memcpy(&d, sp, 8);
+        sp += 12;
+        VM_WriteInt32(sp, Real_TruncToInt32(d));
+        VM_NEXT();
+    }
+    VM_CASE(kFastConvIntToValue) {
+        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < 4) goto toHandler;
+        const double d = VM_ReadInt32(sp);
+        sp -= 12;
+        VM_WriteNumber(sp, d);
+        VM_NEXT();
+    }
+
+    // add, sub, mul and set by their operand types: right on top, a variable beneath.
+#define VM_ARITH_VV(name, kOp)                                                                   \
+    VM_CASE(name) {                                                                              \
+        if (callRecord - sp < 32 || !NumberKind(sp) || !NumberKind(sp + 16)) goto toHandler; \
+        double l, r;                                                                             \
+        std::memcpy(&r, sp, 8);                                                                  \
+        std::memcpy(&l, sp + 16, 8);                                                             \
+        sp += 16;                                                                                \
+        VM_WriteNumber(sp, Apply<kOp>(l, r));                                                    \
+        VM_NEXT();                                                                               \
+    }
+#define VM_ARITH_TV(name, kOp, Type, bytes)                                                  \
+    VM_CASE(name) {                                                                          \
+        if (callRecord - sp < 16 + (bytes) || !NumberKind(sp + (bytes))) goto toHandler; \
+        Type right;                                                                          \
+        double l;                                                                            \
+        std::memcpy(&right, sp, bytes);                                                      \
+        std::memcpy(&l, sp + (bytes), 8);                                                    \
+        sp += (bytes);                                                                       \
+        VM_WriteNumber(sp, Apply<kOp>(l, double(right)));                                    \
+        VM_NEXT();                                                                           \
+    }
+    VM_ARITH_VV(kFastAddVV, 0)
+    VM_ARITH_VV(kFastSubVV, 1)
+    VM_ARITH_VV(kFastMulVV, 2)
+    VM_ARITH_TV(kFastAddIV, 0, int32_t, 4)
+    VM_ARITH_TV(kFastSubIV, 1, int32_t, 4)
+    VM_ARITH_TV(kFastMulIV, 2, int32_t, 4)
+    VM_ARITH_TV(kFastAddDV, 0, double, 8)
+    VM_ARITH_TV(kFastSubDV, 1, double, 8)
+    VM_ARITH_TV(kFastMulDV, 2, double, 8)
+#undef VM_ARITH_VV
+#undef VM_ARITH_TV
+    VM_CASE(kFastArithPair) {
+        double l, r;
+        uint8_t* base;
+        bool asVariable;
+        if (!TakeNumbers(WordAt(ctx->code + pc->at), sp, callRecord, &l, &r, &base, &asVariable)) goto toHandler;
+        sp = VM_PutReal(base, asVariable, pc->a == 0 ? l + r : pc->a == 1 ? l - r : l * r);
+        VM_NEXT();
+    }
+#define VM_SET_TV(name, Type, bytes)                                                             \
+    VM_CASE(name) {                                                                              \
+        if (callRecord - sp < 16 + (bytes) || !NumberKind(sp + (bytes))) goto toHandler; \
+        Type right;                                                                              \
+        double l;                                                                                \
+        std::memcpy(&right, sp, bytes);                                                          \
+        std::memcpy(&l, sp + (bytes), 8);                                                        \
+        sp += (bytes) + 12;                                                                      \
+        VM_WriteInt32(sp, VM_CompareWithMask(pc->mask, l - double(right), MathEpsilon) ? 1 : 0); \
+        VM_NEXT();                                                                               \
+    }
+    VM_CASE(kFastSetVV) {
+        if (callRecord - sp < 32 || !NumberKind(sp) || !NumberKind(sp + 16)) goto toHandler;
+        double l, r;
+        std::memcpy(&r, sp, 8);
+        std::memcpy(&l, sp + 16, 8);
+        sp += 28;
+        VM_WriteInt32(sp, VM_CompareWithMask(pc->mask, l - r, MathEpsilon) ? 1 : 0);
+        VM_NEXT();
+    }
+    VM_SET_TV(kFastSetIV, int32_t, 4)
+    VM_SET_TV(kFastSetDV, double, 8)
+#undef VM_SET_TV
+    VM_CASE(kFastSetPair) {
+        double l, r;
+        uint8_t* base;
+        bool asVariable;
+        if (!TakeNumbers(WordAt(ctx->code + pc->at), sp, callRecord, &l, &r, &base, &asVariable)) goto toHandler;
+        sp = base - 4;
+        VM_WriteInt32(sp, VM_CompareWithMask(pc->mask, l - r, MathEpsilon) ? 1 : 0);
+        VM_NEXT();
+    }
+
+    // Branches: the one that pumps the messages goes to the handler.
+    VM_CASE(kFastBranch) {
+        if (((BranchCounter + 1) & 0xFFF) == 0) goto toHandler;
+        ++BranchCounter;
+        pc = pc + pc->dest;
+        VM_DISPATCH();
+    }
+    VM_CASE(kFastBranchTrue)
+    VM_CASE(kFastBranchFalse) {
+        if (((BranchCounter + 1) & 0xFFF) == 0 || callRecord - sp < 4) goto toHandler;
+        ++BranchCounter;
+        const bool taken = (VM_ReadInt32(sp) != 0) == (pc->mask != 0);
+        sp += 4;
+        pc = taken ? pc + pc->dest : pc + 1;
+        VM_DISPATCH();
+    }
+
+    // ---- Fused runs: nothing is written before every operand is known to fit.
+#define VM_FUSED_POP(name, kOp, kSource)                                                              \
+    VM_CASE(name) {                                                                                   \
+        double l, r;                                                                                  \
+        if (!SlotNumber(slots, slotCount, pc->a, &l) || !SourceNumber<kSource>(pc, pc->b, slots, slotCount, &r) || \
+            uint32_t(pc->dest) >= slotCount || RValue_NeedsFree(slots[pc->dest].kind))                \
+            VM_RUN_SINGLE();                                                                          \
+        VM_WriteNumber(&slots[pc->dest], Apply<kOp>(l, r));                                           \
+        pc += pc->span;                                                                               \
+        VM_DISPATCH();                                                                                \
+    }
+#define VM_FUSED_PUSH(name, kOp, kSource)                                                             \
+    VM_CASE(name) {                                                                                   \
+        double l, r;                                                                                  \
+        if (__builtin_expect(sp < stackLimit, 0) || !SlotNumber(slots, slotCount, pc->a, &l) ||       \
+            !SourceNumber<kSource>(pc, pc->b, slots, slotCount, &r))                                  \
+            VM_RUN_SINGLE();                                                                          \
+        sp -= 16;                                                                                     \
+        VM_WriteNumber(sp, Apply<kOp>(l, r));                                                         \
+        pc += pc->span;                                                                               \
+        VM_DISPATCH();                                                                                \
+    }
+    VM_FUSED_POP(kFastAddLocalPop, 0, kSourceLocal)
+    VM_FUSED_POP(kFastSubLocalPop, 1, kSourceLocal)
+    VM_FUSED_POP(kFastMulLocalPop, 2, kSourceLocal)
+    VM_FUSED_POP(kFastAddConstPop, 0, kSourceConst)
+    VM_FUSED_POP(kFastSubConstPop, 1, kSourceConst)
+    VM_FUSED_POP(kFastMulConstPop, 2, kSourceConst)
+    VM_FUSED_POP(kFastAddElementPop, 0, kSourceElement)
+    VM_FUSED_POP(kFastSubElementPop, 1, kSourceElement)
+    VM_FUSED_POP(kFastMulElementPop, 2, kSourceElement)
+    VM_FUSED_PUSH(kFastAddLocalPush, 0, kSourceLocal)
+    VM_FUSED_PUSH(kFastSubLocalPush, 1, kSourceLocal)
+    VM_FUSED_PUSH(kFastMulLocalPush, 2, kSourceLocal)
+    VM_FUSED_PUSH(kFastAddConstPush, 0, kSourceConst)
+    VM_FUSED_PUSH(kFastSubConstPush, 1, kSourceConst)
+    VM_FUSED_PUSH(kFastMulConstPush, 2, kSourceConst)
+    VM_FUSED_PUSH(kFastAddElementPush, 0, kSourceElement)
+    VM_FUSED_PUSH(kFastSubElementPush, 1, kSourceElement)
+    VM_FUSED_PUSH(kFastMulElementPush, 2, kSourceElement)
+#undef VM_FUSED_POP
+#undef VM_FUSED_PUSH
+#define VM_FUSED_COMPARE_KIND(name, kLeft, kRight, kKind)                                             \
+    VM_CASE(name) {                                                                                   \
+        double l, r;                                                                                  \
+        if (!SourceNumber<kLeft>(pc, pc->a, slots, slotCount, &l) ||                                  \
+            !SourceNumber<kRight>(pc, pc->b, slots, slotCount, &r) || ((BranchCounter + 1) & 0xFFF) == 0) \
+            VM_RUN_SINGLE();                                                                          \
+        ++BranchCounter;                                                                              \
+        /* Bit 7 of the mask is the branch's sense: bt. */                                            \
+        const bool taken = VM_CompareByKind(kKind, l - r) == ((pc->mask & 0x80) != 0);                \
+        pc = taken ? pc + pc->dest : pc + pc->span;                                                   \
+        VM_DISPATCH();                                                                                \
+    }
+#define VM_FUSED_COMPARE(base, kLeft, kRight)                   \
+    VM_FUSED_COMPARE_KIND(base##Lt, kLeft, kRight, 1)           \
+    VM_FUSED_COMPARE_KIND(base##Le, kLeft, kRight, 2)           \
+    VM_FUSED_COMPARE_KIND(base##Eq, kLeft, kRight, 3)           \
+    VM_FUSED_COMPARE_KIND(base##Ne, kLeft, kRight, 4)           \
+    VM_FUSED_COMPARE_KIND(base##Ge, kLeft, kRight, 5)           \
+    VM_FUSED_COMPARE_KIND(base##Gt, kLeft, kRight, 6)
+    VM_FUSED_COMPARE(kFastCompareLocalLocal, kSourceLocal, kSourceLocal)
+    VM_FUSED_COMPARE(kFastCompareLocalConst, kSourceLocal, kSourceConst)
+    VM_FUSED_COMPARE(kFastCompareArgLocal, kSourceArgument, kSourceLocal)
+    VM_FUSED_COMPARE(kFastCompareArgConst, kSourceArgument, kSourceConst)
+#undef VM_FUSED_COMPARE
+#undef VM_FUSED_COMPARE_KIND
+#define VM_STEP_COMPARE_KIND(name, kOp, kRight, kKind)                                                \
+    VM_CASE(name) {                                                                                   \
+        double l;                                                                                     \
+        if (!SlotNumber(slots, slotCount, pc->a, &l) || uint32_t(pc->dest) >= slotCount ||            \
+            RValue_NeedsFree(slots[pc->dest].kind))                                                   \
+            VM_RUN_SINGLE();                                                                          \
+        VM_WriteNumber(&slots[pc->dest], Apply<kOp>(l, pc->c.real));                                  \
+        pc += pc->span;                                                                               \
+        /* The compare's own case takes over where it cannot run here. */                             \
+        double cl, cr;                                                                                \
+        if (!SlotNumber(slots, slotCount, pc->a, &cl) ||                                              \
+            !SourceNumber<kRight>(pc, pc->b, slots, slotCount, &cr) || ((BranchCounter + 1) & 0xFFF) == 0) \
+            VM_DISPATCH();                                                                            \
+        ++BranchCounter;                                                                              \
+        const bool taken = VM_CompareByKind(kKind, cl - cr) == ((pc->mask & 0x80) != 0);              \
+        pc = taken ? pc + pc->dest : pc + pc->span;                                                   \
+        VM_DISPATCH();                                                                                \
+    }
+#define VM_STEP_COMPARE(base, kOp, kRight)                      \
+    VM_STEP_COMPARE_KIND(base##Lt, kOp, kRight, 1)              \
+    VM_STEP_COMPARE_KIND(base##Le, kOp, kRight, 2)              \
+    VM_STEP_COMPARE_KIND(base##Eq, kOp, kRight, 3)              \
+    VM_STEP_COMPARE_KIND(base##Ne, kOp, kRight, 4)              \
+    VM_STEP_COMPARE_KIND(base##Ge, kOp, kRight, 5)              \
+    VM_STEP_COMPARE_KIND(base##Gt, kOp, kRight, 6)
+    VM_STEP_COMPARE(kFastStepAddCompareConst, 0, kSourceConst)
+    VM_STEP_COMPARE(kFastStepSubCompareConst, 1, kSourceConst)
+    VM_STEP_COMPARE(kFastStepAddCompareLocal, 0, kSourceLocal)
+    VM_STEP_COMPARE(kFastStepSubCompareLocal, 1, kSourceLocal)
+#undef VM_STEP_COMPARE
+#undef VM_STEP_COMPARE_KIND
+    VM_CASE(kFastStoreElement) {
+        // local b[int(local index)] = local a, a number or bool.
+        double at;
+        if (uint32_t(pc->a) >= slotCount || !NumberKind(reinterpret_cast<const uint8_t*>(&slots[pc->a])) ||
+            !SlotNumber(slots, slotCount, pc->index, &at))
+            VM_RUN_SINGLE();
+        RValue* element = ElementForNumber(slots, slotCount, pc->b, Real_TruncToInt32(at));
+        if (!element) VM_RUN_SINGLE();
+        const RValue& value = slots[pc->a];
+        VM_WriteBits(element, value.v64, value.kind);
+        pc += pc->span;
+        VM_DISPATCH();
+    }
+#if !VM_THREADED
+    default:
+        // Every case VM_BuildFastOps writes is above: no range check on the dispatch.
+        __builtin_unreachable();
+    }
+#endif
+#undef VM_CASE
+#undef VM_DISPATCH
+#undef VM_RUN_SINGLE
+#undef VM_NEXT
 }
 
 uint8_t* Execute(VMExec* ctx) {
@@ -610,130 +771,6 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* ctx, int64_t bytes) {
 }
 
 // ---- Blocks and runs ------------------------------------------------------------------------------
-
-namespace {
-
-uint8_t SingleFastOp(uint32_t word, const uint8_t* operand, VMHandler handler) {
-    const int type = VM_FirstType(word);
-    const bool plainMode = (word & 0xF00) == 0;
-    if (handler == DoPushImmediate) return kFastPushImmediate;
-    if (handler == Push && (word & kVMOperandBit)) {
-        if (type == kVMTypeInt || type == kVMTypeFloat || type == kVMTypeBool) return kFastPush4;
-        if (type == kVMTypeDouble || type == kVMTypeLong) return kFastPush8;
-        if (type == kVMTypeVariable) {
-            // A plain read of a local or of argument k of this call.
-            const uint32_t ref = uint32_t(VM_ReadInt32(operand));
-            if ((ref & (kRefScalar | kRefScopeInField | kRefInstanceScope)) == kRefScopeInField &&
-                VM_Field16(word) == kVMScopeLocal)
-                return kFastPushLocalElement;
-            if ((ref & (kRefScalar | kRefScopeInField | kRefInstanceScope)) != (kRefScalar | kRefScopeInField)) return kFastHandler;
-            if (VM_Field16(word) == kVMScopeLocal) return kFastPushLocalValue;
-            if (VM_Field16(word) == kVMScopeArgument && ((ref & kRefIdMask) & 0xFF00) == 0) return kFastPushArgument;
-        }
-        return kFastHandler;
-    }
-    if (handler == DoPushLocal) return kFastPushLocal;
-    if (handler == DoPopLocal) {
-        const uint32_t ref = uint32_t(VM_ReadInt32(operand));
-        if ((ref & (kRefScalar | kRefScopeInField)) == kRefScopeInField) return kFastPopLocalElement;
-        return kFastPopLocal;
-    }
-    if (handler == DoConv && ((word >> 16) & 0xFF) == 0x25 && plainMode) return kFastConvValueToInt;
-    if (handler == DoAdd && plainMode && NumericPair(word)) return kFastAdd;
-    if (handler == DoSub && plainMode && NumericPair(word)) return kFastSub;
-    if (handler == DoMul && plainMode && NumericPair(word)) return kFastMul;
-    if (handler == DoSet && NumericPair(word)) {
-        const int kind = int((word >> 8) & 0xF);
-        if (kind >= 1 && kind <= 6) return kFastSet;
-    }
-    if (handler == DoBranch) return kFastBranch;
-    if (handler == DoBranchTrue) return kFastBranchTrue;
-    if (handler == DoBranchFalse) return kFastBranchFalse;
-    if (handler == DoConvIntToValue) return kFastConvIntToValue;
-    return kFastHandler;
-}
-
-// The item type a push case leaves, for matching the operator's suffix; -1 for other cases.
-int PushedType(uint8_t op, uint32_t word) {
-    switch (op) {
-        case kFastPushLocal:
-        case kFastPushLocalValue:
-        case kFastPushArgument:
-            return kVMTypeVariable;
-        case kFastPushImmediate:
-            return kVMTypeInt;
-        case kFastPush4:
-            return VM_FirstType(word) == kVMTypeInt ? kVMTypeInt : -1;
-        case kFastPush8:
-            return VM_FirstType(word) == kVMTypeDouble ? kVMTypeDouble : -1;
-        default:
-            return -1;
-    }
-}
-
-bool IsLocalRead(uint8_t op) { return op == kFastPushLocal || op == kFastPushLocalValue; }
-
-}  // namespace
-
-namespace {
-
-// Whether an instruction may read or write the running call's locals: local reads and writes,
-// the scopes that fall back to locals, and scopes taken from the stack (which may be any).
-bool MayNameLocals(uint32_t word, const uint8_t* operand) {
-    const int index = VM_HandlerIndex(word);
-    if (index == 1) return true;
-    if ((index != 0 && index != 5) || !(word & kVMOperandBit) || VM_FirstType(word) != kVMTypeVariable) return false;
-    const uint32_t ref = uint32_t(VM_ReadInt32(operand));
-    if (!(ref & kRefScopeInField)) return true;
-    switch (VM_Field16(word)) {
-        case kVMScopeLocal:
-        case kVMScopeLocalOrSelf:
-        case kVMScopeEnclosing:
-        case kVMScopeGlobalChain:
-        case kVMScopeStackObject:
-        case kVMScopeStackObjectKey:
-        case kVMScopeUnresolved:
-            return true;
-        case kVMScopeArgument:
-            return ((ref & kRefIdMask) & 0xFF00) != 0;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
-
-void VM_BuildFastOps(VMBuffer* buffer) {
-    const int32_t n = buffer->instructionCount;
-    uint8_t* ops = buffer->fastOps;
-    std::vector<uint32_t> words(static_cast<size_t>(n));
-    int32_t at = 0;
-    bool namesLocals = false;
-    for (int32_t k = 0; k < n; ++k) {
-        words[size_t(k)] = WordAt(buffer->code + at);
-        ops[k] = SingleFastOp(words[size_t(k)], buffer->code + at + 4, buffer->handlers[k]);
-        namesLocals = namesLocals || MayNameLocals(words[size_t(k)], buffer->code + at + 4);
-        at += VM_InstructionLength(words[size_t(k)]);
-    }
-    buffer->namesLocals = namesLocals;
-    ops[n] = kFastHandler;
-    // Runs whose instructions all have their own case fuse; lengths go in last.
-    for (int32_t k = 0; k + 3 < n; ++k) {
-        const uint8_t a = ops[k], b = ops[k + 1], c = ops[k + 2], d = ops[k + 3];
-        const uint32_t w = words[size_t(k + 2)];
-        const bool operands = PushedType(a, words[size_t(k)]) == kVMTypeVariable && VM_SecondType(w) == kVMTypeVariable &&
-                              PushedType(b, words[size_t(k + 1)]) == VM_FirstType(w);
-        if (!operands) continue;
-        if (IsLocalRead(a) && (b == kFastPushLocal || b == kFastPushLocalValue || b == kFastPushImmediate || b == kFastPush4 ||
-                               b == kFastPush8) &&
-            (c == kFastAdd || c == kFastSub || c == kFastMul) && d == kFastPopLocal) {
-            ops[k] = kFastLocalArith;
-        } else if (c == kFastSet && (d == kFastBranchTrue || d == kFastBranchFalse)) {
-            ops[k] = kFastCompareBranch;
-        }
-    }
-    for (int32_t k = 0; k < n; ++k) ops[k] = uint8_t(ops[k] | (VM_InstructionLength(words[size_t(k)]) / 4) << 6);
-}
 
 VMHandler VM_ResolveHandler(uint32_t word, const uint8_t* operand) {
     const int index = VM_HandlerIndex(word);

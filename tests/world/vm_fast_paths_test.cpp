@@ -1,6 +1,7 @@
-// tests/world/vm_fast_paths_test.cpp: the specialised local store and built-in call do what the general pop and call do, over one table each.
+// tests/world/vm_fast_paths_test.cpp: the specialised local store and built-in call do what the general pop and call do, over one table each, and the loop's branch-free comparison answers as the comparison by kind.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "core/memory_manager.h"
 #include "tests/world/vm_fixture.h"
 #include "world/vm_exec.h"
+#include "world/vm_fast_ops.h"
+#include "world/vm_operand.h"
 
 namespace {
 
@@ -151,6 +154,23 @@ TEST_F(VMFastPaths, BuiltinCallsMatchTheGeneralCall) {
             EXPECT_EQ(results[0], c.result);
         }
     }
+}
+
+// The loop's branch-free comparison gives VM_CompareByKind's answer for every kind, around and on
+// the epsilon's edges, at infinities and NaN.
+TEST(VMCompareMask, AgreesWithTheComparisonByKind) {
+    const double saved = MathEpsilon;
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    for (double e : {0.0, 1e-10, 0.01}) {
+        MathEpsilon = e;
+        for (double d : {-inf, -1.0, -e - 1e-12, -e, -e / 2, 0.0, -0.0, e / 2, e, e + 1e-12, 1.0, inf, nan}) {
+            for (int kind = 0; kind <= 8; ++kind) {
+                SCOPED_TRACE(testing::Message() << "kind " << kind << " d " << d << " e " << e);
+                EXPECT_EQ(VM_CompareWithMask(VM_CompareMask(kind), d, e), VM_CompareByKind(kind, d));
+            }
+        }
+    }
+    MathEpsilon = saved;
 }
 
 }  // namespace

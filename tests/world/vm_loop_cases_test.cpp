@@ -1,6 +1,7 @@
 // tests/world/vm_loop_cases_test.cpp: the plain loop's in-place and fused cases give what the handlers alone give, and the debugger still meets every instruction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,39 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
     {"an element shared by a copy", "push.v local.a\npop.v.v local.d\npush.l local.b\npushi 0\npop.v.v local.d[]\npushi 0\n"
                                     "push.v local.a[]\npushi 0\npush.v local.d[]\nadd.v.v\npop.v.v local.c\n"},
     {"one at a time", "push.l local.a\npushi 2\nadd.i.v\npush.l local.b\nset.v.v eq\nconv.b.v\npop.v.v local.c\n"},
+    // Local d holds 5 and 6; b indexes it.
+    {"local = local + element", "pushi 5\npushi 0\npop.v.i local.d[]\npushi 6\npushi 1\npop.v.i local.d[]\npush.l local.a\n"
+                                "push.l local.b\nconv.v.i\npush.v local.d[]\nsub.v.v\npop.v.v local.c\n"},
+    {"element pushed into an expression", "pushi 5\npushi 0\npop.v.i local.d[]\npushi 6\npushi 1\npop.v.i local.d[]\npush.l local.a\n"
+                                          "push.l local.b\nconv.v.i\n"
+                                          "push.v local.d[]\nmul.v.v\npushi 1\nadd.i.v\npop.v.v local.c\n"},
+    {"local op local pushed", "push.l local.a\npush.l local.b\nmul.v.v\npush.l local.b\nadd.v.v\npop.v.v local.c\n"},
+    {"local op constant pushed", "push.l local.a\npush.d 0.5\nsub.d.v\npush.l local.b\nset.v.v gt\nconv.b.v\npop.v.v local.c\n"},
+    {"local stored as an element", "push.l local.a\npush.l local.b\nconv.v.i\npop.v.v local.d[]\npush.l local.b\nconv.v.i\n"
+                                   "push.v local.d[]\npop.v.v local.c\n"},
+    {"step then compare with a local", "push.l local.a\npushi 1\nadd.i.v\npop.v.v local.c\npush.l local.c\npush.l local.b\n"
+                                       "set.v.v le\nbt yes\npush.s \"no\"\npop.v.s local.c\nyes:\n"},
+    {"step then compare with a constant", "push.l local.a\npushi 3\nsub.i.v\npop.v.v local.c\npush.l local.c\npush.i -6\n"
+                                          "set.i.v ne\nbf same\npush.l local.c\npushi 2\nmul.i.v\npop.v.v local.c\nsame:\n"},
+    {"typed pairs one at a time", "push.l local.a\ndup.v 0\npopz.v\npush.d 1.5\nadd.d.v\npush.d 2\npush.l local.b\nmul.v.d\n"
+                                  "sub.v.v\npush.i 4\npush.d 0.5\nadd.d.i\nconv.d.v\nadd.v.v\npop.v.v local.c\n"},
+    {"typed compares one at a time", "push.l local.a\ndup.v 0\npopz.v\npush.d 1.5\nset.d.v ge\npush.d 2\npush.l local.b\n"
+                                     "set.v.d lt\nconv.b.i\npop.v.i local.e\nconv.b.i\npush.l local.e\nconv.v.i\nadd.i.i\nconv.i.v\npop.v.v local.c\n"},
 };
+
+// Every comparison kind, fused with its branch and after a loop's step, and run alone.
+std::vector<std::pair<std::string, std::string>> CompareBodies() {
+    std::vector<std::pair<std::string, std::string>> bodies;
+    for (const char* kind : {"lt", "le", "eq", "ne", "ge", "gt"}) {
+        const std::string set = std::string("set.v.v ") + kind;
+        bodies.push_back({set + " with its branch", "push.l local.a\npush.l local.b\n" + set + "\nbf no\npushi 1\npop.v.i local.c\n"
+                                                    "b end\nno:\npushi 0\npop.v.i local.c\nend:\n"});
+        bodies.push_back({set + " after a step", "push.l local.a\npushi 1\nsub.i.v\npop.v.v local.c\npush.l local.c\npush.d 2.5\n"
+                                                 "set.d.v " + std::string(kind) + "\nbt yes\npush.s \"no\"\npop.v.s local.c\nyes:\n"});
+        bodies.push_back({set + " alone", "push.l local.a\npush.l local.b\n" + set + "\nconv.b.v\npop.v.v local.c\n"});
+    }
+    return bodies;
+}
 
 std::string Fill(const char* pattern, const char* name) {
     char text[256];
@@ -80,12 +113,15 @@ protected:
 };
 
 TEST_F(VMLoopCases, InPlaceCasesMatchTheHandlersOverOperandKinds) {
+    std::vector<std::pair<std::string, std::string>> bodies(kBodies.begin(), kBodies.end());
+    for (const auto& body : CompareBodies()) bodies.push_back(body);
     for (uint16_t slots : {uint16_t(0), uint16_t(8)}) {
-        for (const auto& [bodyName, body] : kBodies) {
+        for (const auto& [bodyName, body] : bodies) {
             for (const Operand& a : kOperands) {
                 for (const Operand& b : kOperands) {
                     // Two arrays order by their addresses, which differ between the two runs.
-                    if (a.setA == kOperands[5].setA && b.setA == a.setA && std::string(bodyName) == "compare and branch") continue;
+                    if (a.setA == kOperands[5].setA && b.setA == a.setA && bodyName.rfind("compare", 0) == 0) continue;
+                    if (a.setA == kOperands[5].setA && b.setA == a.setA && bodyName.rfind("set.v.v", 0) == 0) continue;
                     SCOPED_TRACE(std::string(bodyName) + " with " + a.what + " and " + b.what + (slots ? " in slots" : " in the map"));
                     const std::string text = Fill(a.setA, "a") + Fill(b.setA, "b") + body +
                                              "push.v local.c\ncall.i show_debug_message 1\npopz.v\n";
@@ -174,6 +210,45 @@ TEST_F(VMLoopCases, TheDebuggerSeesTheOriginalInstructions) {
     TErrStreamConsole after;
     VM_ListCode("main", program.codeBuffer, &after);
     EXPECT_STREQ(before.Text(), after.Text());
+}
+
+// Breakpoints on every instruction of two loops that run fused (an element store, a step with its
+// compare, a sum of elements): each stops as often as the instruction runs, and the result holds.
+TEST_F(VMLoopCases, BreakpointsInFusedLoopsStopAtEveryRunOfTheirInstruction) {
+    const char* text = "pushi 0\npop.v.i local.i\nfill:\npush.l local.i\npush.l local.i\nconv.v.i\npop.v.v local.a[]\n"
+                       "push.l local.i\npushi 1\nadd.i.v\npop.v.v local.i\npush.l local.i\npush.i 3\nset.i.v lt\nbt fill\n"
+                       "push.d 0\npop.v.d local.s\npushi 0\npop.v.i local.i\nread:\npush.l local.s\npush.l local.i\nconv.v.i\n"
+                       "push.v local.a[]\nadd.v.v\npop.v.v local.s\npush.l local.i\npushi 1\nadd.i.v\npop.v.v local.i\n"
+                       "push.l local.i\npush.i 3\nset.i.v lt\nbt read\npush.v local.s\ncall.i show_debug_message 1\npopz.v\n";
+    game = FormWriter();
+    Assemble({{"main", text, 0, 4}});
+    ASSERT_TRUE(LoadGame());
+    CCode program(0, 0);
+    static std::vector<int32_t> seen;
+    seen.clear();
+    VM_DebugHooks.beforeInstruction = [](VMExec* ctx) { seen.push_back(ctx->current); };
+    VM_DebugLoopOn = true;
+    ClearLog();
+    Code_Execute(nullptr, nullptr, &program, nullptr, 0);
+    VM_DebugLoopOn = false;
+    ASSERT_EQ(LogLines(), std::vector<std::string>{"3"});
+    const std::vector<int32_t> steps = seen;
+
+    VM_DebugHooks.beforeInstruction = [](VMExec*) {};
+    VM_DebugHooks.atBreak = [](VMExec* ctx) { seen.push_back(ctx->current); };
+    std::vector<int32_t> offsets = steps;
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    for (int32_t at : offsets) {
+        SCOPED_TRACE(at);
+        ASSERT_TRUE(VMBuffer_SetBreak(program.codeBuffer, at));
+        seen.clear();
+        ClearLog();
+        Code_Execute(nullptr, nullptr, &program, nullptr, 0);
+        EXPECT_EQ(LogLines(), std::vector<std::string>{"3"});
+        EXPECT_EQ(seen, std::vector<int32_t>(size_t(std::count(steps.begin(), steps.end(), at)), at));
+        ASSERT_TRUE(VMBuffer_ClearBreak(program.codeBuffer, at));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,276 @@
+// world/vm_fast_ops.cpp: the plain loop's records of a code block: each instruction's case with its operands decoded, and the fused cases of common runs.
+#include "world/vm_fast_ops.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/memory_manager.h"
+#include "core/script.h"
+#include "world/vm_exec.h"
+
+namespace {
+
+uint32_t WordAt(const uint8_t* p) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+// A local's slot from a variable reference; -1 (no slot matches) for ids below the user range.
+int32_t SlotOf(const uint8_t* operand) {
+    const int64_t k = int64_t(uint32_t(VM_ReadInt32(operand)) & kRefIdMask) - kUserVariableIdBase;
+    return k < 0 ? -1 : int32_t(k);
+}
+
+// The operand pair the numeric shortcut takes: reals, int32s and variables, not two int32s.
+bool NumericPair(uint32_t word) {
+    const int r = VM_FirstType(word), l = VM_SecondType(word);
+    auto fits = [](int t) { return t == kVMTypeDouble || t == kVMTypeInt || t == kVMTypeVariable; };
+    return fits(r) && fits(l) && !(r == kVMTypeInt && l == kVMTypeInt);
+}
+
+// add, sub, mul (0, 1, 2) of a pair, by its types: the typed case, else the one that reads the word.
+uint8_t ArithCase(int op, uint32_t word) {
+    const int r = VM_FirstType(word), l = VM_SecondType(word);
+    if (l == kVMTypeVariable) {
+        if (r == kVMTypeVariable) return uint8_t(kFastAddVV + op);
+        if (r == kVMTypeInt) return uint8_t(kFastAddIV + op);
+        if (r == kVMTypeDouble) return uint8_t(kFastAddDV + op);
+    }
+    return kFastArithPair;
+}
+
+uint8_t SetCase(uint32_t word) {
+    const int r = VM_FirstType(word), l = VM_SecondType(word);
+    if (l == kVMTypeVariable) {
+        if (r == kVMTypeVariable) return kFastSetVV;
+        if (r == kVMTypeInt) return kFastSetIV;
+        if (r == kVMTypeDouble) return kFastSetDV;
+    }
+    return kFastSetPair;
+}
+
+// The instruction's own record, from its word, operand and the handler the block holds for it (a
+// breakpoint's handler gets the handler case).
+void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* operand, VMHandler handler, const VMBuffer* buffer) {
+    op->op = kFastHandler;
+    op->span = 1;
+    const int type = VM_FirstType(word);
+    const bool plainMode = (word & 0xF00) == 0;
+    auto set = [&](uint8_t c) { op->op = c; };
+    if (handler == DoPushImmediate) {
+        op->c.i32 = VM_Field16(word);
+        set(kFastPushImmediate);
+    } else if (handler == Push && (word & kVMOperandBit)) {
+        if (type == kVMTypeInt || type == kVMTypeFloat || type == kVMTypeBool) {
+            std::memcpy(&op->c.bits, operand, 4);
+            set(kFastPush4);
+        } else if (type == kVMTypeDouble || type == kVMTypeLong) {
+            std::memcpy(&op->c.bits, operand, 8);
+            set(kFastPush8);
+        } else if (type == kVMTypeVariable) {
+            // A plain read of a local, an element of a local, or argument k of this call.
+            const uint32_t ref = uint32_t(VM_ReadInt32(operand));
+            const uint32_t form = ref & (kRefScalar | kRefScopeInField | kRefInstanceScope);
+            op->a = SlotOf(operand);
+            if (form == kRefScopeInField && VM_Field16(word) == kVMScopeLocal) {
+                set(kFastPushLocalElement);
+            } else if (form == (kRefScalar | kRefScopeInField) && VM_Field16(word) == kVMScopeLocal) {
+                set(kFastPushLocal);
+            } else if (form == (kRefScalar | kRefScopeInField) && VM_Field16(word) == kVMScopeArgument &&
+                       ((ref & kRefIdMask) & 0xFF00) == 0) {
+                op->a = int32_t(ref & 0xFF);
+                set(kFastPushArgument);
+            }
+        }
+    } else if (handler == DoPushLocal) {
+        op->a = SlotOf(operand);
+        set(kFastPushLocal);
+    } else if (handler == DoPopLocal) {
+        const uint32_t ref = uint32_t(VM_ReadInt32(operand));
+        op->a = SlotOf(operand);
+        if ((ref & (kRefScalar | kRefScopeInField)) == kRefScopeInField) set(kFastPopLocalElement);
+        if ((ref & (kRefScalar | kRefScopeInField)) == (kRefScalar | kRefScopeInField)) set(kFastPopLocal);
+    } else if (handler == DoConv && ((word >> 16) & 0xFF) == 0x25 && plainMode) {
+        set(kFastConvValueToInt);
+    } else if (handler == DoConvIntToValue) {
+        set(kFastConvIntToValue);
+    } else if ((handler == DoAdd || handler == DoSub || handler == DoMul) && plainMode && NumericPair(word)) {
+        // The pair case reads its operator from a.
+        op->a = handler == DoAdd ? 0 : handler == DoSub ? 1 : 2;
+        set(ArithCase(op->a, word));
+    } else if (handler == DoSet && NumericPair(word)) {
+        op->mask = VM_CompareMask(int((word >> 8) & 0xF));
+        const int kind = int((word >> 8) & 0xF);
+        if (kind >= 1 && kind <= 6) set(SetCase(word));
+    } else if (handler == DoBranch || handler == DoBranchTrue || handler == DoBranchFalse) {
+        // A target that is no instruction goes to the handler, which reports it.
+        const int64_t target = int64_t(op->at) + int64_t(VM_BranchWords(word)) * 4;
+        const int32_t entry = target >= 0 && target <= buffer->walkableSize && !(target & 3) ? buffer->offsetIndex[target / 4] : 0;
+        if (entry != 0) {
+            op->dest = entry - 1 - ordinal;
+            op->mask = handler == DoBranchTrue;
+            set(handler == DoBranch ? kFastBranch : handler == DoBranchTrue ? kFastBranchTrue : kFastBranchFalse);
+        }
+    }
+}
+
+// A numeric constant push: the item type it leaves (int32 or real; -1 for other pushes) and its value.
+int ConstantType(const VMFastOp& op, uint32_t pushWord) {
+    if (op.single == kFastPushImmediate) return kVMTypeInt;
+    if (op.single == kFastPush4 && VM_FirstType(pushWord) == kVMTypeInt) return kVMTypeInt;
+    if (op.single == kFastPush8 && VM_FirstType(pushWord) == kVMTypeDouble) return kVMTypeDouble;
+    return -1;
+}
+double ConstantValue(const VMFastOp& op) { return op.single == kFastPush8 ? op.c.real : double(op.c.i32); }
+
+// 0, 1, 2 for the typed arithmetic cases on a variable left operand; -1 otherwise.
+int ArithOf(uint8_t single) {
+    if (single >= kFastAddVV && single <= kFastMulDV) return (single - kFastAddVV) % 3;
+    return -1;
+}
+
+bool IsSet(uint8_t single) { return single == kFastSetVV || single == kFastSetIV || single == kFastSetDV; }
+
+// Tries the fused runs starting at k, longest first; the record keeps its own case otherwise.
+void Fuse(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
+    VMFastOp& first = ops[k];
+    auto single = [&](int32_t i) { return i < n ? ops[i].single : uint8_t(kFastHandler); };
+    auto secondIsVariable = [&](int32_t i) { return VM_SecondType(words[i]) == kVMTypeVariable; };
+    if (single(k) != kFastPushLocal && single(k) != kFastPushArgument) return;
+
+    // The right-hand operand: an element at a local index (three instructions), a local, or a constant.
+    enum { kNone, kLocal, kConst, kElement } source = kNone;
+    int32_t opAt = k + 2;
+    if (single(k + 1) == kFastPushLocal && single(k + 2) == kFastConvValueToInt && single(k + 3) == kFastPushLocalElement) {
+        source = kElement;
+        opAt = k + 4;
+    } else if (single(k + 1) == kFastPushLocal) {
+        source = kLocal;
+    } else if (k + 1 < n && ConstantType(ops[k + 1], words[k + 1]) >= 0) {
+        source = kConst;
+    }
+    if (source == kNone || opAt >= n) return;
+    // The operator takes what the pushes leave: a variable beneath, the right-hand item on top.
+    const uint32_t opWord = words[opAt];
+    const int rightType = source == kConst ? ConstantType(ops[k + 1], words[k + 1]) : kVMTypeVariable;
+    if (!secondIsVariable(opAt) || VM_FirstType(opWord) != rightType) return;
+    const auto takeOperands = [&] {
+        if (source == kConst) first.c.real = ConstantValue(ops[k + 1]);
+        first.b = source == kElement ? ops[k + 3].a : ops[k + 1].a;
+        first.index = source == kElement ? ops[k + 1].a : -1;
+    };
+
+    const int arith = ArithOf(single(opAt));
+    if (arith >= 0 && single(k) == kFastPushLocal) {
+        const int sourceRow = source == kLocal ? 0 : source == kConst ? 1 : 2;
+        takeOperands();
+        if (single(opAt + 1) == kFastPopLocal) {
+            first.dest = ops[opAt + 1].a;
+            first.op = uint8_t(kFastAddLocalPop + sourceRow * 3 + arith);
+            first.span = uint8_t(opAt + 2 - k);
+        } else {
+            first.op = uint8_t(kFastAddLocalPush + sourceRow * 3 + arith);
+            first.span = uint8_t(opAt + 1 - k);
+        }
+        return;
+    }
+    if (IsSet(single(opAt)) && source != kElement &&
+        (single(opAt + 1) == kFastBranchTrue || single(opAt + 1) == kFastBranchFalse)) {
+        const VMFastOp& branch = ops[opAt + 1];
+        takeOperands();
+        // Taken when the truth equals the branch's sense, which bit 7 of the mask keeps (bt).
+        first.mask = branch.mask ? 0x80 : 0;
+        first.dest = branch.dest + (opAt + 1 - k);
+        const int kind = int((words[opAt] >> 8) & 0xF);
+        const uint8_t base = single(k) == kFastPushLocal ? (source == kLocal ? kFastCompareLocalLocalLt : kFastCompareLocalConstLt)
+                                                          : (source == kLocal ? kFastCompareArgLocalLt : kFastCompareArgConstLt);
+        first.op = uint8_t(base + kind - 1);
+        first.span = uint8_t(opAt + 2 - k);
+        return;
+    }
+}
+
+// local b[int(local index)] = local a: push.l a; push.l i; conv.v.i; pop.v.v b[].
+void FuseStore(VMFastOp* ops, int32_t k, int32_t n) {
+    if (k + 3 >= n) return;
+    if (ops[k].single != kFastPushLocal || ops[k + 1].single != kFastPushLocal || ops[k + 2].single != kFastConvValueToInt ||
+        ops[k + 3].single != kFastPopLocalElement)
+        return;
+    VMFastOp& first = ops[k];
+    first.b = ops[k + 3].a;
+    first.index = ops[k + 1].a;
+    first.op = kFastStoreElement;
+    first.span = 4;
+}
+
+// Whether an instruction may read or write the running call's locals: local reads and writes,
+// the scopes that fall back to locals, and scopes taken from the stack (which may be any).
+bool MayNameLocals(uint32_t word, const uint8_t* operand) {
+    const int index = VM_HandlerIndex(word);
+    if (index == 1) return true;
+    if ((index != 0 && index != 5) || !(word & kVMOperandBit) || VM_FirstType(word) != kVMTypeVariable) return false;
+    const uint32_t ref = uint32_t(VM_ReadInt32(operand));
+    if (!(ref & kRefScopeInField)) return true;
+    switch (VM_Field16(word)) {
+        case kVMScopeLocal:
+        case kVMScopeLocalOrSelf:
+        case kVMScopeEnclosing:
+        case kVMScopeGlobalChain:
+        case kVMScopeStackObject:
+        case kVMScopeStackObjectKey:
+        case kVMScopeUnresolved:
+            return true;
+        case kVMScopeArgument:
+            return ((ref & kRefIdMask) & 0xFF00) != 0;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void VM_BuildFastOps(VMBuffer* buffer) {
+    const int32_t n = buffer->instructionCount;
+    if (!buffer->fastOps) {
+        buffer->fastOps = static_cast<VMFastOp*>(MemoryManager_Alloc(sizeof(VMFastOp) * size_t(n + 1), "VMBuffer", __LINE__, true));
+    }
+    VMFastOp* ops = buffer->fastOps;
+    std::vector<uint32_t> words(static_cast<size_t>(n));
+    int32_t at = 0;
+    bool namesLocals = false;
+    for (int32_t k = 0; k < n; ++k) {
+        const uint32_t word = WordAt(buffer->code + at);
+        const uint8_t* operand = buffer->code + at + 4;
+        words[size_t(k)] = word;
+        ops[k] = VMFastOp{};
+        ops[k].at = at;
+        ops[k].a = ops[k].b = ops[k].index = ops[k].dest = -1;
+        DecodeSingle(&ops[k], k, word, operand, buffer->handlers[k], buffer);
+        ops[k].single = ops[k].op;
+        namesLocals = namesLocals || MayNameLocals(word, operand);
+        at += VM_InstructionLength(word);
+    }
+    ops[n] = VMFastOp{};
+    ops[n].op = ops[n].single = kFastEnd;
+    ops[n].span = 1;
+    ops[n].at = at;
+    buffer->namesLocals = namesLocals;
+    for (int32_t k = 0; k < n; ++k) {
+        Fuse(ops, words.data(), k, n);
+        if (ops[k].op == ops[k].single) FuseStore(ops, k, n);
+    }
+    // A step straight before a compare and branch runs both in one case; the compare's record
+    // stays whole, since the case reads it and branches may reach it on its own.
+    for (int32_t k = 0; k < n; ++k) {
+        VMFastOp& step = ops[k];
+        if (step.op != kFastAddConstPop && step.op != kFastSubConstPop) continue;
+        const uint8_t next = ops[k + step.span].op;
+        const bool sub = step.op == kFastSubConstPop;
+        if (next >= kFastCompareLocalConstLt && next <= kFastCompareLocalConstGt) {
+            step.op = uint8_t((sub ? kFastStepSubCompareConstLt : kFastStepAddCompareConstLt) + (next - kFastCompareLocalConstLt));
+        } else if (next >= kFastCompareLocalLocalLt && next <= kFastCompareLocalLocalGt) {
+            step.op = uint8_t((sub ? kFastStepSubCompareLocalLt : kFastStepAddCompareLocalLt) + (next - kFastCompareLocalLocalLt));
+        }
+    }
+}
