@@ -83,7 +83,8 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
                 set(kFastPushArgument);
             }
         }
-    } else if (handler == DoPushLocal) {
+    } else if (handler == DoPushLocal && VM_InstructionLength(word) >= 8) {
+        // Without its reference (an unreachable word the verifier never walked) it keeps the handler.
         op->a = SlotOf(operand);
         set(kFastPushLocal);
     } else if (handler == DoPopLocal) {
