@@ -20,7 +20,7 @@ void BM_WaterTank(benchmark::State& state) {
     ParticleTank_Block(&world, 0.0f, tank.floor - side, side, tank.floor, 0);
     const auto step = [&] {
         world.world->Step(1.0f / 60.0f, 10, 10);
-        world.particles.Step(world.world, 1.0f / 60.0f);
+        world.particles.Step(world.world, 1.0f / 60.0f, 10);
     };
     for (int i = 0; i < 30; ++i) step();
     for (auto _ : state) step();

@@ -1,5 +1,6 @@
-// physics/physics_particle_step.cpp: the particle step: contacts from the neighbour grid, then velocities changed by gravity, bonds and the flags' interactions, positions predicted and pushed apart by pressure, kept out of fixtures, and velocities taken from the motion.
+// physics/physics_particle_step.cpp: the particle step: contacts from the neighbour grid, then velocities changed by gravity, bonds and the flags' interactions, positions predicted, pushed apart by pressure and held at the lattice spacing lowest contact first (so that deep water carries its weight), kept out of fixtures, and velocities taken from the motion.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include <box2d/box2d.h>
@@ -12,6 +13,11 @@ namespace {
 // made on (four neighbours at 0.75 diameters, 0.25 each).
 constexpr float kRestWeight = 1.0f;
 constexpr int32_t kPressureIterations = 3;
+// Water particles keep the lattice spacing apart, resolved lowest contact first so that each pass
+// carries a pool's weight up from its floor; a script's iteration count is held to this many passes.
+constexpr float kSupportDistance = 0.75f;
+constexpr int32_t kMostSupportPasses = 50;
+constexpr uint32_t kBonded = kParticleSpring | kParticleElastic;
 constexpr float kPressureRelaxation = 0.3f;
 constexpr float kRepulsionRelaxation = 0.5f;
 // Powder and solid groups' particles keep this far apart (the lattice spacing, in diameters);
@@ -28,6 +34,9 @@ constexpr float kColourMixingStrength = 0.25f;
 constexpr float kReactiveStrength = 0.25f;
 // Fastest motion: one diameter per step, so that nothing jumps over a neighbour.
 constexpr float kSpeedLimit = 1.0f;
+// What the solve makes of a particle's motion is held to less, so that a heap landing hard on its
+// support does not throw its top layer off.
+constexpr float kSolvedSpeedLimit = 0.6f;
 
 float InverseMass(const PhysicsParticle& p) { return (p.flags & kParticleWall) ? 0.0f : 1.0f; }
 
@@ -177,7 +186,7 @@ void CPhysicsParticleSystem::SolveRigidGroups(float dt) {
     }
 }
 
-void CPhysicsParticleSystem::SolvePressure() {
+void CPhysicsParticleSystem::SolvePressure(int32_t supportPasses) {
     const int32_t n = Count();
     const float diameter = 2.0f * radius;
     const float inverseDiameter = 1.0f / diameter;
@@ -197,8 +206,11 @@ void CPhysicsParticleSystem::SolvePressure() {
         // other groups' particles keep a distance and nothing pulls them back.
         float keep = kClosest;
         uint32_t mode = 0;
+        // Two static-pressure particles feel no pressure from their overlap: the support alone
+        // carries them, so a pool of them lies still at the kept spacing.
         if (c.flags & kParticlePowder) keep = kPowderDistance, mode |= PressureLink::kGrip;
-        else mode |= PressureLink::kPressure;
+        else if ((a.flags & b.flags) & kParticleStaticPressure) mode |= PressureLink::kSupport;
+        else mode |= PressureLink::kPressure | PressureLink::kSupport;
         if (a.group != b.group) {
             const bool solid = (a.group >= 0 && (groups[size_t(a.group)]->groupFlags & kParticleGroupSolid)) ||
                                (b.group >= 0 && (groups[size_t(b.group)]->groupFlags & kParticleGroupSolid));
@@ -207,7 +219,10 @@ void CPhysicsParticleSystem::SolvePressure() {
         }
         links.push_back(PressureLink{c.a, c.b, ma / (ma + mb), keep * diameter, c.normal, 0.0f, mode});
     }
-    for (int32_t iteration = 0; iteration < kPressureIterations; ++iteration) {
+    SortSupport();
+    for (int32_t iteration = 0; iteration < std::max(kPressureIterations, supportPasses); ++iteration) {
+        if (iteration < supportPasses) SolveSupport();
+        if (iteration >= kPressureIterations) continue;
         std::fill(weight.begin(), weight.end(), 0.0f);
         std::fill(gradient.begin(), gradient.end(), 0.0f);
         std::fill(shift.begin(), shift.end(), b2Vec2_zero);
@@ -253,6 +268,58 @@ void CPhysicsParticleSystem::SolvePressure() {
     }
 }
 
+void CPhysicsParticleSystem::SortSupport() {
+    support.clear();
+    if (!(down.x != 0.0f || down.y != 0.0f)) return;
+    const float diameter = 2.0f * radius;
+    // Bucketed by height in rows of a diameter, deepest first; a row's order does not matter.
+    float deepest = -FLT_MAX, highest = FLT_MAX;
+    // Water keeps the lattice spacing; a bonded group's own particles are left to their bonds, and
+    // other particles keep from it only what they kept before (more from a solid group).
+    const float keep = kSupportDistance * diameter;
+    for (size_t k = 0; k < links.size(); ++k) {
+        PressureLink& l = links[k];
+        if (!(l.mode & PressureLink::kSupport)) continue;
+        const PhysicsParticle& a = particles[size_t(l.a)];
+        const PhysicsParticle& b = particles[size_t(l.b)];
+        const bool bonded = ((a.flags | b.flags) & kBonded) != 0;
+        if (bonded && a.group == b.group) continue;
+        if (!bonded) l.keep = std::max(l.keep, keep);
+        const float depth = b2Dot(down, predicted[size_t(l.a)]);
+        if (!std::isfinite(depth)) continue;
+        deepest = std::max(deepest, depth);
+        highest = std::min(highest, depth);
+        support.push_back(int32_t(k));
+    }
+    if (support.empty()) return;
+    const float rows = std::min(float(support.size()), std::floor((deepest - highest) / diameter) + 1.0f);
+    const uint32_t count = uint32_t(std::max(1.0f, rows));
+    const float scale = float(count - 1) / std::max(deepest - highest, FLT_MIN);
+    supportRow.assign(size_t(count) + 1, 0u);
+    std::vector<int32_t>& sorted = supportScratch;
+    sorted.resize(support.size());
+    const auto row = [&](int32_t k) {
+        const float depth = b2Dot(down, predicted[size_t(links[size_t(k)].a)]);
+        return std::min(count - 1, uint32_t((deepest - depth) * scale));
+    };
+    for (int32_t k : support) ++supportRow[row(k) + 1];
+    for (uint32_t r = 0; r < count; ++r) supportRow[r + 1] += supportRow[r];
+    for (int32_t k : support) sorted[supportRow[row(k)]++] = k;
+    support.swap(sorted);
+}
+
+void CPhysicsParticleSystem::SolveSupport() {
+    for (int32_t k : support) {
+        const PressureLink& l = links[size_t(k)];
+        b2Vec2 d = predicted[size_t(l.b)] - predicted[size_t(l.a)];
+        const float distance = d.Normalize();
+        const float overlap = l.keep - distance;
+        if (overlap <= 0.0f || !(distance > 0.0f)) continue;
+        predicted[size_t(l.a)] -= (l.shareA * overlap) * d;
+        predicted[size_t(l.b)] += ((1.0f - l.shareA) * overlap) * d;
+    }
+}
+
 void CPhysicsParticleSystem::SolveBarriers() {
     const float diameter = 2.0f * radius;
     for (const Contact& c : contacts) {
@@ -280,13 +347,15 @@ void CPhysicsParticleSystem::RemoveZombies() {
     RemoveMarked(dead);
 }
 
-void CPhysicsParticleSystem::Step(b2World* world, float dt) {
+void CPhysicsParticleSystem::Step(b2World* world, float dt, int32_t iterations) {
     if (particles.empty() || !(dt > 0.0f) || !(radius > 0.0f)) return;
     allFlags = 0;
     for (const PhysicsParticle& p : particles) allFlags |= p.flags;
     FindContacts();
 
     const b2Vec2 gravity = gravityScale * world->GetGravity();
+    down = gravity;
+    if (!(down.Normalize() > 0.0f) || !std::isfinite(down.x) || !std::isfinite(down.y)) down.SetZero();
     for (PhysicsParticle& p : particles) p.velocity += dt * gravity;
     if (allFlags & (kParticleSpring | kParticleElastic)) {
         for (int32_t i = 0; i < kBondIterations; ++i) SolveBonds(dt);
@@ -303,15 +372,18 @@ void CPhysicsParticleSystem::Step(b2World* world, float dt) {
         else if (speed2 > limit * limit) p.velocity *= limit / std::sqrt(speed2);
         predicted[i] = p.position + dt * p.velocity;
     }
-    SolvePressure();
+    SolvePressure(std::clamp(iterations, 1, kMostSupportPasses));
     if (allFlags & kParticleBarrier) SolveBarriers();
     Collide(world, dt);
 
     const float inverseDt = 1.0f / dt;
+    const float settledLimit = kSolvedSpeedLimit * 2.0f * radius * inverseDt;
     for (size_t i = 0; i < particles.size(); ++i) {
         PhysicsParticle& p = particles[i];
         if (p.flags & kParticleWall) continue;
         p.velocity = inverseDt * (predicted[i] - p.position);
+        const float speed2 = b2Dot(p.velocity, p.velocity);
+        if (speed2 > settledLimit * settledLimit) p.velocity *= settledLimit / std::sqrt(speed2);
         p.position = predicted[i];
     }
     RemoveZombies();

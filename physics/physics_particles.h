@@ -20,9 +20,9 @@ constexpr uint32_t kParticleViscous = 1u << 5;              // takes on its neig
 constexpr uint32_t kParticlePowder = 1u << 6;               // no pressure, only repulsion
 constexpr uint32_t kParticleTensile = 1u << 7;              // surface tension
 constexpr uint32_t kParticleColourMixing = 1u << 8;         // colours blend with touching mixers
-constexpr uint32_t kParticleDestructionListener = 1u << 9;  // no listener reaches the scripts
+constexpr uint32_t kParticleDestructionListener = 1u << 9;  // goes as any other: scripts have no listener
 constexpr uint32_t kParticleBarrier = 1u << 10;             // touching barriers make a line nothing crosses
-constexpr uint32_t kParticleStaticPressure = 1u << 11;      // moves as water here
+constexpr uint32_t kParticleStaticPressure = 1u << 11;      // a pool of them holds still
 constexpr uint32_t kParticleReactive = 1u << 12;            // pairs up with the spring particles it touches
 constexpr uint32_t kParticleRepulsive = 1u << 13;           // pushes other groups' particles off
 // Group flags: a solid group keeps other groups' particles out; a rigid group keeps its shape,
@@ -111,8 +111,9 @@ public:
     void WriteData(IBuffer* buffer, uint32_t fields, int32_t first, int32_t end, float toPixels) const;
 
     // One step (physics_particle_step.cpp): neighbours found on a grid, the flags' interactions,
-    // pressure, the world's fixtures (pushing dynamic bodies back), then zombies removed.
-    void Step(b2World* world, float dt);
+    // pressure, the world's fixtures (pushing dynamic bodies back), then zombies removed. The
+    // world's iteration count is how many support passes hold up the weight of deep water.
+    void Step(b2World* world, float dt, int32_t iterations);
 
     int32_t Count() const { return int32_t(particles.size()); }
     float ParticleMass() const;
@@ -140,7 +141,7 @@ private:
 
     // A contact as the pressure iterations see it.
     struct PressureLink {
-        static constexpr uint32_t kPressure = 1, kGrip = 2;
+        static constexpr uint32_t kPressure = 1, kGrip = 2, kSupport = 4;
         int32_t a, b;
         float shareA;  // a's part of each push; b takes the rest
         float keep;    // the distance kept however low the pressure, metres
@@ -163,7 +164,9 @@ private:
     void SolveBonds(float dt);
     void SolveContactVelocities(float dt);
     void SolveRigidGroups(float dt);
-    void SolvePressure();
+    void SolvePressure(int32_t supportPasses);
+    void SortSupport();
+    void SolveSupport();
     void SolveBarriers();
     void RemoveZombies();
     // Fixtures against the predicted positions (physics_particle_fixtures.cpp).
@@ -177,6 +180,10 @@ private:
     std::vector<float> weight;
     std::vector<float> lambda;
     std::vector<float> gradient;
+    std::vector<int32_t> support;      // pressure links, lowest first
+    std::vector<uint32_t> supportRow;  // their rows while sorting
+    std::vector<int32_t> supportScratch;
+    b2Vec2 down{0.0f, 0.0f};  // the way this step's gravity pulls, unit length or zero
     uint32_t allFlags = 0;  // every particle's flags, or'ed
     ParticleGrid grid;
 };

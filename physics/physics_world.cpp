@@ -110,7 +110,7 @@ void CPhysicsWorld::Update(int32_t fps, bool anyOnPath) {
     for (float n = float(updateSpeed) / float(fps); n > 0.0f; n -= 1.0f) {
         const float dt = n > 1.0f ? step : n * step;
         world->Step(dt, iterations, iterations);
-        particles.Step(world, dt);
+        particles.Step(world, dt, iterations);
     }
     world->ClearForces();
     SyncInstances();

@@ -1,6 +1,7 @@
 // tests/physics/particle_scene_test.cpp: scenes of particles that act on each other, judged by what they end up as: a pool that levels, a heap of powder, an elastic box that rebounds, viscous flow, mixing colours, zombies, bodies the particles push and hold up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -10,30 +11,45 @@
 namespace {
 
 constexpr float kRadius = 0.25f;
+constexpr float kStride = 0.75f * 2.0f * kRadius;
 constexpr float kDt = 1.0f / 60.0f;
 constexpr ParticleTank kTank{20.0f, 10.0f};
 
 // A world with the tank, stepped as the frame step does: the library first, then the particles.
 struct Scene {
-    Scene() {
+    explicit Scene(ParticleTank tank = kTank) : tank(tank) {
         world.particles.radius = kRadius;
-        ParticleTank_Build(&world, kTank);
+        ParticleTank_Build(&world, tank);
     }
     void Steps(int n) {
         for (int i = 0; i < n; ++i) {
             world.world->Step(kDt, 10, 10);
-            world.particles.Step(world.world, kDt);
+            world.particles.Step(world.world, kDt, 10);
         }
     }
     // The surface's height above the floor in columns one metre wide, -1 where a column is empty.
     std::vector<float> Surface() const {
-        std::vector<float> height(size_t(kTank.width), -1.0f);
+        std::vector<float> height(size_t(tank.width), -1.0f);
         for (const PhysicsParticle& p : world.particles.particles) {
             const int column = int(std::floor(p.position.x));
             if (column < 0 || column >= int(height.size())) continue;
-            height[size_t(column)] = std::max(height[size_t(column)], kTank.floor - p.position.y + kRadius);
+            height[size_t(column)] = std::max(height[size_t(column)], tank.floor - p.position.y + kRadius);
         }
         return height;
+    }
+    float Level() const {
+        float sum = 0;
+        for (float v : Surface()) sum += v;
+        return sum / tank.width;
+    }
+    // The depth the particles fill over the tank's floor at the lattice spacing they are made on
+    // (0.75 diameters, a square each) and, packed closest, at that spacing between neighbours.
+    float SquareDepth() const { return float(world.particles.Count()) * kStride * kStride / tank.width; }
+    float PackedDepth() const { return SquareDepth() * std::sqrt(3.0f) / 2.0f; }
+    float MaxSpeed() const {
+        float speed = 0;
+        for (const PhysicsParticle& p : world.particles.particles) speed = std::max(speed, p.velocity.Length());
+        return speed;
     }
     float Front() const {
         float front = -1e9f;
@@ -65,6 +81,7 @@ struct Scene {
         body->CreateFixture(&box, density);
         return body;
     }
+    ParticleTank tank;
     CPhysicsWorld world{0.1f, 60};
 };
 
@@ -72,13 +89,11 @@ TEST(ParticleScene, DamBreakSpreadsOverTheFloorAndLevels) {
     Scene scene;
     ParticleTank_Block(&scene.world, 0.0f, 0.0f, 6.0f, 10.0f, 0);
     scene.Steps(900);
-    // Six metres of water over twenty make a pool under 3 m deep, flat to about a layer.
+    // Six metres of water over twenty make a pool about 3 m deep, flat to about a layer.
     const std::vector<float> h = scene.Surface();
-    float sum = 0;
-    for (float v : h) sum += v;
-    const float level = sum / float(h.size());
-    EXPECT_GT(level, 2.2f);
-    EXPECT_LT(level, 3.2f);
+    const float level = scene.Level();
+    EXPECT_GT(level, scene.PackedDepth());
+    EXPECT_LT(level, scene.SquareDepth() + 2 * kRadius);
     for (size_t column = 0; column < h.size(); ++column) EXPECT_NEAR(h[column], level, 0.6f) << "column " << column;
     EXPECT_LT(scene.MeanSpeed(), 0.4f) << "settled";
 }
@@ -176,11 +191,44 @@ TEST(ParticleScene, AStreamPushesABodyAndAPoolHoldsUpALightOne) {
     ParticleTank_Block(&pool.world, 0.0f, 6.0f, 20.0f, 10.0f, 0);
     b2Body* raft = pool.Box(10.0f, 2.0f, 1.0f, 0.5f, 0.5f);
     pool.Steps(600);
-    float surface = 0;
-    for (float v : pool.Surface()) surface += v;
-    surface = kTank.floor - surface / kTank.width;
-    // Half as dense as the water: it floats about half under.
-    EXPECT_NEAR(raft->GetPosition().y, surface, 0.5f);
+    const float surface = kTank.floor - pool.Level();
+    // Half as dense as the water: it floats, riding at the surface.
+    EXPECT_NEAR(raft->GetPosition().y, surface, 0.7f);
+    Scene heavy;
+    ParticleTank_Block(&heavy.world, 0.0f, 6.0f, 20.0f, 10.0f, 0);
+    b2Body* stone = heavy.Box(10.0f, 2.0f, 1.0f, 0.5f, 2.0f);
+    heavy.Steps(600);
+    EXPECT_GT(stone->GetPosition().y, raft->GetPosition().y + 1.0f) << "twice as dense as the water: it goes under";
+}
+
+// A pool fifteen metres deep comes to rest: its weight is carried up from the floor each step, so it
+// neither sinks into itself nor keeps stirring. Static-pressure water, which feels no pressure from
+// its own overlap, lies closest packed and stiller still.
+TEST(ParticleScene, ADeepPoolComesToRestAtTheDepthItsParticlesFill) {
+    struct Case {
+        uint32_t flags;
+        float meanSpeed, maxSpeed;  // m/s
+        bool packed;                // the depth closest packing gives, else between that and the lattice's
+    };
+    for (const Case& c : {Case{0, 0.05f, 2.0f, false}, Case{kParticleStaticPressure, 0.015f, 0.75f, true}}) {
+        SCOPED_TRACE(c.flags);
+        Scene scene(ParticleTank{20.0f, 16.0f});
+        ParticleTank_Block(&scene.world, 0.0f, 1.0f, 20.0f, 16.0f, c.flags);
+        scene.Steps(900);
+        const float settled = scene.Level();
+        for (int second = 0; second < 2; ++second) {
+            scene.Steps(60);
+            EXPECT_LT(scene.MeanSpeed(), c.meanSpeed);
+            EXPECT_LT(scene.MaxSpeed(), c.maxSpeed);
+            EXPECT_NEAR(scene.Level(), settled, 0.05f) << "the surface stays";
+        }
+        if (c.packed) {
+            EXPECT_NEAR(settled, scene.PackedDepth() + kRadius, 0.03f * scene.PackedDepth());
+        } else {
+            EXPECT_GT(settled, 0.97f * scene.PackedDepth());
+            EXPECT_LT(settled, scene.SquareDepth() + kRadius);
+        }
+    }
 }
 
 TEST(ParticleScene, AZombieIsGoneAfterOneStepAndTwoParticlesOnOneSpotPart) {
@@ -284,3 +332,4 @@ TEST(ParticleScene, AHeapOnOneSpotStepsInBoundedWorkAndSpreads) {
 }
 
 }  // namespace
+

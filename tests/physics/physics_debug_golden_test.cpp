@@ -3,6 +3,9 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "graphics/draw_colour.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/render_state.h"
@@ -56,8 +59,10 @@ TEST_F(PhysicsDebugGolden, ShapesJointsAndCentresOfMass) {
     EXPECT_EQ(world.debugRender->GetFlags(), 0u);
 }
 
-// A pool made across the whole floor of a tank, settled for two seconds: the tank's shapes and each
-// particle's outline in its colour, darker at the bottom.
+// A pool made across the whole floor of a tank in two layers, darker at the bottom, left to come to
+// rest: the tank's shapes and the pool's layers as particle outlines of the debug renderer. Where each
+// particle settles turns on the last bit of its arithmetic (another compiler's rounding), so the image
+// shows what does not: which cells the water fills and in what colour.
 TEST_F(PhysicsDebugGolden, ASettledPool) {
     DrawColour = DrawColourData{};
     CPhysicsWorld world(0.1f, 60);
@@ -66,21 +71,48 @@ TEST_F(PhysicsDebugGolden, ASettledPool) {
     ParticleTank_Build(&world, tank);
     ParticleTank_Block(&world, 0.0f, 3.6f, tank.width, 4.6f, 0, 0, 0xFFC040);
     ParticleTank_Block(&world, 0.0f, 4.6f, tank.width, tank.floor, 0, 0, 0x802000);
-    for (int i = 0; i < 120; ++i) {
+    for (int i = 0; i < 300; ++i) {
         world.world->Step(1.0f / 60.0f, 10, 10);
-        world.particles.Step(world.world, 1.0f / 60.0f);
+        world.particles.Step(world.world, 1.0f / 60.0f, 10);
     }
+    // One ring for each cell (a fifth of the width, as high as a settled layer, so that the layers'
+    // boundary lies on a cell edge and the surface low in the cell above) that the water fills at
+    // least half, in its particles' commonest colour: where single particles lie after they settled
+    // is chance, the pool's layers are not.
+    constexpr float kCellWidth = 5.4f / 5, kCellHeight = 1.05f;
+    constexpr int kColumns = 5, kRows = 3;
+    const float full = kCellWidth * kCellHeight / (0.75f * 0.3f * 0.75f * 0.3f);  // particles in a full cell
+    std::vector<std::vector<uint32_t>> cells(kColumns * kRows);
+    float fastest = 0;
+    for (const PhysicsParticle& p : world.particles.particles) {
+        fastest = std::max(fastest, p.velocity.Length());
+        const int column = int(std::floor(p.position.x / kCellWidth)), row = int(std::floor((tank.floor - p.position.y) / kCellHeight));
+        if (column < 0 || column >= kColumns || row < 0 || row >= kRows) continue;
+        cells[size_t(row * kColumns + column)].push_back(uint32_t(p.r) | uint32_t(p.g) << 8 | uint32_t(p.b) << 16);
+    }
+    EXPECT_LT(fastest, 0.3f) << "at rest";
     std::vector<b2Vec2> centres;
     std::vector<uint32_t> colours;
-    for (const PhysicsParticle& p : world.particles.particles) {
-        centres.push_back(p.position);
-        colours.push_back(uint32_t(p.r) | uint32_t(p.g) << 8 | uint32_t(p.b) << 16);
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            std::vector<uint32_t>& cell = cells[size_t(row * kColumns + column)];
+            if (float(cell.size()) < 0.5f * full) continue;
+            std::sort(cell.begin(), cell.end());
+            uint32_t commonest = cell[0];
+            size_t best = 0;
+            for (size_t i = 0, j; i < cell.size(); i = j) {
+                for (j = i; j < cell.size() && cell[j] == cell[i];) ++j;
+                if (j - i > best) best = j - i, commonest = cell[i];
+            }
+            centres.push_back(b2Vec2((float(column) + 0.5f) * kCellWidth, tank.floor - (float(row) + 0.5f) * kCellHeight));
+            colours.push_back(commonest);
+        }
     }
 
     ASSERT_TRUE(Start_Frame());
     GR_D3D_Clear(0xFF202020u, 1.0f, 0, 7);
     world.DrawDebug(1);
-    world.debugRender->DrawParticles(centres.data(), world.particles.radius, colours.data(), int32(centres.size()));
+    world.debugRender->DrawParticles(centres.data(), 0.4f, colours.data(), int32(centres.size()));
     GraphicsFlush();
     const std::vector<uint32_t> pixels = GoldenImage_ReadBackBuffer(kSize);
     ASSERT_TRUE(End_Frame(false));

@@ -1,7 +1,9 @@
-// tests/physics/physics_particles_test.cpp: particle groups spawning from shapes, falling onto a ground fixture, group slots, region deletion and data reads.
+// tests/physics/physics_particles_test.cpp: particle groups spawning from shapes, falling onto a ground fixture, group slots, region deletion, data reads and what a script sees of destruction-listener particles.
 #include <gtest/gtest.h>
 
 #include <box2d/box2d.h>
+
+#include <utility>
 
 #include "core/value_convert.h"
 #include "library/buffer.h"
@@ -126,6 +128,47 @@ TEST_F(PhysicsParticlesTest, DataReadsWriteTheChosenFieldsAndKeepThePosition) {
     EXPECT_EQ(CallReal(F_PhysicsParticleCount), -1);
     EXPECT_EQ(TakeFatal(), "physics_particle_count() The current room does not have a physics world representation");
     Runner_SetCurrentRoom(&room);
+}
+
+// What a script sees of destruction-listener particles is what it sees of any: the count drops when
+// one is destroyed (as a zombie at the end of a step, or deleted by index, region or group), and the
+// flags word it reads back keeps the bit. No event or report comes of it.
+TEST_F(PhysicsParticlesTest, DestructionListenerParticlesGoAsAnyOtherAndKeepTheirFlag) {
+    const uint32_t listener = kParticleDestructionListener;
+    for (const auto& [flags, category] : {std::pair{listener, 1}, {listener | kParticleZombie, 2}, {listener, 3}, {0u, 4}}) {
+        CallReal(F_PhysicsParticleCreate, {Real(flags), Real(100 * category), Real(20), Real(0), Real(0), Real(0), Real(1), Real(category)});
+    }
+    PhysicsWorld_Update(&room, 60, false);
+    ASSERT_EQ(CallReal(F_PhysicsParticleCount), 3) << "the zombie listener is gone after the step";
+
+    const int32_t index = Buffer_Create(64, buffer_grow, 1);
+    IBuffer* buffer = Buffer_Get(index);
+    EXPECT_EQ(CallReal(F_PhysicsParticleGetData, {Real(index), Real(1 + 16)}), -1);
+    const auto read = [&](int32_t at, int type) {
+        RValue v;
+        RValue_SetUndefined(&v);
+        buffer->Peek(at, type, &v);
+        return int64_t(RValue_ToReal(&v));
+    };
+    const int64_t expected[3][2] = {{listener, 1}, {listener, 3}, {0, 4}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(read(8 * i, buffer_u32), expected[i][0]) << i;
+        EXPECT_EQ(read(8 * i + 4, buffer_s32), expected[i][1]) << i;
+    }
+    Buffer_Delete(index);
+
+    Call(F_PhysicsParticleDelete, {Real(0)});
+    EXPECT_EQ(CallReal(F_PhysicsParticleCount), 2);
+    Call(F_PhysicsParticleDeleteRegionCircle, {Real(300), Real(20), Real(5)});
+    EXPECT_EQ(CallReal(F_PhysicsParticleCount), 1);
+    Call(F_PhysicsParticleGroupBegin, {Real(listener), Real(0), Real(500), Real(500), Real(0), Real(0), Real(0), Real(0),
+                                       Real(0), Real(1), Real(1), Real(0)});
+    Call(F_PhysicsParticleGroupBox, {Real(10), Real(10)});
+    const double group = CallReal(F_PhysicsParticleGroupEnd);
+    EXPECT_GT(CallReal(F_PhysicsParticleCount), 1);
+    Call(F_PhysicsParticleGroupDelete, {Real(group)});
+    EXPECT_EQ(CallReal(F_PhysicsParticleCount), 1);
+    EXPECT_EQ(TakeFatal(), "");
 }
 
 TEST_F(PhysicsParticlesTest, AShapeTooBigForTheSystemOrARadiusTooSmallForItsPlaceMakesNothing) {
