@@ -127,14 +127,63 @@ VMCallRecord ReadRecord(const uint8_t* at) {
 
 }  // namespace
 
+namespace {
+
+// Locals of finished calls, kept by slot count with their one slot block for the next call of that
+// size. Only while script objects are off: then no collection runs and no function object can hold
+// a scope, so a kept object is named by nothing. Kept objects leave the object table.
+constexpr int32_t kKeptLocalsSizes = 64;
+constexpr int32_t kKeptLocalsPerSize = 32;
+struct KeptLocalsList {
+    VxObjectBase* head;
+    int32_t count;
+};
+KeptLocalsList KeptLocals[kKeptLocalsSizes + 1];
+constexpr const char* kLocalsClass = "Locals";
+
+// True when the object is as VM_CreateLocals made it, apart from its slots' values.
+bool Keepable(const VxObjectBase* locals) {
+    return locals->className == kLocalsClass && locals->slots && !locals->varMap && !locals->prototype && !locals->scopeNext && !locals->creationStackText &&
+           locals->objectKind == kObjectKindPlain && locals->flags == kObjectFlagExtensible &&
+           locals->defaultKind == kKindUnset && locals->slotCapacity <= kKeptLocalsSizes &&
+           KeptLocals[locals->slotCapacity].count < kKeptLocalsPerSize;
+}
+
+}  // namespace
+
 VxObjectBase* VM_CreateLocals(int32_t slotCount) {
-    VxObjectBase* locals = VxObjectBase_Alloc(slotCount > 0 ? slotCount : 1, kKindUnset, true);
-    locals->className = "Locals";
+    const int32_t n = slotCount > 0 ? slotCount : 1;
+    if (!ScriptObjectsEnabled && n <= kKeptLocalsSizes && KeptLocals[n].head) {
+        KeptLocalsList& kept = KeptLocals[n];
+        VxObjectBase* locals = kept.head;
+        kept.head = locals->poolNext;
+        --kept.count;
+        locals->poolNext = nullptr;
+        locals->slotCount = n;
+        return locals;
+    }
+    VxObjectBase* locals = VxObjectBase_Alloc(n, kKindUnset, true);
+    locals->className = kLocalsClass;
     return locals;
 }
 
 void VM_ReleaseLocals(VxObjectBase* locals) {
-    if (locals && !(locals->flags & kObjectFlagCaptured)) VxObjectBase_Free(locals);
+    if (!locals || (locals->flags & kObjectFlagCaptured)) return;
+    if (ScriptObjectsEnabled || !Keepable(locals)) {
+        VxObjectBase_Free(locals);
+        return;
+    }
+    // Only the slots that hold a reference have something to release; every slot is unset again.
+    RValue* slots = locals->slots;
+    for (int32_t i = 0, n = locals->slotCapacity; i < n; ++i) {
+        RValue_FreeIfNeeded(&slots[i]);
+        VM_WriteBits(&slots[i], 0, kKindUnset);
+    }
+    ObjectTable_Remove(locals);
+    KeptLocalsList& kept = KeptLocals[locals->slotCapacity];
+    locals->poolNext = kept.head;
+    kept.head = locals;
+    ++kept.count;
 }
 
 void VM_SetSlotZero(VxObjectBase* locals, VxObjectBase* slotZero) {
