@@ -197,65 +197,83 @@ void VM_SetSlotZero(VxObjectBase* locals, VxObjectBase* slotZero) {
 }
 
 namespace {
-bool NamesLocals(VMBuffer* buffer) {
-    if (!buffer->fastOps) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
-    return buffer->namesLocals;
+
+// A context or record field read on its own. Copied between the context and a record, neighbouring
+// fields would otherwise be merged into 16-byte loads of words just written one at a time (by the
+// loop, a handler or the other direction of the copy), which the store buffer cannot forward.
+template <typename T>
+inline T Field(const T& field) {
+    T v = field;
+    asm("" : "+r"(v));
+    return v;
 }
+
+inline void ReleaseArgumentsInline(RValue* args, int argc) {
+    for (int i = 0; i < argc; ++i) RValue_FreeIfNeeded(&args[i]);
+}
+
+// The ordinal of the instruction at an entry offset of a prepared block, 0 when it is none.
+inline int32_t EntryOrdinal(const VMBuffer* buffer, int32_t at) {
+    return at >= 0 && at <= buffer->walkableSize && !(at & 3) ? buffer->offsetIndex[at / 4] : 0;
+}
+
 }  // namespace
 
 uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxObjectBase* locals, VxObjectBase* slotZero) {
-    if (!script) {
+    if (__builtin_expect(!script, 0)) {
         VM_Fail(ctx, "call to non-existent script\n");
         return sp;
     }
     CCode* code = script->GetCode();
-    if (!code || !code->codeBuffer || code->codeBuffer->size <= 0) return ZeroResult(sp, argc, ctx);
-    if (ctx->depth >= kVMMaxCallDepth) {
+    VMBuffer* buffer = code ? code->codeBuffer : nullptr;
+    if (!buffer || buffer->size <= 0) return ZeroResult(sp, argc, ctx);
+    if (__builtin_expect(ctx->depth >= kVMMaxCallDepth, 0)) {
         VM_ReportStackOverflow(ctx->name);
         ctx->leaving = true;
         return sp;
     }
-    if (VM_Switches.trace) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
+    if (__builtin_expect(VM_Switches.trace, 0)) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
 
     // Room for the alignment, the record and the callee's first instructions.
-    if (sp - ctx->stackBlock < kVMStackHeadroom + kVMCallRecordBytes + 8) {
+    if (__builtin_expect(sp - ctx->stackBlock < kVMStackHeadroom + kVMCallRecordBytes + 8, 0)) {
         sp = VM_GrowStack(sp, ctx, kVMCallRecordBytes + 8);
         if (ctx->leaving) return sp;
     }
+    if (__builtin_expect(!buffer->fastOps, 0)) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
     int32_t pad = 0;
     RValue* args = AlignArguments(sp, argc, &pad);
     uint8_t* record = reinterpret_cast<uint8_t*>(args) - kVMCallRecordBytes;
     uint8_t* end = BlockEnd(ctx);
 
-    // Written in place: a copy assembled elsewhere would be read back in wider pieces than it was
-    // written, which the store buffer cannot forward.
+    // Written in place, each field read on its own (see Field).
     VMCallRecord& r = *new (record) VMCallRecord;
-    r.callerOffset = ctx->offset;
-    r.callerArgumentCount = ScriptArguments.count;
-    r.callerRecordDistance = int32_t(end - ctx->callRecord);
-    const auto* callerArgs = reinterpret_cast<uint8_t*>(ScriptArguments.values);
+    r.callerOffset = Field(ctx->offset);
+    r.callerArgumentCount = Field(ScriptArguments.count);
+    r.callerRecordDistance = int32_t(end - Field(ctx->callRecord));
+    auto* callerArgs = reinterpret_cast<uint8_t*>(Field(ScriptArguments.values));
     if (callerArgs && callerArgs >= ctx->stackBlock && callerArgs <= end) {
         r.callerArgumentsDistance = int32_t(end - callerArgs);
         r.callerArguments = nullptr;
     } else {
         r.callerArgumentsDistance = -1;
-        r.callerArguments = ScriptArguments.values;
+        r.callerArguments = callerArgs;
     }
     r.argumentCount = argc;
     r.pad = pad;
-    r.self = ctx->self;
-    r.other = ctx->other;
-    r.buffer = ctx->buffer;
-    r.lineTable = ctx->lineTable;
-    r.source = ctx->source;
-    r.name = ctx->name;
-    r.locals = ctx->locals;
-    r.localsBorrowed = ctx->localsBorrowed;
-    r.withDepth = ctx->withDepth;
-    r.tryRecords = ctx->tryRecords;
+    r.self = Field(ctx->self);
+    r.other = Field(ctx->other);
+    r.buffer = Field(ctx->buffer);
+    r.lineTable = Field(ctx->lineTable);
+    r.source = Field(ctx->source);
+    r.name = Field(ctx->name);
+    r.locals = Field(ctx->locals);
+    r.localsBorrowed = Field(ctx->localsBorrowed);
+    r.withDepth = Field(ctx->withDepth);
+    r.tryRecords = Field(ctx->tryRecords);
     ctx->tryRecords = nullptr;
 
-    ScriptArguments = {argc ? args : nullptr, argc};
+    ScriptArguments.values = argc ? args : nullptr;
+    ScriptArguments.count = argc;
     ctx->callRecord = record;
     ctx->name = code->name;
     ctx->lineTable = code->lineBuffer;
@@ -268,7 +286,7 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxOb
         ctx->locals = locals;
         ctx->localsBorrowed = true;
         if (ScriptObjectsEnabled) VM_SetSlotZero(locals, slotZero);
-    } else if (!code->localCount && !ScriptObjectsEnabled && !VM_DebugLoopOn && !NamesLocals(code->codeBuffer)) {
+    } else if (!code->localCount && !ScriptObjectsEnabled && !VM_DebugLoopOn && !buffer->namesLocals) {
         // Nothing in the block can reach a locals object: the call needs none.
         ctx->locals = nullptr;
         ctx->localsBorrowed = true;
@@ -278,7 +296,19 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxOb
     }
     ctx->withDepth = 0;
     ++ctx->depth;
-    VM_EnterBlock(ctx, code->codeBuffer, code->codeOffset);
+    const int32_t entry = EntryOrdinal(buffer, code->codeOffset);
+    if (__builtin_expect(entry == 0, 0)) {
+        // Reported there.
+        VM_EnterBlock(ctx, buffer, code->codeOffset);
+        return record;
+    }
+    ctx->buffer = buffer;
+    ctx->code = buffer->code;
+    ctx->codeSize = buffer->walkableSize;
+    ctx->handlers = buffer->handlers;
+    ctx->offsetIndex = buffer->offsetIndex;
+    ctx->offset = code->codeOffset;
+    ctx->nextOrdinal = entry - 1;
     return record;
 }
 
@@ -286,35 +316,38 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* ctx) {
     (void)sp;
     uint8_t* record = ctx->callRecord;
     const VMCallRecord& r = *std::launder(reinterpret_cast<const VMCallRecord*>(record));
-    if (!r.buffer) return record + kVMCallRecordBytes;
+    VMBuffer* buffer = Field(r.buffer);
+    if (!buffer) return record + kVMCallRecordBytes;
     --ctx->depth;
     uint8_t* end = BlockEnd(ctx);
     if (!ctx->localsBorrowed) VM_ReleaseLocals(ctx->locals);
-    ctx->locals = r.locals;
-    ctx->localsBorrowed = r.localsBorrowed;
-    ctx->self = r.self;
-    ctx->other = r.other;
-    ctx->lineTable = r.lineTable;
-    ctx->source = r.source;
-    ctx->name = r.name;
-    ctx->withDepth = r.withDepth;
-    VM_FreeTryRecords(ctx->tryRecords);
-    ctx->tryRecords = r.tryRecords;
-    ctx->callRecord = end - r.callerRecordDistance;
+    ctx->locals = Field(r.locals);
+    ctx->localsBorrowed = Field(r.localsBorrowed);
+    ctx->self = Field(r.self);
+    ctx->other = Field(r.other);
+    ctx->lineTable = Field(r.lineTable);
+    ctx->source = Field(r.source);
+    ctx->name = Field(r.name);
+    ctx->withDepth = Field(r.withDepth);
+    if (__builtin_expect(ctx->tryRecords != nullptr, 0)) VM_FreeTryRecords(ctx->tryRecords);
+    ctx->tryRecords = Field(r.tryRecords);
+    ctx->callRecord = end - Field(r.callerRecordDistance);
     auto* args = reinterpret_cast<RValue*>(record + kVMCallRecordBytes);
-    ReleaseArguments(args, r.argumentCount);
-    ScriptArguments.values = r.callerArgumentsDistance >= 0 ? reinterpret_cast<RValue*>(end - r.callerArgumentsDistance)
-                                                            : static_cast<RValue*>(r.callerArguments);
-    ScriptArguments.count = r.callerArgumentCount;
+    const int32_t argc = Field(r.argumentCount);
+    ReleaseArgumentsInline(args, argc);
+    const int32_t callerArgs = Field(r.callerArgumentsDistance);
+    ScriptArguments.values =
+        callerArgs >= 0 ? reinterpret_cast<RValue*>(end - callerArgs) : static_cast<RValue*>(Field(r.callerArguments));
+    ScriptArguments.count = Field(r.callerArgumentCount);
     // The caller's block is prepared already; only its handlers and position come back.
-    ctx->buffer = r.buffer;
-    ctx->code = r.buffer->code;
-    ctx->codeSize = r.buffer->walkableSize;
-    ctx->handlers = r.buffer->handlers;
-    ctx->offsetIndex = r.buffer->offsetIndex;
+    ctx->buffer = buffer;
+    ctx->code = buffer->code;
+    ctx->codeSize = buffer->walkableSize;
+    ctx->handlers = buffer->handlers;
+    ctx->offsetIndex = buffer->offsetIndex;
     // The caller's position was a valid one when the call began; only a broken record is checked.
-    const int32_t at = r.callerOffset;
-    const int32_t entry = at >= 0 && at <= ctx->codeSize && !(at & 3) ? ctx->offsetIndex[at / 4] : 0;
+    const int32_t at = Field(r.callerOffset);
+    const int32_t entry = EntryOrdinal(buffer, at);
     if (__builtin_expect(entry != 0, 1)) {
         ctx->offset = at;
         ctx->nextOrdinal = entry - 1;
@@ -322,7 +355,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* ctx) {
         VM_BranchTo(ctx, at);
     }
     // The caller's stack with the arguments gone: above where they stood before alignment.
-    return reinterpret_cast<uint8_t*>(args) + r.pad + int64_t(r.argumentCount) * 16;
+    return reinterpret_cast<uint8_t*>(args) + Field(r.pad) + int64_t(argc) * 16;
 }
 
 uint8_t* DoCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
@@ -377,6 +410,15 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx)
 
 uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
     const int type = int((word >> 16) & 0xFF);
+    if (__builtin_expect(type == kVMTypeVariable && ctx->depth > 0 && ctx->callRecord - sp == 16, 1)) {
+        // `ret.v` with only its value on the frame: the value moves to the caller as it lies, flags cleared.
+        uint64_t payload;
+        std::memcpy(&payload, sp, 8);
+        const uint32_t kind = VM_ReadKind(sp);
+        sp = VM_PopFrame(sp + 16, ctx) - 16;
+        VM_WriteBits(sp, payload, kind);
+        return sp;
+    }
     RValue result;
     RValue_SetUndefined(&result);
     if (type != kVMTypeError) {
