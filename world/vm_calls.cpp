@@ -40,21 +40,27 @@ RValue* AlignArguments(uint8_t* sp, int argc, int32_t* pad) {
     return reinterpret_cast<RValue*>(sp - *pad);
 }
 
-void ReleaseArguments(RValue* args, int argc) {
+// Only values that own something have anything to release.
+inline void ReleaseArguments(RValue* args, int argc) {
     for (int i = 0; i < argc; ++i) RValue_FreeIfNeeded(&args[i]);
 }
 
-// Writes a result over the last argument slot of arguments that started at sp: the new top.
-uint8_t* PlaceResult(uint8_t* sp, int argc, const RValue& result) {
+// Writes a result over the last argument slot of arguments that started at sp: the new top. The
+// routine set the result field by field, so it is read back the same way and lands in the two
+// halves the loop reads values in.
+inline uint8_t* PlaceResult(uint8_t* sp, int argc, const RValue& result) {
     uint8_t* at = sp + int64_t(argc) * 16 - 16;
-    VM_WriteValue(at, result);
+    const uint64_t payload = uint64_t(result.v64);
+    const uint64_t tail = uint64_t(result.kind) << 32 | result.flags;
+    std::memcpy(at, &payload, 8);
+    std::memcpy(at + 8, &tail, 8);
     return at;
 }
 
 // The most arguments a call with fewer than its routine reads is padded to; no routine reads more.
 constexpr int kPaddedArguments = 32;
 
-uint8_t* CallBuiltin(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
+[[gnu::always_inline]] inline uint8_t* CallBuiltin(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
     const BuiltinFunctionRecord* record = Builtin_Record(id);
     if (!record || !record->routine) {
         VM_Fail(ctx, "DoCall :: Execution Error - function index %d is not registered", id);
