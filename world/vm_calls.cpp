@@ -20,6 +20,7 @@
 #include "core/shared_array.h"
 #include "core/stack_trace.h"
 #include "core/vm_source_lines.h"
+#include "core/variable_names.h"
 #include "core/vm_switches.h"
 #include "world/vm_debug.h"
 #include "world/vm_exec.h"
@@ -225,7 +226,10 @@ inline int32_t EntryOrdinal(const VMBuffer* buffer, int32_t at) {
 
 }  // namespace
 
-uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxObjectBase* locals, VxObjectBase* slotZero) {
+namespace {
+
+[[gnu::always_inline]] inline uint8_t* EnterScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxObjectBase* locals,
+                                                   VxObjectBase* slotZero) {
     if (__builtin_expect(!script, 0)) {
         VM_Fail(ctx, "call to non-existent script\n");
         return sp;
@@ -318,6 +322,12 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxOb
     return record;
 }
 
+}  // namespace
+
+uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxObjectBase* locals, VxObjectBase* slotZero) {
+    return EnterScript(script, argc, sp, ctx, locals, slotZero);
+}
+
 uint8_t* VM_PopFrame(uint8_t* sp, VMExec* ctx) {
     (void)sp;
     uint8_t* record = ctx->callRecord;
@@ -370,10 +380,57 @@ uint8_t* DoCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExe
     return CallBuiltin(VM_ReadInt32(operand), argc, sp, ctx);
 }
 
+// ---- argument0 .. argument15 read as built-in variables ------------------------------------------
+
+namespace {
+
+// Argument n of the running call as the built-in variable's getter gives it (a copy; undefined when
+// the call passed fewer), without the variable table and in the halves the loop reads.
+template <int N>
+uint8_t* DoPushArgumentVariable(uint32_t, uint8_t* sp, const uint8_t*, VMExec* ctx) {
+    if (!VM_CheckPush(ctx, sp, 16, "DoPushBuiltin")) return sp;
+    sp -= 16;
+    if (N >= ScriptArguments.count || !ScriptArguments.values) {
+        VM_WriteBits(sp, 0, kKindUndefined);
+        return sp;
+    }
+    RValue copy;
+    copy.v64 = 0;
+    copy.CopyFrom(ScriptArguments.values[N]);
+    const uint64_t payload = uint64_t(copy.v64);
+    const uint64_t tail = uint64_t(copy.kind) << 32 | copy.flags;
+    std::memcpy(sp, &payload, 8);
+    std::memcpy(sp + 8, &tail, 8);
+    return sp;
+}
+
+constexpr int kArgumentVariables = 16;
+constexpr VMHandler kArgumentVariableReads[kArgumentVariables] = {
+    DoPushArgumentVariable<0>,  DoPushArgumentVariable<1>,  DoPushArgumentVariable<2>,  DoPushArgumentVariable<3>,
+    DoPushArgumentVariable<4>,  DoPushArgumentVariable<5>,  DoPushArgumentVariable<6>,  DoPushArgumentVariable<7>,
+    DoPushArgumentVariable<8>,  DoPushArgumentVariable<9>,  DoPushArgumentVariable<10>, DoPushArgumentVariable<11>,
+    DoPushArgumentVariable<12>, DoPushArgumentVariable<13>, DoPushArgumentVariable<14>, DoPushArgumentVariable<15>,
+};
+
+}  // namespace
+
+VMHandler VM_ArgumentVariableRead(const uint8_t* operand) {
+    const int32_t index = int32_t(uint32_t(VM_ReadInt32(operand)) & 0x0FFFFFFFu);
+    const BuiltinVariableRecord* record = BuiltinVariable_Get(index);
+    if (!record || !record->name || std::strncmp(record->name, "argument", 8) != 0) return nullptr;
+    const char* digits = record->name + 8;
+    int n = 0;
+    int count = 0;
+    for (; digits[count] >= '0' && digits[count] <= '9' && count < 3; ++count) n = n * 10 + (digits[count] - '0');
+    // "argument0" .. "argument15" exactly: no sign, no leading zero, nothing after the number.
+    if (count == 0 || digits[count] != '\0' || (count > 1 && digits[0] == '0') || n >= kArgumentVariables) return nullptr;
+    return kArgumentVariableReads[n];
+}
+
 uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     const int argc = int(word & 0xFFFF);
     if (!VM_CheckPop(ctx, sp, int64_t(argc) * 16, "DoCall")) return sp;
-    return VM_CallScript(Script_At(VM_ReadInt32(operand) - kScriptIdBase), argc, sp, ctx);
+    return EnterScript(Script_At(VM_ReadInt32(operand) - kScriptIdBase), argc, sp, ctx, nullptr, nullptr);
 }
 
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
