@@ -328,8 +328,9 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxOb
     return EnterScript(script, argc, sp, ctx, locals, slotZero);
 }
 
-uint8_t* VM_PopFrame(uint8_t* sp, VMExec* ctx) {
-    (void)sp;
+namespace {
+
+[[gnu::always_inline]] inline uint8_t* LeaveCall(VMExec* ctx) {
     uint8_t* record = ctx->callRecord;
     const VMCallRecord& r = *std::launder(reinterpret_cast<const VMCallRecord*>(record));
     VMBuffer* buffer = Field(r.buffer);
@@ -373,6 +374,10 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* ctx) {
     // The caller's stack with the arguments gone: above where they stood before alignment.
     return reinterpret_cast<uint8_t*>(args) + Field(r.pad) + int64_t(argc) * 16;
 }
+
+}  // namespace
+
+uint8_t* VM_PopFrame(uint8_t*, VMExec* ctx) { return LeaveCall(ctx); }
 
 uint8_t* DoCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     const int argc = int(word & 0xFFFF);
@@ -478,7 +483,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
         uint64_t payload;
         std::memcpy(&payload, sp, 8);
         const uint32_t kind = VM_ReadKind(sp);
-        sp = VM_PopFrame(sp + 16, ctx) - 16;
+        sp = LeaveCall(ctx) - 16;
         VM_WriteBits(sp, payload, kind);
         return sp;
     }
