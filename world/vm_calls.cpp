@@ -19,8 +19,8 @@
 #include "core/script_object_services.h"
 #include "core/shared_array.h"
 #include "core/stack_trace.h"
-#include "core/vm_source_lines.h"
 #include "core/variable_names.h"
+#include "core/vm_source_lines.h"
 #include "core/vm_switches.h"
 #include "world/vm_debug.h"
 #include "world/vm_exec.h"
@@ -132,10 +132,6 @@ VMCallRecord ReadRecord(const uint8_t* at) {
     return r;
 }
 
-}  // namespace
-
-namespace {
-
 // Locals of finished calls, kept by slot count with their one slot block for the next call of that
 // size. Only while script objects are off: then no collection runs and no function object can hold
 // a scope, so a kept object is named by nothing. Kept objects leave the object table.
@@ -150,8 +146,8 @@ constexpr const char* kLocalsClass = "Locals";
 
 // True when the object is as VM_CreateLocals made it, apart from its slots' values.
 bool Keepable(const VxObjectBase* locals) {
-    return locals->className == kLocalsClass && locals->slots && !locals->varMap && !locals->prototype && !locals->scopeNext && !locals->creationStackText &&
-           locals->objectKind == kObjectKindPlain && locals->flags == kObjectFlagExtensible &&
+    return locals->className == kLocalsClass && locals->slots && !locals->varMap && !locals->prototype &&
+           !locals->scopeNext && !locals->creationStackText && locals->objectKind == kObjectKindPlain && locals->flags == kObjectFlagExtensible &&
            locals->defaultKind == kKindUnset && locals->slotCapacity <= kKeptLocalsSizes &&
            KeptLocals[locals->slotCapacity].count < kKeptLocalsPerSize;
 }
@@ -215,18 +211,10 @@ inline T Field(const T& field) {
     return v;
 }
 
-inline void ReleaseArgumentsInline(RValue* args, int argc) {
-    for (int i = 0; i < argc; ++i) RValue_FreeIfNeeded(&args[i]);
-}
-
 // The ordinal of the instruction at an entry offset of a prepared block, 0 when it is none.
 inline int32_t EntryOrdinal(const VMBuffer* buffer, int32_t at) {
     return at >= 0 && at <= buffer->walkableSize && !(at & 3) ? buffer->offsetIndex[at / 4] : 0;
 }
-
-}  // namespace
-
-namespace {
 
 [[gnu::always_inline]] inline uint8_t* EnterScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxObjectBase* locals,
                                                    VxObjectBase* slotZero) {
@@ -351,7 +339,7 @@ namespace {
     ctx->callRecord = end - Field(r.callerRecordDistance);
     auto* args = reinterpret_cast<RValue*>(record + kVMCallRecordBytes);
     const int32_t argc = Field(r.argumentCount);
-    ReleaseArgumentsInline(args, argc);
+    ReleaseArguments(args, argc);
     const int32_t callerArgs = Field(r.callerArgumentsDistance);
     ScriptArguments.values =
         callerArgs >= 0 ? reinterpret_cast<RValue*>(end - callerArgs) : static_cast<RValue*>(Field(r.callerArguments));
