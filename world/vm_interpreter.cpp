@@ -154,6 +154,9 @@ enum FastOp : uint8_t {
     kFastPushLocalElement,  // push.v local.a[] (the index on the stack)
     kFastPopLocalElement,   // pop.v.v local.a[]
     kFastConvValueToInt,    // conv.v.i
+    kFastCallBuiltin,       // call.i of a built-in: its handler at a call site of its own
+    kFastCallScript,        // call.i of a script: the same
+    kFastRet,               // ret: the same
     // Fused runs, on the first instruction of the run; the others keep their own cases.
     kFastLocalArith,      // push local, push local or constant, add/sub/mul, pop local
     kFastCompareBranch,   // push local or argument, push local or constant, set, bt/bf
@@ -442,6 +445,24 @@ uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
                     VM_WriteNumber(sp, d);
                 }
                 goto done;
+            case kFastCallBuiltin:
+            case kFastCallScript:
+            case kFastRet: {
+                // Calls and returns alternate with each other and with other handlers: named here,
+                // each is predicted on its own instead of through the shared handler call below.
+                ctx->current = at;
+                ctx->offset = next;
+                ctx->nextOrdinal = ordinal + 1;
+                const uint8_t op = f & kFastOpMask;
+                if (op == kFastCallBuiltin) {
+                    sp = DoCallBuiltin(word, sp, operand, ctx);
+                } else if (op == kFastCallScript) {
+                    sp = DoCallScript(word, sp, operand, ctx);
+                } else {
+                    sp = DoRet(word, sp, operand, ctx);
+                }
+                goto handled;
+            }
             case kFastHandler:
                 break;
             default:
@@ -453,6 +474,7 @@ uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
         ctx->offset = next;
         ctx->nextOrdinal = ordinal + 1;
         sp = handlers[ordinal](word, sp, operand, ctx);
+    handled:
         if (ctx->leaving) {
             // A handler that entered or left a call moved the frame; its stop is not this instruction.
             Stop(ctx, ctx->callRecord == callRecord ? kVMStopInside : kVMStopUnknown, at);
@@ -650,6 +672,9 @@ uint8_t SingleFastOp(uint32_t word, const uint8_t* operand, VMHandler handler) {
     if (handler == DoBranchTrue) return kFastBranchTrue;
     if (handler == DoBranchFalse) return kFastBranchFalse;
     if (handler == DoConvIntToValue) return kFastConvIntToValue;
+    if (handler == DoCallBuiltin) return kFastCallBuiltin;
+    if (handler == DoCallScript) return kFastCallScript;
+    if (handler == DoRet) return kFastRet;
     return kFastHandler;
 }
 
