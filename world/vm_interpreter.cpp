@@ -776,6 +776,9 @@ VMHandler VM_ResolveHandler(uint32_t word, const uint8_t* operand) {
     const int index = VM_HandlerIndex(word);
     if (index == 7 && ((word >> 16) & 0xFF) == 0x52 && (word & 0xF00) == 0) return DoConvIntToValue;
     if (index == 5 && ((word >> 16) & 0xFF) == 0x55 && (word & 0xFFFF) == 0xFFF9 && (word & kVMOperandBit)) return DoPopLocal;
+    if (index == 3 && (word & kVMOperandBit)) {
+        if (VMHandler read = VM_ArgumentVariableRead(operand)) return read;
+    }
     if (index == 25 && VM_FirstType(word) == kVMTypeInt && (word & kVMOperandBit)) {
         const int32_t id = VM_ReadInt32(operand);
         if (id >= 0 && id < kScriptIdBase) return DoCallBuiltin;
