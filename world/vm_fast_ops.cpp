@@ -97,12 +97,6 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
         set(kFastConvIntToValue);
     } else if (handler == DoPopNull && VM_OpcodeByte(word) != 0xFF && type == kVMTypeVariable) {
         set(kFastPopDiscard);
-    } else if (handler == DoCallBuiltin) {
-        set(kFastCallBuiltin);
-    } else if (handler == DoCallScript) {
-        set(kFastCallScript);
-    } else if (handler == DoRet) {
-        set(kFastRet);
     } else if ((handler == DoAdd || handler == DoSub || handler == DoMul) && plainMode && NumericPair(word)) {
         // The pair case reads its operator from a.
         op->a = handler == DoAdd ? 0 : handler == DoSub ? 1 : 2;
@@ -212,21 +206,6 @@ void FuseStore(VMFastOp* ops, int32_t k, int32_t n) {
     first.span = 4;
 }
 
-// local d = argument a or local a: a push straight into a local.
-void FuseMove(VMFastOp* ops, int32_t k, int32_t n) {
-    if (k + 1 >= n || ops[k + 1].single != kFastPopLocal) return;
-    VMFastOp& first = ops[k];
-    if (first.single == kFastPushArgument) {
-        first.op = kFastMoveArgumentToLocal;
-    } else if (first.single == kFastPushLocal) {
-        first.op = kFastMoveLocalToLocal;
-    } else {
-        return;
-    }
-    first.dest = ops[k + 1].a;
-    first.span = 2;
-}
-
 // Whether an instruction may read or write the running call's locals: local reads and writes,
 // the scopes that fall back to locals, and scopes taken from the stack (which may be any).
 bool MayNameLocals(uint32_t word, const uint8_t* operand) {
@@ -282,7 +261,6 @@ void VM_BuildFastOps(VMBuffer* buffer) {
     for (int32_t k = 0; k < n; ++k) {
         Fuse(ops, words.data(), k, n);
         if (ops[k].op == ops[k].single) FuseStore(ops, k, n);
-        if (ops[k].op == ops[k].single) FuseMove(ops, k, n);
     }
     // A step straight before a compare and branch runs both in one case; the compare's record
     // stays whole, since the case reads it and branches may reach it on its own.

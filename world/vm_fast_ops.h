@@ -68,9 +68,6 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(ConvValueToInt)   /* conv.v.i */                                                                 \
     X(ConvIntToValue)   /* conv.i.v */                                                                 \
     X(PopDiscard)       /* popz.v */                                                                   \
-    X(CallBuiltin)      /* call.i of a built-in: the handler, from a case of its own */                \
-    X(CallScript)       /* call.i of a script: the same */                                             \
-    X(Ret)              /* ret: the same */                                                            \
     X(AddVV) X(SubVV) X(MulVV) X(AddIV) X(SubIV) X(MulIV) X(AddDV) X(SubDV) X(MulDV)                   \
     X(ArithPair)        /* add, sub, mul of another numeric pair (the word names it) */               \
     X(SetVV) X(SetIV) X(SetDV)                                                                         \
@@ -90,8 +87,6 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     VM_FAST_KINDS(X, CompareArgLocal) VM_FAST_KINDS(X, CompareArgConst)                                \
     /* local b[int(local index)] = local a */                                                          \
     X(StoreElement)                                                                                    \
-    /* local d = argument a, local d = local a (a push and a pop) */                                   \
-    X(MoveArgumentToLocal) X(MoveLocalToLocal)                                                         \
     /* A loop's step, local d = local a +/- constant c, with the fused compare of a local with a     */ \
     /* constant or a local that follows it (whose record the case reads), by its comparison kind.    */ \
     VM_FAST_KINDS(X, StepAddCompareConst) VM_FAST_KINDS(X, StepSubCompareConst)                        \

@@ -297,61 +297,35 @@ dispatchOp:
         VM_DISPATCH(); \
     } while (0)
 
-    // The context as the instruction's handler expects it, and back after it ran.
-#define VM_BEFORE_HANDLER()                                              \
-    const int32_t ordinal = int32_t(pc - ctx->buffer->fastOps);          \
-    const int32_t at = pc->at;                                           \
-    ctx->current = at;                                                   \
-    ctx->offset = pc[1].at;                                              \
-    ctx->nextOrdinal = ordinal + 1;                                      \
-    if (__builtin_expect(sp < stackLimit, 0)) {                          \
-        sp = VM_GrowStack(sp, ctx);                                      \
-        if (ctx->leaving) {                                              \
-            Stop(ctx, kVMStopBefore, at);                                \
-            return sp;                                                   \
-        }                                                                \
-        callRecord = ctx->callRecord;                                    \
-        stackLimit = ctx->stackBlock + kVMStackHeadroom;                 \
-    }                                                                    \
-    const uint8_t* instruction = ctx->code + at
-#define VM_AFTER_HANDLER()                                                                          \
-    do {                                                                                            \
-        /* A handler that entered or left a call moved the frame; its stop is not this instruction. */ \
-        if (ctx->leaving) {                                                                         \
-            Stop(ctx, ctx->callRecord == callRecord ? kVMStopInside : kVMStopUnknown, at);          \
-            return sp;                                                                              \
-        }                                                                                           \
-        /* A return at depth 0, or a call's end, leaves the position past the block. */             \
-        if (ctx->offset >= ctx->codeSize) return sp;                                                \
-        load();                                                                                     \
-        VM_DISPATCH();                                                                              \
-    } while (0)
-
     VM_CASE(kFastHandler)
     toHandler : {
-        VM_BEFORE_HANDLER();
+        // The handler: the context as the instruction expects it.
+        const int32_t ordinal = int32_t(pc - ctx->buffer->fastOps);
+        const int32_t at = pc->at;
+        ctx->current = at;
+        ctx->offset = pc[1].at;
+        ctx->nextOrdinal = ordinal + 1;
+        if (__builtin_expect(sp < stackLimit, 0)) {
+            sp = VM_GrowStack(sp, ctx);
+            if (ctx->leaving) {
+                Stop(ctx, kVMStopBefore, at);
+                return sp;
+            }
+            callRecord = ctx->callRecord;
+            stackLimit = ctx->stackBlock + kVMStackHeadroom;
+        }
+        const uint8_t* instruction = ctx->code + at;
         sp = ctx->handlers[ordinal](WordAt(instruction), sp, instruction + 4, ctx);
-        VM_AFTER_HANDLER();
+        if (ctx->leaving) {
+            // A handler that entered or left a call moved the frame; its stop is not this instruction.
+            Stop(ctx, ctx->callRecord == callRecord ? kVMStopInside : kVMStopUnknown, at);
+            return sp;
+        }
+        // A return at depth 0, or a call's end, leaves the position past the block.
+        if (ctx->offset >= ctx->codeSize) return sp;
+        load();
+        VM_DISPATCH();
     }
-    // Calls and returns alternate with each other and with other handlers: each called from a case
-    // of its own is predicted on its own, not through the one handler call above.
-    VM_CASE(kFastCallBuiltin) {
-        VM_BEFORE_HANDLER();
-        sp = DoCallBuiltin(WordAt(instruction), sp, instruction + 4, ctx);
-        VM_AFTER_HANDLER();
-    }
-    VM_CASE(kFastCallScript) {
-        VM_BEFORE_HANDLER();
-        sp = DoCallScript(WordAt(instruction), sp, instruction + 4, ctx);
-        VM_AFTER_HANDLER();
-    }
-    VM_CASE(kFastRet) {
-        VM_BEFORE_HANDLER();
-        sp = DoRet(WordAt(instruction), sp, instruction + 4, ctx);
-        VM_AFTER_HANDLER();
-    }
-#undef VM_BEFORE_HANDLER
-#undef VM_AFTER_HANDLER
     VM_CASE(kFastEnd) {
         const VMFastOp* ops = ctx->buffer->fastOps;
         ctx->offset = pc->at;
@@ -651,22 +625,6 @@ dispatchOp:
         if (!element) VM_RUN_SINGLE();
         const RValue& value = slots[pc->a];
         VM_WriteBits(element, value.v64, value.kind);
-        pc += pc->span;
-        VM_DISPATCH();
-    }
-    VM_CASE(kFastMoveArgumentToLocal) {
-        const RValue* from = ArgumentNumberSlot(pc->a);
-        if (!from || uint32_t(pc->dest) >= slotCount || RValue_NeedsFree(slots[pc->dest].kind)) VM_RUN_SINGLE();
-        VM_WriteBits(&slots[pc->dest], uint64_t(from->v64), from->kind);
-        pc += pc->span;
-        VM_DISPATCH();
-    }
-    VM_CASE(kFastMoveLocalToLocal) {
-        if (uint32_t(pc->a) >= slotCount || !NumberKind(reinterpret_cast<const uint8_t*>(&slots[pc->a])) ||
-            uint32_t(pc->dest) >= slotCount || RValue_NeedsFree(slots[pc->dest].kind))
-            VM_RUN_SINGLE();
-        const RValue& from = slots[pc->a];
-        VM_WriteBits(&slots[pc->dest], uint64_t(from.v64), from.kind);
         pc += pc->span;
         VM_DISPATCH();
     }
