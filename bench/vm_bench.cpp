@@ -607,7 +607,9 @@ void BM_LuaArrayJoin(benchmark::State& state) { RunLua(state, kJoinLua, 9888896,
 BENCHMARK(BM_LuaArrayJoin)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_VMLocalsCalls(benchmark::State& state) {
-    RunProgram(state, kLocalsMain, kLocalsScript, 999999, kLocalsCalls, "per call", "many", 16);
+    // The game numbers its locals across codes: main's x and y come first, so the script's 16 are
+    // slots 2..17 and its slot array covers 18.
+    RunProgram(state, kLocalsMain, kLocalsScript, 999999, kLocalsCalls, "per call", "many", 18);
 }
 BENCHMARK(BM_VMLocalsCalls)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 void BM_LuaLocalsCalls(benchmark::State& state) { RunLua(state, kLocalsLua, 999999, kLocalsCalls, "per call"); }

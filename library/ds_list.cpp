@@ -29,13 +29,10 @@ bool CDS_List::GrowTo(int64_t slots) {
     return true;
 }
 
-void CDS_List::Add(const RValue* value) {
-    if (count >= capacity) {
-        int32_t increment = capacity / 8;
-        if (increment < 16) increment = 16;
-        if (!GrowTo(int64_t(count) + increment)) return;
-    }
-    items[count++].CopyFrom(*value);
+bool CDS_List::GrowForAdd() {
+    int32_t increment = capacity / 8;
+    if (increment < 16) increment = 16;
+    return GrowTo(int64_t(count) + increment);
 }
 
 void CDS_List::Insert(int32_t index, const RValue* value) {

@@ -13,7 +13,10 @@ public:
     CDS_List(const CDS_List&) = delete;
     CDS_List& operator=(const CDS_List&) = delete;
 
-    void Add(const RValue* value);
+    void Add(const RValue* value) {
+        if (count >= capacity && !GrowForAdd()) return;
+        items[count++].CopyFrom(*value);
+    }
     // 0 <= index <= count, else nothing.
     void Insert(int32_t index, const RValue* value);
     // Grows the list to index + 1 items; out (when given) first gets the old item. Negative: nothing.
@@ -47,4 +50,6 @@ public:
 private:
     // False (the list unchanged) past the bound or when the memory cannot be had.
     bool GrowTo(int64_t slots);
+    // Room for one more item at the end; false (unchanged) past the bound.
+    bool GrowForAdd();
 };

@@ -183,6 +183,12 @@ constexpr BuiltinRow kQueueRows[] = {
 
 // ---- lists ----------------------------------------------------------------------------------------
 
+// The list of an id with the table's look-up inline; a bad id goes the reporting way.
+inline CDS_List* ListAt(int32_t id) {
+    if (CDS_List* l = DsLists.Get(id)) return l;
+    return DsList_Get(id);
+}
+
 void F_DsListCreate(RValue* result, CInstance*, CInstance*, int, Args) {
     const int32_t id = DsList_AllocSlot();
     DsLists.slots[size_t(id)] = new CDS_List();
@@ -209,7 +215,7 @@ void F_DsListCopy(RValue*, CInstance*, CInstance*, int, Args args) {
 }
 
 void F_DsListSize(RValue* result, CInstance*, CInstance*, int, Args args) {
-    if (CDS_List* l = DsList_Get(Argument_GetInt32(args, 0))) RValue_AssignReal(result, l->Size());
+    if (CDS_List* l = ListAt(Argument_GetInt32(args, 0))) RValue_AssignReal(result, l->Size());
 }
 
 void F_DsListEmpty(RValue* result, CInstance*, CInstance*, int, Args args) {
@@ -221,7 +227,7 @@ void F_DsListAdd(RValue*, CInstance*, CInstance*, int argc, Args args) {
         Error_BuildReport(kDsBadIndex, 0);
         return;
     }
-    if (CDS_List* l = DsList_Get(Argument_GetInt32(args, 0)))
+    if (CDS_List* l = ListAt(Argument_GetInt32(args, 0)))
         for (int i = 1; i < argc; ++i) l->Add(&args[i]);
 }
 
@@ -242,7 +248,7 @@ void F_DsListFindIndex(RValue* result, CInstance*, CInstance*, int, Args args) {
 }
 
 void F_DsListFindValue(RValue* result, CInstance*, CInstance*, int, Args args) {
-    CDS_List* l = DsList_Get(Argument_GetInt32(args, 0));
+    CDS_List* l = ListAt(Argument_GetInt32(args, 0));
     if (!l) return;
     Ds_CopyOutOrUndefined(result, l->GetItem(Argument_GetInt32(args, 1)));
 }
@@ -297,7 +303,7 @@ void F_DsListRead(RValue*, CInstance*, CInstance*, int argc, Args args) {
 }
 
 void F_DsListSet(RValue*, CInstance*, CInstance*, int, Args args) {
-    if (CDS_List* l = DsList_Get(Argument_GetInt32(args, 0))) l->Set(Argument_GetInt32(args, 1), &args[2], nullptr);
+    if (CDS_List* l = ListAt(Argument_GetInt32(args, 0))) l->Set(Argument_GetInt32(args, 1), &args[2], nullptr);
 }
 
 void F_DsListSetPost(RValue* result, CInstance*, CInstance*, int, Args args) {

@@ -201,19 +201,3 @@ void Ds_FreeAll() {
     freeTable(DsGrids);
 }
 
-void Ds_CopyOut(RValue* out, const RValue* stored) {
-    RValue_FreeIfNeeded(out);
-    out->CopyFrom(*stored);
-    if (out->kind & 0xFF000000u) {
-        out->kind &= kKindMask;
-        out->flags = 0;
-    }
-}
-
-void Ds_CopyOutOrUndefined(RValue* out, const RValue* stored) {
-    if (stored) {
-        Ds_CopyOut(out, stored);
-    } else {
-        RValue_AssignUndefined(out);
-    }
-}

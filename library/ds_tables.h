@@ -108,7 +108,21 @@ struct DsNestedRef {
 
 // Destroys every structure of every kind (end of game); the tables' counts stay.
 void Ds_FreeAll();
-// The value a script sees: the top byte of the kind word and the serial cleared.
-void Ds_CopyOut(RValue* out, const RValue* stored);
+// The value a script sees: the top byte of the kind word and the serial cleared. Inline: every
+// read of a structure's item ends here.
+inline void Ds_CopyOut(RValue* out, const RValue* stored) {
+    RValue_FreeIfNeeded(out);
+    out->CopyFrom(*stored);
+    if (out->kind & 0xFF000000u) {
+        out->kind &= kKindMask;
+        out->flags = 0;
+    }
+}
 // Ds_CopyOut, or undefined when there is no stored value.
-void Ds_CopyOutOrUndefined(RValue* out, const RValue* stored);
+inline void Ds_CopyOutOrUndefined(RValue* out, const RValue* stored) {
+    if (stored) {
+        Ds_CopyOut(out, stored);
+    } else {
+        RValue_AssignUndefined(out);
+    }
+}

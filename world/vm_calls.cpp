@@ -19,6 +19,7 @@
 #include "core/script_object_services.h"
 #include "core/shared_array.h"
 #include "core/stack_trace.h"
+#include "core/variable_names.h"
 #include "core/vm_source_lines.h"
 #include "core/vm_switches.h"
 #include "world/vm_debug.h"
@@ -40,21 +41,27 @@ RValue* AlignArguments(uint8_t* sp, int argc, int32_t* pad) {
     return reinterpret_cast<RValue*>(sp - *pad);
 }
 
-void ReleaseArguments(RValue* args, int argc) {
+// Only values that own something have anything to release.
+inline void ReleaseArguments(RValue* args, int argc) {
     for (int i = 0; i < argc; ++i) RValue_FreeIfNeeded(&args[i]);
 }
 
-// Writes a result over the last argument slot of arguments that started at sp: the new top.
-uint8_t* PlaceResult(uint8_t* sp, int argc, const RValue& result) {
+// Writes a result over the last argument slot of arguments that started at sp: the new top. The
+// routine set the result field by field, so it is read back the same way and lands in the two
+// halves the loop reads values in.
+inline uint8_t* PlaceResult(uint8_t* sp, int argc, const RValue& result) {
     uint8_t* at = sp + int64_t(argc) * 16 - 16;
-    VM_WriteValue(at, result);
+    const uint64_t payload = uint64_t(result.v64);
+    const uint64_t tail = uint64_t(result.kind) << 32 | result.flags;
+    std::memcpy(at, &payload, 8);
+    std::memcpy(at + 8, &tail, 8);
     return at;
 }
 
 // The most arguments a call with fewer than its routine reads is padded to; no routine reads more.
 constexpr int kPaddedArguments = 32;
 
-uint8_t* CallBuiltin(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
+[[gnu::always_inline]] inline uint8_t* CallBuiltin(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
     const BuiltinFunctionRecord* record = Builtin_Record(id);
     if (!record || !record->routine) {
         VM_Fail(ctx, "DoCall :: Execution Error - function index %d is not registered", id);
@@ -125,16 +132,61 @@ VMCallRecord ReadRecord(const uint8_t* at) {
     return r;
 }
 
+// Locals of finished calls, kept by slot count with their one slot block for the next call of that
+// size. Only while script objects are off: then no collection runs and no function object can hold
+// a scope, so a kept object is named by nothing. Kept objects leave the object table.
+constexpr int32_t kKeptLocalsSizes = 64;
+constexpr int32_t kKeptLocalsPerSize = 32;
+struct KeptLocalsList {
+    VxObjectBase* head;
+    int32_t count;
+};
+KeptLocalsList KeptLocals[kKeptLocalsSizes + 1];
+constexpr const char* kLocalsClass = "Locals";
+
+// True when the object is as VM_CreateLocals made it, apart from its slots' values.
+bool Keepable(const VxObjectBase* locals) {
+    return locals->className == kLocalsClass && locals->slots && !locals->varMap && !locals->prototype &&
+           !locals->scopeNext && !locals->creationStackText && locals->objectKind == kObjectKindPlain && locals->flags == kObjectFlagExtensible &&
+           locals->defaultKind == kKindUnset && locals->slotCapacity <= kKeptLocalsSizes &&
+           KeptLocals[locals->slotCapacity].count < kKeptLocalsPerSize;
+}
+
 }  // namespace
 
 VxObjectBase* VM_CreateLocals(int32_t slotCount) {
-    VxObjectBase* locals = VxObjectBase_Alloc(slotCount > 0 ? slotCount : 1, kKindUnset, true);
-    locals->className = "Locals";
+    const int32_t n = slotCount > 0 ? slotCount : 1;
+    if (!ScriptObjectsEnabled && n <= kKeptLocalsSizes && KeptLocals[n].head) {
+        KeptLocalsList& kept = KeptLocals[n];
+        VxObjectBase* locals = kept.head;
+        kept.head = locals->poolNext;
+        --kept.count;
+        locals->poolNext = nullptr;
+        locals->slotCount = n;
+        return locals;
+    }
+    VxObjectBase* locals = VxObjectBase_Alloc(n, kKindUnset, true);
+    locals->className = kLocalsClass;
     return locals;
 }
 
 void VM_ReleaseLocals(VxObjectBase* locals) {
-    if (locals && !(locals->flags & kObjectFlagCaptured)) VxObjectBase_Free(locals);
+    if (!locals || (locals->flags & kObjectFlagCaptured)) return;
+    if (ScriptObjectsEnabled || !Keepable(locals)) {
+        VxObjectBase_Free(locals);
+        return;
+    }
+    // Only the slots that hold a reference have something to release; every slot is unset again.
+    RValue* slots = locals->slots;
+    for (int32_t i = 0, n = locals->slotCapacity; i < n; ++i) {
+        RValue_FreeIfNeeded(&slots[i]);
+        VM_WriteBits(&slots[i], 0, kKindUnset);
+    }
+    ObjectTable_Remove(locals);
+    KeptLocalsList& kept = KeptLocals[locals->slotCapacity];
+    locals->poolNext = kept.head;
+    kept.head = locals;
+    ++kept.count;
 }
 
 void VM_SetSlotZero(VxObjectBase* locals, VxObjectBase* slotZero) {
@@ -148,65 +200,78 @@ void VM_SetSlotZero(VxObjectBase* locals, VxObjectBase* slotZero) {
 }
 
 namespace {
-bool NamesLocals(VMBuffer* buffer) {
-    if (!buffer->fastOps) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
-    return buffer->namesLocals;
-}
-}  // namespace
 
-uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxObjectBase* locals, VxObjectBase* slotZero) {
-    if (!script) {
+// A context or record field read on its own. Copied between the context and a record, neighbouring
+// fields would otherwise be merged into 16-byte loads of words just written one at a time (by the
+// loop, a handler or the other direction of the copy), which the store buffer cannot forward.
+template <typename T>
+inline T Field(const T& field) {
+    T v = field;
+    asm("" : "+r"(v));
+    return v;
+}
+
+// The ordinal of the instruction at an entry offset of a prepared block, 0 when it is none.
+inline int32_t EntryOrdinal(const VMBuffer* buffer, int32_t at) {
+    return at >= 0 && at <= buffer->walkableSize && !(at & 3) ? buffer->offsetIndex[at / 4] : 0;
+}
+
+[[gnu::always_inline]] inline uint8_t* EnterScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxObjectBase* locals,
+                                                   VxObjectBase* slotZero) {
+    if (__builtin_expect(!script, 0)) {
         VM_Fail(ctx, "call to non-existent script\n");
         return sp;
     }
     CCode* code = script->GetCode();
-    if (!code || !code->codeBuffer || code->codeBuffer->size <= 0) return ZeroResult(sp, argc, ctx);
-    if (ctx->depth >= kVMMaxCallDepth) {
+    VMBuffer* buffer = code ? code->codeBuffer : nullptr;
+    if (!buffer || buffer->size <= 0) return ZeroResult(sp, argc, ctx);
+    if (__builtin_expect(ctx->depth >= kVMMaxCallDepth, 0)) {
         VM_ReportStackOverflow(ctx->name);
         ctx->leaving = true;
         return sp;
     }
-    if (VM_Switches.trace) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
+    if (__builtin_expect(VM_Switches.trace, 0)) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
 
     // Room for the alignment, the record and the callee's first instructions.
-    if (sp - ctx->stackBlock < kVMStackHeadroom + kVMCallRecordBytes + 8) {
+    if (__builtin_expect(sp - ctx->stackBlock < kVMStackHeadroom + kVMCallRecordBytes + 8, 0)) {
         sp = VM_GrowStack(sp, ctx, kVMCallRecordBytes + 8);
         if (ctx->leaving) return sp;
     }
+    if (__builtin_expect(!buffer->fastOps, 0)) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
     int32_t pad = 0;
     RValue* args = AlignArguments(sp, argc, &pad);
     uint8_t* record = reinterpret_cast<uint8_t*>(args) - kVMCallRecordBytes;
     uint8_t* end = BlockEnd(ctx);
 
-    // Written in place: a copy assembled elsewhere would be read back in wider pieces than it was
-    // written, which the store buffer cannot forward.
+    // Written in place, each field read on its own (see Field).
     VMCallRecord& r = *new (record) VMCallRecord;
-    r.callerOffset = ctx->offset;
-    r.callerArgumentCount = ScriptArguments.count;
-    r.callerRecordDistance = int32_t(end - ctx->callRecord);
-    const auto* callerArgs = reinterpret_cast<uint8_t*>(ScriptArguments.values);
+    r.callerOffset = Field(ctx->offset);
+    r.callerArgumentCount = Field(ScriptArguments.count);
+    r.callerRecordDistance = int32_t(end - Field(ctx->callRecord));
+    auto* callerArgs = reinterpret_cast<uint8_t*>(Field(ScriptArguments.values));
     if (callerArgs && callerArgs >= ctx->stackBlock && callerArgs <= end) {
         r.callerArgumentsDistance = int32_t(end - callerArgs);
         r.callerArguments = nullptr;
     } else {
         r.callerArgumentsDistance = -1;
-        r.callerArguments = ScriptArguments.values;
+        r.callerArguments = callerArgs;
     }
     r.argumentCount = argc;
     r.pad = pad;
-    r.self = ctx->self;
-    r.other = ctx->other;
-    r.buffer = ctx->buffer;
-    r.lineTable = ctx->lineTable;
-    r.source = ctx->source;
-    r.name = ctx->name;
-    r.locals = ctx->locals;
-    r.localsBorrowed = ctx->localsBorrowed;
-    r.withDepth = ctx->withDepth;
-    r.tryRecords = ctx->tryRecords;
+    r.self = Field(ctx->self);
+    r.other = Field(ctx->other);
+    r.buffer = Field(ctx->buffer);
+    r.lineTable = Field(ctx->lineTable);
+    r.source = Field(ctx->source);
+    r.name = Field(ctx->name);
+    r.locals = Field(ctx->locals);
+    r.localsBorrowed = Field(ctx->localsBorrowed);
+    r.withDepth = Field(ctx->withDepth);
+    r.tryRecords = Field(ctx->tryRecords);
     ctx->tryRecords = nullptr;
 
-    ScriptArguments = {argc ? args : nullptr, argc};
+    ScriptArguments.values = argc ? args : nullptr;
+    ScriptArguments.count = argc;
     ctx->callRecord = record;
     ctx->name = code->name;
     ctx->lineTable = code->lineBuffer;
@@ -219,7 +284,7 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxOb
         ctx->locals = locals;
         ctx->localsBorrowed = true;
         if (ScriptObjectsEnabled) VM_SetSlotZero(locals, slotZero);
-    } else if (!code->localCount && !ScriptObjectsEnabled && !VM_DebugLoopOn && !NamesLocals(code->codeBuffer)) {
+    } else if (!code->localCount && !ScriptObjectsEnabled && !VM_DebugLoopOn && !buffer->namesLocals) {
         // Nothing in the block can reach a locals object: the call needs none.
         ctx->locals = nullptr;
         ctx->localsBorrowed = true;
@@ -229,43 +294,65 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxOb
     }
     ctx->withDepth = 0;
     ++ctx->depth;
-    VM_EnterBlock(ctx, code->codeBuffer, code->codeOffset);
+    const int32_t entry = EntryOrdinal(buffer, code->codeOffset);
+    if (__builtin_expect(entry == 0, 0)) {
+        // Reported there.
+        VM_EnterBlock(ctx, buffer, code->codeOffset);
+        return record;
+    }
+    ctx->buffer = buffer;
+    ctx->code = buffer->code;
+    ctx->codeSize = buffer->walkableSize;
+    ctx->handlers = buffer->handlers;
+    ctx->offsetIndex = buffer->offsetIndex;
+    ctx->offset = code->codeOffset;
+    ctx->nextOrdinal = entry - 1;
     return record;
 }
 
-uint8_t* VM_PopFrame(uint8_t* sp, VMExec* ctx) {
-    (void)sp;
+}  // namespace
+
+uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxObjectBase* locals, VxObjectBase* slotZero) {
+    return EnterScript(script, argc, sp, ctx, locals, slotZero);
+}
+
+namespace {
+
+[[gnu::always_inline]] inline uint8_t* LeaveCall(VMExec* ctx) {
     uint8_t* record = ctx->callRecord;
     const VMCallRecord& r = *std::launder(reinterpret_cast<const VMCallRecord*>(record));
-    if (!r.buffer) return record + kVMCallRecordBytes;
+    VMBuffer* buffer = Field(r.buffer);
+    if (!buffer) return record + kVMCallRecordBytes;
     --ctx->depth;
     uint8_t* end = BlockEnd(ctx);
     if (!ctx->localsBorrowed) VM_ReleaseLocals(ctx->locals);
-    ctx->locals = r.locals;
-    ctx->localsBorrowed = r.localsBorrowed;
-    ctx->self = r.self;
-    ctx->other = r.other;
-    ctx->lineTable = r.lineTable;
-    ctx->source = r.source;
-    ctx->name = r.name;
-    ctx->withDepth = r.withDepth;
-    VM_FreeTryRecords(ctx->tryRecords);
-    ctx->tryRecords = r.tryRecords;
-    ctx->callRecord = end - r.callerRecordDistance;
+    ctx->locals = Field(r.locals);
+    ctx->localsBorrowed = Field(r.localsBorrowed);
+    ctx->self = Field(r.self);
+    ctx->other = Field(r.other);
+    ctx->lineTable = Field(r.lineTable);
+    ctx->source = Field(r.source);
+    ctx->name = Field(r.name);
+    ctx->withDepth = Field(r.withDepth);
+    if (__builtin_expect(ctx->tryRecords != nullptr, 0)) VM_FreeTryRecords(ctx->tryRecords);
+    ctx->tryRecords = Field(r.tryRecords);
+    ctx->callRecord = end - Field(r.callerRecordDistance);
     auto* args = reinterpret_cast<RValue*>(record + kVMCallRecordBytes);
-    ReleaseArguments(args, r.argumentCount);
-    ScriptArguments.values = r.callerArgumentsDistance >= 0 ? reinterpret_cast<RValue*>(end - r.callerArgumentsDistance)
-                                                            : static_cast<RValue*>(r.callerArguments);
-    ScriptArguments.count = r.callerArgumentCount;
+    const int32_t argc = Field(r.argumentCount);
+    ReleaseArguments(args, argc);
+    const int32_t callerArgs = Field(r.callerArgumentsDistance);
+    ScriptArguments.values =
+        callerArgs >= 0 ? reinterpret_cast<RValue*>(end - callerArgs) : static_cast<RValue*>(Field(r.callerArguments));
+    ScriptArguments.count = Field(r.callerArgumentCount);
     // The caller's block is prepared already; only its handlers and position come back.
-    ctx->buffer = r.buffer;
-    ctx->code = r.buffer->code;
-    ctx->codeSize = r.buffer->walkableSize;
-    ctx->handlers = r.buffer->handlers;
-    ctx->offsetIndex = r.buffer->offsetIndex;
+    ctx->buffer = buffer;
+    ctx->code = buffer->code;
+    ctx->codeSize = buffer->walkableSize;
+    ctx->handlers = buffer->handlers;
+    ctx->offsetIndex = buffer->offsetIndex;
     // The caller's position was a valid one when the call began; only a broken record is checked.
-    const int32_t at = r.callerOffset;
-    const int32_t entry = at >= 0 && at <= ctx->codeSize && !(at & 3) ? ctx->offsetIndex[at / 4] : 0;
+    const int32_t at = Field(r.callerOffset);
+    const int32_t entry = EntryOrdinal(buffer, at);
     if (__builtin_expect(entry != 0, 1)) {
         ctx->offset = at;
         ctx->nextOrdinal = entry - 1;
@@ -273,8 +360,12 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMExec* ctx) {
         VM_BranchTo(ctx, at);
     }
     // The caller's stack with the arguments gone: above where they stood before alignment.
-    return reinterpret_cast<uint8_t*>(args) + r.pad + int64_t(r.argumentCount) * 16;
+    return reinterpret_cast<uint8_t*>(args) + Field(r.pad) + int64_t(argc) * 16;
 }
+
+}  // namespace
+
+uint8_t* VM_PopFrame(uint8_t*, VMExec* ctx) { return LeaveCall(ctx); }
 
 uint8_t* DoCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     const int argc = int(word & 0xFFFF);
@@ -282,10 +373,57 @@ uint8_t* DoCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExe
     return CallBuiltin(VM_ReadInt32(operand), argc, sp, ctx);
 }
 
+// ---- argument0 .. argument15 read as built-in variables ------------------------------------------
+
+namespace {
+
+// Argument n of the running call as the built-in variable's getter gives it (a copy; undefined when
+// the call passed fewer), without the variable table and in the halves the loop reads.
+template <int N>
+uint8_t* DoPushArgumentVariable(uint32_t, uint8_t* sp, const uint8_t*, VMExec* ctx) {
+    if (!VM_CheckPush(ctx, sp, 16, "DoPushBuiltin")) return sp;
+    sp -= 16;
+    if (N >= ScriptArguments.count || !ScriptArguments.values) {
+        VM_WriteBits(sp, 0, kKindUndefined);
+        return sp;
+    }
+    RValue copy;
+    copy.v64 = 0;
+    copy.CopyFrom(ScriptArguments.values[N]);
+    const uint64_t payload = uint64_t(copy.v64);
+    const uint64_t tail = uint64_t(copy.kind) << 32 | copy.flags;
+    std::memcpy(sp, &payload, 8);
+    std::memcpy(sp + 8, &tail, 8);
+    return sp;
+}
+
+constexpr int kArgumentVariables = 16;
+constexpr VMHandler kArgumentVariableReads[kArgumentVariables] = {
+    DoPushArgumentVariable<0>,  DoPushArgumentVariable<1>,  DoPushArgumentVariable<2>,  DoPushArgumentVariable<3>,
+    DoPushArgumentVariable<4>,  DoPushArgumentVariable<5>,  DoPushArgumentVariable<6>,  DoPushArgumentVariable<7>,
+    DoPushArgumentVariable<8>,  DoPushArgumentVariable<9>,  DoPushArgumentVariable<10>, DoPushArgumentVariable<11>,
+    DoPushArgumentVariable<12>, DoPushArgumentVariable<13>, DoPushArgumentVariable<14>, DoPushArgumentVariable<15>,
+};
+
+}  // namespace
+
+VMHandler VM_ArgumentVariableRead(const uint8_t* operand) {
+    const int32_t index = int32_t(uint32_t(VM_ReadInt32(operand)) & 0x0FFFFFFFu);
+    const BuiltinVariableRecord* record = BuiltinVariable_Get(index);
+    if (!record || !record->name || std::strncmp(record->name, "argument", 8) != 0) return nullptr;
+    const char* digits = record->name + 8;
+    int n = 0;
+    int count = 0;
+    for (; digits[count] >= '0' && digits[count] <= '9' && count < 3; ++count) n = n * 10 + (digits[count] - '0');
+    // "argument0" .. "argument15" exactly: no sign, no leading zero, nothing after the number.
+    if (count == 0 || digits[count] != '\0' || (count > 1 && digits[0] == '0') || n >= kArgumentVariables) return nullptr;
+    return kArgumentVariableReads[n];
+}
+
 uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     const int argc = int(word & 0xFFFF);
     if (!VM_CheckPop(ctx, sp, int64_t(argc) * 16, "DoCall")) return sp;
-    return VM_CallScript(Script_At(VM_ReadInt32(operand) - kScriptIdBase), argc, sp, ctx);
+    return EnterScript(Script_At(VM_ReadInt32(operand) - kScriptIdBase), argc, sp, ctx, nullptr, nullptr);
 }
 
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
@@ -328,6 +466,15 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx)
 
 uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
     const int type = int((word >> 16) & 0xFF);
+    if (__builtin_expect(type == kVMTypeVariable && ctx->depth > 0 && ctx->callRecord - sp == 16, 1)) {
+        // `ret.v` with only its value on the frame: the value moves to the caller as it lies, flags cleared.
+        uint64_t payload;
+        std::memcpy(&payload, sp, 8);
+        const uint32_t kind = VM_ReadKind(sp);
+        sp = LeaveCall(ctx) - 16;
+        VM_WriteBits(sp, payload, kind);
+        return sp;
+    }
     RValue result;
     RValue_SetUndefined(&result);
     if (type != kVMTypeError) {

@@ -256,3 +256,6 @@ uint8_t* DoConv(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoConvIntToValue(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoPopLocal(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoCallBuiltin(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+// The read of "argument0" .. "argument15" that stands in for the built-in variable push naming one;
+// null for any other variable.
+VMHandler VM_ArgumentVariableRead(const uint8_t* operand);

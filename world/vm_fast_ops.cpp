@@ -96,6 +96,8 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
         set(kFastConvValueToInt);
     } else if (handler == DoConvIntToValue) {
         set(kFastConvIntToValue);
+    } else if (handler == DoPopNull && VM_OpcodeByte(word) != 0xFF && type == kVMTypeVariable) {
+        set(kFastPopDiscard);
     } else if ((handler == DoAdd || handler == DoSub || handler == DoMul) && plainMode && NumericPair(word)) {
         // The pair case reads its operator from a.
         op->a = handler == DoAdd ? 0 : handler == DoSub ? 1 : 2;

@@ -67,6 +67,7 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(PopLocalElement)  /* pop.v.v local.a[] */                                                        \
     X(ConvValueToInt)   /* conv.v.i */                                                                 \
     X(ConvIntToValue)   /* conv.i.v */                                                                 \
+    X(PopDiscard)       /* popz.v */                                                                   \
     X(AddVV) X(SubVV) X(MulVV) X(AddIV) X(SubIV) X(MulIV) X(AddDV) X(SubDV) X(MulDV)                   \
     X(ArithPair)        /* add, sub, mul of another numeric pair (the word names it) */               \
     X(SetVV) X(SetIV) X(SetDV)                                                                         \

@@ -410,6 +410,14 @@ dispatchOp:
         VM_WriteInt32(sp, Real_TruncToInt32(d));
         VM_NEXT();
     }
+    VM_CASE(kFastPopDiscard) {
+        // A value that holds no reference goes without a trace; an unset one is the handler's error.
+        if (callRecord - sp < 16) goto toHandler;
+        const uint32_t kind = VM_ReadKind(sp);
+        if (RValue_NeedsFree(kind) || (kind & kKindMask) == kKindUnset) goto toHandler;
+        sp += 16;
+        VM_NEXT();
+    }
     VM_CASE(kFastConvIntToValue) {
         if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < 4) goto toHandler;
         const double d = VM_ReadInt32(sp);
@@ -776,6 +784,9 @@ VMHandler VM_ResolveHandler(uint32_t word, const uint8_t* operand) {
     const int index = VM_HandlerIndex(word);
     if (index == 7 && ((word >> 16) & 0xFF) == 0x52 && (word & 0xF00) == 0) return DoConvIntToValue;
     if (index == 5 && ((word >> 16) & 0xFF) == 0x55 && (word & 0xFFFF) == 0xFFF9 && (word & kVMOperandBit)) return DoPopLocal;
+    if (index == 3 && (word & kVMOperandBit)) {
+        if (VMHandler read = VM_ArgumentVariableRead(operand)) return read;
+    }
     if (index == 25 && VM_FirstType(word) == kVMTypeInt && (word & kVMOperandBit)) {
         const int32_t id = VM_ReadInt32(operand);
         if (id >= 0 && id < kScriptIdBase) return DoCallBuiltin;

@@ -65,6 +65,9 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                           "set.i.v ne\nbf same\npush.l local.c\npushi 2\nmul.i.v\npop.v.v local.c\nsame:\n"},
     {"typed pairs one at a time", "push.l local.a\ndup.v 0\npopz.v\npush.d 1.5\nadd.d.v\npush.d 2\npush.l local.b\nmul.v.d\n"
                                   "sub.v.v\npush.i 4\npush.d 0.5\nadd.d.i\nconv.d.v\nadd.v.v\npop.v.v local.c\n"},
+    {"local moved to a local", "push.l local.a\npop.v.v local.c\n"},
+    {"local moved over a local", "push.v local.a\npop.v.v local.b\npush.l local.b\npop.v.v local.c\n"},
+    {"a value discarded", "push.l local.a\npopz.v\npush.v local.b\npopz.v\npush.l local.b\npop.v.v local.c\n"},
     {"typed compares one at a time", "push.l local.a\ndup.v 0\npopz.v\npush.d 1.5\nset.d.v ge\npush.d 2\npush.l local.b\n"
                                      "set.v.d lt\nconv.b.i\npop.v.i local.e\nconv.b.i\npush.l local.e\nconv.v.i\nadd.i.i\nconv.i.v\npop.v.v local.c\n"},
 };
@@ -137,11 +140,19 @@ TEST_F(VMLoopCases, InPlaceCasesMatchTheHandlersOverOperandKinds) {
 TEST_F(VMLoopCases, ArgumentsAndLongLoopsMatchTheHandlers) {
     const char* script = "push.v arg.0\npushi 3\nset.i.v lt\nbf more\npush.s \"small\"\nconv.s.v\nret.v\nmore:\npush.v arg.0\n"
                          "pushi 1\nsub.i.v\nret.v\n";
+    // An argument moved into locals, one of them holding a text first.
+    const char* moves = "push.s \"old\"\npop.v.s local.u\npush.v arg.0\npop.v.v local.t\npush.v arg.0\npop.v.v local.u\n"
+                        "push.v arg.1\npop.v.v local.t\npush.l local.u\nret.v\n";
     for (const Operand& a : kOperands) {
         SCOPED_TRACE(a.what);
         const std::string main = Fill(a.setA, "a") + "push.v local.a\ncall.i f 1\ncall.i show_debug_message 1\npopz.v\n";
         const std::vector<vm_test::Code> codes = {{"main", main, 0, 8}, {"f", script, 1}};
         EXPECT_EQ(Run(codes, false), Run(codes, true));
+        for (uint16_t slots : {uint16_t(0), uint16_t(4)}) {
+            const std::string call = Fill(a.setA, "a") + "push.v local.a\ncall.i g 1\ncall.i show_debug_message 1\npopz.v\n";
+            const std::vector<vm_test::Code> moved = {{"main", call, 0, 8}, {"g", moves, 1, slots}};
+            EXPECT_EQ(Run(moved, false), Run(moved, true));
+        }
     }
     const char* loop = "pushi 0\npop.v.i local.i\ntop:\npush.l local.i\npushi 1\nadd.i.v\npop.v.v local.i\n"
                        "push.l local.i\npush.i 10000\nset.i.v lt\nbt top\npush.v local.i\ncall.i show_debug_message 1\npopz.v\n";
