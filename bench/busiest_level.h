@@ -13,7 +13,7 @@
 #include "room/room.h"
 #include "runner/command_line.h"
 #include "runner/game_loader.h"
-#include "runner/io_state.h"
+#include "runner/input/io_state.h"
 #include "runner/main_loop.h"
 #include "runner/main_window.h"
 #include "runner/runner_hooks.h"

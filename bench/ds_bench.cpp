@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bench/builtin_caller.h"
-#include "library/ds_builtins.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_builtins.h"
+#include "library/ds/ds_tables.h"
 #include "library/random.h"
 
 namespace {

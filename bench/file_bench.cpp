@@ -15,9 +15,9 @@
 #include "core/platform_paths.h"
 #include "core/runner_settings.h"
 #include "core/rvalue.h"
-#include "library/buffer_builtins.h"
-#include "library/ds_builtins.h"
-#include "library/ds_tables.h"
+#include "library/buffers/buffer_builtins.h"
+#include "library/ds/ds_builtins.h"
+#include "library/ds/ds_tables.h"
 #include "library/file_builtins.h"
 
 namespace {

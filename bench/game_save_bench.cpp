@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "library/buffer_standard.h"
+#include "library/buffers/buffer_standard.h"
 #include "room/game_save.h"
 #include "tests/fixtures/saved_game_scene.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "runner/game_loader.h"
-#include "room/particles.h"
+#include "room/particles/particles.h"
 #include "runner/command_line.h"
 #include "runner/main_loop.h"
 #include "runner/main_window.h"

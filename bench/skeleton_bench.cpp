@@ -12,7 +12,7 @@
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
 #include "host/skeleton/skeleton.h"
-#include "resources/skeleton_sprite.h"
+#include "resources/sprites/skeleton_sprite.h"
 
 namespace {
 

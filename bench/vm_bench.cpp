@@ -19,7 +19,7 @@
 #include "runner/game_loader.h"
 #include "tools/packer/bytecode_assembler.h"
 #include "tools/packer/formwriter.h"
-#include "world/vm_interpreter.h"
+#include "vm/vm_interpreter.h"
 
 namespace {
 

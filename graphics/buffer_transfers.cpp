@@ -6,7 +6,7 @@
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_buffer.h"
 #include "graphics/vertex_format.h"
-#include "library/buffer_transfer_hooks.h"
+#include "library/buffers/buffer_transfer_hooks.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "graphics/d3d_builtins.h"
 #include "graphics/lights.h"
 #include "graphics/render_state.h"
-#include "library/ds_map.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_map.h"
+#include "library/ds/ds_tables.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "core/memory_manager.h"
 #include "core/rvalue.h"
 #include "graphics/model3d.h"
-#include "library/buffer.h"
-#include "library/buffer_table.h"
+#include "library/buffers/buffer.h"
+#include "library/buffers/buffer_table.h"
 #include "library/save_area.h"
 
 namespace {

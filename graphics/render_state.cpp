@@ -6,7 +6,7 @@
 
 #include "core/console.h"
 #include "host/gpu/gpu_device.h"
-#include "library/buffer.h"
+#include "library/buffers/buffer.h"
 
 namespace {
 using Translate = uint32_t (*)(uint32_t value);

@@ -7,7 +7,7 @@
 #include "graphics/colour.h"
 #include "graphics/draw_builtins.h"
 #include "graphics/pixel_readback.h"
-#include "graphics/png_writer.h"
+#include "graphics/images/png_writer.h"
 #include "graphics/screen_hooks.h"
 #include "graphics/window_state.h"
 

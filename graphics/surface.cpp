@@ -10,7 +10,7 @@
 #include "core/game_header.h"
 #include "core/hash.h"
 #include "core/memory_manager.h"
-#include "graphics/bitmap.h"
+#include "graphics/images/bitmap.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/gr_d3d_pending.h"
 #include "graphics/pixel_readback.h"

@@ -10,7 +10,7 @@
 #include "graphics/colour.h"
 #include "graphics/draw_primitives.h"
 #include "graphics/pixel_readback.h"
-#include "graphics/png_writer.h"
+#include "graphics/images/png_writer.h"
 #include "graphics/render_state.h"
 #include "graphics/surface.h"
 #include "graphics/texture_slots.h"

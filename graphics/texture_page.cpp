@@ -15,7 +15,7 @@
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "graphics/gr_d3d.h"
-#include "graphics/image_decode.h"
+#include "graphics/images/image_decode.h"
 #include "graphics/vertex_batch.h"
 
 TexturePagesData TexturePages;

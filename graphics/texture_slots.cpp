@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/memory_manager.h"
-#include "graphics/bitmap32.h"
+#include "graphics/images/bitmap32.h"
 
 TextureSlotTableData TextureSlots = {nullptr, 0};
 bool TextureSurfaceDepthEnabled = true;

@@ -14,8 +14,8 @@
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_buffer.h"
 #include "graphics/vertex_format.h"
-#include "library/buffer.h"
-#include "library/buffer_table.h"
+#include "library/buffers/buffer.h"
+#include "library/buffers/buffer_table.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "core/mutex.h"
-#include "library/buffer_table.h"
-#include "library/ds_map.h"
-#include "library/ds_tables.h"
+#include "library/buffers/buffer_table.h"
+#include "library/ds/ds_map.h"
+#include "library/ds/ds_tables.h"
 
 namespace {
 

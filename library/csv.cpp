@@ -3,8 +3,8 @@
 
 #include "core/memory_manager.h"
 #include "core/rvalue.h"
-#include "library/ds_grid.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_grid.h"
+#include "library/ds/ds_tables.h"
 #include "library/save_area.h"
 
 std::vector<std::string> Text_SplitLines(const char* text, size_t length) {

@@ -7,7 +7,7 @@
 
 #include "host/dll/dll.h"
 #include "library/async_requests.h"
-#include "library/ds_map.h"
+#include "library/ds/ds_map.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "library/buffer_standard.h"
+#include "library/buffers/buffer_standard.h"
 
 struct FileStream {
     Buffer_Standard contents{0, buffer_grow, 1};

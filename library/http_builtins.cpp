@@ -9,10 +9,10 @@
 
 #include "core/argument_fetch.h"
 #include "core/mutex.h"
-#include "library/buffer.h"
-#include "library/buffer_table.h"
-#include "library/ds_map.h"
-#include "library/ds_tables.h"
+#include "library/buffers/buffer.h"
+#include "library/buffers/buffer_table.h"
+#include "library/ds/ds_map.h"
+#include "library/ds/ds_tables.h"
 #include "library/http_client.h"
 #include "library/save_area.h"
 

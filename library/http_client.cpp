@@ -13,8 +13,8 @@
 #include "core/console.h"
 #include "core/mutex.h"
 #include "host/http/http.h"
-#include "library/ds_map.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_map.h"
+#include "library/ds/ds_tables.h"
 
 bool HttpUsed = false;
 

@@ -15,9 +15,9 @@
 #include "core/mutex.h"
 #include "core/rvalue.h"
 #include "core/value_convert.h"
-#include "library/ds_list.h"
-#include "library/ds_map.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_list.h"
+#include "library/ds/ds_map.h"
+#include "library/ds/ds_tables.h"
 #include "library/json_names.h"
 #include "library/json_text_decode.h"
 

@@ -2,7 +2,7 @@
 // totals and the node tree since the previous answer, then the per-frame records.
 #include "core/profiler.h"
 #include "core/rvalue.h"
-#include "library/buffer.h"
+#include "library/buffers/buffer.h"
 
 namespace {
 

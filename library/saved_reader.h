@@ -5,7 +5,7 @@
 
 #include "core/argument_fetch.h"
 #include "core/rvalue.h"
-#include "library/buffer.h"
+#include "library/buffers/buffer.h"
 
 struct SavedReader {
     IBuffer* buffer;

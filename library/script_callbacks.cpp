@@ -10,8 +10,8 @@
 #include "core/mutex.h"
 #include "core/rvalue.h"
 #include "core/script.h"
-#include "library/ds_queue.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_queue.h"
+#include "library/ds/ds_tables.h"
 
 int32_t ScriptCallbackQueue = -1;
 

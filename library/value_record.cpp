@@ -7,7 +7,7 @@
 #include "core/memory_manager.h"
 #include "core/rvalue.h"
 #include "core/shared_array.h"
-#include "library/buffer.h"
+#include "library/buffers/buffer.h"
 
 namespace {
 

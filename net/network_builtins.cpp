@@ -7,7 +7,7 @@
 #include "core/builtin_registry.h"
 #include "core/error_report.h"
 #include "core/rvalue.h"
-#include "library/buffer_table.h"
+#include "library/buffers/buffer_table.h"
 #include "net/network_address.h"
 #include "net/network_sends.h"
 #include "net/network_state.h"

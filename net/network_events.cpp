@@ -3,8 +3,8 @@
 
 #include "core/mutex.h"
 #include "core/runner_globals.h"
-#include "library/ds_map.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_map.h"
+#include "library/ds/ds_tables.h"
 #include "net/socket_table.h"
 #include "net/vx_socket.h"
 #include "world/event_passes.h"

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "library/buffer.h"
-#include "library/buffer_table.h"
+#include "library/buffers/buffer.h"
+#include "library/buffers/buffer_table.h"
 #include "net/socket_table.h"
 #include "net/vx_socket.h"
 

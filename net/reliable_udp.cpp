@@ -6,8 +6,8 @@
 
 #include "core/clock.h"
 #include "core/console.h"
-#include "library/buffer.h"
-#include "library/buffer_table.h"
+#include "library/buffers/buffer.h"
+#include "library/buffers/buffer_table.h"
 #include "library/crc32.h"
 #include "net/network_address.h"
 #include "net/network_sends.h"

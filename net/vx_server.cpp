@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "core/console.h"
-#include "library/buffer.h"
-#include "library/buffer_table.h"
+#include "library/buffers/buffer.h"
+#include "library/buffers/buffer_table.h"
 #include "net/network_events.h"
 #include "net/network_state.h"
 #include "net/reliable_udp.h"

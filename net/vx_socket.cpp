@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "core/console.h"
-#include "library/buffer_table.h"
+#include "library/buffers/buffer_table.h"
 #include "net/network_address.h"
 #include "net/network_state.h"
 

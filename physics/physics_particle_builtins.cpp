@@ -8,13 +8,13 @@
 #include "core/error_report.h"
 #include "graphics/texture_page_entry.h"
 #include "graphics/textured_quads.h"
-#include "library/buffer_table.h"
-#include "library/ds_list.h"
-#include "library/ds_tables.h"
+#include "library/buffers/buffer_table.h"
+#include "library/ds/ds_list.h"
+#include "library/ds/ds_tables.h"
 #include "physics/physics_builtins.h"
 #include "physics/physics_world.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <box2d/box2d.h>
 
-#include "library/buffer.h"
+#include "library/buffers/buffer.h"
 
 namespace {
 

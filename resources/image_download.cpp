@@ -5,12 +5,12 @@
 #include <iterator>
 
 #include "core/console.h"
-#include "library/ds_map.h"
+#include "library/ds/ds_map.h"
 #include "library/http_client.h"
 #include "resources/background.h"
 #include "resources/background_table.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 
 namespace {
 

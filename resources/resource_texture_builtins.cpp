@@ -8,8 +8,8 @@
 #include "graphics/texture_builtins.h"
 #include "resources/background.h"
 #include "resources/background_table.h"
-#include "resources/font.h"
-#include "resources/font_table.h"
+#include "resources/fonts/font.h"
+#include "resources/fonts/font_table.h"
 
 namespace {
 

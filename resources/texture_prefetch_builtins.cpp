@@ -11,9 +11,9 @@
 #include "graphics/vertex_batch.h"
 #include "resources/background.h"
 #include "resources/background_table.h"
-#include "resources/sprite.h"
+#include "resources/sprites/sprite.h"
 #include "resources/texture_prefetch_builtins.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite_table.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "core/error_report.h"
 #include "core/rvalue.h"
 #include "room/action_builtins.h"
-#include "room/effects.h"
-#include "room/particles.h"
+#include "room/particles/effects.h"
+#include "room/particles/particles.h"
 #include "world/event.h"
 #include "world/instance.h"
 

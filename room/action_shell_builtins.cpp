@@ -14,8 +14,8 @@
 #include "library/save_area.h"
 #include "resources/background.h"
 #include "resources/background_table.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 #include "room/action_builtins.h"
 #include "room/sound_hooks.h"
 

@@ -8,8 +8,8 @@
 #include "graphics/draw_primitives.h"
 #include "resources/background.h"
 #include "resources/background_table.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 #include "room/room.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "core/frame_hooks.h"
 #include "graphics/gr_d3d_pending.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite_table.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "world/event.h"

@@ -12,7 +12,7 @@
 #include "core/rvalue.h"
 #include "core/script.h"
 #include "graphics/gr_d3d.h"
-#include "library/buffer.h"
+#include "library/buffers/buffer.h"
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "world/instance.h"

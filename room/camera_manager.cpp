@@ -9,7 +9,7 @@
 
 #include "core/argument_fetch.h"
 #include "core/memory_manager.h"
-#include "library/buffer.h"
+#include "library/buffers/buffer.h"
 #include "room/room.h"
 #include "world/instance.h"
 

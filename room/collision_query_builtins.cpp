@@ -1,7 +1,7 @@
 // room/collision_query_builtins.cpp: the script built-ins of the collision and instance queries, single and "_list" forms.
 #include "core/argument_fetch.h"
 #include "core/rvalue.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_tables.h"
 #include "room/game_functions.h"
 #include "world/collision_queries.h"
 #include "world/instance.h"

@@ -8,7 +8,7 @@
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "library/save_area.h"
-#include "resources/text.h"
+#include "resources/fonts/text.h"
 
 HighscoreTableData HighscoreTable;
 

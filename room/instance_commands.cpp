@@ -9,7 +9,7 @@
 #include "core/error_report.h"
 #include "core/rvalue.h"
 #include "core/value_convert.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite_table.h"
 #include "room/room.h"
 #include "world/event_dispatch.h"
 #include "world/instance.h"

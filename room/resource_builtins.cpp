@@ -4,9 +4,9 @@
 
 #include "core/builtin_registry.h"
 #include "resources/background_builtins.h"
-#include "resources/font_builtins.h"
+#include "resources/fonts/font_builtins.h"
 #include "resources/path_builtins.h"
-#include "resources/sprite_builtins.h"
+#include "resources/sprites/sprite_builtins.h"
 #include "resources/texture_prefetch_builtins.h"
 #include "room/asset_builtins.h"
 #include "room/room_definition_builtins.h"

@@ -3,9 +3,9 @@
 
 #include "graphics/shader.h"
 #include "resources/background_table.h"
-#include "resources/font_table.h"
+#include "resources/fonts/font_table.h"
 #include "resources/path_table.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite_table.h"
 #include "room/room_table.h"
 #include "world/object_table.h"
 #include "world/timeline_table.h"

@@ -9,7 +9,7 @@
 #include "graphics/gr_d3d_pending.h"
 #include "room/camera_manager.h"
 #include "room/instance_commands.h"
-#include "room/layers_build.h"
+#include "room/layers/layers_build.h"
 #include "room/room_table.h"
 #include "world/collision_tree.h"
 #include "world/event.h"

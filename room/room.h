@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/c_array.h"
-#include "room/layers.h"
+#include "room/layers/layers.h"
 #include "world/room_instances.h"
 
 class CCode;

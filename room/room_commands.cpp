@@ -8,7 +8,7 @@
 #include "core/pending_room.h"
 #include "graphics/colour.h"
 #include "graphics/pixel_readback.h"
-#include "graphics/png_writer.h"
+#include "graphics/images/png_writer.h"
 #include "graphics/screen_hooks.h"
 #include "library/save_area.h"
 #include "room/room_switch.h"

@@ -12,7 +12,7 @@
 #include "resources/background_table.h"
 #include "resources/chunk_view.h"
 #include "room/camera_manager.h"
-#include "room/layers_build.h"
+#include "room/layers/layers_build.h"
 #include "room/room.h"
 #include "room/room_table.h"
 #include "world/physics_hooks.h"

@@ -4,9 +4,9 @@
 
 #include "core/error_report.h"
 #include "core/memory_manager.h"
-#include "library/buffer.h"
+#include "library/buffers/buffer.h"
 #include "library/saved_reader.h"
-#include "room/layers_build.h"
+#include "room/layers/layers_build.h"
 #include "room/room.h"
 #include "world/instance.h"
 

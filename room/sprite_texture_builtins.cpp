@@ -7,8 +7,8 @@
 #include "core/rvalue.h"
 #include "core/shared_array.h"
 #include "graphics/texture_builtins.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 #include "room/sprite_draw_builtins.h"
 #include "world/instance.h"
 

@@ -12,7 +12,7 @@
 #include "net/debugger/debug_link.h"
 #include "room/room.h"
 #include "runner/command_line.h"
-#include "runner/io_state.h"
+#include "runner/input/io_state.h"
 #include "runner/main_loop.h"
 #include "runner/platform_services.h"
 #include "sound/audio_debug_overlay.h"

@@ -11,7 +11,7 @@
 #include "graphics/window_state.h"
 #include "room/action_builtins.h"
 #include "runner/dialogs.h"
-#include "runner/io_state.h"
+#include "runner/input/io_state.h"
 #include "runner/main_window.h"
 
 #define BUILTIN(name) void name(RValue* result, CInstance*, CInstance*, int argc, RValue* args)

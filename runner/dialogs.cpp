@@ -15,7 +15,7 @@
 #include "host/dialogs/dialogs.h"
 #include "host/window/window.h"
 #include "library/async_requests.h"
-#include "library/ds_map.h"
+#include "library/ds/ds_map.h"
 #include "library/path_list.h"
 #include "net/debugger/debug_link.h"
 

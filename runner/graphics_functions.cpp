@@ -11,10 +11,10 @@
 #include "graphics/vector_antialias.h"
 #include "resources/path_builtins.h"
 #include "resources/resource_texture_builtins.h"
-#include "resources/text_builtins.h"
+#include "resources/fonts/text_builtins.h"
 #include "room/background_draw_builtins.h"
 #include "room/sprite_draw_builtins.h"
-#include "room/tile_builtins.h"
+#include "room/layers/tile_builtins.h"
 #include "runner/window_builtins.h"
 #include "world/skeleton_builtins.h"
 

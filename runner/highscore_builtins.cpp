@@ -8,7 +8,7 @@
 #include "core/runner_globals.h"
 #include "core/rvalue.h"
 #include "room/highscore.h"
-#include "runner/io_state.h"
+#include "runner/input/io_state.h"
 
 #define BUILTIN(name) void name(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
 

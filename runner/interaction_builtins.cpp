@@ -9,10 +9,10 @@
 #include "core/rvalue.h"
 #include "graphics/projection.h"
 #include "runner/dialog_builtins.h"
-#include "runner/gesture.h"
+#include "runner/input/gesture.h"
 #include "runner/highscore_builtins.h"
-#include "runner/input_builtins.h"
-#include "runner/io_state.h"
+#include "runner/input/input_builtins.h"
+#include "runner/input/io_state.h"
 #include "runner/window_ops.h"
 
 namespace {

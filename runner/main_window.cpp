@@ -19,7 +19,7 @@
 #include "host/system/system.h"
 #include "host/window/window.h"
 #include "runner/command_line.h"
-#include "runner/gamepad.h"
+#include "runner/input/gamepad.h"
 #include "runner/window_ops.h"
 
 bool QuitPosted = false;

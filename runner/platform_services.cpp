@@ -13,13 +13,13 @@
 #include "graphics/window_state.h"
 #include "host/system/system_info.h"
 #include "host/window/window.h"
-#include "library/ds_map.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_map.h"
+#include "library/ds/ds_tables.h"
 #include "core/mutex.h"
 #include "room/views.h"
 #include "runner/achievement_cache.h"
 #include "runner/dialogs.h"
-#include "runner/io_state.h"
+#include "runner/input/io_state.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "room/room_variables.h"
 #include "room/views.h"
 #include "runner/game_info_variables.h"
-#include "runner/input_variables.h"
+#include "runner/input/input_variables.h"
 #include "world/instance_variables.h"
 
 namespace {

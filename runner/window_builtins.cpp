@@ -14,7 +14,7 @@
 #include "graphics/gr_d3d.h"
 #include "graphics/vertex_batch.h"
 #include "host/window/window.h"
-#include "runner/io_state.h"
+#include "runner/input/io_state.h"
 #include "runner/main_window.h"
 #include "runner/window_mapping.h"
 #include "runner/window_ops.h"

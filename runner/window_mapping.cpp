@@ -12,7 +12,7 @@
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "room/views.h"
-#include "runner/io_state.h"
+#include "runner/input/io_state.h"
 #include "runner/main_window.h"
 
 namespace {

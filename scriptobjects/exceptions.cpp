@@ -11,8 +11,8 @@
 #include "scriptobjects/functions.h"
 #include "scriptobjects/object_model.h"
 #include "scriptobjects/properties.h"
-#include "world/vm_exec.h"
-#include "world/vm_interpreter.h"
+#include "vm/vm_exec.h"
+#include "vm/vm_interpreter.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/variable_names.h"
 #include "scriptobjects/exceptions.h"
 #include "scriptobjects/properties.h"
-#include "world/vm_exec.h"
+#include "vm/vm_exec.h"
 
 VxObjectBase* JS_ObjectPrototype = nullptr;
 CScriptRef* JS_FunctionPrototype = nullptr;

@@ -13,7 +13,7 @@
 #include "scriptobjects/exceptions.h"
 #include "scriptobjects/functions.h"
 #include "scriptobjects/object_model.h"
-#include "world/vm_exec.h"
+#include "vm/vm_exec.h"
 
 namespace {
 

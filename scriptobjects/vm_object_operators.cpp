@@ -10,7 +10,7 @@
 #include "scriptobjects/object_model.h"
 #include "scriptobjects/operators.h"
 #include "scriptobjects/properties.h"
-#include "world/vm_exec.h"
+#include "vm/vm_exec.h"
 
 namespace {
 

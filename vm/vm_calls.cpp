@@ -1,4 +1,4 @@
-// world/vm_calls.cpp: calls of built-ins and scripts, returns, `exit`, `dup` and the call stack they leave.
+// vm/vm_calls.cpp: calls of built-ins and scripts, returns, `exit`, `dup` and the call stack they leave.
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -22,11 +22,11 @@
 #include "core/variable_names.h"
 #include "core/vm_source_lines.h"
 #include "core/vm_switches.h"
-#include "world/vm_debug.h"
-#include "world/vm_exec.h"
-#include "world/vm_stack_release.h"
+#include "vm/vm_debug.h"
+#include "vm/vm_exec.h"
+#include "vm/vm_stack_release.h"
 #include "world/misc_functions.h"
-#include "world/vm_interpreter.h"
+#include "vm/vm_interpreter.h"
 
 namespace {
 

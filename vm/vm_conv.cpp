@@ -1,4 +1,4 @@
-// world/vm_conv.cpp: `conv`, which turns the top item into another operand type: widening, narrowing, boxing and text.
+// vm/vm_conv.cpp: `conv`, which turns the top item into another operand type: widening, narrowing, boxing and text.
 #include <cctype>
 #include <cstdarg>
 #include <climits>
@@ -11,7 +11,7 @@
 #include "core/memory_manager.h"
 #include "core/value_convert.h"
 #include "core/value_text.h"
-#include "world/vm_operand.h"
+#include "vm/vm_operand.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-// world/vm_debug.cpp: breakpoint patches of prepared blocks, the break handler and runs of the debugger's own code.
-#include "world/vm_debug.h"
+// vm/vm_debug.cpp: breakpoint patches of prepared blocks, the break handler and runs of the debugger's own code.
+#include "vm/vm_debug.h"
 
 #include <cstring>
 
 #include "core/code.h"
 #include "core/error_report.h"
-#include "world/vm_exec.h"
-#include "world/vm_interpreter.h"
+#include "vm/vm_exec.h"
+#include "vm/vm_interpreter.h"
 
 VMDebugHooks VM_DebugHooks;
 bool VM_DebugLoopOn = false;

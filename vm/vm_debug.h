@@ -1,4 +1,4 @@
-// world/vm_debug.h: what the interpreter offers the remote debugger above it: the debug loop's hooks, the break handler and the debugger's own code runs.
+// vm/vm_debug.h: what the interpreter offers the remote debugger above it: the debug loop's hooks, the break handler and the debugger's own code runs.
 #pragma once
 
 #include <cstdint>

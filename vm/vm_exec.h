@@ -1,4 +1,4 @@
-// world/vm_exec.h: the bytecode interpreter's execution context, its VM stack and the call record; shared by the handler files.
+// vm/vm_exec.h: the bytecode interpreter's execution context, its VM stack and the call record; shared by the handler files.
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,12 @@
-// world/vm_fast_ops.cpp: the plain loop's records of a code block: each instruction's case with its operands decoded, and the fused cases of common runs.
-#include "world/vm_fast_ops.h"
+// vm/vm_fast_ops.cpp: the plain loop's records of a code block: each instruction's case with its operands decoded, and the fused cases of common runs.
+#include "vm/vm_fast_ops.h"
 
 #include <cstring>
 #include <vector>
 
 #include "core/memory_manager.h"
 #include "core/script.h"
-#include "world/vm_exec.h"
+#include "vm/vm_exec.h"
 
 namespace {
 

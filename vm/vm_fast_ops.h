@@ -1,4 +1,4 @@
-// world/vm_fast_ops.h: the frameless common cases of the hottest handlers, shared by the handlers and the fetch loop, and the loop's pre-decoded instruction records.
+// vm/vm_fast_ops.h: the frameless common cases of the hottest handlers, shared by the handlers and the fetch loop, and the loop's pre-decoded instruction records.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +6,7 @@
 
 #include "core/object_base.h"
 #include "core/variable_names.h"
-#include "world/vm_exec.h"
+#include "vm/vm_exec.h"
 
 // Bits of a variable reference operand.
 constexpr uint32_t kRefScalar = 0x80000000u;

@@ -1,4 +1,4 @@
-// world/vm_interpreter.cpp: running a code block: the execution context, the VM stack, the fetch loop, branches and `break`.
+// vm/vm_interpreter.cpp: running a code block: the execution context, the VM stack, the fetch loop, branches and `break`.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -18,13 +18,13 @@
 #include "core/shared_array.h"
 #include "core/shell_hooks.h"
 #include "core/vm_running.h"
-#include "world/vm_debug.h"
-#include "world/vm_exec.h"
-#include "world/vm_fast_ops.h"
-#include "world/vm_interpreter.h"
-#include "world/vm_listing.h"
-#include "world/vm_operand.h"
-#include "world/vm_stack_release.h"
+#include "vm/vm_debug.h"
+#include "vm/vm_exec.h"
+#include "vm/vm_fast_ops.h"
+#include "vm/vm_interpreter.h"
+#include "vm/vm_listing.h"
+#include "vm/vm_operand.h"
+#include "vm/vm_stack_release.h"
 #include "core/vm_source_lines.h"
 #include "core/vm_switches.h"
 

@@ -1,4 +1,4 @@
-// world/vm_interpreter.h: the bytecode interpreter's entry points for the layers above: running a code object, the call stack, the hooks.
+// vm/vm_interpreter.h: the bytecode interpreter's entry points for the layers above: running a code object, the call stack, the hooks.
 #pragma once
 
 class CCode;

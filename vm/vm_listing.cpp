@@ -1,5 +1,5 @@
-// world/vm_listing.cpp: the code listing of a bytecode block, one instruction per console line.
-#include "world/vm_listing.h"
+// vm/vm_listing.cpp: the code listing of a bytecode block, one instruction per console line.
+#include "vm/vm_listing.h"
 
 #include <cstring>
 
@@ -8,7 +8,7 @@
 #include "core/text_buffer.h"
 #include "core/variable_names.h"
 #include "core/vm_buffer.h"
-#include "world/vm_exec.h"
+#include "vm/vm_exec.h"
 
 bool VM_CodeListing = false;
 

@@ -1,4 +1,4 @@
-// world/vm_listing.h: the code listing: one line per instruction with its address, bytes, mnemonic, type suffixes and operand.
+// vm/vm_listing.h: the code listing: one line per instruction with its address, bytes, mnemonic, type suffixes and operand.
 #pragma once
 
 #include <cstdint>

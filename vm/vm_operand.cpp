@@ -1,5 +1,5 @@
-// world/vm_operand.cpp: taking typed and variable operands off the VM stack and laying out the operators' result slot.
-#include "world/vm_operand.h"
+// vm/vm_operand.cpp: taking typed and variable operands off the VM stack and laying out the operators' result slot.
+#include "vm/vm_operand.h"
 
 namespace {
 

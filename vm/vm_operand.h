@@ -1,4 +1,4 @@
-// world/vm_operand.h: how the operator handlers take their operands off the VM stack and leave their result.
+// vm/vm_operand.h: how the operator handlers take their operands off the VM stack and leave their result.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "library/math_routines.h"
-#include "world/vm_exec.h"
+#include "vm/vm_exec.h"
 
 enum class VMOperand : uint8_t { Real, Float, Int32, Int64, Bool, String, Undefined, Unresolved };
 

@@ -1,10 +1,10 @@
-// world/vm_operators_arith.cpp: the typed arithmetic handlers add, sub, mul, div, rem and mod with their promotions and refusals.
+// vm/vm_operators_arith.cpp: the typed arithmetic handlers add, sub, mul, div, rem and mod with their promotions and refusals.
 #include <cmath>
 #include <cstring>
 
 #include "core/script_object_services.h"
 #include "core/value_convert.h"
-#include "world/vm_operand.h"
+#include "vm/vm_operand.h"
 
 namespace {
 

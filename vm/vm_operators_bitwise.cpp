@@ -1,7 +1,7 @@
-// world/vm_operators_bitwise.cpp: the typed bitwise handlers and, or, xor and the shifts shl and shr.
+// vm/vm_operators_bitwise.cpp: the typed bitwise handlers and, or, xor and the shifts shl and shr.
 #include "core/script_object_services.h"
 #include "core/value_convert.h"
-#include "world/vm_operand.h"
+#include "vm/vm_operand.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-// world/vm_operators_compare.cpp: the typed comparison `set` with the epsilon rule and its kinds, and `neg` and `not` in place.
+// vm/vm_operators_compare.cpp: the typed comparison `set` with the epsilon rule and its kinds, and `neg` and `not` in place.
 #include <cstring>
 
 #include "core/script_object_services.h"
 #include "core/value_convert.h"
 #include "library/math_routines.h"
 #include "library/value_compare.h"
-#include "world/vm_operand.h"
+#include "vm/vm_operand.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// world/vm_push_pop.cpp: the handlers that move data between the VM stack and variables of every scope, immediates and strings.
+// vm/vm_push_pop.cpp: the handlers that move data between the VM stack and variables of every scope, immediates and strings.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,9 +16,9 @@
 #include "world/instance.h"
 #include "world/object_names.h"
 #include "world/variable_access.h"
-#include "world/vm_debug.h"
-#include "world/vm_exec.h"
-#include "world/vm_fast_ops.h"
+#include "vm/vm_debug.h"
+#include "vm/vm_exec.h"
+#include "vm/vm_fast_ops.h"
 
 namespace {
 

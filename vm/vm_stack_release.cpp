@@ -1,5 +1,5 @@
-// world/vm_stack_release.cpp: releasing what a frame's stack still holds when a run stops before popping it.
-#include "world/vm_stack_release.h"
+// vm/vm_stack_release.cpp: releasing what a frame's stack still holds when a run stops before popping it.
+#include "vm/vm_stack_release.h"
 
 #include <cstring>
 #include <vector>
@@ -9,11 +9,11 @@
 #include "core/rvalue.h"
 #include "core/vm_buffer.h"
 #include "core/vm_verify.h"
-#include "world/vm_exec.h"
+#include "vm/vm_exec.h"
 
 namespace {
 
-// With-block records as world/vm_with.cpp lays them out, lowest address first: the list form
+// With-block records as vm/vm_with.cpp lays them out, lowest address first: the list form
 // {marker, cursor, list, other, self}, or {instances still to visit..., null, other, self}.
 constexpr int64_t kWord = int64_t(sizeof(void*));
 constexpr uintptr_t kListMarker = ~uintptr_t(0);

@@ -1,4 +1,4 @@
-// world/vm_stack_release.h: releasing what a frame's stack still holds when a run stops before popping it.
+// vm/vm_stack_release.h: releasing what a frame's stack still holds when a run stops before popping it.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,10 @@
-// world/vm_with.cpp: with-blocks in the bytecode: `pushenv` gathers the target's instances, `popenv` visits the next or leaves.
+// vm/vm_with.cpp: with-blocks in the bytecode: `pushenv` gathers the target's instances, `popenv` visits the next or leaves.
 #include <cstring>
 
 #include "core/memory_manager.h"
 #include "world/instance.h"
 #include "world/instance_id_map.h"
-#include "world/vm_exec.h"
+#include "vm/vm_exec.h"
 #include "world/with_iterator.h"
 
 namespace {

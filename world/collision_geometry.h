@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "resources/sprite.h"
+#include "resources/sprites/sprite.h"
 
 struct RotatedPoint {
     double x, y;

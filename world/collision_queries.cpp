@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "library/ds_list.h"
+#include "library/ds/ds_list.h"
 #include "world/collision_geometry.h"
 #include "world/collision_tree.h"
 #include "world/instance.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/frame_hooks.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 #include "world/collision_geometry.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "core/frame_hooks.h"
-#include "resources/skeleton_sprite.h"
-#include "resources/sprite.h"
+#include "resources/sprites/skeleton_sprite.h"
+#include "resources/sprites/sprite.h"
 #include "world/collision_geometry.h"
 #include "world/instance.h"
 

@@ -5,7 +5,7 @@
 #include "core/console.h"
 #include "core/rvalue.h"
 #include "core/variable_names.h"
-#include "library/buffer.h"
+#include "library/buffers/buffer.h"
 #include "library/saved_reader.h"
 #include "library/value_record.h"
 #include "world/instance.h"

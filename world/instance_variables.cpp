@@ -1,8 +1,8 @@
 // world/instance_variables.cpp: the accessors of the instance's own built-in variables.
 #include "world/instance_variables.h"
 
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 #include "world/instance.h"
 #include "world/instance_array.h"
 #include "world/layer_hooks.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "library/random.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 #include "world/collision_geometry.h"
 #include "world/collision_tree.h"
 #include "world/instance.h"

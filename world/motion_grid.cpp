@@ -8,8 +8,8 @@
 
 #include "core/error_report.h"
 #include "graphics/draw_primitives.h"
-#include "library/ds_grid.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_grid.h"
+#include "library/ds/ds_tables.h"
 #include "resources/path.h"
 #include "world/instance.h"
 

@@ -14,9 +14,9 @@
 #include "core/shared_array.h"
 #include "core/value_text.h"
 #include "host/skeleton/skeleton.h"
-#include "resources/skeleton_sprite.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/skeleton_sprite.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 #include "world/instance.h"
 #include "world/instance_id_map.h"
 

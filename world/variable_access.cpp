@@ -13,7 +13,7 @@
 #include "core/script_object_services.h"
 #include "core/shared_array.h"
 #include "core/variable_names.h"
-#include "library/buffer.h"
+#include "library/buffers/buffer.h"
 #include "world/instance.h"
 #include "world/instance_lookup.h"
 #include "world/object_names.h"

@@ -4,7 +4,7 @@
 #include "game/unit_support.h"
 #include "game/units.h"
 #include "graphics/draw_primitives.h"
-#include "resources/text.h"
+#include "resources/fonts/text.h"
 #include "room/instance_commands.h"
 
 namespace mincery {

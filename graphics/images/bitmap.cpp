@@ -1,5 +1,5 @@
-// graphics/bitmap.cpp: TBitmap: one memory-manager block laid out like a BMP file, and the BMP stream reader.
-#include "graphics/bitmap.h"
+// graphics/images/bitmap.cpp: TBitmap: one memory-manager block laid out like a BMP file, and the BMP stream reader.
+#include "graphics/images/bitmap.h"
 
 #include <cassert>
 #include <climits>

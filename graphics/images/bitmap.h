@@ -1,4 +1,4 @@
-// graphics/bitmap.h: the neutral picture pictures pass through (IBitmap) and its BMP-block implementation (TBitmap).
+// graphics/images/bitmap.h: the neutral picture pictures pass through (IBitmap) and its BMP-block implementation (TBitmap).
 #pragma once
 
 #include <cstddef>

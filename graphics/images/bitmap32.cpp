@@ -1,12 +1,12 @@
-// graphics/bitmap32.cpp: CBitmap32: construction from other pictures, edge treatments and pixel operations.
-#include "graphics/bitmap32.h"
+// graphics/images/bitmap32.cpp: CBitmap32: construction from other pictures, edge treatments and pixel operations.
+#include "graphics/images/bitmap32.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
 #include "core/memory_manager.h"
-#include "graphics/bitmap.h"
+#include "graphics/images/bitmap.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// graphics/bitmap32.h: CBitmap32, the 32-bit picture each sprite and background frame keeps, and its pixel operations.
+// graphics/images/bitmap32.h: CBitmap32, the 32-bit picture each sprite and background frame keeps, and its pixel operations.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,10 @@
-// graphics/bitmap32_gradient.cpp: the colour gradients behind background creation, and the colour mix they use.
+// graphics/images/bitmap32_gradient.cpp: the colour gradients behind background creation, and the colour mix they use.
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
-#include "graphics/bitmap.h"
-#include "graphics/bitmap32.h"
+#include "graphics/images/bitmap.h"
+#include "graphics/images/bitmap32.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-// graphics/bitmap_loader.cpp: the one-frame loader built from an already decoded 32-bit image.
-#include "graphics/bitmap_loader.h"
+// graphics/images/bitmap_loader.cpp: the one-frame loader built from an already decoded 32-bit image.
+#include "graphics/images/bitmap_loader.h"
 
 #include <cassert>
 #include <climits>
 #include <cstring>
 
 #include "core/memory_manager.h"
-#include "graphics/bitmap.h"
+#include "graphics/images/bitmap.h"
 
 BitmapLoader::BitmapLoader(uint8_t* ownedBlock, int32_t size) : block(ownedBlock), blockSize(size) {}
 

@@ -1,4 +1,4 @@
-// graphics/bitmap_loader.h: hands out the frames of a decoded image as TBitmaps (always one frame here).
+// graphics/images/bitmap_loader.h: hands out the frames of a decoded image as TBitmaps (always one frame here).
 #pragma once
 
 #include <cstdint>

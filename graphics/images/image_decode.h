@@ -1,4 +1,4 @@
-// graphics/image_decode.h: PNG, JPEG and GIF file data in memory turned into 32-bit pixels.
+// graphics/images/image_decode.h: PNG, JPEG and GIF file data in memory turned into 32-bit pixels.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// graphics/image_gif.cpp: the first image of a GIF file (giflib) placed on its logical screen as 32-bit pixels.
+// graphics/images/image_gif.cpp: the first image of a GIF file (giflib) placed on its logical screen as 32-bit pixels.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/memory_manager.h"
-#include "graphics/image_decode.h"
+#include "graphics/images/image_decode.h"
 
 namespace {
 

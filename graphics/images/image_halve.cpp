@@ -1,7 +1,7 @@
-// graphics/image_halve.cpp: the 2 x 2 box-filter reduction behind texture scaling.
+// graphics/images/image_halve.cpp: the 2 x 2 box-filter reduction behind texture scaling.
 #include <algorithm>
 
-#include "graphics/image_decode.h"
+#include "graphics/images/image_decode.h"
 
 void Image_HalveBox2x2(int32_t dstWidth, int32_t dstHeight, uint32_t* dst, int32_t srcWidth, int32_t srcHeight,
                        const uint32_t* src) {

@@ -1,4 +1,4 @@
-// graphics/image_jpeg.cpp: JPEG file data to 32-bit pixels through libjpeg, failing instead of exiting.
+// graphics/images/image_jpeg.cpp: JPEG file data to 32-bit pixels through libjpeg, failing instead of exiting.
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 
 #include <jerror.h>
@@ -7,7 +7,7 @@
 #include <csetjmp>
 
 #include "core/memory_manager.h"
-#include "graphics/image_decode.h"
+#include "graphics/images/image_decode.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// graphics/image_png.cpp: the one shared PNG decoder (libpng) and its scaled load and size query.
+// graphics/images/image_png.cpp: the one shared PNG decoder (libpng) and its scaled load and size query.
 #include <png.h>
 
 #include <csetjmp>
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/console.h"
-#include "graphics/image_decode.h"
+#include "graphics/images/image_decode.h"
 #include "graphics/texture_scale.h"
 
 struct PngDecoder {

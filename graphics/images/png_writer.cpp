@@ -1,5 +1,5 @@
-// graphics/png_writer.cpp: write_png_file: 8-bit RGBA PNG files through libpng, into the save area.
-#include "graphics/png_writer.h"
+// graphics/images/png_writer.cpp: write_png_file: 8-bit RGBA PNG files through libpng, into the save area.
+#include "graphics/images/png_writer.h"
 
 #include <png.h>
 

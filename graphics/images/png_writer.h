@@ -1,4 +1,4 @@
-// graphics/png_writer.h: writes 32-bit pictures to PNG files in the save area.
+// graphics/images/png_writer.h: writes 32-bit pictures to PNG files in the save area.
 #pragma once
 
 #include <cstdint>

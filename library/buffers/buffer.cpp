@@ -1,5 +1,5 @@
-// library/buffer.cpp: the byte buffer's block, its typed helpers for engine code and its raw byte transfers.
-#include "library/buffer.h"
+// library/buffers/buffer.cpp: the byte buffer's block, its typed helpers for engine code and its raw byte transfers.
+#include "library/buffers/buffer.h"
 
 #include <atomic>
 

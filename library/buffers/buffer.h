@@ -1,4 +1,4 @@
-// library/buffer.h: byte buffers: typed values, a cursor with alignment, and fixed, grow and wrap ends.
+// library/buffers/buffer.h: byte buffers: typed values, a cursor with alignment, and fixed, grow and wrap ends.
 #pragma once
 
 #include <cstdint>

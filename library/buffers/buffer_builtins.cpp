@@ -1,5 +1,5 @@
-// library/buffer_builtins.cpp: the buffer_* built-ins over the buffer table, and asynchronous save and load groups.
-#include "library/buffer_builtins.h"
+// library/buffers/buffer_builtins.cpp: the buffer_* built-ins over the buffer table, and asynchronous save and load groups.
+#include "library/buffers/buffer_builtins.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,9 +12,9 @@
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 #include "library/async_requests.h"
-#include "library/buffer_standard.h"
-#include "library/buffer_table.h"
-#include "library/ds_map.h"
+#include "library/buffers/buffer_standard.h"
+#include "library/buffers/buffer_table.h"
+#include "library/ds/ds_map.h"
 #include "library/path_list.h"
 #include "library/save_area.h"
 

@@ -1,8 +1,8 @@
-// library/buffer_copy.cpp: the copy engine between a block and a buffer, with wrapping on either side.
+// library/buffers/buffer_copy.cpp: the copy engine between a block and a buffer, with wrapping on either side.
 #include <algorithm>
 #include <cstring>
 
-#include "library/buffer.h"
+#include "library/buffers/buffer.h"
 
 namespace {
 

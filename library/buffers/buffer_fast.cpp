@@ -1,5 +1,5 @@
-// library/buffer_fast.cpp: single-byte reads and writes of the fast buffer.
-#include "library/buffer_fast.h"
+// library/buffers/buffer_fast.cpp: single-byte reads and writes of the fast buffer.
+#include "library/buffers/buffer_fast.h"
 
 #include "core/argument_fetch.h"
 

@@ -1,7 +1,7 @@
-// library/buffer_fast.h: the byte-only buffer behind buffer_fast.
+// library/buffers/buffer_fast.h: the byte-only buffer behind buffer_fast.
 #pragma once
 
-#include "library/buffer_standard.h"
+#include "library/buffers/buffer_standard.h"
 
 // Reads and writes buffer_u8 only, without alignment, growth or wrapping, and never moves the used
 // size; failures are result codes alone (-4 another type, -2 at the end) with the value real 0.

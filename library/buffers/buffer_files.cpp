@@ -1,11 +1,11 @@
-// library/buffer_files.cpp: a buffer's save, load, base64 text and digests.
+// library/buffers/buffer_files.cpp: a buffer's save, load, base64 text and digests.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "core/memory_manager.h"
 #include "library/base64.h"
-#include "library/buffer_standard.h"
+#include "library/buffers/buffer_standard.h"
 #include "library/md5.h"
 #include "library/save_area.h"
 #include "library/sha1.h"

@@ -1,5 +1,5 @@
-// library/buffer_standard.cpp: typed reads and writes at an aligned cursor, seeks, pokes, fills and resizes.
-#include "library/buffer_standard.h"
+// library/buffers/buffer_standard.cpp: typed reads and writes at an aligned cursor, seeks, pokes, fills and resizes.
+#include "library/buffers/buffer_standard.h"
 
 #include <zlib.h>
 
@@ -9,7 +9,7 @@
 #include "core/argument_fetch.h"
 #include "core/console.h"
 #include "core/memory_manager.h"
-#include "library/buffer_value.h"
+#include "library/buffers/buffer_value.h"
 
 namespace {
 

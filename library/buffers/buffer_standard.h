@@ -1,7 +1,7 @@
-// library/buffer_standard.h: the byte buffer that scripts and engine code create for fixed, grow and wrap kinds.
+// library/buffers/buffer_standard.h: the byte buffer that scripts and engine code create for fixed, grow and wrap kinds.
 #pragma once
 
-#include "library/buffer.h"
+#include "library/buffers/buffer.h"
 
 class Buffer_Standard : public IBuffer {
 public:

@@ -1,10 +1,10 @@
-// library/buffer_surface.cpp: pixels between byte buffers and surfaces, through the transfer hooks.
-#include "library/buffer.h"
+// library/buffers/buffer_surface.cpp: pixels between byte buffers and surfaces, through the transfer hooks.
+#include "library/buffers/buffer.h"
 
 #include <cstring>
 
 #include "core/memory_manager.h"
-#include "library/buffer_transfer_hooks.h"
+#include "library/buffers/buffer_transfer_hooks.h"
 
 BufferTransferHooks Buffer_TransferHooks;
 

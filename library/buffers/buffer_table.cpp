@@ -1,12 +1,12 @@
-// library/buffer_table.cpp: the byte-buffer table and its allocation lock.
-#include "library/buffer_table.h"
+// library/buffers/buffer_table.cpp: the byte-buffer table and its allocation lock.
+#include "library/buffers/buffer_table.h"
 
 #include <vector>
 
 #include "core/error_report.h"
 #include "core/mutex.h"
-#include "library/buffer_fast.h"
-#include "library/buffer_standard.h"
+#include "library/buffers/buffer_fast.h"
+#include "library/buffers/buffer_standard.h"
 
 namespace {
 

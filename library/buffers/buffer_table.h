@@ -1,4 +1,4 @@
-// library/buffer_table.h: the table of byte buffers that scripts and other modules name by index.
+// library/buffers/buffer_table.h: the table of byte buffers that scripts and other modules name by index.
 #pragma once
 
 #include <cstdint>

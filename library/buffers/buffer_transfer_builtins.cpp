@@ -1,12 +1,12 @@
-// library/buffer_transfer_builtins.cpp: the buffer built-ins that move bytes between buffers and surfaces or vertex buffers.
+// library/buffers/buffer_transfer_builtins.cpp: the buffer built-ins that move bytes between buffers and surfaces or vertex buffers.
 #include <string>
 
 #include "core/argument_fetch.h"
 #include "core/error_report.h"
-#include "library/buffer.h"
-#include "library/buffer_builtins.h"
-#include "library/buffer_table.h"
-#include "library/buffer_transfer_hooks.h"
+#include "library/buffers/buffer.h"
+#include "library/buffers/buffer_builtins.h"
+#include "library/buffers/buffer_table.h"
+#include "library/buffers/buffer_transfer_hooks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// library/buffer_transfer_hooks.h: what the buffer built-ins ask of surfaces and vertex buffers above them; the runner fills it at start-up.
+// library/buffers/buffer_transfer_hooks.h: what the buffer built-ins ask of surfaces and vertex buffers above them; the runner fills it at start-up.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,10 @@
-// library/buffer_value.cpp: a script value to the bytes of a buffer value type and back.
-#include "library/buffer_value.h"
+// library/buffers/buffer_value.cpp: a script value to the bytes of a buffer value type and back.
+#include "library/buffers/buffer_value.h"
 
 #include <cstring>
 
 #include "core/argument_fetch.h"
-#include "library/buffer.h"
+#include "library/buffers/buffer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// library/buffer_value.h: a script value to the bytes of a buffer value type and back.
+// library/buffers/buffer_value.h: a script value to the bytes of a buffer value type and back.
 #pragma once
 
 #include <cstdint>

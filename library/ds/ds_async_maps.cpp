@@ -1,10 +1,10 @@
-// library/ds_async_maps.cpp: the ds_map store and the request list behind the asynchronous-event hooks.
-#include "library/ds_async_maps.h"
+// library/ds/ds_async_maps.cpp: the ds_map store and the request list behind the asynchronous-event hooks.
+#include "library/ds/ds_async_maps.h"
 
 #include <vector>
 
 #include "library/async_requests.h"
-#include "library/ds_map.h"
+#include "library/ds/ds_map.h"
 
 int32_t DsMap_CreateFromAsyncPairs(const AsyncMapPair* pairs, int32_t count) {
     std::vector<DsMapPair> entries;

@@ -1,4 +1,4 @@
-// library/ds_async_maps.h: the ds_map store and the request list behind the asynchronous-event hooks that lower layers post through.
+// library/ds/ds_async_maps.h: the ds_map store and the request list behind the asynchronous-event hooks that lower layers post through.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,10 @@
-// library/ds_builtins.cpp: ds_set_precision, ds_exists and the registration of the whole data-structure family.
-#include "library/ds_builtins.h"
+// library/ds/ds_builtins.cpp: ds_set_precision, ds_exists and the registration of the whole data-structure family.
+#include "library/ds/ds_builtins.h"
 
 #include <iterator>
 
 #include "core/argument_fetch.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_tables.h"
 #include "library/value_compare.h"
 
 namespace {

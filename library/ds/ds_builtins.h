@@ -1,4 +1,4 @@
-// library/ds_builtins.h: the data-structure built-in family and the routines of it that other modules call.
+// library/ds/ds_builtins.h: the data-structure built-in family and the routines of it that other modules call.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 // that order (130 rows), and makes "DsMutex".
 void RegisterDataStructureFunctions();
 
-// Each family's rows in registration order (library/ds_*_builtins.cpp).
+// Each family's rows in registration order (library/ds/ds_*_builtins.cpp).
 struct DsFamilyRows {
     const BuiltinRow* rows;
     size_t count;

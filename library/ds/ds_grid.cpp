@@ -1,5 +1,5 @@
-// library/ds_grid.cpp: CDS_Grid: sizes, cell operations over rectangles, disks and grid regions, statistics, searches, sort and shuffle.
-#include "library/ds_grid.h"
+// library/ds/ds_grid.cpp: CDS_Grid: sizes, cell operations over rectangles, disks and grid regions, statistics, searches, sort and shuffle.
+#include "library/ds/ds_grid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-// library/ds_grid.h: CDS_Grid, the two-dimensional array of script values behind ds_grid, with its region operations.
+// library/ds/ds_grid.h: CDS_Grid, the two-dimensional array of script values behind ds_grid, with its region operations.
 #pragma once
 
 #include <cstdint>

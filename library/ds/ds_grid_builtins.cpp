@@ -1,12 +1,12 @@
-// library/ds_grid_builtins.cpp: the ds_priority and ds_grid built-ins, and the switch between checked and unchecked cell access.
+// library/ds/ds_grid_builtins.cpp: the ds_priority and ds_grid built-ins, and the switch between checked and unchecked cell access.
 #include <iterator>
 
 #include "core/argument_fetch.h"
 #include "core/console.h"
-#include "library/ds_builtins.h"
-#include "library/ds_grid.h"
-#include "library/ds_priority.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_builtins.h"
+#include "library/ds/ds_grid.h"
+#include "library/ds/ds_priority.h"
+#include "library/ds/ds_tables.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-// library/ds_id_access.cpp: maps and lists reached by id with plain keys and values.
-#include "library/ds_id_access.h"
+// library/ds/ds_id_access.cpp: maps and lists reached by id with plain keys and values.
+#include "library/ds/ds_id_access.h"
 
 #include "core/mutex.h"
 #include "core/value_convert.h"
-#include "library/ds_list.h"
-#include "library/ds_map.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_list.h"
+#include "library/ds/ds_map.h"
+#include "library/ds/ds_tables.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// library/ds_id_access.h: maps and lists reached by id with plain keys and values, for modules that hold only ids.
+// library/ds/ds_id_access.h: maps and lists reached by id with plain keys and values, for modules that hold only ids.
 #pragma once
 
 #include <cstdint>

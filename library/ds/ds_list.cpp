@@ -1,5 +1,5 @@
-// library/ds_list.cpp: CDS_List: growth, insertion and removal, search, sort, shuffle and the nested clear.
-#include "library/ds_list.h"
+// library/ds/ds_list.cpp: CDS_List: growth, insertion and removal, search, sort, shuffle and the nested clear.
+#include "library/ds/ds_list.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/memory_manager.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_tables.h"
 #include "library/random.h"
 #include "library/value_compare.h"
 

@@ -1,4 +1,4 @@
-// library/ds_list.h: CDS_List, the growable array of script values behind ds_list.
+// library/ds/ds_list.h: CDS_List, the growable array of script values behind ds_list.
 #pragma once
 
 #include <cstdint>

@@ -1,14 +1,14 @@
-// library/ds_list_builtins.cpp: the ds_stack, ds_queue and ds_list built-ins.
+// library/ds/ds_list_builtins.cpp: the ds_stack, ds_queue and ds_list built-ins.
 #include <iterator>
 #include <string>
 
 #include "core/argument_fetch.h"
 #include "core/error_report.h"
-#include "library/ds_builtins.h"
-#include "library/ds_list.h"
-#include "library/ds_queue.h"
-#include "library/ds_stack.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_builtins.h"
+#include "library/ds/ds_list.h"
+#include "library/ds/ds_queue.h"
+#include "library/ds/ds_stack.h"
+#include "library/ds/ds_tables.h"
 
 namespace {
 

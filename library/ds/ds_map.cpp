@@ -1,12 +1,12 @@
-// library/ds_map.cpp: CDS_Map: buckets in a fixed iteration order, the hash index beside them, and the map routines other modules call.
-#include "library/ds_map.h"
+// library/ds/ds_map.cpp: CDS_Map: buckets in a fixed iteration order, the hash index beside them, and the map routines other modules call.
+#include "library/ds/ds_map.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/memory_manager.h"
 #include "core/mutex.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_tables.h"
 #include "library/value_compare.h"
 
 namespace {

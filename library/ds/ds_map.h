@@ -1,4 +1,4 @@
-// library/ds_map.h: CDS_Map, the hash map from script value to script value behind ds_map and the asynchronous-event maps.
+// library/ds/ds_map.h: CDS_Map, the hash map from script value to script value behind ds_map and the asynchronous-event maps.
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,15 @@
-// library/ds_map_builtins.cpp: the ds_map built-ins, each run whole under "DsMutex".
+// library/ds/ds_map_builtins.cpp: the ds_map built-ins, each run whole under "DsMutex".
 #include <iterator>
 #include <string>
 
 #include "core/argument_fetch.h"
 #include "core/error_report.h"
 #include "core/mutex.h"
-#include "library/ds_builtins.h"
-#include "library/ds_list.h"
-#include "library/ds_map.h"
-#include "library/ds_map_secure.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_builtins.h"
+#include "library/ds/ds_list.h"
+#include "library/ds/ds_map.h"
+#include "library/ds/ds_map_secure.h"
+#include "library/ds/ds_tables.h"
 
 namespace {
 

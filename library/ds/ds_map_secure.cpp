@@ -1,5 +1,5 @@
-// library/ds_map_secure.cpp: the machine-bound header, the secure text and the four secure save and load built-ins.
-#include "library/ds_map_secure.h"
+// library/ds/ds_map_secure.cpp: the machine-bound header, the secure text and the four secure save and load built-ins.
+#include "library/ds/ds_map_secure.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,8 +11,8 @@
 #include "core/memory_manager.h"
 #include "host/system/system_file.h"
 #include "library/base64.h"
-#include "library/buffer.h"
-#include "library/buffer_table.h"
+#include "library/buffers/buffer.h"
+#include "library/buffers/buffer_table.h"
 #include "library/json_convert.h"
 #include "library/save_area.h"
 #include "library/sha1.h"

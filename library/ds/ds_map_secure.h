@@ -1,4 +1,4 @@
-// library/ds_map_secure.h: ds_map secure save: a map's JSON as base64 behind a header bound to this machine.
+// library/ds/ds_map_secure.h: ds_map secure save: a map's JSON as base64 behind a header bound to this machine.
 #pragma once
 
 #include <cstdint>

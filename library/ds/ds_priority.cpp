@@ -1,5 +1,5 @@
-// library/ds_priority.cpp: CDS_Priority: linear searches for the extreme priority and removal by moving the last item.
-#include "library/ds_priority.h"
+// library/ds/ds_priority.cpp: CDS_Priority: linear searches for the extreme priority and removal by moving the last item.
+#include "library/ds/ds_priority.h"
 
 #include "core/memory_manager.h"
 #include "library/value_compare.h"

@@ -1,4 +1,4 @@
-// library/ds_priority.h: CDS_Priority, the unsorted priority queue of script values behind ds_priority.
+// library/ds/ds_priority.h: CDS_Priority, the unsorted priority queue of script values behind ds_priority.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// library/ds_queue.cpp: CDS_Queue: growth at the tail and the compaction that keeps a steady queue's array bounded.
-#include "library/ds_queue.h"
+// library/ds/ds_queue.cpp: CDS_Queue: growth at the tail and the compaction that keeps a steady queue's array bounded.
+#include "library/ds/ds_queue.h"
 
 #include "core/memory_manager.h"
 

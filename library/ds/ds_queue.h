@@ -1,4 +1,4 @@
-// library/ds_queue.h: CDS_Queue, the first-in first-out queue of script values behind ds_queue.
+// library/ds/ds_queue.h: CDS_Queue, the first-in first-out queue of script values behind ds_queue.
 #pragma once
 
 #include <cstdint>

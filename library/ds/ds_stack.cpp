@@ -1,5 +1,5 @@
-// library/ds_stack.cpp: CDS_Stack: growth by sixteen slots, clearing and copies.
-#include "library/ds_stack.h"
+// library/ds/ds_stack.cpp: CDS_Stack: growth by sixteen slots, clearing and copies.
+#include "library/ds/ds_stack.h"
 
 #include "core/memory_manager.h"
 

@@ -1,4 +1,4 @@
-// library/ds_stack.h: CDS_Stack, the stack of script values behind ds_stack.
+// library/ds/ds_stack.h: CDS_Stack, the stack of script values behind ds_stack.
 #pragma once
 
 #include <cstdint>

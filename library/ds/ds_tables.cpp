@@ -1,5 +1,5 @@
-// library/ds_tables.cpp: the six id tables, "DsMutex", id checks, nested marks and the destruction of everything at game end.
-#include "library/ds_tables.h"
+// library/ds/ds_tables.cpp: the six id tables, "DsMutex", id checks, nested marks and the destruction of everything at game end.
+#include "library/ds/ds_tables.h"
 
 #include <algorithm>
 #include <vector>
@@ -7,12 +7,12 @@
 #include "core/error_report.h"
 #include "core/mutex.h"
 #include "core/value_convert.h"
-#include "library/ds_grid.h"
-#include "library/ds_list.h"
-#include "library/ds_map.h"
-#include "library/ds_priority.h"
-#include "library/ds_queue.h"
-#include "library/ds_stack.h"
+#include "library/ds/ds_grid.h"
+#include "library/ds/ds_list.h"
+#include "library/ds/ds_map.h"
+#include "library/ds/ds_priority.h"
+#include "library/ds/ds_queue.h"
+#include "library/ds/ds_stack.h"
 
 DsSlotTable<CDS_Map> DsMaps;
 DsSlotTable<CDS_Stack> DsStacks;

@@ -1,4 +1,4 @@
-// library/ds_tables.h: the six id tables of the data structures, their lock, id allocation and checks, and nested destruction.
+// library/ds/ds_tables.h: the six id tables of the data structures, their lock, id allocation and checks, and nested destruction.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// library/ds_text.cpp: the data-structure text format: value records and each structure's writer and reader.
-#include "library/ds_text.h"
+// library/ds/ds_text.cpp: the data-structure text format: value records and each structure's writer and reader.
+#include "library/ds/ds_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,12 +7,12 @@
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "core/shared_array.h"
-#include "library/ds_grid.h"
-#include "library/ds_list.h"
-#include "library/ds_map.h"
-#include "library/ds_priority.h"
-#include "library/ds_queue.h"
-#include "library/ds_stack.h"
+#include "library/ds/ds_grid.h"
+#include "library/ds/ds_list.h"
+#include "library/ds/ds_map.h"
+#include "library/ds/ds_priority.h"
+#include "library/ds/ds_queue.h"
+#include "library/ds/ds_stack.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// library/ds_text.h: the data-structure text format: a little-endian byte record as upper-case hexadecimal text.
+// library/ds/ds_text.h: the data-structure text format: a little-endian byte record as upper-case hexadecimal text.
 #pragma once
 
 #include <cstdint>

@@ -13,8 +13,8 @@
 #include "net/debugger/debug_io.h"
 #include "net/debugger/debug_link.h"
 #include "net/debugger/debug_watch.h"
-#include "world/vm_debug.h"
-#include "world/vm_exec.h"
+#include "vm/vm_debug.h"
+#include "vm/vm_exec.h"
 
 Breakpoint Breakpoints[kBreakpointCount];
 

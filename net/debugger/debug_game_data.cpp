@@ -22,7 +22,7 @@
 #include "world/object_table.h"
 #include "world/timeline.h"
 #include "world/timeline_table.h"
-#include "world/vm_exec.h"
+#include "vm/vm_exec.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/object_base.h"
 #include "core/rvalue.h"
 #include "core/vm_buffer.h"
-#include "world/vm_debug.h"
+#include "vm/vm_debug.h"
 
 namespace {
 

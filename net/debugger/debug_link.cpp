@@ -24,9 +24,9 @@
 #include "net/vx_socket.h"
 #include "world/instance.h"
 #include "world/room_instances.h"
-#include "world/vm_debug.h"
-#include "world/vm_exec.h"
-#include "world/vm_interpreter.h"
+#include "vm/vm_debug.h"
+#include "vm/vm_exec.h"
+#include "vm/vm_interpreter.h"
 
 DebuggerState Debugger;
 DebugShellHooks DebugShell_Hooks;

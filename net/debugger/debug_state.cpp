@@ -16,15 +16,15 @@
 #include "graphics/render_state.h"
 #include "graphics/surface.h"
 #include "graphics/texture_slots.h"
-#include "library/buffer_standard.h"
-#include "library/ds_tables.h"
+#include "library/buffers/buffer_standard.h"
+#include "library/ds/ds_tables.h"
 #include "net/debugger/debug_handles.h"
 #include "net/debugger/debug_io.h"
 #include "net/debugger/debug_link.h"
 #include "net/debugger/debug_values.h"
 #include "world/instance.h"
 #include "world/room_instances.h"
-#include "world/vm_exec.h"
+#include "vm/vm_exec.h"
 
 namespace {
 

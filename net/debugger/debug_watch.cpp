@@ -14,8 +14,8 @@
 #include "net/debugger/debug_io.h"
 #include "net/debugger/debug_values.h"
 #include "world/instance.h"
-#include "world/vm_debug.h"
-#include "world/vm_exec.h"
+#include "vm/vm_debug.h"
+#include "vm/vm_exec.h"
 
 namespace {
 

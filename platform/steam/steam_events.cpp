@@ -2,7 +2,7 @@
 #include "platform/steam/steam_events.h"
 
 #include "library/async_requests.h"
-#include "library/ds_id_access.h"
+#include "library/ds/ds_id_access.h"
 
 int32_t Steam_TakeRequestId() { return AsyncRequests_TakeId(); }
 

@@ -13,8 +13,8 @@
 #include "core/mutex.h"
 #include "library/async_requests.h"
 #include "library/base64.h"
-#include "library/buffer.h"
-#include "library/buffer_table.h"
+#include "library/buffers/buffer.h"
+#include "library/buffers/buffer_table.h"
 #include "platform/steam/steam.h"
 #include "platform/steam/steam_events.h"
 

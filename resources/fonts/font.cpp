@@ -1,5 +1,5 @@
-// resources/font.cpp: CFontLR's life: construction of the game-data, sprite and default kinds, and release.
-#include "resources/font.h"
+// resources/fonts/font.cpp: CFontLR's life: construction of the game-data, sprite and default kinds, and release.
+#include "resources/fonts/font.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -14,8 +14,8 @@
 #include "graphics/texture_slots.h"
 #include "library/utf8.h"
 #include "resources/chunk_view.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-// resources/font.h: CFontLR, a font of one of four kinds (game data, TrueType, sprite, built-in default),
+// resources/fonts/font.h: CFontLR, a font of one of four kinds (game data, TrueType, sprite, built-in default),
 // its glyph records, glyph look-up and the drawing of one line of text. Main thread only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "resources/glyph_cache.h"
+#include "resources/fonts/glyph_cache.h"
 
 struct BuiltinGlyph;
 struct ChunkView;

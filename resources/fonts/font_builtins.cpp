@@ -1,12 +1,12 @@
-// resources/font_builtins.cpp: the font_* built-ins.
-#include "resources/font_builtins.h"
+// resources/fonts/font_builtins.cpp: the font_* built-ins.
+#include "resources/fonts/font_builtins.h"
 
 #include "core/argument_fetch.h"
 #include "core/error_report.h"
 #include "core/rvalue.h"
-#include "resources/font.h"
-#include "resources/font_table.h"
-#include "resources/sprite_table.h"
+#include "resources/fonts/font.h"
+#include "resources/fonts/font_table.h"
+#include "resources/sprites/sprite_table.h"
 
 namespace {
 

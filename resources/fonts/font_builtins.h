@@ -1,4 +1,4 @@
-// resources/font_builtins.h: the font_* built-ins, registered with the resource family.
+// resources/fonts/font_builtins.h: the font_* built-ins, registered with the resource family.
 #pragma once
 
 struct RValue;

@@ -1,4 +1,4 @@
-// resources/font_draw.cpp: one line of text as glyph quads in the vertex batch, or as sprite frames.
+// resources/fonts/font_draw.cpp: one line of text as glyph quads in the vertex batch, or as sprite frames.
 #include <cmath>
 
 #include "graphics/colour.h"
@@ -8,9 +8,9 @@
 #include "graphics/texture_slots.h"
 #include "graphics/textured_quads.h"
 #include "graphics/vertex_batch.h"
-#include "resources/font.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/fonts/font.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 
 namespace {
 

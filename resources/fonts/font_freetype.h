@@ -1,4 +1,4 @@
-// resources/font_freetype.h: the process's one FreeType library, started by the font table.
+// resources/fonts/font_freetype.h: the process's one FreeType library, started by the font table.
 #pragma once
 
 struct FT_LibraryRec_;

@@ -1,5 +1,5 @@
-// resources/font_glyphs.cpp: glyph look-up with the fallback character, advances, widths and the font's textures.
-#include "resources/font.h"
+// resources/fonts/font_glyphs.cpp: glyph look-up with the fallback character, advances, widths and the font's textures.
+#include "resources/fonts/font.h"
 
 #include "graphics/gr_d3d.h"
 #include "graphics/texture_page_entry.h"

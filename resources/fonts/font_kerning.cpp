@@ -1,5 +1,5 @@
-// resources/font_kerning.cpp: kerning pairs from a face's kern table instead of a look-up of every pair of characters.
-#include "resources/font_kerning.h"
+// resources/fonts/font_kerning.cpp: kerning pairs from a face's kern table instead of a look-up of every pair of characters.
+#include "resources/fonts/font_kerning.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

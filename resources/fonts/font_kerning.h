@@ -1,10 +1,10 @@
-// resources/font_kerning.h: the kerning pairs of a font added at run time, looked up only for the glyph pairs the font lists.
+// resources/fonts/font_kerning.h: the kerning pairs of a font added at run time, looked up only for the glyph pairs the font lists.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "resources/font.h"
+#include "resources/fonts/font.h"
 
 struct FT_FaceRec_;
 

@@ -1,5 +1,5 @@
-// resources/font_table.cpp: the font table: FreeType's start, the FONT chunk, look-ups, additions and deletion.
-#include "resources/font_table.h"
+// resources/fonts/font_table.cpp: the font table: FreeType's start, the FONT chunk, look-ups, additions and deletion.
+#include "resources/fonts/font_table.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -12,12 +12,12 @@
 #include "library/utf8.h"
 #include "resources/chunk_readers.h"
 #include "resources/chunk_view.h"
-#include "resources/font.h"
-#include "resources/font_freetype.h"
+#include "resources/fonts/font.h"
+#include "resources/fonts/font_freetype.h"
 #include "resources/game_data.h"
 #include "resources/named_list.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 
 FontTableData FontTable;
 

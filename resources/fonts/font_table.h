@@ -1,4 +1,4 @@
-// resources/font_table.h: the font table, the FONT reader, look-ups, fonts added at run time, deletion.
+// resources/fonts/font_table.h: the font table, the FONT reader, look-ups, fonts added at run time, deletion.
 #pragma once
 
 #include <cstdint>

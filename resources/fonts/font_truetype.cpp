@@ -1,4 +1,4 @@
-// resources/font_truetype.cpp: TrueType fonts: the file through FreeType into glyph records, and the cache's page size.
+// resources/fonts/font_truetype.cpp: TrueType fonts: the file through FreeType into glyph records, and the cache's page size.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -10,10 +10,10 @@
 #include "core/console.h"
 #include "core/memory_manager.h"
 #include "library/save_area.h"
-#include "resources/font.h"
-#include "resources/font_freetype.h"
-#include "resources/font_kerning.h"
-#include "resources/font_table.h"
+#include "resources/fonts/font.h"
+#include "resources/fonts/font_freetype.h"
+#include "resources/fonts/font_kerning.h"
+#include "resources/fonts/font_table.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// resources/glyph_cache.cpp: the glyph cache of TrueType fonts: cells on a page, rasterising into them, reuse.
-#include "resources/glyph_cache.h"
+// resources/fonts/glyph_cache.cpp: the glyph cache of TrueType fonts: cells on a page, rasterising into them, reuse.
+#include "resources/fonts/glyph_cache.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -10,7 +10,7 @@
 #include "graphics/texture_page.h"
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
-#include "resources/font.h"
+#include "resources/fonts/font.h"
 
 namespace {
 

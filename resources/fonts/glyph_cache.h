@@ -1,4 +1,4 @@
-// resources/glyph_cache.h: the cells of a TrueType font's own texture page, each holding one glyph
+// resources/fonts/glyph_cache.h: the cells of a TrueType font's own texture page, each holding one glyph
 // rasterised on first use; the cell assigned longest ago is the next one reused. Main thread only.
 #pragma once
 

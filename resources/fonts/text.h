@@ -1,4 +1,4 @@
-// resources/text.h: text in the current font: the text state, the default font, splitting into lines
+// resources/fonts/text.h: text in the current font: the text state, the default font, splitting into lines
 // with line breaks and word wrap, measuring, and drawing aligned lines. Main thread only.
 #pragma once
 

@@ -1,11 +1,11 @@
-// resources/text_builtins.cpp: the text built-ins: thin readers of their arguments over the text module.
-#include "resources/text_builtins.h"
+// resources/fonts/text_builtins.cpp: the text built-ins: thin readers of their arguments over the text module.
+#include "resources/fonts/text_builtins.h"
 
 #include "core/argument_fetch.h"
 #include "core/memory_manager.h"
 #include "core/rvalue.h"
 #include "core/value_text.h"
-#include "resources/text.h"
+#include "resources/fonts/text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// resources/text_builtins.h: the script built-ins of the text module: font and alignment setters,
+// resources/fonts/text_builtins.h: the script built-ins of the text module: font and alignment setters,
 // string measurement and the draw_text family. Registered by the graphics family's table.
 #pragma once
 

@@ -1,4 +1,4 @@
-// resources/text_draw.cpp: the text state, the default font, measuring lines and drawing them aligned.
+// resources/fonts/text_draw.cpp: the text state, the default font, measuring lines and drawing them aligned.
 #include <cmath>
 
 #include "core/frame_hooks.h"
@@ -6,9 +6,9 @@
 #include "graphics/draw_primitives.h"
 #include "graphics/texture_page.h"
 #include "graphics/texture_slots.h"
-#include "resources/font.h"
-#include "resources/font_table.h"
-#include "resources/text.h"
+#include "resources/fonts/font.h"
+#include "resources/fonts/font_table.h"
+#include "resources/fonts/text.h"
 
 TextStateData TextState;
 

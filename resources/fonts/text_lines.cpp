@@ -1,9 +1,9 @@
-// resources/text_lines.cpp: a text into lines: "#" line breaks, carriage returns and line feeds, and word wrap.
+// resources/fonts/text_lines.cpp: a text into lines: "#" line breaks, carriage returns and line feeds, and word wrap.
 #include "core/memory_manager.h"
 #include "graphics/gr_d3d_pending.h"
 #include "library/utf8.h"
-#include "resources/font.h"
-#include "resources/text.h"
+#include "resources/fonts/font.h"
+#include "resources/fonts/text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// resources/skeleton_draw.cpp: posed skeletons turned into batched triangles and outlines, their bounds, and their collision tests.
+// resources/sprites/skeleton_draw.cpp: posed skeletons turned into batched triangles and outlines, their bounds, and their collision tests.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -9,8 +9,8 @@
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
 #include "host/skeleton/skeleton.h"
-#include "resources/skeleton_sprite.h"
-#include "resources/sprite.h"
+#include "resources/sprites/skeleton_sprite.h"
+#include "resources/sprites/sprite.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// resources/skeleton_sprite.cpp: a skeleton state's life: made from the data, posed by engine frames, animations, skins, attachments and bone maps.
-#include "resources/skeleton_sprite.h"
+// resources/sprites/skeleton_sprite.cpp: a skeleton state's life: made from the data, posed by engine frames, animations, skins, attachments and bone maps.
+#include "resources/sprites/skeleton_sprite.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"
 #include "host/skeleton/skeleton.h"
-#include "resources/sprite.h"
+#include "resources/sprites/sprite.h"
 
 SkeletonHooks Skeleton_Hooks;
 uint8_t SkeletonTextSeed = 42;

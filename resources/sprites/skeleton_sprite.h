@@ -1,4 +1,4 @@
-// resources/skeleton_sprite.h: skeleton sprites: the data a kind-2 sprite owns (CSkeletonSpriteData) and one live animation state (CSkeletonSprite).
+// resources/sprites/skeleton_sprite.h: skeleton sprites: the data a kind-2 sprite owns (CSkeletonSpriteData) and one live animation state (CSkeletonSprite).
 #pragma once
 
 #include <cstdint>

@@ -1,14 +1,14 @@
-// resources/skeleton_sprite_data.cpp: a skeleton sprite's atlas and skeleton data loaded from its chunk block or from ".json" and ".atlas" files.
+// resources/sprites/skeleton_sprite_data.cpp: a skeleton sprite's atlas and skeleton data loaded from its chunk block or from ".json" and ".atlas" files.
 #include <cstring>
 #include <string>
 
 #include "core/console.h"
 #include "core/memory_manager.h"
-#include "graphics/image_decode.h"
+#include "graphics/images/image_decode.h"
 #include "graphics/texture_slots.h"
 #include "host/skeleton/skeleton.h"
 #include "library/save_area.h"
-#include "resources/skeleton_sprite.h"
+#include "resources/sprites/skeleton_sprite.h"
 
 namespace {
 

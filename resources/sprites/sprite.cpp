@@ -1,15 +1,15 @@
-// resources/sprite.cpp: CSprite's life: construction, clearing, frame textures and owned page entries.
-#include "resources/sprite.h"
+// resources/sprites/sprite.cpp: CSprite's life: construction, clearing, frame textures and owned page entries.
+#include "resources/sprites/sprite.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "core/memory_manager.h"
-#include "graphics/bitmap32.h"
+#include "graphics/images/bitmap32.h"
 #include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"
-#include "resources/skeleton_sprite.h"
+#include "resources/sprites/skeleton_sprite.h"
 
 namespace {
 

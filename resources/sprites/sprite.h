@@ -1,4 +1,4 @@
-// resources/sprite.h: CSprite, an animated picture: frames, origin, bounding box and collision masks.
+// resources/sprites/sprite.h: CSprite, an animated picture: frames, origin, bounding box and collision masks.
 #pragma once
 
 #include <cstddef>

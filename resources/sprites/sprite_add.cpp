@@ -1,4 +1,4 @@
-// resources/sprite_add.cpp: sprites added to the table at run time: from files and downloads, empty,
+// resources/sprites/sprite_add.cpp: sprites added to the table at run time: from files and downloads, empty,
 // copied, replaced and deleted.
 #include <cctype>
 #include <cstdio>
@@ -10,8 +10,8 @@
 #include "library/file_system.h"
 #include "library/save_area.h"
 #include "resources/image_download.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 
 SpriteHooks Sprite_Hooks;
 

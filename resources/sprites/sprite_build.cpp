@@ -1,4 +1,4 @@
-// resources/sprite_build.cpp: CSprite's frames made at run time: from image files and pixels, pictures,
+// resources/sprites/sprite_build.cpp: CSprite's frames made at run time: from image files and pixels, pictures,
 // other sprites and read back from texture pages.
 #include <algorithm>
 #include <cstring>
@@ -7,16 +7,16 @@
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
-#include "graphics/bitmap.h"
-#include "graphics/bitmap32.h"
-#include "graphics/bitmap_loader.h"
-#include "graphics/image_decode.h"
+#include "graphics/images/bitmap.h"
+#include "graphics/images/bitmap32.h"
+#include "graphics/images/bitmap_loader.h"
+#include "graphics/images/image_decode.h"
 #include "graphics/pixel_readback.h"
 #include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"
 #include "library/save_area.h"
-#include "resources/skeleton_sprite.h"
-#include "resources/sprite.h"
+#include "resources/sprites/skeleton_sprite.h"
+#include "resources/sprites/sprite.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// resources/sprite_builtins.cpp: the sprite_* built-ins: reading, creating, changing and saving sprites.
-#include "resources/sprite_builtins.h"
+// resources/sprites/sprite_builtins.cpp: the sprite_* built-ins: reading, creating, changing and saving sprites.
+#include "resources/sprites/sprite_builtins.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,13 +10,13 @@
 #include "core/error_report.h"
 #include "core/game_header.h"
 #include "core/rvalue.h"
-#include "graphics/bitmap.h"
-#include "graphics/bitmap32.h"
+#include "graphics/images/bitmap.h"
+#include "graphics/images/bitmap32.h"
 #include "graphics/pixel_readback.h"
-#include "graphics/png_writer.h"
+#include "graphics/images/png_writer.h"
 #include "graphics/surface.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// resources/sprite_builtins.h: the sprite_* built-ins and the texture cache stubs, registered with the resource family.
+// resources/sprites/sprite_builtins.h: the sprite_* built-ins and the texture cache stubs, registered with the resource family.
 #pragma once
 
 struct RValue;

@@ -1,4 +1,4 @@
-// resources/sprite_chunk.cpp: one SPRT entry read into a CSprite: fields, extended header, frames, packed masks.
+// resources/sprites/sprite_chunk.cpp: one SPRT entry read into a CSprite: fields, extended header, frames, packed masks.
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -7,8 +7,8 @@
 #include "core/memory_manager.h"
 #include "graphics/texture_page_entry.h"
 #include "resources/chunk_view.h"
-#include "resources/skeleton_sprite.h"
-#include "resources/sprite.h"
+#include "resources/sprites/skeleton_sprite.h"
+#include "resources/sprites/sprite.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-// resources/sprite_collision.cpp: precise tests: do scene pixels of a shape fall on solid pixels of a frame.
+// resources/sprites/sprite_collision.cpp: precise tests: do scene pixels of a shape fall on solid pixels of a frame.
 #include <algorithm>
 #include <cmath>
 
 #include "core/profiler.h"
-#include "resources/sprite.h"
+#include "resources/sprites/sprite.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// resources/sprite_draw.cpp: CSprite's drawing: frame choice, culling against the view, and the quad emitters.
+// resources/sprites/sprite_draw.cpp: CSprite's drawing: frame choice, culling against the view, and the quad emitters.
 #include <algorithm>
 #include <cmath>
 
@@ -10,8 +10,8 @@
 #include "graphics/gr_d3d_pending.h"
 #include "graphics/textured_quads.h"
 #include "library/math_routines.h"
-#include "resources/skeleton_sprite.h"
-#include "resources/sprite.h"
+#include "resources/sprites/skeleton_sprite.h"
+#include "resources/sprites/sprite.h"
 
 namespace {
 

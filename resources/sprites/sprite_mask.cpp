@@ -1,14 +1,14 @@
-// resources/sprite_mask.cpp: a sprite's bounding box in its three modes and its collision masks.
+// resources/sprites/sprite_mask.cpp: a sprite's bounding box in its three modes and its collision masks.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "core/memory_manager.h"
-#include "graphics/bitmap32.h"
+#include "graphics/images/bitmap32.h"
 #include "graphics/texture_page_entry.h"
-#include "resources/sprite.h"
-#include "resources/vector_data.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/vector_data.h"
 
 namespace {
 

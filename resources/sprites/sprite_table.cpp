@@ -1,11 +1,11 @@
-// resources/sprite_table.cpp: the sprite table: reading the SPRT chunk, look-ups, reset and shutdown.
-#include "resources/sprite_table.h"
+// resources/sprites/sprite_table.cpp: the sprite table: reading the SPRT chunk, look-ups, reset and shutdown.
+#include "resources/sprites/sprite_table.h"
 
 #include "core/memory_manager.h"
 #include "resources/chunk_view.h"
 #include "resources/game_data.h"
 #include "resources/named_list.h"
-#include "resources/sprite.h"
+#include "resources/sprites/sprite.h"
 
 SpriteTableData SpriteTable = {0, nullptr, nullptr, {}};
 

@@ -1,4 +1,4 @@
-// resources/sprite_table.h: the sprite table and its name map, the SPRT reader, look-ups by index and name.
+// resources/sprites/sprite_table.h: the sprite table and its name map, the SPRT reader, look-ups by index and name.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// resources/sprite_vector.cpp: a vector sprite's block read into its records, its textures and masks, and their release.
+// resources/sprites/sprite_vector.cpp: a vector sprite's block read into its records, its textures and masks, and their release.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,11 +7,11 @@
 #include <zlib.h>
 
 #include "core/memory_manager.h"
-#include "graphics/image_decode.h"
+#include "graphics/images/image_decode.h"
 #include "graphics/texture_slots.h"
 #include "library/save_area.h"
-#include "resources/sprite.h"
-#include "resources/vector_data.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/vector_data.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// resources/sprite_vector_draw.cpp: vector frames turned into batched triangles with their fringe, clip layers on the stencil, and shape hit tests.
+// resources/sprites/sprite_vector_draw.cpp: vector frames turned into batched triangles with their fringe, clip layers on the stencil, and shape hit tests.
 #include <algorithm>
 #include <cmath>
 
@@ -13,8 +13,8 @@
 #include "graphics/vector_antialias.h"
 #include "graphics/vertex_batch.h"
 #include "library/math_routines.h"
-#include "resources/sprite.h"
-#include "resources/vector_data.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/vector_data.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// resources/vector_data.h: the records a vector sprite keeps: items (shapes, bitmaps), fill styles, meshes and the timeline.
+// resources/sprites/vector_data.h: the records a vector sprite keeps: items (shapes, bitmaps), fill styles, meshes and the timeline.
 #pragma once
 
 #include <cstdint>

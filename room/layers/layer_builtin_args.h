@@ -1,4 +1,4 @@
-// room/layer_builtin_args.h: what every layer built-in shares: the result default with the wrong-count report, and a layer or element named by an argument.
+// room/layers/layer_builtin_args.h: what every layer built-in shares: the result default with the wrong-count report, and a layer or element named by an argument.
 #pragma once
 
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include "core/argument_fetch.h"
 #include "core/error_report.h"
 #include "core/rvalue.h"
-#include "room/layers.h"
+#include "room/layers/layers.h"
 
 // Sets the result to its default; a wrong count is reported with the given text and leaves it there.
 inline bool LayerArgs_Start(RValue* result, bool countOk, const char* wrongCount, double initial = -1.0) {

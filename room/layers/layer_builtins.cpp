@@ -1,5 +1,5 @@
-// room/layer_builtins.cpp: the built-ins that find, create and destroy layers and elements, choose the layer target room, draw single tiles and force the layers' draw depth.
-#include "room/layer_builtins.h"
+// room/layers/layer_builtins.cpp: the built-ins that find, create and destroy layers and elements, choose the layer target room, draw single tiles and force the layers' draw depth.
+#include "room/layers/layer_builtins.h"
 
 #include <cstdio>
 #include <vector>
@@ -13,9 +13,9 @@
 #include "graphics/gr_d3d.h"
 #include "resources/background.h"
 #include "resources/background_table.h"
-#include "room/layer_builtin_args.h"
-#include "room/layer_draw.h"
-#include "room/layers.h"
+#include "room/layers/layer_builtin_args.h"
+#include "room/layers/layer_draw.h"
+#include "room/layers/layers.h"
 #include "room/room.h"
 #include "world/instance.h"
 #include "world/instance_array.h"

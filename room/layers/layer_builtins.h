@@ -1,4 +1,4 @@
-// room/layer_builtins.h: the built-ins that find, create and destroy layers and elements, the layer target room, "draw_tile" and the forced layer depth.
+// room/layers/layer_builtins.h: the built-ins that find, create and destroy layers and elements, the layer target room, "draw_tile" and the forced layer depth.
 // The layer family's registration table lists them.
 #pragma once
 

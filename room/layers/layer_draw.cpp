@@ -1,5 +1,5 @@
-// room/layer_draw.cpp: the layered room content: each layer with its shader and scripts, and its elements, tiles and tile maps.
-#include "room/layer_draw.h"
+// room/layers/layer_draw.cpp: the layered room content: each layer with its shader and scripts, and its elements, tiles and tile maps.
+#include "room/layers/layer_draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,10 +20,10 @@
 #include "graphics/vertex_batch.h"
 #include "resources/background.h"
 #include "resources/background_table.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
-#include "room/layers.h"
-#include "room/particles.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
+#include "room/layers/layers.h"
+#include "room/particles/particles.h"
 #include "room/room.h"
 #include "room/room_draw.h"
 #include "world/event.h"

@@ -1,4 +1,4 @@
-// room/layer_draw.h: drawing a room's layers and their elements: backgrounds, instances, sprites, tiles, legacy tile blocks and tile maps.
+// room/layers/layer_draw.h: drawing a room's layers and their elements: backgrounds, instances, sprites, tiles, legacy tile blocks and tile maps.
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,11 @@
-// room/layer_element_builtins.cpp: the layer property built-ins, the background and sprite element built-ins, layer-wide activation and the element queries.
-#include "room/layer_element_builtins.h"
+// room/layers/layer_element_builtins.cpp: the layer property built-ins, the background and sprite element built-ins, layer-wide activation and the element queries.
+#include "room/layers/layer_element_builtins.h"
 
 #include <vector>
 
 #include "core/console.h"
 #include "core/shared_array.h"
-#include "room/layer_builtin_args.h"
+#include "room/layers/layer_builtin_args.h"
 #include "room/room.h"
 #include "world/instance.h"
 #include "world/instance_array.h"

@@ -1,4 +1,4 @@
-// room/layer_element_builtins.h: the layer property, background and sprite element, layer activation and element query built-ins.
+// room/layers/layer_element_builtins.h: the layer property, background and sprite element, layer activation and element query built-ins.
 // The layer family's registration table lists them.
 #pragma once
 

@@ -1,10 +1,10 @@
-// room/layer_functions.cpp: the layer family's registration table: layers, their elements, tile maps, tile words and tile elements.
-#include "room/layer_functions.h"
+// room/layers/layer_functions.cpp: the layer family's registration table: layers, their elements, tile maps, tile words and tile elements.
+#include "room/layers/layer_functions.h"
 
 #include "core/builtin_registry.h"
-#include "room/layer_builtins.h"
-#include "room/layer_element_builtins.h"
-#include "room/tilemap_builtins.h"
+#include "room/layers/layer_builtins.h"
+#include "room/layers/layer_element_builtins.h"
+#include "room/layers/tilemap_builtins.h"
 
 namespace {
 

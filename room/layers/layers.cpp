@@ -1,5 +1,5 @@
-// room/layers.cpp: the layer and element pools, a room's layer list and id maps, elements, and room start and end.
-#include "room/layers.h"
+// room/layers/layers.cpp: the layer and element pools, a room's layer list and id maps, elements, and room start and end.
+#include "room/layers/layers.h"
 
 #include <cmath>
 #include <cstring>
@@ -16,8 +16,8 @@
 #include "core/rvalue.h"
 #include "resources/background.h"
 #include "resources/background_table.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 #include "room/instance_commands.h"
 #include "room/room.h"
 #include "room/room_table.h"

@@ -1,4 +1,4 @@
-// room/layers.h: room layers and their elements: the records, their pools, a room's layer list and id maps, instances on layers, and the layers' room start and end.
+// room/layers/layers.h: room layers and their elements: the records, their pools, a room's layer list and id maps, instances on layers, and the layers' room start and end.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
-// room/layers_build.cpp: a room's layers built from its game-data layer list, copied from its template, and read from and written to a saved state.
-#include "room/layers_build.h"
+// room/layers/layers_build.cpp: a room's layers built from its game-data layer list, copied from its template, and read from and written to a saved state.
+#include "room/layers/layers_build.h"
 
 #include <cstdint>
 #include <cstring>
@@ -8,10 +8,10 @@
 #include "core/argument_fetch.h"
 #include "core/memory_manager.h"
 #include "core/rvalue.h"
-#include "library/buffer.h"
+#include "library/buffers/buffer.h"
 #include "library/saved_reader.h"
 #include "resources/chunk_view.h"
-#include "room/layers.h"
+#include "room/layers/layers.h"
 #include "room/room.h"
 
 namespace {

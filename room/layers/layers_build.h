@@ -1,4 +1,4 @@
-// room/layers_build.h: a room's layers from its game-data layer list, from its template and from a saved state.
+// room/layers/layers_build.h: a room's layers from its game-data layer list, from its template and from a saved state.
 #pragma once
 
 #include <cstdint>

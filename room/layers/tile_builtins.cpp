@@ -1,6 +1,6 @@
-// room/tile_builtins.cpp: the legacy tile_* built-ins. They work on the running room's live tiles by
+// room/layers/tile_builtins.cpp: the legacy tile_* built-ins. They work on the running room's live tiles by
 // id and by depth; without a running room there are no tiles.
-#include "room/tile_builtins.h"
+#include "room/layers/tile_builtins.h"
 
 #include <vector>
 

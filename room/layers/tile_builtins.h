@@ -1,4 +1,4 @@
-// room/tile_builtins.h: the legacy tile_* built-ins over the current room's live tiles.
+// room/layers/tile_builtins.h: the legacy tile_* built-ins over the current room's live tiles.
 #pragma once
 
 #include "core/builtin_registry.h"

@@ -1,5 +1,5 @@
-// room/tilemap_builtins.cpp: the tile-map, tile-word and tile-element built-ins of the layers.
-#include "room/tilemap_builtins.h"
+// room/layers/tilemap_builtins.cpp: the tile-map, tile-word and tile-element built-ins of the layers.
+#include "room/layers/tilemap_builtins.h"
 
 #include <cmath>
 
@@ -8,8 +8,8 @@
 #include "graphics/gr_d3d.h"
 #include "resources/background.h"
 #include "resources/background_table.h"
-#include "room/layer_builtin_args.h"
-#include "room/layer_draw.h"
+#include "room/layers/layer_builtin_args.h"
+#include "room/layers/layer_draw.h"
 #include "room/room.h"
 #include "world/instance.h"
 

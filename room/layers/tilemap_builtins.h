@@ -1,4 +1,4 @@
-// room/tilemap_builtins.h: the tile-map, tile-word and tile-element built-ins of the layers.
+// room/layers/tilemap_builtins.h: the tile-map, tile-word and tile-element built-ins of the layers.
 // The layer family's registration table lists them.
 #pragma once
 

@@ -1,12 +1,12 @@
-// room/effects.cpp: the ready-made effects: their fixed particle types, scaled so that they look the
+// room/particles/effects.cpp: the ready-made effects: their fixed particle types, scaled so that they look the
 // same at room speeds above 30, on the shared below and above systems.
 #include <cmath>
 
 #include "core/frame_timer.h"
 #include "core/game_header.h"
 #include "library/random.h"
-#include "room/effects.h"
-#include "room/particles.h"
+#include "room/particles/effects.h"
+#include "room/particles/particles.h"
 #include "room/room.h"
 
 EffectHooks Effect_Hooks;

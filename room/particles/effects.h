@@ -1,4 +1,4 @@
-// room/effects.h: the twelve ready-made particle effects on two shared systems, one drawn below the
+// room/particles/effects.h: the twelve ready-made particle effects on two shared systems, one drawn below the
 // instances and one above.
 #pragma once
 

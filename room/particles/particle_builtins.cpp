@@ -1,14 +1,14 @@
-// room/particle_builtins.cpp: the script interface of the particle engine and the effects, and its
+// room/particles/particle_builtins.cpp: the script interface of the particle engine and the effects, and its
 // registration table in its binding order.
 #include <iterator>
 
 #include "core/argument_fetch.h"
 #include "core/builtin_registry.h"
 #include "core/rvalue.h"
-#include "room/effects.h"
-#include "room/layer_builtin_args.h"
-#include "room/particle_builtins.h"
-#include "room/particles.h"
+#include "room/particles/effects.h"
+#include "room/layers/layer_builtin_args.h"
+#include "room/particles/particle_builtins.h"
+#include "room/particles/particles.h"
 
 namespace {
 

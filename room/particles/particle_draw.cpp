@@ -1,4 +1,4 @@
-// room/particle_draw.cpp: drawing a system's particles with the built-in shape textures, the game data's
+// room/particles/particle_draw.cpp: drawing a system's particles with the built-in shape textures, the game data's
 // images named like the shapes, or sprites, and the shape textures' life.
 #include <algorithm>
 #include <cmath>
@@ -12,10 +12,10 @@
 #include "graphics/vertex_batch.h"
 #include "resources/chunk_readers.h"
 #include "resources/embedded_images.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
-#include "room/particle_tables.h"
-#include "room/particles.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
+#include "room/particles/particle_tables.h"
+#include "room/particles/particles.h"
 
 namespace {
 

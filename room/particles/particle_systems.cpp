@@ -1,13 +1,13 @@
-// room/particle_systems.cpp: the particle system table, the systems' settings and emitters, and their
+// room/particles/particle_systems.cpp: the particle system table, the systems' settings and emitters, and their
 // places: a particle-system layer element in layer mode, a depth among the instances otherwise.
 #include <cmath>
 
 #include "core/console.h"
 #include "core/game_header.h"
 #include "core/value_convert.h"
-#include "room/layers.h"
-#include "room/particle_tables.h"
-#include "room/particles.h"
+#include "room/layers/layers.h"
+#include "room/particles/particle_tables.h"
+#include "room/particles/particles.h"
 #include "room/room.h"
 
 namespace {

@@ -1,11 +1,11 @@
-// room/particle_tables.h: the particle engine's global tables, shared by its own files only.
+// room/particles/particle_tables.h: the particle engine's global tables, shared by its own files only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "core/memory_manager.h"
-#include "room/particles.h"
+#include "room/particles/particles.h"
 
 struct TexturePage;
 struct TexturePageEntry;

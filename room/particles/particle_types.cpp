@@ -1,7 +1,7 @@
-// room/particle_types.cpp: the particle type table and the setters of a type's fields.
-#include "room/effects.h"
-#include "room/particle_tables.h"
-#include "room/particles.h"
+// room/particles/particle_types.cpp: the particle type table and the setters of a type's fields.
+#include "room/particles/effects.h"
+#include "room/particles/particle_tables.h"
+#include "room/particles/particles.h"
 
 ParticleTables Particles;
 

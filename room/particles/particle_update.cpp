@@ -1,15 +1,15 @@
-// room/particle_update.cpp: making particles, one step of a system (age and spawn, motion, look,
+// room/particles/particle_update.cpp: making particles, one step of a system (age and spawn, motion, look,
 // streams) and the emitters' bursts. Every random draw comes from the engine's seeded generator.
 #include <cmath>
 #include <cstdint>
 
 #include "core/console.h"
 #include "core/error_report.h"
-#include "graphics/bitmap32.h"
+#include "graphics/images/bitmap32.h"
 #include "graphics/draw_primitives.h"
 #include "library/random.h"
-#include "room/particle_tables.h"
-#include "room/particles.h"
+#include "room/particles/particle_tables.h"
+#include "room/particles/particles.h"
 
 namespace {
 

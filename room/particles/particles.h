@@ -1,4 +1,4 @@
-// room/particles.h: the particle engine: the tables of particle types and systems, their emitters,
+// room/particles/particles.h: the particle engine: the tables of particle types and systems, their emitters,
 // one step of a system, its drawing and the systems' places on layers or among the instances' depths.
 // Main thread only. Every operation that takes an index does nothing, or returns its failure value,
 // when the index is outside its table or the slot is empty.

@@ -1,6 +1,6 @@
-// runner/gamepad.cpp: the standard pads and raw controllers behind the slots, read through the
+// runner/input/gamepad.cpp: the standard pads and raw controllers behind the slots, read through the
 // game-pad host layer.
-#include "runner/gamepad.h"
+#include "runner/input/gamepad.h"
 
 #include <algorithm>
 #include <memory>
@@ -12,8 +12,8 @@
 #include "core/game_header.h"
 #include "host/gamepad/gamepad.h"
 #include "runner/command_line.h"
-#include "runner/gamepad_class.h"
-#include "runner/gamepad_mapping.h"
+#include "runner/input/gamepad_class.h"
+#include "runner/input/gamepad_mapping.h"
 
 namespace {
 

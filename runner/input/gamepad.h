@@ -1,4 +1,4 @@
-// runner/gamepad.h: the game pads behind the slots: standard pads in slots 0..3, raw controllers in
+// runner/input/gamepad.h: the game pads behind the slots: standard pads in slots 0..3, raw controllers in
 // slots 4..11 (rearranged into the standard layout when a mapping knows them); finding them, reading
 // them every frame, announcing their connection and mapping the "gp_" constants to slot indices.
 // Main thread only.

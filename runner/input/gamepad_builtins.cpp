@@ -1,5 +1,5 @@
-// runner/gamepad_builtins.cpp: the "gamepad_" built-ins over the slot table, and the mapping ones.
-#include "runner/gamepad_builtins.h"
+// runner/input/gamepad_builtins.cpp: the "gamepad_" built-ins over the slot table, and the mapping ones.
+#include "runner/input/gamepad_builtins.h"
 
 #include <cstring>
 #include <iterator>
@@ -9,9 +9,9 @@
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/rvalue.h"
-#include "runner/gamepad.h"
-#include "runner/gamepad_class.h"
-#include "runner/gamepad_mapping.h"
+#include "runner/input/gamepad.h"
+#include "runner/input/gamepad_class.h"
+#include "runner/input/gamepad_mapping.h"
 
 namespace {
 

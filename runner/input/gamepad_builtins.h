@@ -1,4 +1,4 @@
-// runner/gamepad_builtins.h: the game-pad family of built-ins.
+// runner/input/gamepad_builtins.h: the game-pad family of built-ins.
 #pragma once
 
 // Registers the family from its one table (a row's position is its id), loads the mappings (the

@@ -1,6 +1,6 @@
-// runner/gamepad_class.cpp: game-pad slots: values, thresholds and dead zones, connection events,
+// runner/input/gamepad_class.cpp: game-pad slots: values, thresholds and dead zones, connection events,
 // and the slot table.
-#include "runner/gamepad_class.h"
+#include "runner/input/gamepad_class.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-// runner/gamepad_class.h: one game-pad slot (`CGamepad`): button and axis values of the current and
+// runner/input/gamepad_class.h: one game-pad slot (`CGamepad`): button and axis values of the current and
 // the previous read, the tuning values, the motors and the description; and the slot table that
 // scripts number their pads by. Main thread only.
 #pragma once

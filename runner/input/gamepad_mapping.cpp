@@ -1,5 +1,5 @@
-// runner/gamepad_mapping.cpp: parsing, keeping, finding and printing game-pad mappings.
-#include "runner/gamepad_mapping.h"
+// runner/input/gamepad_mapping.cpp: parsing, keeping, finding and printing game-pad mappings.
+#include "runner/input/gamepad_mapping.h"
 
 #include <algorithm>
 #include <cstdio>

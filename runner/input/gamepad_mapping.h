@@ -1,4 +1,4 @@
-// runner/gamepad_mapping.h: game-pad mappings: text lines that say which raw button, axis or hat of
+// runner/input/gamepad_mapping.h: game-pad mappings: text lines that say which raw button, axis or hat of
 // a controller plays each part of the standard pad, kept newest first. Lines come from the built-in
 // database, "gamecontrollerdb.txt", the environment and scripts: outside input, so every field is
 // bounded and a malformed line is refused whole. Main thread only.

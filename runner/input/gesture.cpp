@@ -1,6 +1,6 @@
-// runner/gesture.cpp: the gesture step: trackers of held devices, the gesture list, the event queue
+// runner/input/gesture.cpp: the gesture step: trackers of held devices, the gesture list, the event queue
 // with its maps, and the dispatch of the queued events.
-#include "runner/gesture.h"
+#include "runner/input/gesture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,8 @@
 #include "graphics/window_state.h"
 #include "host/window/window.h"
 #include "room/views.h"
-#include "runner/gesture_internal.h"
-#include "runner/io_state.h"
+#include "runner/input/gesture_internal.h"
+#include "runner/input/io_state.h"
 #include "runner/window_mapping.h"
 #include "world/event.h"
 #include "world/event_dispatch.h"

@@ -1,4 +1,4 @@
-// runner/gesture.h: the gesture recogniser: held pointer devices (0..9) become taps, double taps,
+// runner/input/gesture.h: the gesture recogniser: held pointer devices (0..9) become taps, double taps,
 // drags and flicks of one finger and pinches and rotations of two, raised as Gesture events (type
 // 13) with an "event_data" map. Runs at the start of the mouse pass while rooms have layers.
 // Main thread only.

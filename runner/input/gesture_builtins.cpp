@@ -1,11 +1,11 @@
-// runner/gesture_builtins.cpp: the gesture tuning built-ins: times in seconds (kept in
+// runner/input/gesture_builtins.cpp: the gesture tuning built-ins: times in seconds (kept in
 // microseconds), distances in inches, speeds in inches per second, angles in degrees.
 #include <iterator>
 
 #include "core/argument_fetch.h"
 #include "core/builtin_registry.h"
 #include "core/rvalue.h"
-#include "runner/gesture.h"
+#include "runner/input/gesture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// runner/gesture_internal.h: the recogniser's trackers, gesture classes and shared helpers. For the
+// runner/input/gesture_internal.h: the recogniser's trackers, gesture classes and shared helpers. For the
 // gesture files only.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/async_events.h"
-#include "runner/gesture.h"
+#include "runner/input/gesture.h"
 
 struct GestureSample {
     int64_t time = 0;     // microseconds

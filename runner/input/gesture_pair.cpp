@@ -1,10 +1,10 @@
-// runner/gesture_pair.cpp: the two-finger gestures: finding pinches and rotations among the trackers,
+// runner/input/gesture_pair.cpp: the two-finger gestures: finding pinches and rotations among the trackers,
 // and following them.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "runner/gesture_internal.h"
+#include "runner/input/gesture_internal.h"
 #include "runner/window_mapping.h"
 
 namespace {

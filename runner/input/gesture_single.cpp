@@ -1,7 +1,7 @@
-// runner/gesture_single.cpp: the one-finger gestures: unclassified, tap, double tap and drag.
+// runner/input/gesture_single.cpp: the one-finger gestures: unclassified, tap, double tap and drag.
 #include <algorithm>
 
-#include "runner/gesture_internal.h"
+#include "runner/input/gesture_internal.h"
 #include "runner/window_mapping.h"
 
 namespace {

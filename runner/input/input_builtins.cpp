@@ -1,13 +1,13 @@
-// runner/input_builtins.cpp: keyboard and mouse built-ins over the frame and live input state, the
+// runner/input/input_builtins.cpp: keyboard and mouse built-ins over the frame and live input state, the
 // runner's own synthetic keys and Num Lock, and the waits for a key or a button.
-#include "runner/input_builtins.h"
+#include "runner/input/input_builtins.h"
 
 #include "core/argument_fetch.h"
 #include "core/rvalue.h"
 #include "host/system/system.h"
 #include "host/window/window.h"
 #include "host/window/window_messages.h"
-#include "runner/io_state.h"
+#include "runner/input/io_state.h"
 #include "runner/main_loop.h"
 #include "runner/main_window.h"
 

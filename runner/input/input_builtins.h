@@ -1,5 +1,5 @@
-// runner/input_builtins.h: the keyboard, mouse and joystick built-ins of the interaction family and
-// the checks behind them, over the input state (runner/io_state.h). Main thread only.
+// runner/input/input_builtins.h: the keyboard, mouse and joystick built-ins of the interaction family and
+// the checks behind them, over the input state (runner/input/io_state.h). Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,12 @@
-// runner/input_passes.cpp: the keyboard, joystick and mouse event passes, and the mouse enter and leave states of instances.
-#include "runner/input_passes.h"
+// runner/input/input_passes.cpp: the keyboard, joystick and mouse event passes, and the mouse enter and leave states of instances.
+#include "runner/input/input_passes.h"
 
 #include "core/frame_hooks.h"
 #include "graphics/gr_d3d_pending.h"
 #include "host/gamepad/joystick.h"
 #include "runner/command_line.h"
-#include "runner/gesture.h"
-#include "runner/io_state.h"
+#include "runner/input/gesture.h"
+#include "runner/input/io_state.h"
 #include "runner/window_mapping.h"
 #include "runner/window_ops.h"
 #include "world/event.h"

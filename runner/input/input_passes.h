@@ -1,4 +1,4 @@
-// runner/input_passes.h: the keyboard, joystick and mouse event passes of a step: the frame input state turned into object events.
+// runner/input/input_passes.h: the keyboard, joystick and mouse event passes of a step: the frame input state turned into object events.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
-// runner/input_variables.cpp: the accessors of the mouse and keyboard built-in variables.
-#include "runner/input_variables.h"
+// runner/input/input_variables.cpp: the accessors of the mouse and keyboard built-in variables.
+#include "runner/input/input_variables.h"
 
 #include "core/runner_globals.h"
-#include "runner/io_state.h"
+#include "runner/input/io_state.h"
 #include "runner/window_mapping.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// runner/input_variables.h: the accessors of the mouse and keyboard built-in variables, over input device 0.
+// runner/input/input_variables.h: the accessors of the mouse and keyboard built-in variables, over input device 0.
 #pragma once
 
 #include "core/builtin_variable_values.h"

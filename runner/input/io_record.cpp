@@ -1,5 +1,5 @@
-// runner/io_record.cpp: the record file of "-record" and "-playback": the frame input state written and read as 3034-byte records.
-#include "runner/io_record.h"
+// runner/input/io_record.cpp: the record file of "-record" and "-playback": the frame input state written and read as 3034-byte records.
+#include "runner/input/io_record.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 
 #include "host/system/system_file.h"
 #include "runner/command_line.h"
-#include "runner/io_state.h"
+#include "runner/input/io_state.h"
 
 namespace {
 

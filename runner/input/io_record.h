@@ -1,4 +1,4 @@
-// runner/io_record.h: input recording and playback: one fixed record of the frame input state per frame, in a file named by "-record" or "-playback".
+// runner/input/io_record.h: input recording and playback: one fixed record of the frame input state per frame, in a file named by "-record" or "-playback".
 #pragma once
 
 #include <cstdint>

@@ -1,13 +1,13 @@
-// runner/io_state.cpp: the live and frame input state: the message handlers, the per-frame poll, clearing and the accessors.
-#include "runner/io_state.h"
+// runner/input/io_state.cpp: the live and frame input state: the message handlers, the per-frame poll, clearing and the accessors.
+#include "runner/input/io_state.h"
 
 #include <cstring>
 
 #include "host/window/window.h"
 #include "host/window/window_messages.h"
-#include "runner/gamepad.h"
-#include "runner/io_record.h"
-#include "runner/io_virtual_buttons.h"
+#include "runner/input/gamepad.h"
+#include "runner/input/io_record.h"
+#include "runner/input/io_virtual_buttons.h"
 #include "runner/main_window.h"
 #include "runner/window_ops.h"
 

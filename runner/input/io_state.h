@@ -1,4 +1,4 @@
-// runner/io_state.h: keyboard, mouse and pointer input: the live state the window messages write,
+// runner/input/io_state.h: keyboard, mouse and pointer input: the live state the window messages write,
 // the frame state that scripts and the event passes read for a whole frame, and their accessors.
 // Main thread only: the message handlers and the frame step are interleaved by the message pump.
 #pragma once

@@ -1,5 +1,5 @@
-// runner/io_virtual_buttons.cpp: virtual-button slots: the options file's buttons, the per-frame pointer test, drawing and the saved-game section.
-#include "runner/io_virtual_buttons.h"
+// runner/input/io_virtual_buttons.cpp: virtual-button slots: the options file's buttons, the per-frame pointer test, drawing and the saved-game section.
+#include "runner/input/io_virtual_buttons.h"
 
 #include <cmath>
 #include <cstdio>
@@ -12,10 +12,10 @@
 #include "core/value_convert.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/vertex_batch.h"
-#include "library/buffer.h"
+#include "library/buffers/buffer.h"
 #include "library/ini_file.h"
 #include "room/views.h"
-#include "runner/io_state.h"
+#include "runner/input/io_state.h"
 #include "runner/game_loader.h"
 #include "runner/main_window.h"
 

@@ -1,4 +1,4 @@
-// runner/io_virtual_buttons.h: on-screen virtual buttons: slots in GUI units that feed a key or a
+// runner/input/io_virtual_buttons.h: on-screen virtual buttons: slots in GUI units that feed a key or a
 // mouse button while a pointer is over them, read from the options file, drawn over the frame and
 // kept in saved games. Main thread only.
 #pragma once

@@ -1,9 +1,9 @@
-// runner/joystick_builtins.cpp: the legacy joystick built-ins: the two joysticks' capabilities,
+// runner/input/joystick_builtins.cpp: the legacy joystick built-ins: the two joysticks' capabilities,
 // buttons, axes, point of view and direction, read through the joystick host layer.
 #include "core/argument_fetch.h"
 #include "core/rvalue.h"
 #include "host/gamepad/joystick.h"
-#include "runner/input_builtins.h"
+#include "runner/input/input_builtins.h"
 
 namespace {
 

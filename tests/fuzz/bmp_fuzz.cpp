@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "core/memory_manager.h"
-#include "graphics/bitmap.h"
-#include "graphics/bitmap32.h"
+#include "graphics/images/bitmap.h"
+#include "graphics/images/bitmap32.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<IBitmap> bitmap(TBitmap::Create());

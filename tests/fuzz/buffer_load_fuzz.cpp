@@ -9,8 +9,8 @@
 #include "core/memory_manager.h"
 #include "core/platform_paths.h"
 #include "core/runner_settings.h"
-#include "library/buffer.h"
-#include "library/buffer_standard.h"
+#include "library/buffers/buffer.h"
+#include "library/buffers/buffer_standard.h"
 #include "library/save_area.h"
 #include "tests/fuzz/scratch_folder.h"
 

@@ -12,7 +12,7 @@
 #include "core/vm_buffer.h"
 #include "resources/chunk_readers.h"
 #include "resources/game_data.h"
-#include "world/vm_exec.h"
+#include "vm/vm_exec.h"
 
 namespace {
 

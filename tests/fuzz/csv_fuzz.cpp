@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "library/csv.h"
-#include "library/ds_grid.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_grid.h"
+#include "library/ds/ds_tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A grid is as wide as the first line and as high as the lines: keep the product small.

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "host/system/system_file.h"
-#include "library/ds_map_secure.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_map_secure.h"
+#include "library/ds/ds_tables.h"
 
 volatile int32_t MapSink;
 

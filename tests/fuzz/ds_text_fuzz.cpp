@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <string>
 
-#include "library/ds_grid.h"
-#include "library/ds_list.h"
-#include "library/ds_map.h"
-#include "library/ds_priority.h"
-#include "library/ds_queue.h"
-#include "library/ds_stack.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_grid.h"
+#include "library/ds/ds_list.h"
+#include "library/ds/ds_map.h"
+#include "library/ds/ds_priority.h"
+#include "library/ds/ds_queue.h"
+#include "library/ds/ds_stack.h"
+#include "library/ds/ds_tables.h"
 
 volatile size_t TextSink;
 

@@ -11,8 +11,8 @@
 #include "core/platform_paths.h"
 #include "core/runner_settings.h"
 #include "graphics/texture_slots.h"
-#include "resources/font.h"
-#include "resources/font_table.h"
+#include "resources/fonts/font.h"
+#include "resources/fonts/font_table.h"
 #include "tests/fuzz/scratch_folder.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

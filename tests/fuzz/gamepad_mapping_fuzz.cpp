@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "runner/gamepad_mapping.h"
+#include "runner/input/gamepad_mapping.h"
 
 volatile size_t TextSink;
 

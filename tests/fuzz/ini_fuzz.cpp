@@ -5,7 +5,7 @@
 
 #include "library/ini_file.h"
 #include "resources/game_options.h"
-#include "runner/io_virtual_buttons.h"
+#include "runner/input/io_virtual_buttons.h"
 
 volatile size_t TextSink;
 

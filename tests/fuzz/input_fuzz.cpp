@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "graphics/gr_d3d.h"
-#include "library/buffer_standard.h"
+#include "library/buffers/buffer_standard.h"
 #include "room/room.h"
-#include "runner/io_record.h"
-#include "runner/io_state.h"
-#include "runner/io_virtual_buttons.h"
+#include "runner/input/io_record.h"
+#include "runner/input/io_state.h"
+#include "runner/input/io_virtual_buttons.h"
 #include "runner/main_window.h"
 #include "runner/window_mapping.h"
 

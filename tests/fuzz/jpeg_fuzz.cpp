@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/memory_manager.h"
-#include "graphics/image_decode.h"
+#include "graphics/images/image_decode.h"
 
 volatile uint32_t PixelSink;
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "library/ds_map.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_map.h"
+#include "library/ds/ds_tables.h"
 #include "library/json_builtins.h"
 #include "library/json_convert.h"
 #include "library/json_text_decode.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "library/buffer_standard.h"
+#include "library/buffers/buffer_standard.h"
 #include "runner/command_line.h"
-#include "runner/io_record.h"
-#include "runner/io_state.h"
-#include "runner/io_virtual_buttons.h"
+#include "runner/input/io_record.h"
+#include "runner/input/io_state.h"
+#include "runner/input/io_virtual_buttons.h"
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/runner_settings.h"
-#include "graphics/image_decode.h"
+#include "graphics/images/image_decode.h"
 #include "graphics/texture_scale.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

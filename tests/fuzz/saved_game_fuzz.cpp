@@ -6,7 +6,7 @@
 #include "core/error_report.h"
 #include "core/pending_room.h"
 #include "core/runner_settings.h"
-#include "library/buffer_standard.h"
+#include "library/buffers/buffer_standard.h"
 #include "room/game_save.h"
 #include "tests/fixtures/saved_game_scene.h"
 

@@ -7,8 +7,8 @@
 #include "core/game_header.h"
 #include "core/memory_manager.h"
 #include "resources/game_data.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/runner_settings.h"
 #include "core/script.h"
 #include "core/vm_buffer.h"
-#include "world/vm_interpreter.h"
+#include "vm/vm_interpreter.h"
 
 namespace {
 

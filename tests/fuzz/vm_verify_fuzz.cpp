@@ -11,7 +11,7 @@
 #include "core/runner_settings.h"
 #include "core/vm_buffer.h"
 #include "core/vm_verify.h"
-#include "world/vm_interpreter.h"
+#include "vm/vm_interpreter.h"
 
 namespace {
 

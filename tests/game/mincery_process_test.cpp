@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "runner/io_record.h"
+#include "runner/input/io_record.h"
 #include "tests/fixtures/hostile_files.h"
 #include "tests/fixtures/process_run.h"
 #include "tests/game/play_harness.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/image_decode.h"
+#include "graphics/images/image_decode.h"
 #include "tests/fixtures/image_fixtures.h"
 
 namespace play_test {

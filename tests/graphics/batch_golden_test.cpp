@@ -14,7 +14,7 @@
 #include "graphics/draw_primitives.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/gr_d3d_pending.h"
-#include "graphics/image_decode.h"
+#include "graphics/images/image_decode.h"
 #include "graphics/render_state.h"
 #include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"

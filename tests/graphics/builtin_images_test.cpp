@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "graphics/image_decode.h"
+#include "graphics/images/image_decode.h"
 #include "graphics/texture_page.h"
 #include "tests/graphics/graphics_fixture.h"
 

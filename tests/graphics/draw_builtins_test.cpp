@@ -15,7 +15,7 @@
 #include "graphics/colour.h"
 #include "graphics/draw_primitives.h"
 #include "graphics/gr_d3d.h"
-#include "graphics/image_decode.h"
+#include "graphics/images/image_decode.h"
 #include "graphics/render_state.h"
 #include "graphics/screen_hooks.h"
 #include "graphics/surface.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/image_decode.h"
+#include "graphics/images/image_decode.h"
 #include "host/gpu/gpu_device.h"
 #include "tests/fixtures/image_fixtures.h"
 #include "tests/host/gl_fixture.h"

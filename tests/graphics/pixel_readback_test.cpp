@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/memory_manager.h"
-#include "graphics/bitmap.h"
+#include "graphics/images/bitmap.h"
 #include "graphics/gr_d3d.h"
-#include "graphics/image_decode.h"
+#include "graphics/images/image_decode.h"
 #include "graphics/pixel_readback.h"
-#include "graphics/png_writer.h"
+#include "graphics/images/png_writer.h"
 #include "graphics/texture_page.h"
 #include "tests/fixtures/image_fixtures.h"
 #include "tests/graphics/graphics_fixture.h"

@@ -17,7 +17,7 @@
 #include "core/runner_settings.h"
 #include "core/rvalue.h"
 #include "graphics/draw_primitives.h"
-#include "graphics/image_decode.h"
+#include "graphics/images/image_decode.h"
 #include "graphics/surface.h"
 #include "graphics/surface_builtins.h"
 #include "graphics/texture_slots.h"

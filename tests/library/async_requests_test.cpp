@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "library/ds_map.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_map.h"
+#include "library/ds/ds_tables.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "host/dll/dll.h"
 #include "library/async_requests.h"
 #include "library/dll_builtins.h"
-#include "library/ds_map.h"
+#include "library/ds/ds_map.h"
 #include "tests/library/temp_root.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "library/archive_hooks.h"
-#include "library/buffer_builtins.h"
+#include "library/buffers/buffer_builtins.h"
 #include "library/csv.h"
-#include "library/ds_grid.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_grid.h"
+#include "library/ds/ds_tables.h"
 #include "library/file_stream.h"
 #include "room/archive_unzip.h"
 #include "tests/core/builtin_call.h"

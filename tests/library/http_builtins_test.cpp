@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/builtin_registry.h"
-#include "library/buffer.h"
-#include "library/buffer_table.h"
-#include "library/ds_builtins.h"
-#include "library/ds_map.h"
-#include "library/ds_tables.h"
+#include "library/buffers/buffer.h"
+#include "library/buffers/buffer_table.h"
+#include "library/ds/ds_builtins.h"
+#include "library/ds/ds_map.h"
+#include "library/ds/ds_tables.h"
 #include "library/file_builtins.h"
 #include "library/http_client.h"
 #include "tests/core/builtin_call.h"

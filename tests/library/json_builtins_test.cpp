@@ -8,7 +8,7 @@
 #include "core/shared_array.h"
 #include "library/file_builtins.h"
 #include "library/json_convert.h"
-#include "tests/library/ds_fixture.h"
+#include "tests/library/ds/ds_fixture.h"
 
 namespace {
 

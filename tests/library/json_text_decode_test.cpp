@@ -9,7 +9,7 @@
 #include "library/json_builtins.h"
 #include "library/json_convert.h"
 #include "library/json_text_decode.h"
-#include "tests/library/ds_fixture.h"
+#include "tests/library/ds/ds_fixture.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "core/runner_settings.h"
 #include "core/rvalue.h"
 #include "core/script.h"
-#include "library/ds_queue.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_queue.h"
+#include "library/ds/ds_tables.h"
 #include "runner/thread.h"
 #include "tools/packer/formwriter.h"
 

@@ -10,7 +10,7 @@
 #include "core/memory_manager.h"
 #include "core/rvalue.h"
 #include "core/shared_array.h"
-#include "library/buffer_standard.h"
+#include "library/buffers/buffer_standard.h"
 #include "library/value_record.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "net/debugger/debug_io.h"
 #include "net/debugger/debug_link.h"
 #include "net/debugger/debug_watch.h"
-#include "world/vm_interpreter.h"
+#include "vm/vm_interpreter.h"
 
 // First byte 0: the rest is one request packet; 1: the rest is a breakpoint condition blob.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

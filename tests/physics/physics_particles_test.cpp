@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/value_convert.h"
-#include "library/buffer.h"
-#include "library/buffer_table.h"
+#include "library/buffers/buffer.h"
+#include "library/buffers/buffer_table.h"
 #include "physics/physics_builtins.h"
 #include "physics/physics_world.h"
 #include "room/room.h"

@@ -15,7 +15,7 @@
 #include "library/dll_functions.h"
 #include "library/save_area.h"
 #include "platform/extension_class.h"
-#include "tests/world/vm_fixture.h"
+#include "tests/vm/vm_fixture.h"
 
 namespace {
 

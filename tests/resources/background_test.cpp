@@ -7,8 +7,8 @@
 
 #include "core/builtin_registry.h"
 #include "core/rvalue.h"
-#include "graphics/bitmap.h"
-#include "graphics/bitmap32.h"
+#include "graphics/images/bitmap.h"
+#include "graphics/images/bitmap32.h"
 #include "graphics/texture_page_entry.h"
 #include "resources/background.h"
 #include "resources/background_table.h"

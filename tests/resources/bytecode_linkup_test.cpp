@@ -4,7 +4,7 @@
 #include "core/pending_room.h"
 #include "core/variable_names.h"
 #include "resources/chunk_readers.h"
-#include "tests/world/vm_fixture.h"
+#include "tests/vm/vm_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "host/gpu/gpu_device.h"
 #include "resources/embedded_images.h"
 #include "resources/game_data.h"
-#include "room/particle_tables.h"
+#include "room/particles/particle_tables.h"
 #include "tests/resources/gamedata_fixture.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "core/platform_paths.h"
 #include "core/stack_trace.h"
 #include "library/save_area.h"
-#include "runner/io_state.h"
-#include "runner/io_virtual_buttons.h"
+#include "runner/input/io_state.h"
+#include "runner/input/io_virtual_buttons.h"
 #include "tests/resources/gamedata_fixture.h"
 #include "tests/core/env_scope.h"
 

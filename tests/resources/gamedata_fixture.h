@@ -27,7 +27,7 @@
 #include "host/system/system.h"
 #include "resources/debug_info.h"
 #include "resources/languages.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite_table.h"
 #include "runner/game_loader.h"
 #include "tests/fixtures/game_data_release.h"
 #include "tests/fixtures/image_fixtures.h"

@@ -9,13 +9,13 @@
 #include <thread>
 
 #include "graphics/texture_slots.h"
-#include "library/ds_map.h"
+#include "library/ds/ds_map.h"
 #include "library/file_builtins.h"
 #include "library/http_client.h"
 #include "resources/background.h"
 #include "resources/background_table.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 #include "tests/fixtures/image_fixtures.h"
 #include "tests/fixtures/loopback_http.h"
 #include "tests/library/temp_root.h"

@@ -8,7 +8,7 @@
 #include "resources/background_table.h"
 #include "room/action_builtins.h"
 #include "room/action_commands.h"
-#include "resources/text.h"
+#include "resources/fonts/text.h"
 #include "room/instance_commands.h"
 #include "tests/room/room_fixture.h"
 

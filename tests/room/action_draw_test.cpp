@@ -5,7 +5,7 @@
 #include "core/runner_globals.h"
 #include "graphics/draw_primitives.h"
 #include "graphics/vertex_batch.h"
-#include "resources/text.h"
+#include "resources/fonts/text.h"
 #include "room/action_builtins.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "world/event.h"

@@ -17,7 +17,7 @@
 #include "graphics/debug_overlay.h"
 #include "graphics/gr_d3d_pending.h"
 #include "graphics/surface.h"
-#include "library/buffer_standard.h"
+#include "library/buffers/buffer_standard.h"
 #include "room/camera_manager.h"
 #include "room/default_camera.h"
 #include "room/room.h"

@@ -8,11 +8,11 @@
 #include "core/object_base.h"
 #include "core/runner_globals.h"
 #include "core/variable_names.h"
-#include "library/buffer_standard.h"
-#include "library/buffer_table.h"
+#include "library/buffers/buffer_standard.h"
+#include "library/buffers/buffer_table.h"
 #include "world/variable_access.h"
 #include "room/camera_manager.h"
-#include "room/layers.h"
+#include "room/layers/layers.h"
 #include "tests/room/room_fixture.h"
 
 namespace room_test {

@@ -12,7 +12,7 @@
 #include "graphics/surface_builtins.h"
 #include "graphics/window_state.h"
 #include "resources/background_table.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite_table.h"
 #include "room/room_draw.h"
 #include "room/views.h"
 #include "tests/graphics/golden_image.h"

@@ -15,7 +15,7 @@
 #include "graphics/window_state.h"
 #include "host/dialogs/dialogs.h"
 #include "library/async_requests.h"
-#include "library/ds_map.h"
+#include "library/ds/ds_map.h"
 #include "runner/dialogs.h"
 #include "runner/interaction_builtins.h"
 #include "tests/core/builtin_call.h"

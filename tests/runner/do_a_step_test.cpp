@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/memory_manager.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 #include "runner/instance_advance.h"
 #include "runner/main_loop.h"
 #include "tests/runner/frame_fixture.h"

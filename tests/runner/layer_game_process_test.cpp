@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/image_decode.h"
+#include "graphics/images/image_decode.h"
 #include "tests/fixtures/image_fixtures.h"
 #include "tests/fixtures/process_run.h"
 #include "tests/graphics/golden_image.h"

@@ -19,7 +19,7 @@
 #include "runner/command_line.h"
 #include "runner/main_loop.h"
 #include "runner/main_window.h"
-#include "tests/runner/input_reset.h"
+#include "tests/runner/input/input_reset.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/rvalue.h"
-#include "library/ds_map.h"
+#include "library/ds/ds_map.h"
 
 // "'text'" for a string, the number with %g for a real, "-" when the key is missing, "no map" when
 // the map does not exist.

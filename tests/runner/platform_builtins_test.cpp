@@ -10,15 +10,15 @@
 #include <string>
 
 #include "core/builtin_registry.h"
-#include "library/ds_map.h"
+#include "library/ds/ds_map.h"
 #include "room/views.h"
-#include "runner/io_state.h"
-#include "runner/io_virtual_buttons.h"
+#include "runner/input/io_state.h"
+#include "runner/input/io_virtual_buttons.h"
 #include "runner/platform_builtins.h"
 #include "runner/platform_services.h"
 #include "tests/core/builtin_call.h"
 #include "tests/library/temp_root.h"
-#include "tests/runner/input_reset.h"
+#include "tests/runner/input/input_reset.h"
 #include "tests/runner/map_entry.h"
 
 namespace {

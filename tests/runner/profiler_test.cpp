@@ -16,7 +16,7 @@
 #include "core/frame_hooks.h"
 #include "core/profiler.h"
 #include "core/value_convert.h"
-#include "library/buffer_standard.h"
+#include "library/buffers/buffer_standard.h"
 #include "runner/command_line.h"
 #include "runner/profiler_report.h"
 #include "tests/runner/fake_clock.h"

@@ -3,7 +3,7 @@
 #include "runner/runner_hooks.h"
 
 #include "resources/chunk_readers.h"
-#include "resources/skeleton_sprite.h"
+#include "resources/sprites/skeleton_sprite.h"
 #include "room/sound_hooks.h"
 #include "room/sound_resource_builtins.h"
 #include "sound/audio_flags.h"

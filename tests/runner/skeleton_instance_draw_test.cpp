@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "resources/skeleton_sprite.h"
+#include "resources/sprites/skeleton_sprite.h"
 #include "runner/runner_hooks.h"
-#include "tests/resources/skeleton_block.h"
+#include "tests/resources/sprites/skeleton_block.h"
 #include "tests/room/gl_room_fixture.h"
 
 namespace {

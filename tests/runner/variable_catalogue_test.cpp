@@ -18,7 +18,7 @@
 #include "physics/physics_world.h"
 #include "runner/game_info_variables.h"
 #include "runner/variable_catalogue.h"
-#include "tests/runner/input_reset.h"
+#include "tests/runner/input/input_reset.h"
 #include "tests/world/sprite_install.h"
 #include "tests/world/world_fixture.h"
 #include "world/event.h"

@@ -10,8 +10,8 @@
 #include "core/value_text.h"
 #include "core/variable_names.h"
 #include "runner/variable_catalogue.h"
-#include "tests/world/vm_fixture.h"
-#include "world/vm_exec.h"
+#include "tests/vm/vm_fixture.h"
+#include "vm/vm_exec.h"
 
 namespace {
 

@@ -27,13 +27,13 @@
 #include "host/window/window_sdl.h"
 #include "room/room.h"
 #include "room/views.h"
-#include "runner/io_state.h"
+#include "runner/input/io_state.h"
 #include "runner/graphics_functions.h"
 #include "runner/main_window.h"
 #include "runner/window_builtins.h"
 #include "runner/window_ops.h"
 #include "tests/core/builtin_call.h"
-#include "tests/runner/input_reset.h"
+#include "tests/runner/input/input_reset.h"
 #include "world/misc_functions.h"
 
 namespace {

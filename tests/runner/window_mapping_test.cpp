@@ -8,7 +8,7 @@
 #include "room/camera_manager.h"
 #include "room/room.h"
 #include "runner/main_window.h"
-#include "tests/runner/input_reset.h"
+#include "tests/runner/input/input_reset.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "scriptobjects/collector.h"
 #include "scriptobjects/exceptions.h"
 #include "scriptobjects/global_object.h"
-#include "tests/world/vm_fixture.h"
+#include "tests/vm/vm_fixture.h"
 
 class VMScriptGame : public vm_test::VMGame {
 protected:

@@ -8,7 +8,7 @@
 #include "scriptobjects/collector.h"
 #include "tests/scriptobjects/script_objects_fixture.h"
 #include "tests/scriptobjects/vm_script_game.h"
-#include "world/vm_exec.h"
+#include "vm/vm_exec.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "library/buffer.h"
-#include "library/buffer_table.h"
+#include "library/buffers/buffer.h"
+#include "library/buffers/buffer_table.h"
 #include "sound/audio_buffer_sound.h"
 #include "tests/sound/audio_fixture.h"
 

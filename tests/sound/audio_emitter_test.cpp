@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/console.h"
-#include "library/ds_async_maps.h"
-#include "library/ds_map.h"
+#include "library/ds/ds_async_maps.h"
+#include "library/ds/ds_map.h"
 #include "sound/audio_emitter.h"
 #include "sound/audio_emitter_builtins.h"
 #include "sound/audio_listener.h"

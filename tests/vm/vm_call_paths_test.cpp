@@ -1,4 +1,4 @@
-// tests/world/vm_call_paths_test.cpp: script and built-in calls as programs meet them: results passed back, kept locals, ds_list items and a built-in's own error.
+// tests/vm/vm_call_paths_test.cpp: script and built-in calls as programs meet them: results passed back, kept locals, ds_list items and a built-in's own error.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +6,7 @@
 
 #include "core/object_base.h"
 #include "core/script_object_services.h"
-#include "tests/world/vm_fixture.h"
+#include "tests/vm/vm_fixture.h"
 
 namespace {
 

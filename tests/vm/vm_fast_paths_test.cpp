@@ -1,4 +1,4 @@
-// tests/world/vm_fast_paths_test.cpp: the specialised local store and built-in call do what the general pop and call do, over one table each, and the loop's branch-free comparison answers as the comparison by kind.
+// tests/vm/vm_fast_paths_test.cpp: the specialised local store and built-in call do what the general pop and call do, over one table each, and the loop's branch-free comparison answers as the comparison by kind.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -10,10 +10,10 @@
 #include "core/shared_array.h"
 #include "core/value_text.h"
 #include "core/memory_manager.h"
-#include "tests/world/vm_fixture.h"
-#include "world/vm_exec.h"
-#include "world/vm_fast_ops.h"
-#include "world/vm_operand.h"
+#include "tests/vm/vm_fixture.h"
+#include "vm/vm_exec.h"
+#include "vm/vm_fast_ops.h"
+#include "vm/vm_operand.h"
 
 namespace {
 

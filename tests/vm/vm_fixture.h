@@ -1,4 +1,4 @@
-// tests/world/vm_fixture.h: bytecode games built with the assembler and the container writer, loaded through both passes and run.
+// tests/vm/vm_fixture.h: bytecode games built with the assembler and the container writer, loaded through both passes and run.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include "core/script.h"
 #include "tests/resources/gamedata_fixture.h"
 #include "tools/packer/bytecode_assembler.h"
-#include "world/vm_interpreter.h"
+#include "vm/vm_interpreter.h"
 
 namespace vm_test {
 

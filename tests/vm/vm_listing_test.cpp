@@ -1,4 +1,4 @@
-// tests/world/vm_listing_test.cpp: the code listing's columns, suffixes and decoded operands.
+// tests/vm/vm_listing_test.cpp: the code listing's columns, suffixes and decoded operands.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,8 +6,8 @@
 
 #include "core/console.h"
 #include "core/vm_buffer.h"
-#include "tests/world/vm_fixture.h"
-#include "world/vm_listing.h"
+#include "tests/vm/vm_fixture.h"
+#include "vm/vm_listing.h"
 
 namespace {
 

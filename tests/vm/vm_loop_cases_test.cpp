@@ -1,4 +1,4 @@
-// tests/world/vm_loop_cases_test.cpp: the plain loop's in-place and fused cases give what the handlers alone give, and the debugger still meets every instruction.
+// tests/vm/vm_loop_cases_test.cpp: the plain loop's in-place and fused cases give what the handlers alone give, and the debugger still meets every instruction.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,10 +7,10 @@
 
 #include "core/console.h"
 #include "core/vm_buffer.h"
-#include "tests/world/vm_fixture.h"
-#include "world/vm_debug.h"
-#include "world/vm_exec.h"
-#include "world/vm_listing.h"
+#include "tests/vm/vm_fixture.h"
+#include "vm/vm_debug.h"
+#include "vm/vm_exec.h"
+#include "vm/vm_listing.h"
 
 namespace {
 

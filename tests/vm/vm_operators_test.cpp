@@ -1,4 +1,4 @@
-// tests/world/vm_operators_test.cpp: operator, comparison and conversion handlers over tables of (type pair, operands, result or error).
+// tests/vm/vm_operators_test.cpp: operator, comparison and conversion handlers over tables of (type pair, operands, result or error).
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -11,9 +11,9 @@
 #include "core/shared_array.h"
 #include "core/vm_buffer.h"
 #include "library/math_routines.h"
-#include "tests/world/vm_fixture.h"
-#include "world/vm_exec.h"
-#include "world/vm_operand.h"
+#include "tests/vm/vm_fixture.h"
+#include "vm/vm_exec.h"
+#include "vm/vm_operand.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// tests/world/vm_programs_test.cpp: assembled programs run through the interpreter: what they print, what they return and the errors they stop with.
+// tests/vm/vm_programs_test.cpp: assembled programs run through the interpreter: what they print, what they return and the errors they stop with.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "core/shared_array.h"
 #include "core/variable_names.h"
 #include "world/variable_access.h"
-#include "tests/world/vm_fixture.h"
+#include "tests/vm/vm_fixture.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-// tests/world/vm_stack_release_test.cpp: what a run leaves on its stack (texts, values holding arrays, with-blocks) is released however it ends; the leak checker shows any that is not.
+// tests/vm/vm_stack_release_test.cpp: what a run leaves on its stack (texts, values holding arrays, with-blocks) is released however it ends; the leak checker shows any that is not.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/world/vm_fixture.h"
-#include "world/vm_debug.h"
+#include "tests/vm/vm_fixture.h"
+#include "vm/vm_debug.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/game_options.h"
-#include "library/ds_list.h"
+#include "library/ds/ds_list.h"
 #include "tests/world/sprite_install.h"
 #include "tests/world/world_fixture.h"
 #include "world/collision_queries.h"

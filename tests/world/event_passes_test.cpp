@@ -9,8 +9,8 @@
 
 #include "core/memory_manager.h"
 #include "graphics/gr_d3d_pending.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 #include "room/camera_manager.h"
 #include "tests/world/world_fixture.h"
 #include "world/event.h"

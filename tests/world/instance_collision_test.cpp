@@ -9,7 +9,7 @@
 
 #include "core/game_options.h"
 #include "graphics/gr_d3d_pending.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite_table.h"
 #include "tests/world/sprite_install.h"
 #include "tests/world/world_fixture.h"
 #include "world/collision_geometry.h"

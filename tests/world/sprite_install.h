@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/memory_manager.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
-#include "tests/resources/sprite_fixtures.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
+#include "tests/resources/sprites/sprite_fixtures.h"
 
 // The sprites take indices 0, 1, ... in order; the table owns them (Sprite_ResetTable frees them).
 inline void WorldTest_InstallSprites(std::vector<std::unique_ptr<CSprite>> sprites) {

@@ -11,7 +11,7 @@
 #include "core/rvalue.h"
 #include "core/shared_array.h"
 #include "core/variable_names.h"
-#include "library/buffer_standard.h"
+#include "library/buffers/buffer_standard.h"
 #include "room/room.h"
 #include "room/room_table.h"
 #include "tests/core/fatal_capture.h"

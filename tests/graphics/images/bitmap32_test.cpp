@@ -1,5 +1,5 @@
-// tests/graphics/bitmap32_test.cpp: CBitmap32's constructors, edge treatments, pixel operations and gradients.
-#include "graphics/bitmap32.h"
+// tests/graphics/images/bitmap32_test.cpp: CBitmap32's constructors, edge treatments, pixel operations and gradients.
+#include "graphics/images/bitmap32.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/memory_manager.h"
-#include "graphics/bitmap.h"
+#include "graphics/images/bitmap.h"
 
 namespace {
 

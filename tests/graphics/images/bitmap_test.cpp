@@ -1,5 +1,5 @@
-// tests/graphics/bitmap_test.cpp: TBitmap's block, the BMP stream reader and the one-frame loader.
-#include "graphics/bitmap.h"
+// tests/graphics/images/bitmap_test.cpp: TBitmap's block, the BMP stream reader and the one-frame loader.
+#include "graphics/images/bitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/memory_manager.h"
-#include "graphics/bitmap_loader.h"
+#include "graphics/images/bitmap_loader.h"
 #include "tests/fixtures/image_fixtures.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// tests/graphics/image_decode_test.cpp: PNG, JPEG and GIF decoding, halving, and what bad files do.
-#include "graphics/image_decode.h"
+// tests/graphics/images/image_decode_test.cpp: PNG, JPEG and GIF decoding, halving, and what bad files do.
+#include "graphics/images/image_decode.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
-// tests/library/buffer_builtins_test.cpp: the buffer built-ins: files, base64, compression and asynchronous save and load groups.
-#include "library/buffer_builtins.h"
+// tests/library/buffers/buffer_builtins_test.cpp: the buffer built-ins: files, base64, compression and asynchronous save and load groups.
+#include "library/buffers/buffer_builtins.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "library/async_requests.h"
-#include "library/buffer.h"
-#include "library/buffer_table.h"
-#include "library/ds_map.h"
-#include "library/ds_tables.h"
+#include "library/buffers/buffer.h"
+#include "library/buffers/buffer_table.h"
+#include "library/ds/ds_map.h"
+#include "library/ds/ds_tables.h"
 #include "tests/core/builtin_call.h"
 #include "tests/library/temp_root.h"
 

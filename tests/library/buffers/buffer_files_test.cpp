@@ -1,4 +1,4 @@
-// tests/library/buffer_files_test.cpp: a buffer's save and load through the save area, its base64 text and its digests.
+// tests/library/buffers/buffer_files_test.cpp: a buffer's save and load through the save area, its base64 text and its digests.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "library/buffer_standard.h"
+#include "library/buffers/buffer_standard.h"
 #include "tests/library/temp_root.h"
 
 namespace {

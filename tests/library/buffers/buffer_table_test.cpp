@@ -1,5 +1,5 @@
-// tests/library/buffer_table_test.cpp: the buffer table's ids, growth, taken slots and lock, and the fast buffer.
-#include "library/buffer_table.h"
+// tests/library/buffers/buffer_table_test.cpp: the buffer table's ids, growth, taken slots and lock, and the fast buffer.
+#include "library/buffers/buffer_table.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "library/buffer.h"
-#include "library/buffer_fast.h"
+#include "library/buffers/buffer.h"
+#include "library/buffers/buffer_fast.h"
 #include "tests/core/fatal_capture.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// tests/library/buffer_test.cpp: typed values, the aligned cursor, the three end behaviours and the copy engine.
-#include "library/buffer.h"
+// tests/library/buffers/buffer_test.cpp: typed values, the aligned cursor, the three end behaviours and the copy engine.
+#include "library/buffers/buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/memory_manager.h"
-#include "library/buffer_standard.h"
+#include "library/buffers/buffer_standard.h"
 #include "tests/core/builtin_call.h"
 
 namespace {

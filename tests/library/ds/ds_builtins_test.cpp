@@ -1,8 +1,8 @@
-// tests/library/ds_builtins_test.cpp: the ds_* built-ins: registration order, ids and their reuse, bad ids, nested marks and grid access.
+// tests/library/ds/ds_builtins_test.cpp: the ds_* built-ins: registration order, ids and their reuse, bad ids, nested marks and grid access.
 #include <string>
 
-#include "library/ds_list.h"
-#include "tests/library/ds_fixture.h"
+#include "library/ds/ds_list.h"
+#include "tests/library/ds/ds_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// tests/library/ds_fixture.h: the data-structure family registered alone on fresh tables, with reports captured.
+// tests/library/ds/ds_fixture.h: the data-structure family registered alone on fresh tables, with reports captured.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "core/builtin_registry.h"
-#include "library/ds_builtins.h"
-#include "library/ds_grid.h"
-#include "library/ds_list.h"
-#include "library/ds_map.h"
-#include "library/ds_priority.h"
-#include "library/ds_queue.h"
-#include "library/ds_stack.h"
-#include "library/ds_tables.h"
+#include "library/ds/ds_builtins.h"
+#include "library/ds/ds_grid.h"
+#include "library/ds/ds_list.h"
+#include "library/ds/ds_map.h"
+#include "library/ds/ds_priority.h"
+#include "library/ds/ds_queue.h"
+#include "library/ds/ds_stack.h"
+#include "library/ds/ds_tables.h"
 #include "library/value_compare.h"
 #include "tests/core/builtin_call.h"
 #include "tests/core/fatal_capture.h"

@@ -1,8 +1,8 @@
-// tests/library/ds_id_access_test.cpp: maps, lists and asynchronous-event maps reached by id with plain keys and values.
+// tests/library/ds/ds_id_access_test.cpp: maps, lists and asynchronous-event maps reached by id with plain keys and values.
 #include "core/async_events.h"
-#include "library/ds_async_maps.h"
-#include "library/ds_id_access.h"
-#include "tests/library/ds_fixture.h"
+#include "library/ds/ds_async_maps.h"
+#include "library/ds/ds_id_access.h"
+#include "tests/library/ds/ds_fixture.h"
 
 namespace {
 

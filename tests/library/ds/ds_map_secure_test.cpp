@@ -1,14 +1,14 @@
-// tests/library/ds_map_secure_test.cpp: ds_map secure save and load through files and buffers, bound to the machine.
+// tests/library/ds/ds_map_secure_test.cpp: ds_map secure save and load through files and buffers, bound to the machine.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "host/system/system_file.h"
-#include "library/buffer.h"
-#include "library/buffer_table.h"
-#include "library/ds_map_secure.h"
-#include "tests/library/ds_fixture.h"
+#include "library/buffers/buffer.h"
+#include "library/buffers/buffer_table.h"
+#include "library/ds/ds_map_secure.h"
+#include "tests/library/ds/ds_fixture.h"
 #include "tests/library/temp_root.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// tests/library/ds_structures_test.cpp: the structure classes: growth, order, sorting, removal rules, map buckets and grid regions.
+// tests/library/ds/ds_structures_test.cpp: the structure classes: growth, order, sorting, removal rules, map buckets and grid regions.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/library/ds_fixture.h"
+#include "tests/library/ds/ds_fixture.h"
 
 namespace {
 

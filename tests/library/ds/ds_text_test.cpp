@@ -1,8 +1,8 @@
-// tests/library/ds_text_test.cpp: the data-structure text format against hand-computed texts, older forms and damaged input.
+// tests/library/ds/ds_text_test.cpp: the data-structure text format against hand-computed texts, older forms and damaged input.
 #include <string>
 
-#include "library/ds_text.h"
-#include "tests/library/ds_fixture.h"
+#include "library/ds/ds_text.h"
+#include "tests/library/ds/ds_fixture.h"
 
 namespace {
 

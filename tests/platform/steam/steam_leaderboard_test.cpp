@@ -1,7 +1,7 @@
 // tests/platform/steam/steam_leaderboard_test.cpp: leaderboard lookups, queued uploads and downloads, their events and the entries text.
 #include "host/steam/steam_local.h"
-#include "library/buffer.h"
-#include "library/buffer_table.h"
+#include "library/buffers/buffer.h"
+#include "library/buffers/buffer_table.h"
 #include "tests/platform/steam/steam_fixture.h"
 
 namespace {

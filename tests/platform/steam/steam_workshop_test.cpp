@@ -4,7 +4,7 @@
 
 #include "core/shared_array.h"
 #include "host/steam/steam_local.h"
-#include "library/ds_id_access.h"
+#include "library/ds/ds_id_access.h"
 #include "library/path_list.h"
 #include "tests/platform/steam/steam_fixture.h"
 

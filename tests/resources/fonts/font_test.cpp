@@ -1,4 +1,4 @@
-// tests/resources/font_test.cpp: the font table: the FONT chunk read back from the container writer, sprite
+// tests/resources/fonts/font_test.cpp: the font table: the FONT chunk read back from the container writer, sprite
 // fonts, TrueType fonts added at run time with their glyph cache, and deletion.
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -12,11 +12,11 @@
 
 #include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"
-#include "resources/font.h"
-#include "resources/font_table.h"
+#include "resources/fonts/font.h"
+#include "resources/fonts/font_table.h"
 #include "tests/resources/gamedata_fixture.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 #include "tests/library/temp_root.h"
 #include "tools/packer/formwriter.h"
 

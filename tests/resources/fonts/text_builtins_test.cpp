@@ -1,4 +1,4 @@
-// tests/resources/text_builtins_test.cpp: the text built-ins called as scripts call them: measuring in the
+// tests/resources/fonts/text_builtins_test.cpp: the text built-ins called as scripts call them: measuring in the
 // default font (advance 11 for "A", 7 for the space, height 15), the setters, and every draw_text variant
 // drawn on the OpenGL device (SDL's offscreen driver) against a committed 64 x 64 image.
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 #include "graphics/texture_page.h"
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
-#include "resources/text.h"
-#include "resources/text_builtins.h"
+#include "resources/fonts/text.h"
+#include "resources/fonts/text_builtins.h"
 #include "tests/core/builtin_call.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/graphics/graphics_fixture.h"

@@ -1,4 +1,4 @@
-// tests/resources/text_golden_test.cpp: wrapped, centred text in a TrueType font drawn on the OpenGL device
+// tests/resources/fonts/text_golden_test.cpp: wrapped, centred text in a TrueType font drawn on the OpenGL device
 // (SDL's offscreen driver), compared with a committed 64 x 64 image.
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include "graphics/draw_primitives.h"
 #include "graphics/render_state.h"
 #include "graphics/vertex_batch.h"
-#include "resources/font.h"
-#include "resources/font_table.h"
-#include "resources/text.h"
+#include "resources/fonts/font.h"
+#include "resources/fonts/font_table.h"
+#include "resources/fonts/text.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/graphics/graphics_fixture.h"
 #include "tests/core/env_scope.h"

@@ -1,4 +1,4 @@
-// tests/resources/text_layout_test.cpp: splitting text into lines (breaks and word wrap) and measuring it, in
+// tests/resources/fonts/text_layout_test.cpp: splitting text into lines (breaks and word wrap) and measuring it, in
 // the built-in default font (advance 11 for "A", 7 for the space, height 15).
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "graphics/gr_d3d_pending.h"
 #include "graphics/texture_slots.h"
-#include "resources/font.h"
-#include "resources/text.h"
+#include "resources/fonts/font.h"
+#include "resources/fonts/text.h"
 
 namespace {
 

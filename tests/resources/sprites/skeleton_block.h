@@ -1,4 +1,4 @@
-// tests/resources/skeleton_block.h: the fixture skeleton as a sprite's chunk block (scrambled texts and its page
+// tests/resources/sprites/skeleton_block.h: the fixture skeleton as a sprite's chunk block (scrambled texts and its page
 // picture) and a game whose one sprite carries it.
 #pragma once
 
@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "resources/game_data.h"
-#include "resources/skeleton_sprite.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/skeleton_sprite.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 #include "tests/fixtures/image_fixtures.h"
 #include "tests/fixtures/skeleton_fixture.h"
-#include "tests/resources/sprite_container.h"
+#include "tests/resources/sprites/sprite_container.h"
 #include "tools/packer/formwriter.h"
 
 namespace skeleton_test {

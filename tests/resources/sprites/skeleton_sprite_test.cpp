@@ -1,4 +1,4 @@
-// tests/resources/skeleton_sprite_test.cpp: skeleton sprites over our own skeleton: the chunk block with its scrambled
+// tests/resources/sprites/skeleton_sprite_test.cpp: skeleton sprites over our own skeleton: the chunk block with its scrambled
 // texts, the frame clock, flips, events through the hooks, collisions as a table, and a posed skeleton drawn.
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 #include "graphics/vertex_batch.h"
 #include "host/skeleton/skeleton.h"
 #include "resources/game_data.h"
-#include "resources/skeleton_sprite.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/skeleton_sprite.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 #include "tests/fixtures/image_fixtures.h"
 #include "tests/fixtures/skeleton_fixture.h"
-#include "tests/resources/skeleton_block.h"
+#include "tests/resources/sprites/skeleton_block.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/graphics/graphics_fixture.h"
 

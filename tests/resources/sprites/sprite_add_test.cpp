@@ -1,4 +1,4 @@
-// tests/resources/sprite_add_test.cpp: sprites added at run time from image files made here, replaced,
+// tests/resources/sprites/sprite_add_test.cpp: sprites added at run time from image files made here, replaced,
 // merged, copied and deleted; game-data frames read back from their page.
 #include <gtest/gtest.h>
 #include <png.h>
@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "graphics/bitmap32.h"
+#include "graphics/images/bitmap32.h"
 #include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"
 #include "host/http/http.h"
 #include "library/http_client.h"
-#include "resources/skeleton_sprite.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/skeleton_sprite.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
 #include "tests/fixtures/image_fixtures.h"
 #include "tests/fixtures/skeleton_fixture.h"
 #include "tests/graphics/graphics_fixture.h"

@@ -1,4 +1,4 @@
-// tests/resources/sprite_collision_test.cpp: precise tests against a point, rectangle, ellipse, line and sprite.
+// tests/resources/sprites/sprite_collision_test.cpp: precise tests against a point, rectangle, ellipse, line and sprite.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "resources/sprite.h"
-#include "tests/resources/sprite_fixtures.h"
+#include "resources/sprites/sprite.h"
+#include "tests/resources/sprites/sprite_fixtures.h"
 
 namespace {
 

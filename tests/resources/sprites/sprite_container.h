@@ -1,4 +1,4 @@
-// tests/resources/sprite_container.h: a container built by the writer whose sprite chunk the tests load; the sprites
+// tests/resources/sprites/sprite_container.h: a container built by the writer whose sprite chunk the tests load; the sprites
 // point into its bytes, so it outlives them.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "resources/game_data.h"
-#include "resources/sprite_table.h"
+#include "resources/sprites/sprite_table.h"
 #include "tools/packer/formwriter.h"
 
 struct SpriteContainer {

@@ -1,4 +1,4 @@
-// tests/resources/sprite_draw_test.cpp: which sprite frames reach the batch: frame choice, view culling
+// tests/resources/sprites/sprite_draw_test.cpp: which sprite frames reach the batch: frame choice, view culling
 // and the refusals, read from the batcher's memory store on the recording device.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
 #include "tests/graphics/graphics_fixture.h"
-#include "tests/resources/sprite_fixtures.h"
+#include "tests/resources/sprites/sprite_fixtures.h"
 
 namespace {
 

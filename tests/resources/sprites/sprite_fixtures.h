@@ -1,4 +1,4 @@
-// tests/resources/sprite_fixtures.h: small run-time sprites drawn as rows of characters, for the sprite tests.
+// tests/resources/sprites/sprite_fixtures.h: small run-time sprites drawn as rows of characters, for the sprite tests.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/memory_manager.h"
-#include "graphics/bitmap32.h"
-#include "resources/sprite.h"
+#include "graphics/images/bitmap32.h"
+#include "resources/sprites/sprite.h"
 
 // One frame: rows top to bottom, one character a pixel, all of one length. White pixels whose alpha
 // is '.' 0, '1' 0x01, '8' 0x80, 'X' 0xFF.

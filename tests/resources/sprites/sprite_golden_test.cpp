@@ -1,4 +1,4 @@
-// tests/resources/sprite_golden_test.cpp: a run-time sprite and backgrounds drawn in several forms on the
+// tests/resources/sprites/sprite_golden_test.cpp: a run-time sprite and backgrounds drawn in several forms on the
 // OpenGL device (SDL's offscreen driver), compared with a committed 64 x 64 image.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "graphics/texture_slots.h"
 #include "graphics/vertex_batch.h"
 #include "resources/background.h"
-#include "resources/sprite.h"
+#include "resources/sprites/sprite.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/graphics/graphics_fixture.h"
 

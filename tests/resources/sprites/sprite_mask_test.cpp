@@ -1,4 +1,4 @@
-// tests/resources/sprite_mask_test.cpp: sprite bounding boxes, masks from alpha and masks built on request.
+// tests/resources/sprites/sprite_mask_test.cpp: sprite bounding boxes, masks from alpha and masks built on request.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,8 +7,8 @@
 
 #include "core/memory_manager.h"
 #include "graphics/texture_page_entry.h"
-#include "resources/sprite.h"
-#include "tests/resources/sprite_fixtures.h"
+#include "resources/sprites/sprite.h"
+#include "tests/resources/sprites/sprite_fixtures.h"
 
 namespace {
 

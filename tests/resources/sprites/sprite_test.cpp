@@ -1,5 +1,5 @@
-// tests/resources/sprite_test.cpp: the SPRT reader against the container writer, table look-ups, frame textures.
-#include "resources/sprite_table.h"
+// tests/resources/sprites/sprite_test.cpp: the SPRT reader against the container writer, table look-ups, frame textures.
+#include "resources/sprites/sprite_table.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include "graphics/texture_page_entry.h"
 #include "graphics/texture_slots.h"
 #include "resources/game_data.h"
-#include "resources/sprite.h"
-#include "tests/resources/sprite_fixtures.h"
+#include "resources/sprites/sprite.h"
+#include "tests/resources/sprites/sprite_fixtures.h"
 #include "tools/packer/formwriter.h"
 #include "tools/packer/vector_block.h"
 

@@ -1,4 +1,4 @@
-// tests/resources/vector_fixtures.h: small vector blocks of our own: squares with their fringe, in twips.
+// tests/resources/sprites/vector_fixtures.h: small vector blocks of our own: squares with their fringe, in twips.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// tests/resources/vector_golden_test.cpp: vector sprites drawn on the OpenGL device (SDL's offscreen driver): a
+// tests/resources/sprites/vector_golden_test.cpp: vector sprites drawn on the OpenGL device (SDL's offscreen driver): a
 // turned square at each anti-aliasing setting against a committed image, and clip layers by pixel probes.
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include "graphics/texture_slots.h"
 #include "graphics/vector_antialias.h"
 #include "graphics/vertex_batch.h"
-#include "resources/sprite.h"
+#include "resources/sprites/sprite.h"
 #include "tests/graphics/golden_image.h"
 #include "tests/graphics/graphics_fixture.h"
-#include "tests/resources/vector_fixtures.h"
+#include "tests/resources/sprites/vector_fixtures.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// tests/resources/vector_sprite_test.cpp: vector blocks read from the game data and ".vxs" files, their masks,
+// tests/resources/sprites/vector_sprite_test.cpp: vector blocks read from the game data and ".vxs" files, their masks,
 // gradient colours, shape hit tests and the refusal of malformed blocks.
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include "core/game_header.h"
 #include "graphics/texture_slots.h"
 #include "resources/game_data.h"
-#include "resources/sprite.h"
-#include "resources/sprite_table.h"
-#include "resources/vector_data.h"
+#include "resources/sprites/sprite.h"
+#include "resources/sprites/sprite_table.h"
+#include "resources/sprites/vector_data.h"
 #include "tests/library/temp_root.h"
-#include "tests/resources/sprite_container.h"
-#include "tests/resources/vector_fixtures.h"
+#include "tests/resources/sprites/sprite_container.h"
+#include "tests/resources/sprites/vector_fixtures.h"
 #include "tools/packer/formwriter.h"
 
 namespace {

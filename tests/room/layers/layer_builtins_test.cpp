@@ -1,4 +1,4 @@
-// tests/room/layer_builtins_test.cpp: the layer family's registration, the element built-ins per element kind with bad ids, tile-map cells with every flag, and the tile-map and tile-element refusals.
+// tests/room/layers/layer_builtins_test.cpp: the layer family's registration, the element built-ins per element kind with bad ids, tile-map cells with every flag, and the tile-map and tile-element refusals.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,8 +10,8 @@
 #include "core/shared_array.h"
 #include "resources/background.h"
 #include "resources/background_table.h"
-#include "room/layer_functions.h"
-#include "room/layers.h"
+#include "room/layers/layer_functions.h"
+#include "room/layers/layers.h"
 #include "world/instance.h"
 #include "world/instance_array.h"
 #include "world/instance_id_map.h"

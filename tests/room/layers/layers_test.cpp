@@ -1,4 +1,4 @@
-// tests/room/layers_test.cpp: room layers: list operations, layered rooms built from game data, their template copies, saved layers, and bad layer lists refused.
+// tests/room/layers/layers_test.cpp: room layers: list operations, layered rooms built from game data, their template copies, saved layers, and bad layer lists refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,12 +9,12 @@
 
 #include "core/frame_hooks.h"
 #include "core/shared_array.h"
-#include "library/buffer_standard.h"
-#include "room/layer_builtins.h"
+#include "library/buffers/buffer_standard.h"
+#include "room/layers/layer_builtins.h"
 #include "tests/core/builtin_call.h"
 #include "room/camera_manager.h"
-#include "room/layers.h"
-#include "room/layers_build.h"
+#include "room/layers/layers.h"
+#include "room/layers/layers_build.h"
 #include "room/game_functions.h"
 #include "world/instance_variables.h"
 #include "world/layer_hooks.h"

@@ -1,4 +1,4 @@
-// tests/room/tile_builtins_test.cpp: the legacy tile built-ins on a running room's tiles: adding,
+// tests/room/layers/tile_builtins_test.cpp: the legacy tile built-ins on a running room's tiles: adding,
 // reading and deleting by id, the id arrays, and the operations by depth.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "core/shared_array.h"
 #include "resources/background_table.h"
 #include "room/room.h"
-#include "room/tile_builtins.h"
+#include "room/layers/tile_builtins.h"
 #include "tests/core/builtin_call.h"
 #include "tests/core/fatal_capture.h"
 

@@ -1,4 +1,4 @@
-// tests/room/particles_golden_test.cpp: a burst of shape particles and each of the twelve effects, seeded,
+// tests/room/particles/particles_golden_test.cpp: a burst of shape particles and each of the twelve effects, seeded,
 // and a shape replaced by an image of the game data, drawn on the OpenGL device (SDL's offscreen driver)
 // and compared with committed 64 x 64 images.
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@
 #include "resources/chunk_readers.h"
 #include "resources/embedded_images.h"
 #include "resources/game_data.h"
-#include "room/effects.h"
-#include "room/particles.h"
+#include "room/particles/effects.h"
+#include "room/particles/particles.h"
 #include "room/room.h"
 #include "room/room_table.h"
 #include "tests/fixtures/image_fixtures.h"

@@ -1,4 +1,4 @@
-// tests/room/particles_test.cpp: the particle engine: seeded motion and colour against hand-computed
+// tests/room/particles/particles_test.cpp: the particle engine: seeded motion and colour against hand-computed
 // values, the spawn rules, bursts, the systems' layer elements and depths, and the built-in and
 // action families.
 #include <gtest/gtest.h>
@@ -10,10 +10,10 @@
 #include "core/game_header.h"
 #include "library/random.h"
 #include "room/action_builtins.h"
-#include "room/effects.h"
-#include "room/layers.h"
-#include "room/particle_builtins.h"
-#include "room/particles.h"
+#include "room/particles/effects.h"
+#include "room/layers/layers.h"
+#include "room/particles/particle_builtins.h"
+#include "room/particles/particles.h"
 #include "room/room.h"
 #include "room/room_table.h"
 #include "tests/core/builtin_call.h"

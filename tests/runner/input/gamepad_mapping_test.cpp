@@ -1,11 +1,11 @@
-// tests/runner/gamepad_mapping_test.cpp: mapping lines: what is accepted, refused and bound, the
+// tests/runner/input/gamepad_mapping_test.cpp: mapping lines: what is accepted, refused and bound, the
 // order they are found in, and the round trip through the mappings text.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "runner/gamepad_mapping.h"
+#include "runner/input/gamepad_mapping.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// tests/runner/gamepad_test.cpp: game-pad slots over SDL's virtual joysticks: a virtual game
+// tests/runner/input/gamepad_test.cpp: game-pad slots over SDL's virtual joysticks: a virtual game
 // controller in the standard slots (buttons, triggers, axes, vibration, loss), a virtual raw
 // joystick in the raw slots (buttons, hats, axes, dead zones, a mapping), their connection events,
 // and the game-pad built-ins.
@@ -15,10 +15,10 @@
 #include "core/game_header.h"
 #include "host/gamepad/gamepad.h"
 #include "runner/command_line.h"
-#include "runner/gamepad.h"
-#include "runner/gamepad_builtins.h"
-#include "runner/gamepad_class.h"
-#include "runner/gamepad_mapping.h"
+#include "runner/input/gamepad.h"
+#include "runner/input/gamepad_builtins.h"
+#include "runner/input/gamepad_class.h"
+#include "runner/input/gamepad_mapping.h"
 #include "tests/core/builtin_call.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// tests/runner/gesture_dispatch_test.cpp: where gesture events go: global gesture events reach
+// tests/runner/input/gesture_dispatch_test.cpp: where gesture events go: global gesture events reach
 // every instance of the objects that have them, with "event_data" set to the event's map during the
 // event only; an instance made by a handler waits for the next event; instance events need the
 // point inside the instance.
@@ -12,9 +12,9 @@
 #include "core/event_context.h"
 #include "core/runner_globals.h"
 #include "graphics/projection.h"
-#include "runner/gesture.h"
+#include "runner/input/gesture.h"
 #include "tests/runner/fake_clock.h"
-#include "tests/runner/input_reset.h"
+#include "tests/runner/input/input_reset.h"
 #include "tests/world/world_fixture.h"
 #include "world/event.h"
 

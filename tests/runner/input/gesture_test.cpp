@@ -1,4 +1,4 @@
-// tests/runner/gesture_test.cpp: gestures from scripted touch sequences (touch points through the
+// tests/runner/input/gesture_test.cpp: gestures from scripted touch sequences (touch points through the
 // input state, a fake clock, 60 frames a second): the events each sequence raises, in order, with
 // their event maps' keys and values.
 #include <gtest/gtest.h>
@@ -13,11 +13,11 @@
 #include "core/async_events.h"
 #include "core/builtin_registry.h"
 #include "graphics/projection.h"
-#include "runner/gesture.h"
+#include "runner/input/gesture.h"
 #include "runner/interaction_builtins.h"
 #include "tests/core/builtin_call.h"
 #include "tests/runner/fake_clock.h"
-#include "tests/runner/input_reset.h"
+#include "tests/runner/input/input_reset.h"
 
 namespace {
 

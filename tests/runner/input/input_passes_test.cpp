@@ -1,5 +1,5 @@
-// tests/runner/input_passes_test.cpp: keyboard and mouse events across frames: key passes with any-key and no-key, mouse buttons, enter and leave under the cursor through a view, the wheel, and a recorded game played back.
-#include "runner/input_passes.h"
+// tests/runner/input/input_passes_test.cpp: keyboard and mouse events across frames: key passes with any-key and no-key, mouse buttons, enter and leave under the cursor through a view, the wheel, and a recorded game played back.
+#include "runner/input/input_passes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "runner/main_window.h"
 #include "runner/window_ops.h"
 #include "tests/runner/frame_fixture.h"
-#include "tests/runner/input_reset.h"
+#include "tests/runner/input/input_reset.h"
 #include "tests/world/sprite_install.h"
 #include "world/event.h"
 

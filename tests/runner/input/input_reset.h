@@ -1,9 +1,9 @@
-// tests/runner/input_reset.h: puts the input state back to a fresh program's after its first poll, with the identity key map.
+// tests/runner/input/input_reset.h: puts the input state back to a fresh program's after its first poll, with the identity key map.
 #pragma once
 
-#include "runner/input_passes.h"
-#include "runner/io_state.h"
-#include "runner/io_virtual_buttons.h"
+#include "runner/input/input_passes.h"
+#include "runner/input/io_state.h"
+#include "runner/input/io_virtual_buttons.h"
 
 inline void InputTest_Reset() {
     IO_End();

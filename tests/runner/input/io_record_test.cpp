@@ -1,5 +1,5 @@
-// tests/runner/io_record_test.cpp: the record file of "-record" and "-playback": its record layout, recording frames and playing them back.
-#include "runner/io_record.h"
+// tests/runner/input/io_record_test.cpp: the record file of "-record" and "-playback": its record layout, recording frames and playing them back.
+#include "runner/input/io_record.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "runner/command_line.h"
-#include "tests/runner/input_reset.h"
+#include "tests/runner/input/input_reset.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// tests/runner/io_state_test.cpp: window messages becoming frame input: key and button sequences across frames, the current key, the key map, the keyboard string, the Shift sides and clearing.
-#include "runner/io_state.h"
+// tests/runner/input/io_state_test.cpp: window messages becoming frame input: key and button sequences across frames, the current key, the key map, the keyboard string, the Shift sides and clearing.
+#include "runner/input/io_state.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "host/window/window.h"
 #include "host/window/window_messages.h"
 #include "runner/main_window.h"
-#include "tests/runner/input_reset.h"
+#include "tests/runner/input/input_reset.h"
 
 namespace {
 

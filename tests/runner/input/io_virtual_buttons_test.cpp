@@ -1,5 +1,5 @@
-// tests/runner/io_virtual_buttons_test.cpp: virtual buttons: the options file's sections, pointers pressing them, and their saved-game section.
-#include "runner/io_virtual_buttons.h"
+// tests/runner/input/io_virtual_buttons_test.cpp: virtual buttons: the options file's sections, pointers pressing them, and their saved-game section.
+#include "runner/input/io_virtual_buttons.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core/constant.h"
-#include "library/buffer_standard.h"
+#include "library/buffers/buffer_standard.h"
 #include "library/ini_file.h"
-#include "tests/runner/input_reset.h"
+#include "tests/runner/input/input_reset.h"
 
 namespace {
 

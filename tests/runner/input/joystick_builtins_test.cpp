@@ -1,4 +1,4 @@
-// tests/runner/joystick_builtins_test.cpp: the joystick built-ins: what they answer with no device
+// tests/runner/input/joystick_builtins_test.cpp: the joystick built-ins: what they answer with no device
 // (SDL's list and the null back end's), and a null joystick's axes, buttons, hat and direction.
 #include <gtest/gtest.h>
 
