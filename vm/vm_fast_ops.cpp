@@ -171,10 +171,10 @@ void Fuse(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
         if (single(opAt + 1) == kFastPopLocal) {
             first.dest = ops[opAt + 1].a;
             first.op = uint8_t(kFastAddLocalPop + sourceRow * 3 + arith);
-            first.span = uint8_t(opAt + 2 - k);
+            first.span = VM_FusedArithSpan(source == kElement, true);
         } else {
             first.op = uint8_t(kFastAddLocalPush + sourceRow * 3 + arith);
-            first.span = uint8_t(opAt + 1 - k);
+            first.span = VM_FusedArithSpan(source == kElement, false);
         }
         return;
     }
@@ -189,7 +189,7 @@ void Fuse(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
         const uint8_t base = single(k) == kFastPushLocal ? (source == kLocal ? kFastCompareLocalLocalLt : kFastCompareLocalConstLt)
                                                           : (source == kLocal ? kFastCompareArgLocalLt : kFastCompareArgConstLt);
         first.op = uint8_t(base + kind - 1);
-        first.span = uint8_t(opAt + 2 - k);
+        first.span = kFusedCompareSpan;
         return;
     }
 }
@@ -204,7 +204,7 @@ void FuseStore(VMFastOp* ops, int32_t k, int32_t n) {
     first.b = ops[k + 3].a;
     first.index = ops[k + 1].a;
     first.op = kFastStoreElement;
-    first.span = 4;
+    first.span = kStoreElementSpan;
 }
 
 // Whether an instruction may read or write the running call's locals: local reads and writes,

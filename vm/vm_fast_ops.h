@@ -101,6 +101,13 @@ enum VMFastCase : uint8_t {
     kFastCaseCount
 };
 
+// Instructions a fused case covers, fixed by its form, so the loop steps over a run without
+// waiting on the record's span: the operand pushes (two, or four for an element at a local index),
+// then the operator and the store when there is one.
+constexpr uint8_t VM_FusedArithSpan(bool element, bool pop) { return uint8_t((element ? 4 : 2) + (pop ? 2 : 1)); }
+constexpr uint8_t kFusedCompareSpan = 4;  // two pushes, set, bt/bf
+constexpr uint8_t kStoreElementSpan = 4;  // push, push, conv, pop
+
 struct VMFastOp {
     uint8_t op;      // the case the loop runs here
     uint8_t single;  // the instruction's own case: where a fused case that cannot run falls back

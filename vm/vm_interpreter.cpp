@@ -1,6 +1,9 @@
 // vm/vm_interpreter.cpp: running a code block: the execution context, the VM stack, the fetch loop, branches and `break`.
 #include <algorithm>
 #include <cstdarg>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -166,12 +169,21 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
     return &array->rows[row];
 }
 
+// Real_TruncToInt32 in one instruction: the hardware's answer out of range (and for NaN) is its INT32_MIN.
+[[gnu::always_inline]] inline int32_t TruncIndex(double d) {
+#if defined(__SSE2__)
+    return _mm_cvttsd_si32(_mm_set_sd(d));
+#else
+    return Real_TruncToInt32(d);
+#endif
+}
+
 // A number or bool element of local `array` at the index local `index` holds (as conv.v.i takes it).
 [[gnu::always_inline]] inline bool ElementNumber(RValue* slots, uint32_t count, int32_t array, int32_t index, double* out) {
     double at;
     if (!SlotNumber(slots, count, index, &at)) return false;
     int32_t column;
-    const SharedArrayRow* row = OwnedRow(slots, count, array, Real_TruncToInt32(at), &column);
+    const SharedArrayRow* row = OwnedRow(slots, count, array, TruncIndex(at), &column);
     if (!row || column >= row->length) return false;
     const RValue& element = row->elements[column];
     const uint32_t kind = element.kind & kKindMask;
@@ -407,7 +419,7 @@ dispatchOp:
         double d;
         std::memcpy(&d, sp, 8);
         sp += 12;
-        VM_WriteInt32(sp, Real_TruncToInt32(d));
+        VM_WriteInt32(sp, TruncIndex(d));
         VM_NEXT();
     }
     VM_CASE(kFastPopDiscard) {
@@ -525,7 +537,7 @@ dispatchOp:
             uint32_t(pc->dest) >= slotCount || RValue_NeedsFree(slots[pc->dest].kind))                \
             VM_RUN_SINGLE();                                                                          \
         VM_WriteNumber(&slots[pc->dest], Apply<kOp>(l, r));                                           \
-        pc += pc->span;                                                                               \
+        pc += VM_FusedArithSpan(kSource == kSourceElement, true);                                     \
         VM_DISPATCH();                                                                                \
     }
 #define VM_FUSED_PUSH(name, kOp, kSource)                                                             \
@@ -536,7 +548,7 @@ dispatchOp:
             VM_RUN_SINGLE();                                                                          \
         sp -= 16;                                                                                     \
         VM_WriteNumber(sp, Apply<kOp>(l, r));                                                         \
-        pc += pc->span;                                                                               \
+        pc += VM_FusedArithSpan(kSource == kSourceElement, false);                                    \
         VM_DISPATCH();                                                                                \
     }
     VM_FUSED_POP(kFastAddLocalPop, 0, kSourceLocal)
@@ -568,7 +580,7 @@ dispatchOp:
         ++BranchCounter;                                                                              \
         /* Bit 7 of the mask is the branch's sense: bt. */                                            \
         const bool taken = VM_CompareByKind(kKind, l - r) == ((pc->mask & 0x80) != 0);                \
-        pc = taken ? pc + pc->dest : pc + pc->span;                                                   \
+        pc = taken ? pc + pc->dest : pc + kFusedCompareSpan;                                          \
         VM_DISPATCH();                                                                                \
     }
 #define VM_FUSED_COMPARE(base, kLeft, kRight)                   \
@@ -590,16 +602,18 @@ dispatchOp:
         if (!SlotNumber(slots, slotCount, pc->a, &l) || uint32_t(pc->dest) >= slotCount ||            \
             RValue_NeedsFree(slots[pc->dest].kind))                                                   \
             VM_RUN_SINGLE();                                                                          \
-        VM_WriteNumber(&slots[pc->dest], Apply<kOp>(l, pc->c.real));                                  \
-        pc += pc->span;                                                                               \
-        /* The compare's own case takes over where it cannot run here. */                             \
-        double cl, cr;                                                                                \
-        if (!SlotNumber(slots, slotCount, pc->a, &cl) ||                                              \
+        const int32_t stepped = pc->dest;                                                             \
+        double cl = Apply<kOp>(l, pc->c.real), cr;                                                    \
+        VM_WriteNumber(&slots[stepped], cl);                                                          \
+        pc += VM_FusedArithSpan(false, true);                                                         \
+        /* The compare's own case takes over where it cannot run here; the stepped local is the */    \
+        /* number just written. */                                                                    \
+        if ((pc->a != stepped && !SlotNumber(slots, slotCount, pc->a, &cl)) ||                        \
             !SourceNumber<kRight>(pc, pc->b, slots, slotCount, &cr) || ((BranchCounter + 1) & 0xFFF) == 0) \
             VM_DISPATCH();                                                                            \
         ++BranchCounter;                                                                              \
         const bool taken = VM_CompareByKind(kKind, cl - cr) == ((pc->mask & 0x80) != 0);              \
-        pc = taken ? pc + pc->dest : pc + pc->span;                                                   \
+        pc = taken ? pc + pc->dest : pc + kFusedCompareSpan;                                          \
         VM_DISPATCH();                                                                                \
     }
 #define VM_STEP_COMPARE(base, kOp, kRight)                      \
@@ -621,11 +635,11 @@ dispatchOp:
         if (uint32_t(pc->a) >= slotCount || !NumberKind(reinterpret_cast<const uint8_t*>(&slots[pc->a])) ||
             !SlotNumber(slots, slotCount, pc->index, &at))
             VM_RUN_SINGLE();
-        RValue* element = ElementForNumber(slots, slotCount, pc->b, Real_TruncToInt32(at));
+        RValue* element = ElementForNumber(slots, slotCount, pc->b, TruncIndex(at));
         if (!element) VM_RUN_SINGLE();
         const RValue& value = slots[pc->a];
         VM_WriteBits(element, value.v64, value.kind);
-        pc += pc->span;
+        pc += kStoreElementSpan;
         VM_DISPATCH();
     }
 #if !VM_THREADED

@@ -29,6 +29,7 @@ const std::vector<Operand> kOperands = {
     {"an array", "pushi 1\npushi 0\npop.v.i local.%s[]\n"},
     {"an int64", "pushi 5\nconv.i.v\ncall.i int64 1\npop.v.v local.%s\n"},
     {"a pointer", "pushi 5\nconv.i.v\ncall.i ptr 1\npop.v.v local.%s\n"},
+    {"a real past the int range", "push.d 3000000000.5\npop.v.d local.%s\n"},
     {"unset", ""},
 };
 
@@ -63,6 +64,8 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                        "set.v.v le\nbt yes\npush.s \"no\"\npop.v.s local.c\nyes:\n"},
     {"step then compare with a constant", "push.l local.a\npushi 3\nsub.i.v\npop.v.v local.c\npush.l local.c\npush.i -6\n"
                                           "set.i.v ne\nbf same\npush.l local.c\npushi 2\nmul.i.v\npop.v.v local.c\nsame:\n"},
+    {"step then compare another local", "push.l local.a\npushi 1\nadd.i.v\npop.v.v local.c\npush.l local.b\npush.i 2\n"
+                                        "set.i.v lt\nbt yes\npush.s \"no\"\npop.v.s local.c\nyes:\n"},
     {"typed pairs one at a time", "push.l local.a\ndup.v 0\npopz.v\npush.d 1.5\nadd.d.v\npush.d 2\npush.l local.b\nmul.v.d\n"
                                   "sub.v.v\npush.i 4\npush.d 0.5\nadd.d.i\nconv.d.v\nadd.v.v\npop.v.v local.c\n"},
     {"local moved to a local", "push.l local.a\npop.v.v local.c\n"},
