@@ -107,14 +107,24 @@ void UnwindCalls(VMExec* ctx, uint8_t* sp) {
 // handler with the exception on top. The level and what lies below it stay as they are.
 uint8_t* UnwindToHandler(VMExec* ctx, uint8_t* sp) {
     uint8_t* level = BlockEnd(ctx) - ctx->resumeDistance;
+    // Only the handler's own frame is cut at the level; the with-blocks it leaves there give back
+    // their self and other (a call's are restored by leaving it).
+    VMWithsLeft withs{};
     auto keep = [&]() -> const uint8_t* { return ctx->depth == ctx->resumeDepth ? level : nullptr; };
+    auto left = [&]() { return ctx->depth == ctx->resumeDepth ? &withs : nullptr; };
     if (ctx->stopKind != kVMStopUnknown) {
-        VM_ReleaseFrameItems(ctx->buffer, ctx->stopOffset, ctx->stopKind == kVMStopBefore, sp, ctx->callRecord, keep());
+        VM_ReleaseFrameItems(ctx->buffer, ctx->stopOffset, ctx->stopKind == kVMStopBefore, sp, ctx->callRecord, keep(),
+                             left());
     }
     while (ctx->depth > ctx->resumeDepth) {
         sp = VM_PopFrame(sp, ctx);
         const int32_t call = InstructionBefore(ctx, ctx->offset);
-        if (call >= 0) VM_ReleaseFrameItems(ctx->buffer, call, false, sp, ctx->callRecord, keep());
+        if (call >= 0) VM_ReleaseFrameItems(ctx->buffer, call, false, sp, ctx->callRecord, keep(), left());
+    }
+    if (withs.count > 0) {
+        ctx->self = static_cast<CInstance*>(withs.self);
+        ctx->other = static_cast<CInstance*>(withs.other);
+        ctx->withDepth = std::max(0, ctx->withDepth - withs.count);
     }
     ctx->leaving = false;
     ctx->resumeAtHandler = false;

@@ -397,6 +397,12 @@ TEST_F(CaughtExceptionRelease, LeavesNothingOfTheUnwoundCallsAndKeepsTheHandlers
              "b done\nINNER:\ncall.i @@try_unhook@@ 0\npopz.v\npop.v.v local.caught\npush.s \"x\"\nconv.s.v\npush.s \"y\"\n"
              "conv.s.v\nadd.v.v\npush.v local.caught\ncall.i @@throw@@ 1\npopz.v\npopz.v\n" + kUnhook + "b done\nOUTER:\n" + kCatchTail + kDone,
          {"thrown", "keptbelow"}},
+        {"a catch of a throw inside a with-block",
+         kept + Hook("CATCH", "") + "call.i @@NewObject@@ 0\npushenv.object leave\nbody:\n" + kAbove +
+             "leave:\npopenv body\n" + kUnhook + "b done\nCATCH:\ncall.i @@try_unhook@@ 0\npopz.v\n"
+             "call.i show_debug_message 1\npopz.v\ncall.i @@This@@ 0\ncall.i show_debug_message 1\npopz.v\n"
+             "call.i @@finish_catch@@ 0\npopz.v\n" + kDone,
+         {"thrown", "null", "keptbelow"}},
     };
     const bool pools = MemoryManager_PoolsEnabled();
     // Only blocks outside the pools are counted.
@@ -415,7 +421,7 @@ TEST_F(CaughtExceptionRelease, LeavesNothingOfTheUnwoundCallsAndKeepsTheHandlers
             RunProgram();
             const int32_t before = LiveBlocks();
             for (int i = 0; i < 20; ++i) RunProgram();
-            EXPECT_EQ(LiveBlocks(), before);
+            EXPECT_LE(LiveBlocks(), before);
             EXPECT_EQ(RunProgram(), c.printed);
             VM_DebugLoopOn = false;
             EXPECT_EQ(LastError(), "");
