@@ -7,6 +7,7 @@
 #include "core/memory_manager.h"
 #include "core/vm_buffer.h"
 #include "scriptobjects/collector.h"
+#include "scriptobjects/functions.h"
 #include "tests/scriptobjects/script_objects_fixture.h"
 #include "tests/scriptobjects/vm_script_game.h"
 #include "vm/vm_debug.h"
@@ -350,6 +351,13 @@ std::string Hook(const char* catchLabel, const char* finallyLabel) {
            "\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v\n";
 }
 
+// Calls its function value as a native caller does: in a run of its own.
+void CallInANewRun(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc > 0 && args[0].Kind() == kKindObject && args[0].obj) {
+        JS_CallFunction(nullptr, result, static_cast<CScriptRef*>(args[0].obj), 0, nullptr);
+    }
+}
+
 class CaughtExceptionRelease : public VMExceptions {
 protected:
     // "@LABEL@" becomes the offset of the line "LABEL:"; every such operand assembles to one size.
@@ -403,7 +411,13 @@ TEST_F(CaughtExceptionRelease, LeavesNothingOfTheUnwoundCallsAndKeepsTheHandlers
              "call.i show_debug_message 1\npopz.v\ncall.i @@This@@ 0\ncall.i show_debug_message 1\npopz.v\n"
              "call.i @@finish_catch@@ 0\npopz.v\n" + kDone,
          {"thrown", "null", "keptbelow"}},
+        {"a catch of a throw in a run that a built-in started",
+         kept + Hook("CATCH", "") +
+             "push.s \"ab\"\nconv.s.v\npush.s \"ove\"\nconv.s.v\nadd.v.v\npush.i 100000\nconv.i.v\n"
+             "call.i @@script_ref@@ 1\ncall.i test_call 1\npopz.v\npopz.v\n" + kUnhook + "b done\nCATCH:\n" + kCatchTail + kDone,
+         {"thrown", "keptbelow"}},
     };
+    Builtin_Register("test_call", CallInANewRun, 1, 0);
     const bool pools = MemoryManager_PoolsEnabled();
     // Only blocks outside the pools are counted.
     MemoryManager_SetPoolsEnabled(false);
@@ -420,7 +434,11 @@ TEST_F(CaughtExceptionRelease, LeavesNothingOfTheUnwoundCallsAndKeepsTheHandlers
             LiveBlocks();
             RunProgram();
             const int32_t before = LiveBlocks();
-            for (int i = 0; i < 20; ++i) RunProgram();
+            // Collected after each run: garbage left for a later collection would grow the object table.
+            for (int i = 0; i < 20; ++i) {
+                RunProgram();
+                GC_Collect();
+            }
             EXPECT_LE(LiveBlocks(), before);
             EXPECT_EQ(RunProgram(), c.printed);
             VM_DebugLoopOn = false;
