@@ -112,24 +112,18 @@ void JS_Throw(const RValue* value) {
 }
 
 void JS_UnwindException() {
+    // The runs leave their calls themselves, where they know their stacks and can release them.
     for (VMExec* ctx = VM_CurrentContext; ctx; ctx = ctx->outer) {
-        uint8_t* sp = ctx->callRecord;
-        while (ctx->depth > 0 && !ctx->tryRecords) sp = VM_PopFrame(sp, ctx);
         VM_ExceptionUnwinding = true;
-        const VMTryRecord* handler = ctx->tryRecords;
-        const int32_t target = handler ? (handler->catchOffset != -1 ? handler->catchOffset : handler->finallyOffset) : -1;
-        if (handler && target != -1 && VM_BranchTo(ctx, target)) {
-            ctx->leaving = true;
-            ctx->resumeAtHandler = true;
-            ctx->resumeDistance = handler->stackDistance;
-            RValue_FreeIfNeeded(&ctx->resumeValue);
-            ctx->resumeValue.CopyFrom(Pending);
+        if (VM_AimAtHandler(ctx, Pending)) {
             // Every run inside the handler's stops and hands the exception outwards.
             for (VMExec* inner = VM_CurrentContext; inner != ctx; inner = inner->outer) inner->leaving = true;
             return;
         }
     }
     VM_ExceptionUnwinding = false;
+    // No handler: every run ends.
+    for (VMExec* ctx = VM_CurrentContext; ctx; ctx = ctx->outer) ctx->leaving = true;
     RValue text;
     JS_SetUnset(&text);
     if (JS_ToString(&text, &Pending) != kJsConverted) return;

@@ -51,6 +51,8 @@ struct VMExec {
     VMTryRecord* tryRecords;  // the current call's, innermost first
     uint8_t* builtinStackTop; // the stack above a running built-in's arguments
     bool resumeAtHandler;     // with `leaving`: a script exception resumes at resumeOffset instead
+    int32_t resumeDepth;      // the handler's call: the calls above it are left first
+    int32_t resumeOffset;     // the handler's code in that call's block
     int32_t resumeDistance;   // stack level of the handler, from the block's end
     RValue resumeValue;       // the exception value the handler receives (owned while resuming)
     // Where the run stopped, for releasing what its stack still holds: inside (or, kVMStopBefore,
@@ -186,6 +188,10 @@ extern VMExec* VM_CurrentContext;
 extern bool VM_ExceptionUnwinding;
 // Frees a call's try records.
 void VM_FreeTryRecords(VMTryRecord* records);
+// Aims the run at the handler of its innermost call holding a try record, to receive a copy of
+// `exception`: the run stops, and its loop leaves the calls above and clears the stack down to the
+// try's level before it resumes there. False when no call of the run has a usable handler.
+bool VM_AimAtHandler(VMExec* ctx, const RValue& exception);
 
 // Script calls (vm_calls.cpp). A given locals object is borrowed by the call; with script objects on,
 // its slot 0 then holds the slot-zero object (the call's "Arguments", or null).

@@ -105,6 +105,42 @@ void UnwindCalls(VMExec* ctx, uint8_t* sp) {
     }
 }
 
+// Carries a script exception to its handler in this run: leaves the calls above the handler's and
+// clears the handler's stack down to its try's level, releasing what they hold, and resumes at the
+// handler with the exception on top. The level and what lies below it stay as they are.
+uint8_t* UnwindToHandler(VMExec* ctx, uint8_t* sp) {
+    uint8_t* level = BlockEnd(ctx) - ctx->resumeDistance;
+    // Only the handler's own frame is cut at the level; the with-blocks it leaves there give back
+    // their self and other (a call's are restored by leaving it).
+    VMWithsLeft withs{};
+    auto keep = [&]() -> const uint8_t* { return ctx->depth == ctx->resumeDepth ? level : nullptr; };
+    auto left = [&]() { return ctx->depth == ctx->resumeDepth ? &withs : nullptr; };
+    if (ctx->stopKind != kVMStopUnknown) {
+        VM_ReleaseFrameItems(ctx->buffer, ctx->stopOffset, ctx->stopKind == kVMStopBefore, sp, ctx->callRecord, keep(),
+                             left());
+    }
+    while (ctx->depth > ctx->resumeDepth) {
+        sp = VM_PopFrame(sp, ctx);
+        const int32_t call = InstructionBefore(ctx, ctx->offset);
+        if (call >= 0) VM_ReleaseFrameItems(ctx->buffer, call, false, sp, ctx->callRecord, keep(), left());
+    }
+    if (withs.count > 0) {
+        ctx->self = static_cast<CInstance*>(withs.self);
+        ctx->other = static_cast<CInstance*>(withs.other);
+        ctx->withDepth = std::max(0, ctx->withDepth - withs.count);
+    }
+    ctx->leaving = false;
+    ctx->resumeAtHandler = false;
+    ctx->stopKind = kVMStopUnknown;
+    VM_ExceptionUnwinding = false;
+    // Checked when the handler was chosen.
+    VM_BranchTo(ctx, ctx->resumeOffset);
+    sp = level - 16;
+    VM_WriteValue(sp, ctx->resumeValue);
+    RValue_SetUndefined(&ctx->resumeValue);
+    return sp;
+}
+
 // The fetch loop; the debug form also gives the debugger each instruction before it runs.
 template <bool kDebug>
 uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
@@ -659,15 +695,8 @@ uint8_t* Execute(VMExec* ctx) {
     for (;;) {
         // Chosen per stretch, not per instruction: a game without a debugger never takes the debug form.
         sp = __builtin_expect(VM_DebugLoopOn, 0) ? RunInstructions<true>(sp, ctx) : RunFast(sp, ctx);
-        if (ctx->leaving && ctx->resumeAtHandler) {
-            // A script exception reached this run's handler: its stack level, the value on top.
-            ctx->leaving = false;
-            ctx->resumeAtHandler = false;
-            ctx->stopKind = kVMStopUnknown;
-            VM_ExceptionUnwinding = false;
-            sp = BlockEnd(ctx) - ctx->resumeDistance - 16;
-            VM_WriteValue(sp, ctx->resumeValue);
-            RValue_SetUndefined(&ctx->resumeValue);
+        if (ctx->leaving && ctx->resumeAtHandler && ctx->depth >= ctx->resumeDepth) {
+            sp = UnwindToHandler(ctx, sp);
             continue;
         }
         if (ctx->leaving) {
@@ -835,6 +864,39 @@ namespace {
 bool VM_BranchTo(VMExec* ctx, int64_t target) {
     if (__builtin_expect(SetPosition(ctx, target), 1)) return true;
     return ReportBadTarget(ctx, target);
+}
+
+bool VM_AimAtHandler(VMExec* ctx, const RValue& exception) {
+    const uint8_t* end = BlockEnd(ctx);
+    const uint8_t* record = ctx->callRecord;
+    int32_t depth = ctx->depth;
+    const VMTryRecord* handler = ctx->tryRecords;
+    const VMBuffer* buffer = ctx->buffer;
+    // A caller's try records and block wait in the record of the call it made.
+    while (depth > 0 && !handler) {
+        VMCallRecord r;
+        std::memcpy(static_cast<void*>(&r), record, sizeof r);
+        handler = r.tryRecords;
+        buffer = r.buffer;
+        record = end - r.callerRecordDistance;
+        --depth;
+    }
+    if (!handler || !buffer) return false;
+    const int32_t target = handler->catchOffset != -1 ? handler->catchOffset : handler->finallyOffset;
+    if (target == -1) return false;
+    if (target < 0 || target > buffer->walkableSize || (target & 3) || !buffer->offsetIndex ||
+        buffer->offsetIndex[target / 4] == 0) {
+        ReportBadTarget(ctx, target);
+        return false;
+    }
+    ctx->leaving = true;
+    ctx->resumeAtHandler = true;
+    ctx->resumeDepth = depth;
+    ctx->resumeOffset = target;
+    ctx->resumeDistance = handler->stackDistance;
+    RValue_FreeIfNeeded(&ctx->resumeValue);
+    ctx->resumeValue.CopyFrom(exception);
+    return true;
 }
 
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int /*flags*/) {

@@ -53,9 +53,16 @@ bool Fits(const std::vector<uint8_t>& layout, const uint8_t* sp, const uint8_t* 
     return p == base;
 }
 
-void Release(const std::vector<uint8_t>& layout, uint8_t* sp, const uint8_t* base) {
+// Whether an item of the layout (top item at sp) ends at keep.
+bool EndsAt(const std::vector<uint8_t>& layout, const uint8_t* sp, const uint8_t* base, const uint8_t* keep) {
+    const uint8_t* p = sp;
+    for (size_t i = layout.size(); i > 0 && p < keep; --i) p += ItemBytes(layout[i - 1], p, base);
+    return p == keep;
+}
+
+void Release(const std::vector<uint8_t>& layout, uint8_t* sp, const uint8_t* base, const uint8_t* keep, VMWithsLeft* left) {
     uint8_t* p = sp;
-    for (size_t i = layout.size(); i > 0; --i) {
+    for (size_t i = layout.size(); i > 0 && p < keep; --i) {
         const uint8_t type = layout[i - 1];
         const int64_t bytes = ItemBytes(type, p, base);
         if (type == kVMTypeVariable) {
@@ -68,14 +75,22 @@ void Release(const std::vector<uint8_t>& layout, uint8_t* sp, const uint8_t* bas
         } else if (type == kVMLayoutWith && WordAt(p) == kListMarker) {
             MemoryManager_Free(reinterpret_cast<void*>(WordAt(p + 2 * kWord)));
         }
+        if (type == kVMLayoutWith && left) {
+            // Every form ends in {saved other, saved self}.
+            ++left->count;
+            left->other = reinterpret_cast<void*>(WordAt(p + bytes - 2 * kWord));
+            left->self = reinterpret_cast<void*>(WordAt(p + bytes - kWord));
+        }
         p += bytes;
     }
 }
 
 }  // namespace
 
-void VM_ReleaseFrameItems(VMBuffer* buffer, int32_t at, bool before, uint8_t* sp, uint8_t* base) {
-    if (!buffer || sp >= base) return;
+void VM_ReleaseFrameItems(VMBuffer* buffer, int32_t at, bool before, uint8_t* sp, uint8_t* base, const uint8_t* keep,
+                          VMWithsLeft* left) {
+    if (!keep) keep = base;
+    if (!buffer || sp >= keep || keep > base) return;
     if (!buffer->stopLayouts) buffer->stopLayouts = new VMStopLayouts;
     auto& kept = buffer->stopLayouts->byOffset;
     auto found = kept.find(at);
@@ -90,7 +105,7 @@ void VM_ReleaseFrameItems(VMBuffer* buffer, int32_t at, bool before, uint8_t* sp
     const size_t count = before && !layouts.empty() ? 1 : layouts.size();
     for (size_t k = 0; k < count; ++k) {
         if (!Fits(layouts[k], sp, base)) continue;
-        Release(layouts[k], sp, base);
+        if (EndsAt(layouts[k], sp, base, keep)) Release(layouts[k], sp, base, keep, left);
         return;
     }
 }

@@ -4,10 +4,13 @@
 
 #include "core/builtin_registry.h"
 #include "core/frame_hooks.h"
+#include "core/memory_manager.h"
 #include "core/vm_buffer.h"
 #include "scriptobjects/collector.h"
+#include "scriptobjects/functions.h"
 #include "tests/scriptobjects/script_objects_fixture.h"
 #include "tests/scriptobjects/vm_script_game.h"
+#include "vm/vm_debug.h"
 #include "vm/vm_exec.h"
 
 namespace {
@@ -286,6 +289,167 @@ TEST_F(VMExceptions, AnUncaughtThrowEndsTheGameWithItsText) {
     ASSERT_TRUE(LoadGame());
     RunProgram();
     EXPECT_EQ(LastError(), "Unable to find a handler for exception deep");
+}
+
+
+// ---- What a caught exception unwinds --------------------------------------------------------------------
+
+// Each call leaves texts and arrays on its stack, in its locals and in its callee's arguments when the
+// innermost one throws a text made at run time.
+const char* kMiddle = R"(
+    push.s "mid"
+    conv.s.v
+    push.s "dle"
+    conv.s.v
+    add.v.v
+    pushi 3
+    pushi 0
+    pop.v.i local.arr[]
+    push.v local.arr
+    push.v local.arr
+    push.s "a"
+    conv.s.v
+    push.s "rg"
+    conv.s.v
+    add.v.v
+    call.i inner 2
+    popz.v
+)";
+const char* kInner = R"(
+    push.s "in"
+    conv.s.v
+    push.s "ner"
+    conv.s.v
+    add.v.v
+    pop.v.v local.text
+    pushi 7
+    pushi 0
+    pop.v.i local.arr[]
+    push.v local.arr
+    push.v local.text
+    push.v arg.0
+    push.s "thr"
+    conv.s.v
+    push.s "own"
+    conv.s.v
+    add.v.v
+    call.i @@throw@@ 1
+    popz.v
+)";
+
+// Below the try: a text the handler's frame keeps. Above it: one the throw leaves behind.
+const char* kKept = "push.s \"kept\"\nconv.s.v\npush.s \"below\"\nconv.s.v\nadd.v.v\n";
+const char* kAbove = "push.s \"ab\"\nconv.s.v\npush.s \"ove\"\nconv.s.v\nadd.v.v\ncall.i middle 0\npopz.v\npopz.v\n";
+// The path no throw takes: the try's records removed.
+const char* kUnhook = "call.i @@try_unhook@@ 0\npopz.v\n";
+const char* kCatchTail = "call.i @@try_unhook@@ 0\npopz.v\ncall.i show_debug_message 1\npopz.v\ncall.i @@finish_catch@@ 0\npopz.v\n";
+const char* kDone = "done:\ncall.i show_debug_message 1\npopz.v\n";
+
+std::string Hook(const char* catchLabel, const char* finallyLabel) {
+    auto operand = [](const char* label) { return *label ? std::string("@") + label + "@" : std::string("-1"); };
+    return "push.i " + operand(finallyLabel) + "\nconv.i.v\npush.i " + operand(catchLabel) +
+           "\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v\n";
+}
+
+// Calls its function value as a native caller does: in a run of its own.
+void CallInANewRun(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc > 0 && args[0].Kind() == kKindObject && args[0].obj) {
+        JS_CallFunction(nullptr, result, static_cast<CScriptRef*>(args[0].obj), 0, nullptr);
+    }
+}
+
+class CaughtExceptionRelease : public VMExceptions {
+protected:
+    // "@LABEL@" becomes the offset of the line "LABEL:"; every such operand assembles to one size.
+    static std::string Resolve(std::string text) {
+        std::string probe = text;
+        for (size_t at; (at = probe.find("push.i @")) != std::string::npos;) {
+            probe.replace(at + 7, probe.find('@', at + 8) - at - 6, "0");
+        }
+        for (size_t at; (at = text.find("push.i @")) != std::string::npos;) {
+            const size_t start = at + 8;
+            const size_t end = text.find('@', start);
+            const std::string label = text.substr(start, end - start);
+            const size_t line = probe.find("\n" + label + ":\n");
+            EXPECT_NE(line, std::string::npos) << label;
+            // A branch ahead needs its label to assemble.
+            std::string prefix = probe.substr(0, line + 1);
+            if (prefix.find("\ndone:\n") == std::string::npos) prefix += "done:\n";
+            text.replace(start - 1, end - start + 2, std::to_string(OffsetOf(prefix)));
+        }
+        return text;
+    }
+    static int32_t LiveBlocks() {
+        GC_Collect();
+        return MemoryManager_GetTotals().blocksInUse;
+    }
+};
+
+TEST_F(CaughtExceptionRelease, LeavesNothingOfTheUnwoundCallsAndKeepsTheHandlersLevel) {
+    struct Case {
+        const char* what;
+        std::string main;
+        std::vector<std::string> printed;
+    };
+    const std::string kept = kKept;
+    const Case cases[] = {
+        {"a catch in the outermost call", kept + Hook("CATCH", "") + kAbove + kUnhook + "b done\nCATCH:\n" + kCatchTail + kDone,
+         {"thrown", "keptbelow"}},
+        {"a finally that rethrows to an outer catch",
+         kept + Hook("OUTER", "") + Hook("", "FIN") + kAbove + kUnhook + kUnhook +
+             "b done\nFIN:\npopz.v\ncall.i @@try_unhook@@ 0\npopz.v\npush.s \"finally\"\nconv.s.v\ncall.i show_debug_message 1\n"
+             "popz.v\ncall.i @@finish_finally@@ 0\npopz.v\n" + kUnhook + "b done\nOUTER:\n" + kCatchTail + kDone,
+         {"finally", "thrown", "keptbelow"}},
+        {"a catch that throws again with more on its stack",
+         kept + Hook("OUTER", "") + Hook("INNER", "") + kAbove + kUnhook + kUnhook +
+             "b done\nINNER:\ncall.i @@try_unhook@@ 0\npopz.v\npop.v.v local.caught\npush.s \"x\"\nconv.s.v\npush.s \"y\"\n"
+             "conv.s.v\nadd.v.v\npush.v local.caught\ncall.i @@throw@@ 1\npopz.v\npopz.v\n" + kUnhook + "b done\nOUTER:\n" + kCatchTail + kDone,
+         {"thrown", "keptbelow"}},
+        {"a catch of a throw inside a with-block",
+         kept + Hook("CATCH", "") + "call.i @@NewObject@@ 0\npushenv.object leave\nbody:\n" + kAbove +
+             "leave:\npopenv body\n" + kUnhook + "b done\nCATCH:\ncall.i @@try_unhook@@ 0\npopz.v\n"
+             "call.i show_debug_message 1\npopz.v\ncall.i @@This@@ 0\ncall.i show_debug_message 1\npopz.v\n"
+             "call.i @@finish_catch@@ 0\npopz.v\n" + kDone,
+         {"thrown", "null", "keptbelow"}},
+        {"a catch of a throw in a run that a built-in started",
+         kept + Hook("CATCH", "") +
+             "push.s \"ab\"\nconv.s.v\npush.s \"ove\"\nconv.s.v\nadd.v.v\npush.i 100000\nconv.i.v\n"
+             "call.i @@script_ref@@ 1\ncall.i test_call 1\npopz.v\npopz.v\n" + kUnhook + "b done\nCATCH:\n" + kCatchTail + kDone,
+         {"thrown", "keptbelow"}},
+    };
+    Builtin_Register("test_call", CallInANewRun, 1, 0);
+    const bool pools = MemoryManager_PoolsEnabled();
+    // Only blocks outside the pools are counted.
+    MemoryManager_SetPoolsEnabled(false);
+    for (bool handlersOnly : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (handlersOnly ? " (handlers only)" : ""));
+            game = FormWriter();
+            game.header.infoFlags |= kHeaderFlagScriptObjects;
+            Assemble({{"main", Resolve(c.main)}, {"middle", kMiddle}, {"inner", kInner, 2}});
+            ASSERT_TRUE(LoadGame()) << GameData_RefusalReason();
+            VM_DebugLoopOn = handlersOnly;
+            // A run, a collection and a run first: what the object table keeps after them is no leak.
+            EXPECT_EQ(RunProgram(), c.printed);
+            LiveBlocks();
+            RunProgram();
+            const int32_t before = LiveBlocks();
+            // Collected after each run: garbage left for a later collection would grow the object table.
+            for (int i = 0; i < 20; ++i) {
+                RunProgram();
+                GC_Collect();
+            }
+            EXPECT_LE(LiveBlocks(), before);
+            EXPECT_EQ(RunProgram(), c.printed);
+            VM_DebugLoopOn = false;
+            EXPECT_EQ(LastError(), "");
+            EXPECT_FALSE(JS_ExceptionPending());
+            JS_ClearException();
+            Error_ResetState();
+            Script_ClearTable();
+        }
+    }
+    MemoryManager_SetPoolsEnabled(pools);
 }
 
 
