@@ -15,9 +15,12 @@ BuiltinRegistryHooks Builtin_Hooks;
 const BuiltinFunctionRecord* CurrentBuiltin = nullptr;
 bool CompiledCodeMode = true;
 
+BuiltinFunctionRecord* Builtin_Table = nullptr;
+int Builtin_TableCount = 0;
+
 namespace {
-BuiltinFunctionRecord* Records = nullptr;
-int Count = 0;
+BuiltinFunctionRecord*& Records = Builtin_Table;
+int& Count = Builtin_TableCount;
 int Capacity = 0;
 constexpr int kFirstCapacity = 512;
 bool FamiliesRegistered = false;
@@ -115,10 +118,6 @@ RValue* Builtin_CallByIndex(CInstance* self, CInstance* other, RValue* result, i
 }
 
 int Builtin_Count() { return Count; }
-
-const BuiltinFunctionRecord* Builtin_Record(int id) {
-    return (id >= 0 && id < Count) ? &Records[id] : nullptr;
-}
 
 void Builtin_FreeAll() {
     MemoryManager_Free(Records);

@@ -48,7 +48,12 @@ void Builtin_GetInfo(int index, const char** name, BuiltinRoutine* routine, int*
 // arguments are borrowed bit copies; the result's old content is released first.
 RValue* Builtin_CallByIndex(CInstance* self, CInstance* other, RValue* result, int argc, int id, RValue** argv);
 int Builtin_Count();
-const BuiltinFunctionRecord* Builtin_Record(int id);
+// The table itself, read inline by the call instruction: every call looks its record up.
+extern BuiltinFunctionRecord* Builtin_Table;
+extern int Builtin_TableCount;
+inline const BuiltinFunctionRecord* Builtin_Record(int id) {
+    return unsigned(id) < unsigned(Builtin_TableCount) ? &Builtin_Table[id] : nullptr;
+}
 // Empties the table; the families may then be registered again.
 void Builtin_FreeAll();
 // True the first time after start or Builtin_FreeAll: the caller then registers the families.

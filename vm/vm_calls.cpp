@@ -61,17 +61,12 @@ inline uint8_t* PlaceResult(uint8_t* sp, int argc, const RValue& result) {
 // The most arguments a call with fewer than its routine reads is padded to; no routine reads more.
 constexpr int kPaddedArguments = 32;
 
-[[gnu::always_inline]] inline uint8_t* CallBuiltin(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
-    const BuiltinFunctionRecord* record = Builtin_Record(id);
-    if (!record || !record->routine) {
-        VM_Fail(ctx, "DoCall :: Execution Error - function index %d is not registered", id);
-        return sp;
-    }
-    if (argc < record->argumentCount && record->argumentCount > kPaddedArguments) {
-        VM_Fail(ctx, "DoCall :: Execution Error - %s takes %d arguments, %d given", record->name, record->argumentCount, argc);
-        return sp;
-    }
-    if (argc == 0 && !VM_CheckPush(ctx, sp, 24, "DoCall")) return sp;
+// Runs the routine over the aligned arguments with the running built-in and its trace record set,
+// then leaves its result where the arguments were. Padded: the call gave fewer than the routine
+// reads (or none), so it gets the given ones followed by undefined values, never the bytes past
+// them (nor null).
+template <bool kPadded>
+[[gnu::always_inline]] inline uint8_t* RunBuiltin(const BuiltinFunctionRecord* record, int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
     int32_t pad = 0;
     RValue* args = AlignArguments(sp, argc, &pad);
     RValue result;
@@ -81,10 +76,8 @@ constexpr int kPaddedArguments = 32;
     StackTraceRecord trace;
     StackTrace_Push(&trace, record->name, -1);
     ctx->builtinStackTop = sp + int64_t(argc) * 16;
-    if (ProfilerEnabled) CProfiler::Begin(kProfileBuiltin, id);
-    if (__builtin_expect(argc < record->argumentCount || argc == 0, 0)) {
-        // Fewer than the routine reads: it gets the given ones followed by undefined values, never
-        // the bytes past them (nor null).
+    if (__builtin_expect(ProfilerEnabled, 0)) CProfiler::Begin(kProfileBuiltin, id);
+    if constexpr (kPadded) {
         RValue given[kPaddedArguments];
         const int n = std::max(record->argumentCount, 1);
         for (int i = 0; i < n; ++i) RValue_SetUndefined(&given[i]);
@@ -100,6 +93,29 @@ constexpr int kPaddedArguments = 32;
     VM_CurrentContext = ctx;
     ReleaseArguments(args, argc);
     return PlaceResult(sp, argc, result);
+}
+
+// A call with fewer arguments than its routine reads, or none: off the common path, so that its
+// padding block is not in every call's frame.
+[[gnu::noinline]] uint8_t* CallBuiltinPadded(const BuiltinFunctionRecord* record, int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
+    if (argc < record->argumentCount && record->argumentCount > kPaddedArguments) {
+        VM_Fail(ctx, "DoCall :: Execution Error - %s takes %d arguments, %d given", record->name, record->argumentCount, argc);
+        return sp;
+    }
+    if (argc == 0 && !VM_CheckPush(ctx, sp, 24, "DoCall")) return sp;
+    return RunBuiltin<true>(record, id, argc, sp, ctx);
+}
+
+[[gnu::cold, gnu::noinline]] uint8_t* FailUnregistered(int32_t id, uint8_t* sp, VMExec* ctx) {
+    VM_Fail(ctx, "DoCall :: Execution Error - function index %d is not registered", id);
+    return sp;
+}
+
+[[gnu::always_inline]] inline uint8_t* CallBuiltin(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
+    const BuiltinFunctionRecord* record = Builtin_Record(id);
+    if (__builtin_expect(!record || !record->routine, 0)) return FailUnregistered(id, sp, ctx);
+    if (__builtin_expect(argc < record->argumentCount || argc == 0, 0)) return CallBuiltinPadded(record, id, argc, sp, ctx);
+    return RunBuiltin<false>(record, id, argc, sp, ctx);
 }
 
 // Extension functions take their arguments as values and leave a real 0 when nothing is bound.
@@ -366,6 +382,8 @@ namespace {
 }  // namespace
 
 uint8_t* VM_PopFrame(uint8_t*, VMExec* ctx) { return LeaveCall(ctx); }
+
+uint8_t* VM_CallBuiltin(int32_t id, int argc, uint8_t* sp, VMExec* ctx) { return CallBuiltin(id, argc, sp, ctx); }
 
 uint8_t* DoCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     const int argc = int(word & 0xFFFF);

@@ -262,6 +262,9 @@ uint8_t* DoConv(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoConvIntToValue(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoPopLocal(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoCallBuiltin(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+// The call DoCallBuiltin makes once its arguments are known to be on the stack: built-in `id` over the
+// top argc items, its result left in their place.
+uint8_t* VM_CallBuiltin(int32_t id, int argc, uint8_t* sp, VMExec* ctx);
 // The read of "argument0" .. "argument15" that stands in for the built-in variable push naming one;
 // null for any other variable.
 VMHandler VM_ArgumentVariableRead(const uint8_t* operand);

@@ -96,6 +96,11 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
         set(kFastConvValueToInt);
     } else if (handler == DoConvIntToValue) {
         set(kFastConvIntToValue);
+    } else if (handler == DoCallBuiltin) {
+        op->a = int32_t(word & 0xFFFF);
+        op->c.i32 = VM_ReadInt32(operand);
+        op->dest = ordinal;
+        set(kFastCallBuiltin);
     } else if (handler == DoPopNull && VM_OpcodeByte(word) != 0xFF && type == kVMTypeVariable) {
         set(kFastPopDiscard);
     } else if ((handler == DoAdd || handler == DoSub || handler == DoMul) && plainMode && NumericPair(word)) {

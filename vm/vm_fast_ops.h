@@ -90,7 +90,8 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* A loop's step, local d = local a +/- constant c, with the fused compare of a local with a     */ \
     /* constant or a local that follows it (whose record the case reads), by its comparison kind.    */ \
     VM_FAST_KINDS(X, StepAddCompareConst) VM_FAST_KINDS(X, StepSubCompareConst)                        \
-    VM_FAST_KINDS(X, StepAddCompareLocal) VM_FAST_KINDS(X, StepSubCompareLocal)
+    VM_FAST_KINDS(X, StepAddCompareLocal) VM_FAST_KINDS(X, StepSubCompareLocal)                        \
+    X(CallBuiltin)      /* call.i of built-in c.i32 with a arguments; dest: the record's ordinal */
 // The six typed comparison kinds of `set` (1..6), in order: a fused compare's case is its base + kind - 1.
 #define VM_FAST_KINDS(X, base) X(base##Lt) X(base##Le) X(base##Eq) X(base##Ne) X(base##Ge) X(base##Gt)
 

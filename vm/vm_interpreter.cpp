@@ -374,6 +374,23 @@ dispatchOp:
         load();
         VM_DISPATCH();
     }
+    VM_CASE(kFastCallBuiltin) {
+        // A built-in by id: the context as its handler leaves it, without the handler's decoding;
+        // a stack to grow or arguments missing go the handler's way, which reports them.
+        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < int64_t(pc->a) * 16) goto toHandler;
+        const int32_t at = pc->at;
+        ctx->current = at;
+        ctx->offset = pc[1].at;
+        ctx->nextOrdinal = pc->dest + 1;
+        sp = VM_CallBuiltin(pc->c.i32, pc->a, sp, ctx);
+        if (ctx->leaving) {
+            Stop(ctx, ctx->callRecord == callRecord ? kVMStopInside : kVMStopUnknown, at);
+            return sp;
+        }
+        if (ctx->offset >= ctx->codeSize) return sp;
+        load();
+        VM_DISPATCH();
+    }
     VM_CASE(kFastEnd) {
         const VMFastOp* ops = ctx->buffer->fastOps;
         ctx->offset = pc->at;

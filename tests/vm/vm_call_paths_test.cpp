@@ -6,6 +6,7 @@
 
 #include "core/object_base.h"
 #include "core/script_object_services.h"
+#include "core/stack_trace.h"
 #include "tests/vm/vm_fixture.h"
 
 namespace {
@@ -167,6 +168,33 @@ TEST_F(VMKeptLocals, TheNextCallFindsEveryLocalUnset) {
         } else {
             EXPECT_EQ(LastError(), fresh);
         }
+        Error_ResetState();
+        Script_ClearTable();
+    }
+}
+
+class VMBuiltinErrors : public vm_test::VMGame {};
+
+// A built-in's error inside a script two calls deep, on the call with all its arguments and on the
+// one given fewer: the report names the script it ran in and the built-in as its call stack, and
+// the chain is as it was once the run is over.
+TEST_F(VMBuiltinErrors, TheReportNamesTheScriptAndTheBuiltinsFrame) {
+    for (const char* inner : {"pushi 1\nconv.i.v\npushi 55\nconv.i.v\ncall.i ds_list_add 2\nret.v\n",
+                              "pushi 77\nconv.i.v\ncall.i ds_list_add 1\nret.v\n"}) {
+        SCOPED_TRACE(inner);
+        game = FormWriter();
+        Assemble({{"main", "call.i outer 0\npopz.v\n"}, {"outer", "call.i bad 0\nret.v\n"}, {"bad", inner}});
+        ASSERT_TRUE(LoadGame()) << GameData_RefusalReason();
+        const StackTraceRecord* before = StackTrace_Innermost();
+        RunProgram();
+        EXPECT_EQ(StackTrace_Innermost(), before);
+        ASSERT_TRUE(ErrorState.lastError && ErrorState.lastError->text);
+        const std::string text = ErrorState.lastError->text;
+        EXPECT_EQ(LastError(), "Data structure with index does not exist.");
+        const size_t stack = text.find("called from - ");
+        ASSERT_NE(stack, std::string::npos) << text;
+        EXPECT_EQ(text.substr(stack), "called from - ds_list_add\n") << text;
+        EXPECT_NE(text.find("\nat bad\n"), std::string::npos) << text;
         Error_ResetState();
         Script_ClearTable();
     }
