@@ -73,6 +73,11 @@ public:
     // With `fast`, also the fast-op array (once, even for a block prepared without it).
     void Prepare(VMHandlerResolver resolve, VMFastOpBuilder fast = nullptr);
     bool IsPrepared() const { return handlers != nullptr; }
+    // The offset index's entry for a byte offset of a prepared block: ordinal + 1 of the instruction
+    // starting there, or 0 when none does (outside the walk, unaligned, inside an operand).
+    int32_t EntryAt(int64_t offset) const {
+        return offset >= 0 && offset <= walkableSize && !(offset & 3) ? offsetIndex[offset / 4] : 0;
+    }
 
     const uint8_t* code;
     int32_t size;

@@ -227,11 +227,6 @@ inline T Field(const T& field) {
     return v;
 }
 
-// The ordinal of the instruction at an entry offset of a prepared block, 0 when it is none.
-inline int32_t EntryOrdinal(const VMBuffer* buffer, int32_t at) {
-    return at >= 0 && at <= buffer->walkableSize && !(at & 3) ? buffer->offsetIndex[at / 4] : 0;
-}
-
 [[gnu::always_inline]] inline uint8_t* EnterScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxObjectBase* locals,
                                                    VxObjectBase* slotZero) {
     if (__builtin_expect(!script, 0)) {
@@ -310,17 +305,13 @@ inline int32_t EntryOrdinal(const VMBuffer* buffer, int32_t at) {
     }
     ctx->withDepth = 0;
     ++ctx->depth;
-    const int32_t entry = EntryOrdinal(buffer, code->codeOffset);
+    const int32_t entry = buffer->EntryAt(code->codeOffset);
     if (__builtin_expect(entry == 0, 0)) {
         // Reported there.
         VM_EnterBlock(ctx, buffer, code->codeOffset);
         return record;
     }
-    ctx->buffer = buffer;
-    ctx->code = buffer->code;
-    ctx->codeSize = buffer->walkableSize;
-    ctx->handlers = buffer->handlers;
-    ctx->offsetIndex = buffer->offsetIndex;
+    VM_UseBlock(ctx, buffer);
     ctx->offset = code->codeOffset;
     ctx->nextOrdinal = entry - 1;
     return record;
@@ -361,14 +352,10 @@ namespace {
         callerArgs >= 0 ? reinterpret_cast<RValue*>(end - callerArgs) : static_cast<RValue*>(Field(r.callerArguments));
     ScriptArguments.count = Field(r.callerArgumentCount);
     // The caller's block is prepared already; only its handlers and position come back.
-    ctx->buffer = buffer;
-    ctx->code = buffer->code;
-    ctx->codeSize = buffer->walkableSize;
-    ctx->handlers = buffer->handlers;
-    ctx->offsetIndex = buffer->offsetIndex;
+    VM_UseBlock(ctx, buffer);
     // The caller's position was a valid one when the call began; only a broken record is checked.
     const int32_t at = Field(r.callerOffset);
-    const int32_t entry = EntryOrdinal(buffer, at);
+    const int32_t entry = buffer->EntryAt(at);
     if (__builtin_expect(entry != 0, 1)) {
         ctx->offset = at;
         ctx->nextOrdinal = entry - 1;

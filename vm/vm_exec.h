@@ -60,6 +60,15 @@ struct VMExec {
     uint8_t stopKind;
     int32_t stopOffset;
 };
+
+// Points the context at a prepared block: its code, its walk, handlers and offset index.
+inline void VM_UseBlock(VMExec* ctx, VMBuffer* buffer) {
+    ctx->buffer = buffer;
+    ctx->code = buffer->code;
+    ctx->codeSize = buffer->walkableSize;
+    ctx->handlers = buffer->handlers;
+    ctx->offsetIndex = buffer->offsetIndex;
+}
 constexpr uint8_t kVMStopUnknown = 0;
 constexpr uint8_t kVMStopInside = 1;
 constexpr uint8_t kVMStopBefore = 2;

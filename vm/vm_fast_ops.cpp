@@ -114,7 +114,7 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
     } else if (handler == DoBranch || handler == DoBranchTrue || handler == DoBranchFalse) {
         // A target that is no instruction goes to the handler, which reports it.
         const int64_t target = int64_t(op->at) + int64_t(VM_BranchWords(word)) * 4;
-        const int32_t entry = target >= 0 && target <= buffer->walkableSize && !(target & 3) ? buffer->offsetIndex[target / 4] : 0;
+        const int32_t entry = buffer->EntryAt(target);
         if (entry != 0) {
             op->dest = entry - 1 - ordinal;
             op->mask = handler == DoBranchTrue;

@@ -92,18 +92,26 @@ int32_t InstructionBefore(const VMExec* ctx, int32_t offset) {
     return -1;
 }
 
-// Leaves every call entered in this run, releasing their arguments, locals and what each frame's
-// stack still holds.
-void UnwindCalls(VMExec* ctx, uint8_t* sp) {
+// Leaves the calls of this run above `depth`, releasing their arguments, locals and what each
+// frame's stack still holds. The frame at `depth` is released only above `level` (null: all of it),
+// and the with-blocks it leaves there are counted in `withs`.
+uint8_t* LeaveCallsDownTo(VMExec* ctx, uint8_t* sp, int32_t depth, const uint8_t* level, VMWithsLeft* withs) {
+    auto keep = [&]() -> const uint8_t* { return ctx->depth == depth ? level : nullptr; };
+    auto left = [&]() { return ctx->depth == depth ? withs : nullptr; };
     if (ctx->stopKind != kVMStopUnknown) {
-        VM_ReleaseFrameItems(ctx->buffer, ctx->stopOffset, ctx->stopKind == kVMStopBefore, sp, ctx->callRecord);
+        VM_ReleaseFrameItems(ctx->buffer, ctx->stopOffset, ctx->stopKind == kVMStopBefore, sp, ctx->callRecord, keep(),
+                             left());
     }
-    while (ctx->depth > 0) {
+    while (ctx->depth > depth) {
         sp = VM_PopFrame(sp, ctx);
         const int32_t call = InstructionBefore(ctx, ctx->offset);
-        if (call >= 0) VM_ReleaseFrameItems(ctx->buffer, call, false, sp, ctx->callRecord);
+        if (call >= 0) VM_ReleaseFrameItems(ctx->buffer, call, false, sp, ctx->callRecord, keep(), left());
     }
+    return sp;
 }
+
+// Leaves every call entered in this run.
+void UnwindCalls(VMExec* ctx, uint8_t* sp) { LeaveCallsDownTo(ctx, sp, 0, nullptr, nullptr); }
 
 // Carries a script exception to its handler in this run: leaves the calls above the handler's and
 // clears the handler's stack down to its try's level, releasing what they hold, and resumes at the
@@ -113,17 +121,7 @@ uint8_t* UnwindToHandler(VMExec* ctx, uint8_t* sp) {
     // Only the handler's own frame is cut at the level; the with-blocks it leaves there give back
     // their self and other (a call's are restored by leaving it).
     VMWithsLeft withs{};
-    auto keep = [&]() -> const uint8_t* { return ctx->depth == ctx->resumeDepth ? level : nullptr; };
-    auto left = [&]() { return ctx->depth == ctx->resumeDepth ? &withs : nullptr; };
-    if (ctx->stopKind != kVMStopUnknown) {
-        VM_ReleaseFrameItems(ctx->buffer, ctx->stopOffset, ctx->stopKind == kVMStopBefore, sp, ctx->callRecord, keep(),
-                             left());
-    }
-    while (ctx->depth > ctx->resumeDepth) {
-        sp = VM_PopFrame(sp, ctx);
-        const int32_t call = InstructionBefore(ctx, ctx->offset);
-        if (call >= 0) VM_ReleaseFrameItems(ctx->buffer, call, false, sp, ctx->callRecord, keep(), left());
-    }
+    LeaveCallsDownTo(ctx, sp, ctx->resumeDepth, level, &withs);
     if (withs.count > 0) {
         ctx->self = static_cast<CInstance*>(withs.self);
         ctx->other = static_cast<CInstance*>(withs.other);
@@ -858,11 +856,7 @@ VMHandler VM_ResolveHandler(uint32_t word, const uint8_t* operand) {
 bool VM_EnterBlock(VMExec* ctx, VMBuffer* buffer, int32_t entryOffset) {
     // A block with its fast ops is prepared whole.
     if (__builtin_expect(!buffer->fastOps, 0)) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
-    ctx->buffer = buffer;
-    ctx->code = buffer->code;
-    ctx->codeSize = buffer->walkableSize;
-    ctx->handlers = buffer->handlers;
-    ctx->offsetIndex = buffer->offsetIndex;
+    VM_UseBlock(ctx, buffer);
     if (SetPosition(ctx, entryOffset)) return true;
     ctx->offset = ctx->codeSize;
     VM_Fail(ctx, "Execution Error - entry offset %d of %s is not an instruction", entryOffset, ctx->name ? ctx->name : "");
@@ -901,8 +895,7 @@ bool VM_AimAtHandler(VMExec* ctx, const RValue& exception) {
     if (!handler || !buffer) return false;
     const int32_t target = handler->catchOffset != -1 ? handler->catchOffset : handler->finallyOffset;
     if (target == -1) return false;
-    if (target < 0 || target > buffer->walkableSize || (target & 3) || !buffer->offsetIndex ||
-        buffer->offsetIndex[target / 4] == 0) {
+    if (!buffer->offsetIndex || buffer->EntryAt(target) == 0) {
         ReportBadTarget(ctx, target);
         return false;
     }
