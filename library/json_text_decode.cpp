@@ -73,6 +73,10 @@ public:
 private:
     bool Member(CDS_Map* map, const RValue* key, std::string_view name, int depth, std::vector<std::string>* nulls);
     bool Element(CDS_List* list, int depth);
+    // A nested map or list at '{' or '[': made, marked, handed to `place` (false: nothing built
+    // stays), then read.
+    template <typename Place>
+    bool Nested(int depth, Place place);
     bool Word(const char* word, size_t length);
     bool String(const char** text, size_t* length);
     bool Scalar(RValue* out);
@@ -236,6 +240,32 @@ bool Reader::Scalar(RValue* out) {
     }
 }
 
+template <typename Place>
+bool Reader::Nested(int depth, Place place) {
+    if (depth >= kDeepest) return false;
+    RValue value;
+    if (*p_++ == '{') {
+        CDS_Map* nested;
+        const int32_t id = NewMap(&nested);
+        Marked(&value, id, NestedMapMark);
+        if (!place(&value)) {
+            DsMaps.Release(id);
+            delete nested;
+            return false;
+        }
+        return Object(nested, depth + 1);
+    }
+    CDS_List* nested;
+    const int32_t id = NewList(&nested);
+    Marked(&value, id, NestedListMark);
+    if (!place(&value)) {
+        DsLists.Release(id);
+        delete nested;
+        return false;
+    }
+    return Array(nested, depth + 1);
+}
+
 // One member's value, added under the key. A nested structure takes its id (and is added) before its
 // contents, as converting a parsed tree numbers them. A null member is left out; its name is kept,
 // since a later member of that name would take its place in json-c's object.
@@ -243,32 +273,9 @@ bool Reader::Member(CDS_Map* map, const RValue* key, std::string_view name, int 
     if (p_ == end_) return false;
     RValue value;
     switch (*p_) {
-        case '{': {
-            if (depth >= kDeepest) return false;
-            ++p_;
-            CDS_Map* nested;
-            const int32_t id = NewMap(&nested);
-            Marked(&value, id, NestedMapMark);
-            if (!map->Add(key, &value)) {
-                DsMaps.Release(id);
-                delete nested;
-                return false;
-            }
-            return Object(nested, depth + 1);
-        }
-        case '[': {
-            if (depth >= kDeepest) return false;
-            ++p_;
-            CDS_List* nested;
-            const int32_t id = NewList(&nested);
-            Marked(&value, id, NestedListMark);
-            if (!map->Add(key, &value)) {
-                DsLists.Release(id);
-                delete nested;
-                return false;
-            }
-            return Array(nested, depth + 1);
-        }
+        case '{':
+        case '[':
+            return Nested(depth, [&](RValue* value) { return map->Add(key, value); });
         case 'n':
             if (!Word("null", 4) || map->Exists(key)) return false;
             nulls->emplace_back(name);
@@ -315,22 +322,12 @@ bool Reader::Element(CDS_List* list, int depth) {
     if (p_ == end_) return false;
     RValue value;
     switch (*p_) {
-        case '{': {
-            if (depth >= kDeepest) return false;
-            ++p_;
-            CDS_Map* nested;
-            Marked(&value, NewMap(&nested), NestedMapMark);
-            list->Add(&value);
-            return Object(nested, depth + 1);
-        }
-        case '[': {
-            if (depth >= kDeepest) return false;
-            ++p_;
-            CDS_List* nested;
-            Marked(&value, NewList(&nested), NestedListMark);
-            list->Add(&value);
-            return Array(nested, depth + 1);
-        }
+        case '{':
+        case '[':
+            return Nested(depth, [&](RValue* value) {
+                list->Add(value);
+                return true;
+            });
         case 'n':
             if (!Word("null", 4)) return false;
             RValue_SetReal(&value, 0.0);
