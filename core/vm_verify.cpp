@@ -18,11 +18,6 @@ constexpr uint8_t kWith = 16;
 constexpr uint8_t kTryLevel = 17;
 constexpr uint8_t kNone = 0xFF;  // an operator whose operand types do not combine
 
-// The most items a path may hold, and the most the whole check keeps: a block past them is refused
-// rather than checked at any cost.
-constexpr size_t kMaxHeight = 4096;
-constexpr size_t kMaxKeptItems = size_t(8) << 20;
-
 constexpr int32_t kScopeObject = -9;
 constexpr int32_t kScopeObjectKey = -10;
 constexpr int32_t kScopeEnclosing = -12;
@@ -32,7 +27,6 @@ struct Item {
     bool known;     // a constant integer (a try hook's handler offset is one)
     int32_t value;
 };
-using State = std::vector<Item>;
 
 const char* TypeName(uint8_t t) {
     static const char* const kNames[] = {"d", "f", "i", "l", "b", "v", "s"};
@@ -108,6 +102,17 @@ bool ObjectForm(int index, int mode) {
     }
 }
 
+// A path's stack as a chain of nodes from its top down. A push makes one node and a pop follows the
+// link, so paths that share items share their nodes: the check keeps one node per item an
+// instruction makes, and paths that meet compare only the items above those they share.
+struct Node {
+    Item item;
+    int32_t below;    // the node under it, kEmpty at the frame's bottom
+    uint32_t height;  // items up to and including this one
+};
+using State = int32_t;  // the top node
+constexpr State kEmpty = -1;
+
 class Checker {
 public:
     Checker(const uint8_t* code, int32_t size, int32_t tryHookId, int32_t tryUnhookId, std::string* why)
@@ -123,16 +128,16 @@ public:
             at += len;
         }
         end_ = at;
-        states_.resize(offsets_.size());
+        states_.assign(offsets_.size(), kEmpty);
         seen_.assign(offsets_.size(), false);
+        budget_ = int64_t(offsets_.size()) * kWorkPerInstruction + kWorkBase;
     }
 
     // Layouts for a stop at offset `at` (see VM_StackLayoutsAt); false when the block does not check.
     bool Layouts(int32_t entry, int32_t at, std::vector<std::vector<uint8_t>>* out) {
-        captureEnd_ = at < 0;
         if (!Run(&entry, 1)) return false;
         if (at < 0) {
-            for (const State& s : captured_) Add(s, s.size(), out);
+            if (endSeen_) Add(endState_, Height(endState_), out);
             return true;
         }
         if (at > end_ || (at & 3) || ordinal_[size_t(at / 4)] < 0) return false;
@@ -140,13 +145,13 @@ public:
         if (!seen_[size_t(n)]) return false;
         const State before = states_[size_t(n)];
         probe_ = true;
-        low_ = before.size();
+        low_ = Height(before);
         const bool stepped = Step(n);
         probe_ = false;
         std::vector<std::vector<uint8_t>> layouts;
-        Add(before, before.size(), &layouts);
+        Add(before, Height(before), &layouts);
         if (stepped) {
-            for (const State& s : captured_) Add(s, s.size(), &layouts);
+            for (const State s : captured_) Add(s, Height(s), &layouts);
         }
         Add(before, low_, &layouts);
         *out = std::move(layouts);
@@ -155,7 +160,7 @@ public:
 
     bool Run(const int32_t* entries, int entryCount) {
         for (int k = 0; k < entryCount; ++k) {
-            if (!Seed(entries[k], State{}, entries[k])) return false;
+            if (!Seed(entries[k], kEmpty, entries[k])) return false;
         }
         while (!work_.empty()) {
             const int32_t n = work_.back();
@@ -166,6 +171,11 @@ public:
     }
 
 private:
+    // The work the check may do: nodes made and visited. Compiled code needs a few per
+    // instruction; past this a block is refused rather than checked at any cost.
+    static constexpr int64_t kWorkPerInstruction = 64;
+    static constexpr int64_t kWorkBase = int64_t(1) << 20;
+
     bool Fail(int32_t at, const char* format, ...) __attribute__((format(printf, 3, 4))) {
         char text[256];
         va_list args;
@@ -177,74 +187,136 @@ private:
         *why_ = std::string(where) + text;
         return false;
     }
+    bool OverBudget(int32_t at) { return spent_ > budget_ && !Fail(at, "too many stack items to check"); }
 
+    size_t Height(State s) const { return s == kEmpty ? 0 : nodes_[size_t(s)].height; }
+    const Item& Top(State s) const { return nodes_[size_t(s)].item; }
+    State Below(State s) const { return nodes_[size_t(s)].below; }
+    State Push(State s, const Item& item) {
+        ++spent_;
+        nodes_.push_back({item, s, uint32_t(Height(s) + 1)});
+        return State(nodes_.size() - 1);
+    }
+
+    // The items of a state, bottom first.
+    std::vector<Item> Items(State s) {
+        std::vector<Item> items(Height(s));
+        spent_ += int64_t(items.size());
+        for (size_t i = items.size(); i > 0; --i, s = Below(s)) items[i - 1] = Top(s);
+        return items;
+    }
     // The first `count` items as a layout, once; a try block's level takes no bytes and is left out.
-    static void Add(const State& s, size_t count, std::vector<std::vector<uint8_t>>* layouts) {
+    std::vector<uint8_t> Layout(State s, size_t count) {
         std::vector<uint8_t> types;
-        for (size_t i = 0; i < count; ++i) {
-            if (s[i].type != kTryLevel) types.push_back(s[i].type);
+        const std::vector<Item> items = Items(s);
+        for (size_t i = 0; i < count && i < items.size(); ++i) {
+            if (items[i].type != kTryLevel) types.push_back(items[i].type);
         }
+        return types;
+    }
+    void Add(State s, size_t count, std::vector<std::vector<uint8_t>>* layouts) {
+        std::vector<uint8_t> types = Layout(s, count);
         for (const auto& l : *layouts) {
             if (l == types) return;
         }
         layouts->push_back(std::move(types));
     }
-    void Popped(const State& s) { low_ = std::min(low_, s.size()); }
+    void Popped(State s) { low_ = std::min(low_, Height(s)); }
 
     // Records the items a path brings to an offset; a different set already there refuses the block.
     bool Seed(int64_t target, State state, int32_t from) {
         if (probe_) {
-            captured_.push_back(std::move(state));
+            captured_.push_back(state);
             return true;
         }
-        if (target == end_) {  // running off the end leaves the call
-            if (captureEnd_) captured_.push_back(std::move(state));
-            return true;
-        }
+        if (target == end_) return ReachEnd(state);
         if (target < 0 || target > end_ || (target & 3) || ordinal_[size_t(target / 4)] < 0) {
             return Fail(from, "a branch to %lld, which is no instruction", static_cast<long long>(target));
         }
         const int32_t n = ordinal_[size_t(target / 4)];
         if (!seen_[size_t(n)]) {
-            kept_ += state.size();
-            if (kept_ > kMaxKeptItems) return Fail(from, "too many stack items to check");
             seen_[size_t(n)] = true;
-            states_[size_t(n)] = std::move(state);
+            states_[size_t(n)] = state;
             work_.push_back(n);
             return true;
         }
-        State& old = states_[size_t(n)];
-        if (old.size() != state.size()) {
-            return Fail(int32_t(target), "paths meet with %zu and %zu stack items", old.size(), state.size());
+        return Meet(n, state, int32_t(target));
+    }
+
+    bool Meet(int32_t n, State incoming, int32_t at) {
+        const State old = states_[size_t(n)];
+        if (old == incoming) return true;
+        if (Height(old) != Height(incoming)) {
+            return Fail(at, "paths meet with %zu and %zu stack items", Height(old), Height(incoming));
         }
+        // Down to the first node both share; the lowest disagreement is the one reported.
+        std::vector<Item> above;
         bool changed = false;
-        for (size_t i = 0; i < old.size(); ++i) {
-            if (!Matches(old[i].type, state[i].type)) {
-                return Fail(int32_t(target), "paths meet with %s and %s in stack item %zu", TypeName(old[i].type),
-                            TypeName(state[i].type), old.size() - i);
+        size_t bad = 0;
+        uint8_t badOld = 0, badNew = 0;
+        State a = old, b = incoming;
+        for (size_t k = 1; a != b; ++k, a = Below(a), b = Below(b)) {
+            ++spent_;
+            Item item = Top(a);
+            const Item& other = Top(b);
+            if (!Matches(item.type, other.type)) {
+                bad = k;
+                badOld = item.type;
+                badNew = other.type;
             }
-            if (old[i].known && (!state[i].known || state[i].value != old[i].value)) {
-                old[i].known = false;
+            if (item.known && (!other.known || other.value != item.value)) {
+                item.known = false;
                 changed = true;
             }
+            above.push_back(item);
         }
-        if (changed) work_.push_back(n);
-        return true;
+        if (bad) return Fail(at, "paths meet with %s and %s in stack item %zu", TypeName(badOld), TypeName(badNew), bad);
+        if (changed) {
+            State s = a;
+            for (size_t i = above.size(); i > 0; --i) s = Push(s, above[i - 1]);
+            states_[size_t(n)] = s;
+            work_.push_back(n);
+        }
+        return !OverBudget(at);
+    }
+
+    // Every path that leaves the block by its end brings the same items, so that what a run
+    // leaves there has one layout.
+    bool ReachEnd(State state) {
+        if (!endSeen_) {
+            endSeen_ = true;
+            endState_ = state;
+            endLayout_ = Layout(state, Height(state));
+            return !OverBudget(end_);
+        }
+        if (state == endState_) return true;
+        const std::vector<uint8_t> layout = Layout(state, Height(state));
+        if (layout.size() != endLayout_.size()) {
+            return Fail(end_, "paths meet with %zu and %zu stack items", endLayout_.size(), layout.size());
+        }
+        for (size_t i = 0; i < layout.size(); ++i) {
+            if (!Matches(endLayout_[i], layout[i])) {
+                return Fail(end_, "paths meet with %s and %s in stack item %zu", TypeName(endLayout_[i]), TypeName(layout[i]),
+                            layout.size() - i);
+            }
+        }
+        return !OverBudget(end_);
     }
 
     // Pops one item that must be of type t.
     bool Take(State& s, uint8_t t, int32_t at, const char* what, Item* out = nullptr) {
-        if (s.empty()) return Fail(at, "%s pops past the frame", what);
-        if (s.back().type == kTryLevel && t != kTryLevel) return Fail(at, "%s pops below the level of a try block", what);
-        if (!Matches(t, s.back().type)) {
-            return Fail(at, "%s expects %s on the stack, which holds %s", what, TypeName(t), TypeName(s.back().type));
+        if (s == kEmpty) return Fail(at, "%s pops past the frame", what);
+        const Item top = Top(s);
+        if (top.type == kTryLevel && t != kTryLevel) return Fail(at, "%s pops below the level of a try block", what);
+        if (!Matches(t, top.type)) {
+            return Fail(at, "%s expects %s on the stack, which holds %s", what, TypeName(t), TypeName(top.type));
         }
-        if (out) *out = s.back();
-        s.pop_back();
+        if (out) *out = top;
+        s = Below(s);
         Popped(s);
         return true;
     }
-    void Put(State& s, uint8_t t, bool known = false, int32_t value = 0) { s.push_back({t, known, value}); }
+    void Put(State& s, uint8_t t, bool known = false, int32_t value = 0) { s = Push(s, Item{t, known, value}); }
 
     // The array index, the scope and the object operands a variable reference pops.
     bool TakeReference(State& s, uint32_t word, const uint8_t* operand, bool hasOperand, int32_t at, const char* what,
@@ -294,12 +366,18 @@ private:
         if ((word & 0xFF00) && !(word & 0x8000)) {
             if (type != kVMTypeVariable) return Fail(at, "dup swaps only values");
             const size_t n = word & 0xF, m = (word >> 4) & 0xF;
-            if (s.size() < n + m) return Fail(at, "dup pops past the frame");
-            for (size_t i = s.size() - n - m; i < s.size(); ++i) {
-                if (s[i].type != kVMTypeVariable) return Fail(at, "dup expects v on the stack, which holds %s", TypeName(s[i].type));
+            if (Height(s) < n + m) return Fail(at, "dup pops past the frame");
+            std::vector<Item> moved;
+            State below = s;
+            for (size_t i = 0; i < n + m; ++i, below = Below(below)) {
+                if (Top(below).type != kVMTypeVariable) {
+                    return Fail(at, "dup expects v on the stack, which holds %s", TypeName(Top(below).type));
+                }
+                moved.push_back(Item{kVMTypeVariable, false, 0});
             }
             // All are values: the kinds stay as they were, constants do not survive the move.
-            for (size_t i = s.size() - n - m; i < s.size(); ++i) s[i].known = false;
+            for (size_t i = moved.size(); i > 0; --i) below = Push(below, moved[i - 1]);
+            s = below;
             return true;
         }
         int64_t count = (word & 0x7FFF) + 1, down = 0;
@@ -310,26 +388,28 @@ private:
         const int64_t bytes = count * size;
         // The bytes skipped and the bytes copied must both be whole items.
         int64_t seen = 0;
-        size_t i = s.size();
-        while (seen < down && i > 0) {
-            if (s[--i].type == kWith || s[i].type == kTryLevel) return Fail(at, "dup reaches past a %s", TypeName(s[i].type));
-            seen += VM_StackItemSize(s[i].type);
+        State i = s;
+        for (; seen < down && i != kEmpty; i = Below(i)) {
+            ++spent_;
+            const uint8_t t = Top(i).type;
+            if (t == kWith || t == kTryLevel) return Fail(at, "dup reaches past a %s", TypeName(t));
+            seen += VM_StackItemSize(t);
         }
         if (seen != down) return Fail(at, "dup reaches into the middle of an item or past the frame");
-        const size_t top = i;
+        std::vector<Item> block;  // top first
         int64_t copied = 0;
-        while (copied < bytes && i > 0) {
-            const uint8_t t = s[--i].type;
+        for (; copied < bytes && i != kEmpty; i = Below(i)) {
+            ++spent_;
+            const uint8_t t = Top(i).type;
             const bool fits = type == kVMTypeVariable ? t == kVMTypeVariable
                               : type == kVMTypeString ? t == kVMTypeString
                                                       : (t <= kVMTypeBool);
             if (!fits) return Fail(at, "dup.%s cannot copy %s", TypeName(uint8_t(type)), TypeName(t));
             copied += VM_StackItemSize(t);
+            block.push_back(Top(i));
         }
         if (copied != bytes) return Fail(at, "dup reaches into the middle of an item or past the frame");
-        if (s.size() + (top - i) > kMaxHeight) return Fail(at, "the stack grows past %zu items", kMaxHeight);
-        const State block(s.begin() + std::ptrdiff_t(i), s.begin() + std::ptrdiff_t(top));
-        s.insert(s.end(), block.begin(), block.end());
+        for (size_t k = block.size(); k > 0; --k) s = Push(s, block[k - 1]);
         return true;
     }
 
@@ -343,24 +423,43 @@ private:
         if (!Take(s, uint8_t(type), at, "pop.e", &moved)) return false;
         if (d < 0 || h < 0) return Fail(at, "pop.e with a negative distance");
         int32_t seen = 0;
-        size_t i = s.size();
-        while (seen < d && i > 0) {
-            if (s[--i].type == kWith || s[i].type == kTryLevel) return Fail(at, "pop.e moves past a %s", TypeName(s[i].type));
-            seen += VM_StackItemSize(s[i].type);
+        std::vector<Item> over;  // top first
+        State i = s;
+        for (; seen < d && i != kEmpty; i = Below(i)) {
+            const uint8_t t = Top(i).type;
+            if (t == kWith || t == kTryLevel) return Fail(at, "pop.e moves past a %s", TypeName(t));
+            seen += VM_StackItemSize(t);
+            over.push_back(Top(i));
         }
         if (seen != d) return Fail(at, "pop.e reaches into the middle of an item or past the frame");
-        low_ = std::min(low_, i);
-        s.insert(s.begin() + std::ptrdiff_t(i), moved);
+        low_ = std::min(low_, Height(i));
+        s = Push(i, moved);
+        for (size_t k = over.size(); k > 0; --k) s = Push(s, over[k - 1]);
         int32_t dropped = 0;
-        while (dropped < h && !s.empty()) {
-            const uint8_t t = s.back().type;
+        while (dropped < h && s != kEmpty) {
+            const uint8_t t = Top(s).type;
             if (t == kVMTypeVariable || t == kVMTypeString || t == kWith || t == kTryLevel) return Fail(at, "pop.e drops a reference");
             dropped += VM_StackItemSize(t);
-            s.pop_back();
+            s = Below(s);
             Popped(s);
         }
         if (dropped != h) return Fail(at, "pop.e drops into the middle of an item or past the frame");
         return true;
+    }
+
+    // The innermost try block ends (in its body or its handler): its level goes.
+    void EndTryBlock(State& s) {
+        std::vector<Item> above;  // top first
+        State i = s;
+        for (; i != kEmpty && Top(i).type != kTryLevel; i = Below(i)) {
+            ++spent_;
+            above.push_back(Top(i));
+        }
+        if (i == kEmpty) return;
+        i = Below(i);
+        low_ = std::min(low_, Height(i));
+        for (size_t k = above.size(); k > 0; --k) i = Push(i, above[k - 1]);
+        s = i;
     }
 
     bool Step(int32_t n) {
@@ -460,14 +559,22 @@ private:
                     Put(s, kVMTypeVariable);
                     break;
                 }
-                if (VM_StackItemSize(first) == 0 || VM_StackItemSize(second) == 0) return Fail(at, "%s of types %d and %d", name, second, first);
-                if (!Take(s, uint8_t(first), at, name) || !Take(s, uint8_t(second), at, name)) return false;
+                // The handler takes each operand that has an item. A pair no operator takes is the
+                // handler's error when it runs, and that ends the run: nothing follows on this path.
+                if (!TakeAny(s, first, at, name) || !TakeAny(s, second, at, name)) return false;
+                if (VM_StackItemSize(first) == 0 || VM_StackItemSize(second) == 0) {
+                    fallThrough = false;
+                    break;
+                }
                 if (first == kVMTypeVariable || second == kVMTypeVariable) {
                     Put(s, kVMTypeVariable);
                     break;
                 }
                 const uint8_t result = ArithResult(index, uint8_t(second), uint8_t(first));
-                if (result == kNone) return Fail(at, "%s.%s.%s does not combine its operands", name, TypeName(uint8_t(first)), TypeName(uint8_t(second)));
+                if (result == kNone) {
+                    fallThrough = false;
+                    break;
+                }
                 Put(s, result);
                 break;
             }
@@ -505,16 +612,9 @@ private:
                     if (k < 2) args.push_back(a);
                 }
                 const int32_t id = byValue ? -1 : int32_t(WordAt(operand));
-                if (id >= 0 && id == tryUnhookId_) {
-                    // The innermost try block ends (in its body or its handler): its level goes.
-                    for (size_t i = s.size(); i > 0; --i) {
-                        if (s[i - 1].type != kTryLevel) continue;
-                        low_ = std::min(low_, i - 1);
-                        s.erase(s.begin() + std::ptrdiff_t(i - 1));
-                        break;
-                    }
-                }
-                if (id >= 0 && id == tryHookId_ && argc == 2) {
+                if (id >= 0 && id == tryUnhookId_) EndTryBlock(s);
+                // The hook takes its handlers from the first two arguments however many it is given.
+                if (id >= 0 && id == tryHookId_ && argc >= 2) {
                     // The handlers run with the stack as it is after the call, the exception in
                     // the result's place; the level stays until they unhook.
                     Put(s, kTryLevel);
@@ -544,7 +644,7 @@ private:
                 if (!TakeAny(s, first, at, "popz")) return false;
                 break;
             case 0xFF:  // break
-                if ((word & 0xFFFF) == 0xFFFF && (s.empty() || s.back().type != kVMTypeInt)) {
+                if ((word & 0xFFFF) == 0xFFFF && (s == kEmpty || Top(s).type != kVMTypeInt)) {
                     return Fail(at, "the index check expects i on the stack");
                 }
                 break;
@@ -553,11 +653,11 @@ private:
                 fallThrough = false;
                 break;
             case 0xB7: case 0xB8:  // bt, bf
-                if (s.empty()) return Fail(at, "a branch pops past the frame");
-                if (s.back().type != kVMTypeInt && s.back().type != kVMTypeBool) {
-                    return Fail(at, "a branch expects a truth value on the stack, which holds %s", TypeName(s.back().type));
+                if (s == kEmpty) return Fail(at, "a branch pops past the frame");
+                if (Top(s).type != kVMTypeInt && Top(s).type != kVMTypeBool) {
+                    return Fail(at, "a branch expects a truth value on the stack, which holds %s", TypeName(Top(s).type));
                 }
-                s.pop_back();
+                s = Below(s);
                 Popped(s);
                 if (!Seed(branch, s, at)) return false;
                 break;
@@ -581,8 +681,8 @@ private:
             default:
                 return Fail(at, "an unknown opcode 0x%02X", opcode);
         }
-        if (s.size() > kMaxHeight) return Fail(at, "the stack grows past %zu items", kMaxHeight);
-        return !fallThrough || Seed(next, std::move(s), at);
+        if (OverBudget(at)) return false;
+        return !fallThrough || Seed(next, s, at);
     }
 
     const uint8_t* code_;
@@ -591,15 +691,18 @@ private:
     std::string* why_;
     std::vector<int32_t> ordinal_;  // by word, -1 inside operands
     std::vector<int32_t> offsets_;
+    std::vector<Node> nodes_;
     std::vector<State> states_;
     std::vector<bool> seen_;
     std::vector<int32_t> work_;
     int32_t end_ = 0;
-    size_t kept_ = 0;
-    // Layout mode: the states a probed step passes on (or that reach the end), and the fewest
-    // items the step left in place.
+    bool endSeen_ = false;
+    State endState_ = kEmpty;
+    std::vector<uint8_t> endLayout_;
+    int64_t spent_ = 0;
+    int64_t budget_ = 0;
+    // Layout mode: the states a probed step passes on, and the fewest items the step left in place.
     bool probe_ = false;
-    bool captureEnd_ = false;
     std::vector<State> captured_;
     size_t low_ = 0;
 };

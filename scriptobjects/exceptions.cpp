@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/argument_fetch.h"
+#include "core/builtin_registry.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "scriptobjects/conversions.h"
@@ -205,9 +206,24 @@ void JS_Unimplemented(RValue*, CInstance*, CInstance*, int, RValue*) { JS_ThrowR
 
 // ---- The try statement's built-ins -------------------------------------------------------------------
 
+namespace {
+
+// Whether the running instruction is the code's own call of the hook: the load checked the
+// handlers of those calls alone, and only then is the level above the arguments that call's. A
+// call through a function value, or from inside another built-in, records nothing.
+bool CalledByItsInstruction(const VMExec* ctx, int argc) {
+    if (!ctx->code || ctx->current < 0 || int64_t(ctx->current) + 8 > ctx->codeSize) return false;
+    const uint32_t word = uint32_t(VM_ReadInt32(ctx->code + ctx->current));
+    if (VM_OpcodeByte(word) != 0xD9 || int(word & 0xFFFF) != argc) return false;
+    const BuiltinFunctionRecord* record = Builtin_Record(VM_ReadInt32(ctx->code + ctx->current + 4));
+    return record && record == CurrentBuiltin && record->routine == F_JS_TryHook;
+}
+
+}  // namespace
+
 void F_JS_TryHook(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
     VMExec* ctx = VM_CurrentContext;
-    if (!ctx || argc < 2) return;
+    if (!ctx || argc < 2 || !CalledByItsInstruction(ctx, argc)) return;
     auto* record = new VMTryRecord{ctx->tryRecords, Argument_GetInt32(args, 0), Argument_GetInt32(args, 1),
                                    int32_t(ctx->stackBlock + ctx->stackSize - ctx->builtinStackTop)};
     ctx->tryRecords = record;

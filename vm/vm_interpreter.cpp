@@ -842,7 +842,8 @@ VMHandler VM_ResolveHandler(uint32_t word, const uint8_t* operand) {
     const int index = VM_HandlerIndex(word);
     if (index == 7 && ((word >> 16) & 0xFF) == 0x52 && (word & 0xF00) == 0) return DoConvIntToValue;
     if (index == 5 && ((word >> 16) & 0xFF) == 0x55 && (word & 0xFFFF) == 0xFFF9 && (word & kVMOperandBit)) return DoPopLocal;
-    if (index == 3 && (word & kVMOperandBit)) {
+    // Without its reference (a `.e` word, never walked by the load's check) there is nothing to read.
+    if (index == 3 && VM_InstructionLength(word) >= 8) {
         if (VMHandler read = VM_ArgumentVariableRead(operand)) return read;
     }
     if (index == 25 && VM_FirstType(word) == kVMTypeInt && (word & kVMOperandBit)) {

@@ -101,12 +101,21 @@ const char* TargetName(const VMExec* ctx, int32_t scope) {
     }
 }
 
+// A code's local count is 16 bits, so no local a code names lies past this slot; a reference that
+// does (one the load left unpatched) names nothing, rather than growing the slots that far.
+constexpr int32_t kMaxLocalSlot = 0xFFFF;
+
+// Slot k of a scope object (locals and the scopes that enclose them); null past the last a code can name.
+RValue* ScopeSlot(VxObjectBase* scope, int32_t k) {
+    if (scope->slots && k < scope->slotCapacity) return &scope->slots[k];
+    if (k > kMaxLocalSlot) return nullptr;
+    return scope->GetSlot(k);
+}
+
 RValue* LocalSlot(const VMExec* ctx, int32_t id) {
     VxObjectBase* locals = ctx->locals;
     if (!locals || id < kUserVariableIdBase) return nullptr;
-    const int32_t k = id - kUserVariableIdBase;
-    if (locals->slots && k < locals->slotCapacity) return &locals->slots[k];
-    return locals->GetSlot(k);
+    return ScopeSlot(locals, id - kUserVariableIdBase);
 }
 
 // The executing call's argument k, or null past the arguments it was given.
@@ -164,9 +173,8 @@ bool ReadByScope(VMExec* ctx, const VariableRef& r, RValue* out) {
             return Variable_GetOnScopeChain(r.id, r.index, out);
         case kVMScopeEnclosing:
             for (VxObjectBase* scope = ctx->locals; scope && r.id >= kUserVariableIdBase; scope = scope->scopeNext) {
-                if (scope->GetSlot(r.id - kUserVariableIdBase)->Kind() != kKindUnset) {
-                    return RValue_ArrayGet(out, scope->GetSlot(r.id - kUserVariableIdBase), r.index);
-                }
+                RValue* slot = ScopeSlot(scope, r.id - kUserVariableIdBase);
+                if (slot && slot->Kind() != kKindUnset) return RValue_ArrayGet(out, slot, r.index);
             }
             return true;
         case kVMScopeArgument: {
@@ -511,8 +519,8 @@ bool StoreByScope(VMExec* ctx, const VariableRef& r, RValue* value, bool* invali
             return true;
         case kVMScopeEnclosing:
             for (VxObjectBase* scope = ctx->locals; scope && r.id >= kUserVariableIdBase; scope = scope->scopeNext) {
-                RValue* slot = scope->GetSlot(r.id - kUserVariableIdBase);
-                if (slot->Kind() != kKindUnset) {
+                RValue* slot = ScopeSlot(scope, r.id - kUserVariableIdBase);
+                if (slot && slot->Kind() != kKindUnset) {
                     RValue_SetIndexed(slot, value, r.index);
                     return true;
                 }
@@ -547,8 +555,8 @@ bool DeleteByScope(VMExec* ctx, const VariableRef& r) {
         }
         case kVMScopeEnclosing:
             for (VxObjectBase* scope = ctx->locals; scope && r.id >= kUserVariableIdBase; scope = scope->scopeNext) {
-                RValue* slot = scope->GetSlot(r.id - kUserVariableIdBase);
-                if (slot->Kind() == kKindUnset) continue;
+                RValue* slot = ScopeSlot(scope, r.id - kUserVariableIdBase);
+                if (!slot || slot->Kind() == kKindUnset) continue;
                 if (!(slot->flags & kFlagConfigurable)) return false;
                 CurrentObjectGuard owner(scope);
                 RValue_AssignUndefined(slot);

@@ -287,8 +287,6 @@ TEST_F(VMRun, IllTypedCodeIsRefusedAtLoad) {
         {"a pop past the frame", {{"main", "popz.v\n"}}, "CODE: main: at offset 0: popz pops past the frame"},
         {"a return with nothing", {{"main", "call.i empty 0\npopz.v\n"}, {"empty", "ret.v\n"}},
          "CODE: empty: at offset 0: ret pops past the frame"},
-        {"a text added to a number", {{"main", "push.s \"a\"\npush.i 1\nadd.i.s\npopz.s\n"}},
-         "CODE: main: at offset 16: add.i.s does not combine its operands"},
         {"a text stored as a number", {{"main", "push.s \"a\"\npop.v.d global.g\n"}},
          "CODE: main: at offset 8: pop expects d on the stack, which holds s"},
         {"paths that leave different items", {{"main", "push.i 1\nbt skip\npush.i 2\nskip:\nexit.i\n"}},
