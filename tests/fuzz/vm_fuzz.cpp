@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/builtin_registry.h"
@@ -196,10 +197,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)started;
-    std::vector<uint8_t> bytecode = Generator(data, size).Build();
+    const std::vector<uint8_t> built = Generator(data, size).Build();
+    // A block of its exact size, so that a read past its end is a report.
+    const std::unique_ptr<uint8_t[]> bytecode(new uint8_t[built.size() + (built.empty() ? 1 : 0)]);
+    if (!built.empty()) std::memcpy(bytecode.get(), built.data(), built.size());
     CCode code(-1, 0);
     code.name = "fuzz";
-    code.codeBuffer = new VMBuffer(bytecode.data(), int32_t(bytecode.size()), false);
+    code.codeBuffer = new VMBuffer(bytecode.get(), int32_t(built.size()), false);
     RValue result;
     RValue_SetUndefined(&result);
     Code_Execute(nullptr, nullptr, &code, &result, 0);

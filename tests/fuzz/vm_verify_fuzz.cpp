@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,13 +12,24 @@
 #include "core/runner_settings.h"
 #include "core/vm_buffer.h"
 #include "core/vm_verify.h"
+#include "scriptobjects/operators.h"
 #include "vm/vm_interpreter.h"
 
 namespace {
 
+// The try statement's built-ins, registered once; -1 until then.
+struct TryIds {
+    int hook = -1, unhook = -1, raise = -1;
+};
+TryIds Try;
+
+// Ids no built-in has: calls of them are the machine's error.
+constexpr uint32_t kUnregisteredId = 90000;
+
 // Instructions drawn from every form with types drawn at random, so most blocks are refused and
 // the rest reach the handlers with every type they accept. Branches go forward (or back to a
-// with-block's body that never runs), so every accepted run ends.
+// with-block's body that never runs), so every accepted run ends. Try blocks hook a handler that
+// follows them (entered by a throw with the value on top) with two or three arguments.
 class Generator {
 public:
     Generator(const uint8_t* data, size_t size) : data_(data), size_(size) {}
@@ -64,7 +76,7 @@ private:
     }
     void Step() {
         const uint32_t t1 = Held(0), t2 = Held(1), any = Type();
-        const uint32_t choice = Next() % 18;
+        const uint32_t choice = Next() % 20;
         Model(choice, t1, t2, any);
         switch (choice) {
             case 0:  // push with an operand of the type's size
@@ -80,7 +92,7 @@ private:
             case 7: Put(0x15000000u | (t2 << 4 | t1) << 16 | uint32_t(1 + Next() % 6) << 8); break;  // set
             case 8: Put(0x86000000u | t1 << 16 | (Next() & 0x8003)); break;              // dup
             case 9: Put(0x9E000000u | t1 << 16); break;                                  // popz
-            case 10: Put(0xD9020000u | (Next() % 3)); Put(Next() % 4); break;           // call.i
+            case 10: Put(0xD9020000u | (Next() % 3)); Put(kUnregisteredId + Next() % 4); break;  // call.i
             case 11:  // bt, bf to the end
                 forward_.push_back(Here());
                 Put(Next() & 1 ? 0xB7000000u : 0xB8000000u);
@@ -102,8 +114,54 @@ private:
             case 14: Put(0x45000000u | (t2 << 4 | 15) << 16 | (Next() % 4) << 8 | (Next() % 8)); break;  // pop.e
             case 15: Put(0x9C000000u | t1 << 16); break;                                 // ret
             case 16: Put(0xFF000000u | (Next() & 1 ? 0xFFFF : 0)); break;                // break
+            case 17: TryBlock(); break;
+            case 18:  // a throw of a number, or the unhook
+                if (Next() & 1) {
+                    Put(0x84020000u | Next());
+                    Put(0x07520000u);
+                    Put(0xD9020001u);
+                    Put(uint32_t(Try.raise));
+                } else {
+                    Put(0xD9020000u);
+                    Put(uint32_t(Try.unhook));
+                }
+                Put(0x9E050000u);
+                break;
             default: Put(uint32_t(Next()) << 24 | uint32_t(Next()) << 16 | Next()); break;  // any word
         }
+    }
+
+    // The hook with its catch offset (and a third argument now and then), the handler after a branch
+    // over it: a few instructions that find the exception on top, then exit.
+    void TryBlock() {
+        const uint32_t argc = 2 + Next() % 2;
+        if (argc == 3) {
+            Put(0x84020000u);
+            Put(0x07520000u);
+        }
+        Put(0x8402FFFFu);  // no finally
+        Put(0x07520000u);
+        const uint32_t catchAt = Here() + 4;
+        Put(0xC0020000u | 0x40000000u);
+        Put(0);
+        Put(0x07520000u);
+        Put(0xD9020000u | argc);
+        Put(uint32_t(Try.hook));
+        Put(0x9E050000u);
+        const uint32_t over = Here();
+        Put(0xB6000000u);
+        const uint32_t handler = Here();
+        std::memcpy(code_.data() + catchAt, &handler, 4);
+        if (depth_ < 3) {
+            const std::vector<uint32_t> saved = model_;
+            model_.push_back(5);
+            ++depth_;
+            for (uint32_t k = 1 + Next() % 4; k > 0 && at_ < size_; --k) Step();
+            --depth_;
+            model_ = saved;
+        }
+        Put(0x9D020000u);
+        Patch(over, Here());
     }
 
     // The rough effect of the chosen instruction on the model.
@@ -127,7 +185,24 @@ private:
     size_t at_ = 0;
     std::vector<uint8_t> code_;
     std::vector<uint32_t> forward_;
+    int depth_ = 0;
 };
+
+// The seeds of single faults: a first byte of 0xFF makes the rest the block itself, whole words,
+// in which a call operand of kHookMark, kUnhookMark or kThrowMark names that built-in.
+constexpr uint32_t kHookMark = 0x7FFFFFF0u, kUnhookMark = 0x7FFFFFF1u, kThrowMark = 0x7FFFFFF2u;
+std::vector<uint8_t> RawBlock(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> code(data, data + (size / 4) * 4);
+    for (size_t at = 0; at + 8 <= code.size(); at += 4) {
+        uint32_t w, operand;
+        std::memcpy(&w, &code[at], 4);
+        std::memcpy(&operand, &code[at + 4], 4);
+        if ((w >> 24) != 0xD9) continue;
+        const int id = operand == kHookMark ? Try.hook : operand == kUnhookMark ? Try.unhook : operand == kThrowMark ? Try.raise : -2;
+        if (id != -2) std::memcpy(&code[at + 4], &id, 4);
+    }
+    return code;
+}
 
 }  // namespace
 
@@ -137,16 +212,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         LaunchedGameMode = true;
         CompiledCodeMode = false;
         VM_InstallHooks();
+        if (!Builtin_ResolveName("@@try_hook@@", &Try.hook)) JS_RegisterSupportFunctions();
+        Builtin_ResolveName("@@try_hook@@", &Try.hook);
+        Builtin_ResolveName("@@try_unhook@@", &Try.unhook);
+        Builtin_ResolveName("@@throw@@", &Try.raise);
         return true;
     }();
     (void)started;
-    std::vector<uint8_t> bytecode = Generator(data, size).Build();
+    const std::vector<uint8_t> built = size > 0 && data[0] == 0xFF ? RawBlock(data + 1, size - 1) : Generator(data, size).Build();
     const int32_t entry = 0;
     std::string why;
-    if (!VM_VerifyBlock(bytecode.data(), int32_t(bytecode.size()), &entry, 1, -1, -1, &why)) return 0;
+    if (!VM_VerifyBlock(built.data(), int32_t(built.size()), &entry, 1, Try.hook, Try.unhook, &why)) return 0;
+    // A block of its exact size, so that a read past its end is a report.
+    const std::unique_ptr<uint8_t[]> bytecode(new uint8_t[built.size() + (built.empty() ? 1 : 0)]);
+    if (!built.empty()) std::memcpy(bytecode.get(), built.data(), built.size());
     CCode code(-1, 0);
     code.name = "fuzz";
-    code.codeBuffer = new VMBuffer(bytecode.data(), int32_t(bytecode.size()), false);
+    code.codeBuffer = new VMBuffer(bytecode.get(), int32_t(built.size()), false);
     RValue result;
     RValue_SetUndefined(&result);
     Code_Execute(nullptr, nullptr, &code, &result, 0);

@@ -1,0 +1,117 @@
+// tests/runner/vm_checked_code_process_test.cpp: games whose bytecode meets the load's stack check, played by the runner for real frames: what it leaves to the run, and try handlers it checks.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/game_header.h"
+#include "tests/fixtures/game_code.h"
+#include "tests/fixtures/process_run.h"
+#include "tools/packer/bytecode_assembler.h"
+#include "tools/packer/formwriter.h"
+
+namespace {
+
+class CheckedCodeProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/checkedcodeXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = std::string(pattern) + "/";
+    }
+    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+
+    // Plays a game whose first room runs `creation` once, then ends the game from its second frame.
+    ProcessRun Play(const std::string& creation, bool scriptObjects = false) {
+        FormWriter game;
+        if (scriptObjects) game.header.infoFlags |= kHeaderFlagScriptObjects;
+        game.codes.push_back(GameCode("gml_RoomCC_rm_first_Create", creation, &game.stringTable));
+        game.codes.push_back(GameCode("gml_Object_ender_Step_0", R"(
+            push.v global.frames
+            pushi 1
+            add.i.v
+            pop.v.v global.frames
+            push.v global.frames
+            pushi 2
+            set.i.v ge
+            bf done
+            call.i game_end 0
+            popz.v
+        done:
+        )", &game.stringTable));
+        game.codes.push_back(GameCode("gml_Object_ender_Create_0", "pushi 0\npop.v.i global.frames\n", &game.stringTable));
+        FormObject ender;
+        ender.name = "ender";
+        ender.events = {{0, 0, 2}, {3, 0, 1}};
+        game.objects = {ender};
+        FormRoom room;
+        room.name = "rm_first";
+        room.creationCode = 0;
+        room.instances = {FormRoomInstance{}};
+        room.instances[0].id = 100001;
+        game.rooms = {room};
+        game.header.roomOrder = {0};
+        game.header.lastInstanceId = 100001;
+        const std::vector<uint8_t> bytes = game.Build();
+        const std::string path = folder + "game.win";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("XDG_DATA_HOME", folder.c_str(), 1);
+        return ProcessRun_Start(RUNNER_EXECUTABLE, {"-game", path}, folder, std::chrono::seconds(120));
+    }
+
+    static bool Says(const ProcessRun& r, const std::string& line) {
+        return (r.out + r.err).find(line) != std::string::npos;
+    }
+
+    std::string folder;
+};
+
+const char* const kShow = "conv.s.v\ncall.i show_debug_message 1\npopz.v\n";
+
+// A text taken from a number holds no operator's pair: on a branch the game never takes it loads
+// and plays; when it runs, it ends the game with the handler's message and status 255.
+TEST_F(CheckedCodeProcess, ATypedPairNoOperatorTakesIsAnErrorOnlyWhenItRuns) {
+    const std::string pair = "push.s \"a\"\npushi 1\nsub.i.s\npopz.v\n";
+    const ProcessRun skipped = Play("pushi 1\nbt over\n" + pair + "over:\npush.s \"started\"\n" + kShow);
+    EXPECT_EQ(skipped.status, 0) << skipped.out << skipped.err;
+    EXPECT_TRUE(Says(skipped, "started")) << skipped.out << skipped.err;
+
+    const ProcessRun ran = Play(pair + "push.s \"not reached\"\n" + kShow);
+    EXPECT_EQ(ran.status, 255) << ran.out << ran.err;
+    EXPECT_TRUE(Says(ran, "DoSub :: Execution Engine - Cannot operate on string type")) << ran.out << ran.err;
+    EXPECT_FALSE(Says(ran, "not reached")) << ran.out;
+}
+
+// The try hook with three arguments takes its handlers from the first two, as with two: the load
+// checks the handler as entered with the exception on top, and the throw reaches it.
+TEST_F(CheckedCodeProcess, ATryHookWithThreeArgumentsHasItsHandlerChecked) {
+    // The hook, the throw and an exit; the handler follows at `catchAt`, reached only by the throw.
+    auto head = [](int catchAt) {
+        return "pushi 0\nconv.i.v\npushi -1\nconv.i.v\npush.i " + std::to_string(catchAt) +
+               "\nconv.i.v\ncall.i @@try_hook@@ 3\npopz.v\npush.s \"boom\"\nconv.s.v\ncall.i @@throw@@ 1\npopz.v\nexit.i\n";
+    };
+    FormCode probe;
+    std::vector<std::string> strings;
+    std::string why;
+    ASSERT_TRUE(Bytecode_Assemble(head(0), &probe, &strings, &why)) << why;
+    const std::string hook = head(int(probe.bytecode.size()));
+
+    // The handler prints the value it caught.
+    const std::string caught = "call.i @@try_unhook@@ 0\npopz.v\ncall.i show_debug_message 1\npopz.v\ncall.i @@finish_catch@@ 0\npopz.v\n";
+    const ProcessRun good = Play(hook + caught, true);
+    EXPECT_EQ(good.status, 0) << good.out << good.err;
+    EXPECT_TRUE(Says(good, "boom")) << good.out << good.err;
+
+    // A handler that reads the exception value as a text is refused at load, before anything runs.
+    const ProcessRun bad = Play(hook + "popz.s\nexit.i\n", true);
+    EXPECT_EQ(bad.status, 1) << bad.out << bad.err;
+    EXPECT_TRUE(Says(bad, "Failed to load the game: CODE: gml_RoomCC_rm_first_Create: at offset " +
+                              std::to_string(probe.bytecode.size()) + ": popz expects s on the stack, which holds v"))
+        << bad.out << bad.err;
+}
+
+}  // namespace
