@@ -22,8 +22,8 @@ bool VM_VerifyBlock(const uint8_t* code, int32_t size, const int32_t* entries, i
 constexpr uint8_t kVMLayoutWith = 16;
 // The stack layouts (bottom item first: type codes 0..6, or kVMLayoutWith) a block entered at
 // `entry` may hold where a run stopped at offset `at`: what the instruction there found, what it
-// passes on, and what its pops left untouched, in that order. With `at` < 0, every layout that runs
-// off the block's end. Empty when the block does not check.
+// passes on, and what its pops left untouched, in that order. With `at` < 0, the one layout every
+// path brings to the block's end. Empty when the block does not check.
 std::vector<std::vector<uint8_t>> VM_StackLayoutsAt(const uint8_t* code, int32_t size, int32_t entry, int32_t tryHookId,
                                                     int32_t tryUnhookId, int32_t at);
 

@@ -13,6 +13,8 @@
 #include "core/vm_buffer.h"
 #include "core/vm_verify.h"
 #include "scriptobjects/operators.h"
+#include "vm/vm_debug.h"
+#include "vm/vm_exec.h"
 #include "vm/vm_interpreter.h"
 
 namespace {
@@ -152,6 +154,10 @@ private:
         Put(0xB6000000u);
         const uint32_t handler = Here();
         std::memcpy(code_.data() + catchAt, &handler, 4);
+        // The handler's own throws go outwards, so no handler is entered twice and the run ends.
+        Put(0xD9020000u);
+        Put(uint32_t(Try.unhook));
+        Put(0x9E050000u);
         if (depth_ < 3) {
             const std::vector<uint32_t> saved = model_;
             model_.push_back(5);
@@ -189,7 +195,11 @@ private:
 };
 
 // The seeds of single faults: a first byte of 0xFF makes the rest the block itself, whole words,
-// in which a call operand of kHookMark, kUnhookMark or kThrowMark names that built-in.
+// in which a call operand of kHookMark, kUnhookMark or kThrowMark names that built-in. Such a block
+// may loop (a branch back, a handler entered again), so it runs in the debug loop, which ends the
+// run after kRawSteps instructions.
+constexpr int kRawSteps = 1 << 16;
+int StepsLeft = 0;
 constexpr uint32_t kHookMark = 0x7FFFFFF0u, kUnhookMark = 0x7FFFFFF1u, kThrowMark = 0x7FFFFFF2u;
 std::vector<uint8_t> RawBlock(const uint8_t* data, size_t size) {
     std::vector<uint8_t> code(data, data + (size / 4) * 4);
@@ -216,10 +226,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Builtin_ResolveName("@@try_hook@@", &Try.hook);
         Builtin_ResolveName("@@try_unhook@@", &Try.unhook);
         Builtin_ResolveName("@@throw@@", &Try.raise);
+        VM_DebugHooks.beforeInstruction = [](VMExec* ctx) {
+            if (--StepsLeft < 0) ctx->leaving = true;
+        };
         return true;
     }();
     (void)started;
-    const std::vector<uint8_t> built = size > 0 && data[0] == 0xFF ? RawBlock(data + 1, size - 1) : Generator(data, size).Build();
+    const bool raw = size > 0 && data[0] == 0xFF;
+    const std::vector<uint8_t> built = raw ? RawBlock(data + 1, size - 1) : Generator(data, size).Build();
     const int32_t entry = 0;
     std::string why;
     if (!VM_VerifyBlock(built.data(), int32_t(built.size()), &entry, 1, Try.hook, Try.unhook, &why)) return 0;
@@ -231,7 +245,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     code.codeBuffer = new VMBuffer(bytecode.get(), int32_t(built.size()), false);
     RValue result;
     RValue_SetUndefined(&result);
+    VM_DebugLoopOn = raw;
+    StepsLeft = kRawSteps;
     Code_Execute(nullptr, nullptr, &code, &result, 0);
+    VM_DebugLoopOn = false;
     RValue_FreeIfNeeded(&result);
     Error_ResetState();
     return 0;
