@@ -40,7 +40,8 @@ enum : int { kHero, kCtrl, kReader, kGhost };
 // A persistent hero made by the controller in the first room and kept in global.player; a ghost
 // (not persistent) kept in global.ghost. The controller writes the hero's hp through the value and
 // goes to the second room, whose reader reads and writes the hero through the same global, runs a
-// with over each value, and ends the game. A GLOB block writes and reads a self variable and a
+// with over each value, destroys the hero, and in its step tries the hero's value once more and
+// ends the game. A GLOB block writes and reads a self variable and a
 // built-in one, which the global object does not have. With script objects on the values are
 // objects, reached by scope -9; with them off they are ids, reached by the stack scope.
 std::vector<uint8_t> InstanceValueGame(bool scriptObjects) {
@@ -90,6 +91,11 @@ std::vector<uint8_t> InstanceValueGame(bool scriptObjects) {
         "leave1:\npopenv body1\n" +
         "push.v global.ghost\n" + enter + " leave2\nbody2:\n" + Show("inside ghost") +
         "leave2:\npopenv body2\n" +
+        "push.v global.player\n" + enter + " leave3\nbody3:\ncall.i instance_destroy 0\npopz.v\n" +
+        "leave3:\npopenv body3\n", &s));
+    // A frame later the destroyed copy is gone: the value that led to it names nothing either.
+    game.codes.push_back(GameCode("gml_Object_reader_Step_0",
+        "push.v global.player\n" + enter + " leave\nbody:\n" + Show("inside destroyed") + "leave:\npopenv body\n" +
         Show("done") + "call.i game_end 0\npopz.v\n", &s));
     game.globalInitCodes = {0};
 
@@ -99,7 +105,7 @@ std::vector<uint8_t> InstanceValueGame(bool scriptObjects) {
     ctrl.name = "ctrl";
     ctrl.events = {{0, 0, 1}, {3, 0, 2}};
     reader.name = "reader";
-    reader.events = {{0, 0, 3}};
+    reader.events = {{0, 0, 3}, {3, 0, 4}};
     ghost.name = "ghost";
     game.objects = {hero, ctrl, reader, ghost};
     FormRoom first, second;
@@ -158,6 +164,7 @@ TEST(InstanceValueGame, CreatedAndFoundInstancesAreObjectsThatFollowTheirPersist
         "carried typeof object", "carried id 100003", "carried hp 7", "live hp 9", "with hp 9", "done"};
     EXPECT_EQ(Said(r.out, expected), expected) << r.out << r.err;
     EXPECT_EQ(r.out.find("inside ghost"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("inside destroyed"), std::string::npos) << r.out;
 }
 
 TEST(InstanceValueGame, WithScriptObjectsOffTheBuiltInsGiveIdsAndTheGlobalScriptHasTheGlobalObjectAsSelf) {
@@ -172,6 +179,7 @@ TEST(InstanceValueGame, WithScriptObjectsOffTheBuiltInsGiveIdsAndTheGlobalScript
         "hp 7", "carried typeof number", "carried id 100003", "carried hp 7", "live hp 9", "with hp 9", "done"};
     EXPECT_EQ(Said(r.out, expected), expected) << r.out << r.err;
     EXPECT_EQ(r.out.find("inside ghost"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("inside destroyed"), std::string::npos) << r.out;
 }
 
 }  // namespace
