@@ -101,6 +101,12 @@ CInstance* Instance_CarriedSuccessor(const VxObjectBase* object) {
     return instance->carriedAway ? Instance_FindById(instance->id) : nullptr;
 }
 
+const VxObjectBase* Instance_ComparedObject(const VxObjectBase* object) {
+    if (!object || !Object_IsRetired(object)) return object;
+    const CInstance* successor = Instance_CarriedSuccessor(object);
+    return successor ? successor : object;
+}
+
 void CInstance::CopyFrom(const CInstance& source, bool addToObjectLists) {
     if (object) object->RemoveInstance(this);
     object = nullptr;

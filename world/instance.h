@@ -48,6 +48,9 @@ void Instance_Free(CInstance* instance);
 // instance that now holds its id (the copy, or the instance the copy went into); null for any
 // other object, or when that id names no instance any more. A value naming the original reaches it.
 CInstance* Instance_CarriedSuccessor(const VxObjectBase* object);
+// What a value holding `object` is compared as: that successor when there is one, otherwise the
+// object itself, so the original and its copy are one instance to the comparisons.
+const VxObjectBase* Instance_ComparedObject(const VxObjectBase* object);
 
 // `MouseOverState` bits: inside / outside at the last update, and which of the two changed then.
 constexpr uint32_t kMouseOverInside = 0x1;

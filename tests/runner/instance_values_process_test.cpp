@@ -87,6 +87,7 @@ std::vector<uint8_t> InstanceValueGame(bool scriptObjects) {
         Say("carried hp ", hp) +
         "pushi 9\nconv.i.v\n" + player + "pop.v.v " + scope + ".hp\n" +
         Say("live hp ", Call("instance_find", {kHero, 0}) + asScope + "push.v " + scope + ".hp\n") +
+        Say("same ", "push.v global.player\n" + Call("instance_find", {kHero, 0}) + "set.v.v eq\nconv.b.v\n") +
         "push.v global.player\n" + enter + " leave1\nbody1:\n" + Say("with hp ", "push.v self.hp\n") +
         "leave1:\npopenv body1\n" +
         "push.v global.ghost\n" + enter + " leave2\nbody2:\n" + Show("inside ghost") +
@@ -161,7 +162,7 @@ TEST(InstanceValueGame, CreatedAndFoundInstancesAreObjectsThatFollowTheirPersist
     const std::vector<std::string> expected = {
         "glob from glob", "glob x undefined", "typeof object", "find typeof object", "find none null",
         "layer none null", "nearest typeof number", "nearest 100003", "nearest none -4", "id 100003", "hp 7",
-        "carried typeof object", "carried id 100003", "carried hp 7", "live hp 9", "with hp 9", "done"};
+        "carried typeof object", "carried id 100003", "carried hp 7", "live hp 9", "same 1", "with hp 9", "done"};
     EXPECT_EQ(Said(r.out, expected), expected) << r.out << r.err;
     EXPECT_EQ(r.out.find("inside ghost"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("inside destroyed"), std::string::npos) << r.out;
@@ -176,7 +177,7 @@ TEST(InstanceValueGame, WithScriptObjectsOffTheBuiltInsGiveIdsAndTheGlobalScript
     const std::vector<std::string> expected = {
         "glob from glob", "glob answer 42", "glob x undefined", "typeof number", "find typeof number",
         "find none -4", "layer none -4", "nearest typeof number", "nearest 100003", "nearest none -4", "id 100003",
-        "hp 7", "carried typeof number", "carried id 100003", "carried hp 7", "live hp 9", "with hp 9", "done"};
+        "hp 7", "carried typeof number", "carried id 100003", "carried hp 7", "live hp 9", "same 1", "with hp 9", "done"};
     EXPECT_EQ(Said(r.out, expected), expected) << r.out << r.err;
     EXPECT_EQ(r.out.find("inside ghost"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("inside destroyed"), std::string::npos) << r.out;
