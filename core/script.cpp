@@ -213,9 +213,9 @@ bool Script_Prepare() {
         Error_Display(message.c_str(), true);
         return false;
     }
-    // With script objects on the global object is self and other of every block run outside an
-    // instance; without them these blocks keep running with no self.
-    CInstance* global = ScriptObjectsEnabled ? reinterpret_cast<CInstance*>(GlobalScriptObject) : nullptr;
+    // The global object is self and other of these blocks, with script objects on or off; with
+    // them on also of the scripts run once below.
+    auto* global = reinterpret_cast<CInstance*>(GlobalScriptObject);
     for (int32_t i = 0; i < GlobCount; ++i) {
         auto* code = new CCode(int32_t(Read32(GlobCodes + 4 * size_t(i))), 0);
         RValue result;

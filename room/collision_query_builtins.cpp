@@ -3,6 +3,7 @@
 #include "core/rvalue.h"
 #include "library/ds/ds_tables.h"
 #include "room/game_functions.h"
+#include "room/instance_commands.h"
 #include "world/collision_queries.h"
 #include "world/instance.h"
 
@@ -97,7 +98,7 @@ void F_CollisionLineList(RValue* result, CInstance* self, CInstance*, int argc, 
 
 void F_InstanceFind(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (argc < 2) return;
-    SetInstance(result, Instance_FindNth(self, other, I(args, 0), I(args, 1)));
+    Instance_SetResult(result, Instance_FindNth(self, other, I(args, 0), I(args, 1)), -4);
 }
 
 void F_InstancePosition(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {

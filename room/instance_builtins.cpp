@@ -13,27 +13,19 @@
 
 // A call with fewer arguments than registered does nothing and leaves the result as it was.
 
-namespace {
-
-void SetInstanceResult(RValue* result, const CInstance* instance, double none) {
-    RValue_SetReal(result, instance ? double(instance->id) : none);
-}
-
-}  // namespace
-
 void F_InstanceCreate(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
     if (argc < 3) return;
-    SetInstanceResult(result,
-                      Instance_Create(Argument_GetInt32(args, 2), Argument_GetFloat(args, 0), Argument_GetFloat(args, 1)),
-                      -1);
+    Instance_SetResult(result,
+                       Instance_Create(Argument_GetInt32(args, 2), Argument_GetFloat(args, 0), Argument_GetFloat(args, 1)),
+                       -1);
 }
 
 void F_InstanceCreateDepth(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
     if (argc < 4) return;
-    SetInstanceResult(result,
-                      Instance_CreateDepth(Argument_GetInt32(args, 3), Argument_GetFloat(args, 0),
-                                           Argument_GetFloat(args, 1), float(Argument_GetInt32(args, 2))),
-                      -1);
+    Instance_SetResult(result,
+                       Instance_CreateDepth(Argument_GetInt32(args, 3), Argument_GetFloat(args, 0),
+                                            Argument_GetFloat(args, 1), float(Argument_GetInt32(args, 2))),
+                       -1);
 }
 
 void F_InstanceCreateLayer(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -43,7 +35,7 @@ void F_InstanceCreateLayer(RValue* result, CInstance*, CInstance*, int argc, RVa
     CInstance* instance = args[2].Kind() == kKindString
                               ? Instance_CreateOnNamedLayer(object, x, y, Argument_GetString(args, 2))
                               : Instance_CreateOnLayer(object, x, y, Argument_GetInt32(args, 2));
-    SetInstanceResult(result, instance, -4);
+    Instance_SetResult(result, instance, -4);
 }
 
 void F_InstanceCopy(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
@@ -88,7 +80,7 @@ void F_InstanceIdGet(RValue* result, CInstance*, CInstance*, int argc, RValue* a
     int32_t n = Argument_GetInt32(args, 0);
     CInstance* instance = n >= 0 && CurrentRoomInstances ? CurrentRoomInstances->active.head : nullptr;
     for (; instance && n > 0; --n) instance = instance->next;
-    SetInstanceResult(result, instance, -4);
+    RValue_SetReal(result, instance ? double(instance->id) : -4);
 }
 
 void F_InstanceSprite(RValue*, CInstance* self, CInstance*, int argc, RValue* args) {

@@ -7,6 +7,7 @@
 
 #include "core/console.h"
 #include "core/error_report.h"
+#include "core/game_header.h"
 #include "core/rvalue.h"
 #include "core/value_convert.h"
 #include "resources/sprites/sprite_table.h"
@@ -146,6 +147,21 @@ CInstance* Instance_CreateOnNamedLayer(int32_t object, float x, float y, const c
 int32_t Instance_CreateAt(float x, float y, int32_t object) {
     CInstance* instance = Instance_Create(object, x, y);
     return instance ? instance->id : -1;
+}
+
+void Instance_SetResult(RValue* result, CInstance* instance, double none) {
+    if (!ScriptObjectsEnabled) {
+        RValue_SetReal(result, instance ? double(instance->id) : none);
+        return;
+    }
+    result->v64 = 0;
+    result->flags = 0;
+    if (instance) {
+        result->obj = instance;
+        result->kind = kKindObject;
+    } else {
+        result->kind = kKindNull;
+    }
 }
 
 void Instance_Destroy(CInstance* instance) {

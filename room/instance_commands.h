@@ -22,6 +22,9 @@ CInstance* Instance_CreateOnLayer(int32_t object, float x, float y, int32_t laye
 CInstance* Instance_CreateOnNamedLayer(int32_t object, float x, float y, const char* layerName);
 // The compiled game's form: the new id, -1 when none.
 int32_t Instance_CreateAt(float x, float y, int32_t object);
+// The result of the built-ins that hand out the instance itself: with script objects on the
+// instance as an object value (null when none), otherwise its id as a real (`none` when none).
+void Instance_SetResult(RValue* result, CInstance* instance, double none);
 // Destroy then Clean Up, once per instance however often it is asked.
 void Instance_Destroy(CInstance* instance);
 void Instance_DestroyMatching(CInstance* self, CInstance* other, int32_t target, bool performEvents);

@@ -227,6 +227,7 @@ void Room_End(bool gameEnding) {
         if (i->markedDestroyed || i->deactivated || !i->persistent) continue;
         PersistentCarry.Push(CarryCopy(*i));
         i->markedDestroyed = true;
+        i->carriedAway = true;  // a value naming it goes on to the copy in the next room
         ++Instance_ChangeCount;
     }
     room->RemoveDestroyedInstances();

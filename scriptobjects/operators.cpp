@@ -16,6 +16,7 @@
 #include "scriptobjects/functions.h"
 #include "scriptobjects/object_model.h"
 #include "scriptobjects/properties.h"
+#include "world/instance.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ bool JS_StrictEquals(const RValue* a, const RValue* b) {
     switch (ka) {
         case kKindUndefined: case kKindNull: return true;
         case kKindString: return std::strcmp(TextOf(a), TextOf(b)) == 0;
-        case kKindObject: return a->obj == b->obj;
+        case kKindObject: return Instance_ComparedObject(a->obj) == Instance_ComparedObject(b->obj);
         default: return false;
     }
 }

@@ -13,6 +13,7 @@
 #include "scriptobjects/functions.h"
 #include "scriptobjects/object_model.h"
 #include "scriptobjects/properties.h"
+#include "world/instance.h"
 
 namespace {
 
@@ -34,8 +35,9 @@ bool ReadTarget(const ObjectScopeAccess* a, VxObjectBase** object) {
     const RValue* v = a->object;
     switch (v->Kind()) {
         case kKindObject:
-            if (v->obj && Object_IsRetired(v->obj)) break;  // a destroyed instance: no object
             *object = v->obj;
+            // A destroyed instance is no object, unless a room change carried it on.
+            if (v->obj && Object_IsRetired(v->obj) && !(*object = Instance_CarriedSuccessor(v->obj))) break;
             return true;
         case kKindPtr: *object = static_cast<VxObjectBase*>(v->ptr); return true;
         // With bad references ignored the read finds no object and yields undefined.
@@ -142,7 +144,9 @@ bool VM_WriteObjectScope(const ObjectScopeAccess* a, RValue* value) {
         RValue_SetIndexed(a->object, value, KeyIndex(a->key));
         return true;
     }
-    const bool retired = v->Kind() == kKindObject && v->obj && Object_IsRetired(v->obj);
+    VxObjectBase* object = static_cast<VxObjectBase*>(v->Kind() == kKindObject ? v->obj : v->ptr);
+    const bool retired = v->Kind() == kKindObject && object && Object_IsRetired(object) &&
+                         !(object = Instance_CarriedSuccessor(object));
     if ((v->Kind() != kKindObject && v->Kind() != kKindPtr) || retired) {
         if (VM_Switches.ignoreBadRefs) return true;  // nothing is stored
         if (a->scope != kScopeByKey) {
@@ -157,7 +161,6 @@ bool VM_WriteObjectScope(const ObjectScopeAccess* a, RValue* value) {
         JS_ThrowTypeError(message);
         return false;
     }
-    VxObjectBase* object = static_cast<VxObjectBase*>(v->Kind() == kKindObject ? v->obj : v->ptr);
     if (!object) return true;
     if (a->scope == kScopeByKey) {
         std::string name;
@@ -188,8 +191,10 @@ void VM_DeleteObjectScope(const ObjectScopeAccess* a, RValue* out) {
         JS_ThrowReferenceError("Cannot find variable to delete");
         return;
     }
-    if (v->Kind() != kKindObject || !v->obj || Object_IsRetired(v->obj)) return;
+    if (v->Kind() != kKindObject || !v->obj) return;
+    VxObjectBase* object = Object_IsRetired(v->obj) ? Instance_CarriedSuccessor(v->obj) : v->obj;
+    if (!object) return;
     std::string name = a->name ? a->name : "";
     if (a->scope == kScopeByKey && !KeyText(a->key, &name, nullptr)) return;
-    JS_SetBool(out, JS_Delete(v->obj, name.c_str(), false));
+    JS_SetBool(out, JS_Delete(object, name.c_str(), false));
 }

@@ -5,6 +5,7 @@
 #include "core/value_convert.h"
 #include "library/math_routines.h"
 #include "library/value_compare.h"
+#include "world/instance.h"
 #include "vm/vm_operand.h"
 
 namespace {
@@ -37,8 +38,11 @@ uint8_t* TakeCompared(VMExec* ctx, uint8_t* sp, int type, VMTaken* out, int posi
             return sp + 16;
         case kKindArray:
         case kKindPtr:
-        case kKindObject:
             out->integer = int64_t(reinterpret_cast<intptr_t>(v.ptr));
+            out->kind = VMOperand::Int64;
+            break;
+        case kKindObject:
+            out->integer = int64_t(reinterpret_cast<intptr_t>(Instance_ComparedObject(v.obj)));
             out->kind = VMOperand::Int64;
             break;
         case kKindInt32:

@@ -22,6 +22,7 @@
 
 namespace {
 
+bool IsInstance(const CInstance* self) { return self && self->objectKind == kObjectKindInstance; }
 
 struct VariableRef {
     int32_t scope;
@@ -89,9 +90,9 @@ const char* VariableName(const VMExec* ctx, int32_t scope, int32_t id) {
 const char* TargetName(const VMExec* ctx, int32_t scope) {
     switch (scope) {
         case kVMScopeSelf:
-            return ctx->self ? Object_GetName(ctx->self->object_index) : "<unknown_object>";
+            return IsInstance(ctx->self) ? Object_GetName(ctx->self->object_index) : "<unknown_object>";
         case kVMScopeOther:
-            return ctx->other ? Object_GetName(ctx->other->object_index) : "<unknown_object>";
+            return IsInstance(ctx->other) ? Object_GetName(ctx->other->object_index) : "<unknown_object>";
         case kVMScopeGlobal:
             return "global";
         case kVMScopeLocal:
@@ -137,12 +138,18 @@ RValue* EnclosingArgumentSlot(const VMExec* ctx, int32_t id) {
     return store->obj->GetSlot(id & 0xFF);
 }
 
+// Self and other may be the global object or a script object: the object forms hand built-in
+// variables no instance then.
+int32_t SelfVariableId(const CInstance* instance, int32_t id) {
+    return instance == static_cast<const VxObjectBase*>(GlobalScriptObject) ? Variable_GlobalObjectInstanceId(id) : id;
+}
+
 bool ReadSelfOrOther(CInstance* instance, const VariableRef& r, RValue* out) {
     if (!instance) {
         VariableTargetMissing = true;
         return false;
     }
-    return Variable_GetInstanceVar(instance, r.id, r.index, out);
+    return Variable_GetObjectVar(instance, SelfVariableId(instance, r.id), r.index, out);
 }
 
 bool ReadByScope(VMExec* ctx, const VariableRef& r, RValue* out) {
@@ -486,7 +493,7 @@ bool TakeValue(VMExec* ctx, uint8_t** sp, int type, bool fromVariableForm, RValu
 }
 
 bool WriteSelfOrOther(CInstance* instance, const VariableRef& r, RValue* value) {
-    return instance && Variable_SetInstanceVar(instance, r.id, r.index, value);
+    return instance && Variable_SetObjectVar(instance, SelfVariableId(instance, r.id), r.index, value);
 }
 
 // False when the store failed; invalidTarget is set for scopes that name nothing to write.

@@ -60,15 +60,17 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
         if (!VM_CheckPush(ctx, sp, 3 * kWord, "DoPushEnv")) return sp;
         sp = PushWord(sp, reinterpret_cast<uintptr_t>(ctx->self));
         sp = PushWord(sp, reinterpret_cast<uintptr_t>(ctx->other));
-        // A destroyed instance that the value still names is no object to run the body on.
-        if (!v.obj || Object_IsRetired(v.obj)) {
+        // A destroyed instance that the value still names is no object to run the body on, unless
+        // a room change carried it on.
+        VxObjectBase* object = v.obj && Object_IsRetired(v.obj) ? Instance_CarriedSuccessor(v.obj) : v.obj;
+        if (!object) {
             ++ctx->withDepth;
             return SkipBody(word, sp, ctx);
         }
         sp = PushWord(sp, 0);
         ++ctx->withDepth;
         ctx->other = ctx->self;
-        ctx->self = reinterpret_cast<CInstance*>(v.obj);
+        ctx->self = reinterpret_cast<CInstance*>(object);
         return sp;
     }
     if (!VM_CheckPop(ctx, sp, 4, "DoPushEnv")) return sp;

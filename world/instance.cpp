@@ -13,6 +13,7 @@
 #include "resources/sprites/sprite_table.h"
 #include "world/collision_tree.h"
 #include "world/instance_array.h"
+#include "world/instance_id_map.h"
 #include "world/layer_hooks.h"
 #include "world/physics_hooks.h"
 #include "world/object_table.h"
@@ -92,6 +93,18 @@ void Instance_Free(CInstance* instance) {
         return;
     }
     instance->Retire();
+}
+
+CInstance* Instance_CarriedSuccessor(const VxObjectBase* object) {
+    if (!object || object->objectKind != kObjectKindInstance || !Object_IsRetired(object)) return nullptr;
+    const auto* instance = static_cast<const CInstance*>(object);
+    return instance->carriedAway ? Instance_FindById(instance->id) : nullptr;
+}
+
+const VxObjectBase* Instance_ComparedObject(const VxObjectBase* object) {
+    if (!object || !Object_IsRetired(object)) return object;
+    const CInstance* successor = Instance_CarriedSuccessor(object);
+    return successor ? successor : object;
 }
 
 void CInstance::CopyFrom(const CInstance& source, bool addToObjectLists) {

@@ -44,6 +44,14 @@ bool Instance_BoxTruncates();
 // instance is retired and the collector deletes it once no value names it; any other is deleted.
 void Instance_Free(CInstance* instance);
 
+// For a retired instance whose room change carried a copy of it into the next room: the live
+// instance that now holds its id (the copy, or the instance the copy went into); null for any
+// other object, or when that id names no instance any more. A value naming the original reaches it.
+CInstance* Instance_CarriedSuccessor(const VxObjectBase* object);
+// What a value holding `object` is compared as: that successor when there is one, otherwise the
+// object itself, so the original and its copy are one instance to the comparisons.
+const VxObjectBase* Instance_ComparedObject(const VxObjectBase* object);
+
 // `MouseOverState` bits: inside / outside at the last update, and which of the two changed then.
 constexpr uint32_t kMouseOverInside = 0x1;
 constexpr uint32_t kMouseOverOutside = 0x2;
@@ -148,6 +156,7 @@ public:
     bool deactivated = false;
     bool beingDestroyed = false;   // a second destroy request is ignored
     bool carriedIn = false;        // a persistent instance carried into the room being started
+    bool carriedAway = false;      // ended by a room change that carried a copy of it on
     bool created = false;          // its creation events have run
     uint64_t creationStamp = 0;
     int32_t id;

@@ -8,6 +8,7 @@
 #include "core/current_object_stack.h"
 #include "core/engine_globals.h"
 #include "core/error_report.h"
+#include "core/game_header.h"
 #include "core/memory_manager.h"
 #include "core/rvalue.h"
 #include "core/script_object_services.h"
@@ -117,6 +118,13 @@ bool Variable_GetObjectVar(VxObjectBase* object, int32_t id, int32_t arrayIndex,
 bool Variable_SetObjectVar(VxObjectBase* object, int32_t id, int32_t arrayIndex, RValue* value) {
     if (IsBuiltinId(id)) return CallSetter(AsInstance(object), id, arrayIndex, value);
     return WriteUserSlot(object, id, arrayIndex, value);
+}
+
+int32_t Variable_GlobalObjectInstanceId(int32_t id) {
+    // The older format has one name space: its ids never meet.
+    if (ScriptObjectsEnabled || !NewerBytecodeFormat || id < kUserVariableIdBase || !GlobalScriptObject) return id;
+    const int32_t slot = Variable_FindOrAddSlot(GlobalScriptObject, Variable_GetName(nullptr, kVariableScopeInstance, id));
+    return slot < 0 ? id : slot + kUserVariableIdBase;
 }
 
 // ---- Targets --------------------------------------------------------------------------------------

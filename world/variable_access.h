@@ -25,6 +25,11 @@ bool Variable_SetInstanceVar(CInstance* instance, int32_t id, int32_t arrayIndex
 // The same on any object base; built-in getters and setters see it as an instance only when it is one.
 bool Variable_GetObjectVar(VxObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out);
 bool Variable_SetObjectVar(VxObjectBase* object, int32_t id, int32_t arrayIndex, RValue* value);
+// With script objects off the global object's slots are the global variables, numbered apart from
+// the instance variables: an instance variable id used on it (self or other of a global script)
+// gives the id of the global of that name, made when there is none, so the access cannot land on
+// an unrelated global of the same number. Any other id, mode or format keeps its id.
+int32_t Variable_GlobalObjectInstanceId(int32_t id);
 
 // Targets: -3 the active instances, 0 .. 99999 an object's instances, 100000 and above an instance id.
 // Reads take the first live instance and set VariableTargetMissing when there is none. Writes go to

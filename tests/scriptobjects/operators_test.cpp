@@ -1,9 +1,14 @@
 // tests/scriptobjects/operators_test.cpp: equality and relational comparison on mixed kinds, typeof, new, instanceof and literals.
 #include <cmath>
 
+#include <memory>
+
 #include "core/builtin_registry.h"
+#include "core/frame_hooks.h"
 #include "scriptobjects/operators.h"
 #include "tests/scriptobjects/script_objects_fixture.h"
+#include "world/instance.h"
+#include "world/instance_id_map.h"
 
 namespace {
 
@@ -36,6 +41,31 @@ TEST_F(Operators, EqualityOnMixedKinds) {
         EXPECT_EQ(out.real == 1.0, cases[i].loose) << "row " << i;
         EXPECT_EQ(JS_StrictEquals(&cases[i].x, &cases[i].y), cases[i].strict) << "row " << i;
     }
+}
+
+// A persistent instance that a room change carried on is the same instance as the copy holding
+// its id, while that copy lives; a destroyed instance that was not carried equals only itself.
+TEST_F(Operators, ACarriedInstanceEqualsTheCopyThatHoldsItsId) {
+    auto* carried = new CInstance(0.0f, 0.0f, 100001, 0);
+    auto* destroyed = new CInstance(0.0f, 0.0f, 100002, 0);
+    carried->carriedAway = true;
+    Instance_Free(carried);
+    Instance_Free(destroyed);
+    auto copy = std::make_unique<CInstance>(0.0f, 0.0f, 100001, 0);
+    auto other = std::make_unique<CInstance>(0.0f, 0.0f, 100002, 0);  // its id, but no carry led to it
+    InstanceIdMap_Insert(copy.get());
+    InstanceIdMap_Insert(other.get());
+    const RValue c = Obj(carried), d = Obj(destroyed), cc = Obj(copy.get()), o = Obj(other.get());
+    EXPECT_TRUE(JS_StrictEquals(&c, &cc));
+    EXPECT_TRUE(JS_StrictEquals(&cc, &c));
+    EXPECT_TRUE(JS_StrictEquals(&d, &d));
+    EXPECT_FALSE(JS_StrictEquals(&d, &o));
+    EXPECT_FALSE(JS_StrictEquals(&c, &d));
+    InstanceIdMap_Delete(100001);  // the copy is gone from the room
+    EXPECT_FALSE(JS_StrictEquals(&c, &cc));
+    EXPECT_TRUE(JS_StrictEquals(&c, &c));
+    InstanceIdMap_Delete(100002);
+    GC_Collect();  // nothing names the two retired instances: they go
 }
 
 TEST_F(Operators, RelationalComparisonOfStringsNumbersAndNaN) {
