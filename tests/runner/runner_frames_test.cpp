@@ -232,18 +232,36 @@ std::string SaveFrame(int frame) {
 }
 
 // The room drawn straight into the window and the room drawn into the application surface and copied
-// there (an empty Post-Draw event keeps the surface) give the same picture.
+// there (an empty Post-Draw event keeps the surface) give the same picture; also when the Draw event
+// leaves a colour write mask set, which the surface's copy obeys.
 TEST_F(RunnerFrames, TheRoomDrawnStraightIntoTheWindowMatchesItsCopyFromTheApplicationSurface) {
+    const std::string leaveMask = R"(
+        pushi 1
+        conv.i.v
+        pushi 1
+        conv.i.v
+        pushi 0
+        conv.i.v
+        pushi 1
+        conv.i.v
+        call.i gpu_set_colourwriteenable 4
+        popz.v
+    )";
+    struct Case {
+        bool mask, postDraw;
+    };
+    const Case kCases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
     std::vector<std::vector<uint32_t>> frames;
-    for (bool postDraw : {false, true}) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask << ", Post-Draw " << c.postDraw);
         FormWriter game;
         game.codes.push_back(GameCode("scene_create", kStartCount, &game.stringTable));
         game.codes.push_back(GameCode("scene_step", kCountFrames, &game.stringTable));
-        game.codes.push_back(GameCode("scene_draw", kDrawBlock, &game.stringTable));
+        game.codes.push_back(GameCode("scene_draw", std::string(kDrawBlock) + (c.mask ? leaveMask : ""), &game.stringTable));
         game.codes.push_back(GameCode("scene_gui", SaveFrame(3), &game.stringTable));
         game.codes.push_back(GameCode("scene_post", "", &game.stringTable));
         std::vector<FormEvent> events = {{0, 0, 0}, {3, 0, 1}, {8, 0, 2}, {8, 64, 3}};
-        if (postDraw) events.push_back({8, 77, 4});
+        if (c.postDraw) events.push_back({8, 77, 4});
         OneRoom(game, events);
         const ProcessRun r = Play(game);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -254,6 +272,7 @@ TEST_F(RunnerFrames, TheRoomDrawnStraightIntoTheWindowMatchesItsCopyFromTheAppli
     EXPECT_EQ(frames[1][size_t(15 * kSize + 15)], 0xFFFF0000u);
     EXPECT_EQ(frames[1][size_t(40 * kSize + 40)], 0xFF202020u);
     EXPECT_TRUE(frames[0] == frames[1]);
+    EXPECT_TRUE(frames[2] == frames[3]);
 }
 
 // A game that draws for some frames without touching the application surface, then reads it: in the
