@@ -81,10 +81,13 @@ struct EarlyInit {
     EarlyInit() {
         std::set_new_handler(OnNewHandler);
 #ifdef __GLIBC__
-        // Large blocks freed and taken again (an array or buffer rebuilt every step) keep their
-        // pages: the heap holds this much above its top instead of handing it back to the system
-        // and faulting it in again on the next growth.
-        mallopt(M_TOP_PAD, 32 << 20);
+        // Blocks of a megabyte or more get mappings of their own, handed back to the system when
+        // freed, so pictures decoded at load time do not stay in the heap. At the heap's top, up to
+        // 32 MB of freed heap stays mapped: a large array or buffer rebuilt every step grows into
+        // pages it already has instead of faulting fresh ones in. Both fixed values also end the
+        // heap's own adjustment of them, which moves them with every large block freed.
+        mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        mallopt(M_TRIM_THRESHOLD, 32 << 20);
 #endif
         MemoryManager_Init();
     }

@@ -61,8 +61,6 @@ float BitsFloat(int32_t bits) {
     return f;
 }
 
-TexturePage* PageOf(const SurfaceRecord* record) { return record ? GR_Texture_GetPage(record->texture) : nullptr; }
-
 void DeleteRecord(int32_t id) {
     SurfaceRecord* record = Table().Find(id);
     Table().Remove(id);
@@ -104,6 +102,30 @@ int32_t CreateWithTexture(int32_t width, int32_t height, int32_t id, bool specia
     return id;
 }
 
+// The application surface drawn straight into the back buffer has its pixels there: its texture is
+// made on demand and takes a copy of the back buffer at each use, so what is read or drawn from it
+// is what the surface would hold.
+int32_t TextureOf(SurfaceRecord* record) {
+    if (!record) return -1;
+    ApplicationSurfaceData& a = ApplicationSurface;
+    if (record->id != a.id) return record->texture;
+    a.seen = true;
+    if (record->texture < 0 && !Surface_EnsureTexture(record->id)) return -1;
+    if (a.inBackBuffer && ActiveGpuDevice) {
+        TexturePage* page = GR_Texture_GetPage(record->texture);
+        if (!page) return record->texture;
+        GraphicsFlush();
+        Textures_EnsureCreated(page);
+        CGpuDevice* device = ActiveGpuDevice;
+        const GpuRect rect{0, 0, record->width, record->height};
+        if (page->colourSurface) device->StretchRect(device->GetBackBuffer(), &rect, page->colourSurface, &rect, 0);
+        page->flags |= kTexturePageFlagResolvePending;
+    }
+    return record->texture;
+}
+
+TexturePage* PageOfUse(SurfaceRecord* record) { return GR_Texture_GetPage(TextureOf(record)); }
+
 void SetProjection(float x, float y, float width, float height, float angle) {
     if (LayerMode && Surface_Hooks.setDefaultView) Surface_Hooks.setDefaultView(x, y, width, height, angle);
     else GR_SetViewProjection(x, y, width, height, angle);
@@ -122,8 +144,33 @@ int32_t Surface_CreateSpecial(int32_t width, int32_t height, int32_t id, int32_t
     return CreateWithTexture(width, height, id, true, kind);
 }
 
+int32_t Surface_CreateApplicationRecord(int32_t width, int32_t height) {
+    int32_t d = NextSurfaceId;
+    while (Table().Find(d)) ++d;
+    NextSurfaceId = d + 1;
+    Table().Insert(d, new SurfaceRecord{d, -1, width, height});
+    return d;
+}
+
+bool Surface_EnsureTexture(int32_t id) {
+    SurfaceRecord* record = Table().Find(id);
+    if (!record) return false;
+    if (record->texture >= 0) return true;
+    return CreateWithTexture(record->width, record->height, id, false, 0) >= 0;
+}
+
 bool Surface_Resize(int32_t id, int32_t width, int32_t height) {
     GraphicsFlush();
+    SurfaceRecord* deferred = Table().Find(id);
+    if (deferred && id == ApplicationSurface.id && deferred->texture < 0 && !ApplicationSurface.inBackBuffer) {
+        // No texture yet: the new size is all there is to change.
+        if (width <= 0 || height <= 0) return false;
+        deferred->width = width;
+        deferred->height = height;
+        ApplicationSurface.width = width;
+        ApplicationSurface.height = height;
+        return true;
+    }
     SurfaceRecord* record = Surface_ReleaseTexture(id);
     if (!record) return false;
     record->texture = -1;
@@ -175,10 +222,7 @@ int32_t Surface_GetHeight(int32_t id) {
     return record ? record->height : -1;
 }
 
-int32_t Surface_GetTexture(int32_t id) {
-    const SurfaceRecord* record = Table().Find(id);
-    return record ? record->texture : -1;
-}
+int32_t Surface_GetTexture(int32_t id) { return TextureOf(Table().Find(id)); }
 
 bool Surface_SetTarget(int32_t target, int32_t id) {
     if (target < 0 || target >= kTargetCount) return false;
@@ -188,8 +232,10 @@ bool Surface_SetTarget(int32_t target, int32_t id) {
         GraphicsFlush();
     }
     SurfaceRecord* record = Table().Find(id);
-    TexturePage* page = PageOf(record);
-    if (!page) return false;
+    // The application surface drawn in the back buffer is bound as the back buffer itself.
+    const bool backBuffer = record && id == ApplicationSurface.id && ApplicationSurface.inBackBuffer && target == 0;
+    TexturePage* page = backBuffer ? nullptr : PageOfUse(record);
+    if (!page && !backBuffer) return false;
     if (StackTop > kStackLimit) return false;
     if (target != 0) {
         if (!changed) return true;
@@ -210,7 +256,7 @@ bool Surface_SetTarget(int32_t target, int32_t id) {
             "surface stack is full - ensure surface_reset_target() is called for each surface_set_target().", 0);
         return false;
     }
-    if (!Textures_SetRenderTarget(0, page)) return false;
+    if (backBuffer ? !Textures_SetBackBufferTarget() : !Textures_SetRenderTarget(0, page)) return false;
     GR_D3D_SetViewport(0, 0, record->width, record->height);
     SetProjection(0, 0, float(record->width), float(record->height), 0);
     BoundTargets[0] = id;
@@ -248,7 +294,10 @@ bool Surface_ResetTarget() {
 }
 
 int32_t Surface_StackDepth() { return StackTop / kFrameInts; }
-int32_t Surface_BoundTarget() { return BoundTargets[0]; }
+int32_t Surface_BoundTarget() {
+    if (BoundTargets[0] >= 0 && BoundTargets[0] == ApplicationSurface.id) ApplicationSurface.seen = true;
+    return BoundTargets[0];
+}
 
 std::vector<int32_t> Surface_ListIds() {
     std::vector<int32_t> ids;
@@ -259,50 +308,50 @@ std::vector<int32_t> Surface_ListIds() {
 }
 
 void Surface_Draw(int32_t id, float x, float y) {
-    if (const SurfaceRecord* record = Table().Find(id)) GR_Texture_Draw(record->texture, x, y);
+    if (SurfaceRecord* record = Table().Find(id)) GR_Texture_Draw(TextureOf(record), x, y);
 }
 
 void Surface_DrawExt(int32_t id, float x, float y, float xScale, float yScale, float angle, uint32_t colour,
                      float alpha) {
-    if (const SurfaceRecord* record = Table().Find(id))
-        GR_Texture_DrawExt(record->texture, 0, 0, x, y, xScale, yScale, angle * kDegreesToRadians, colour, alpha);
+    if (SurfaceRecord* record = Table().Find(id))
+        GR_Texture_DrawExt(TextureOf(record), 0, 0, x, y, xScale, yScale, angle * kDegreesToRadians, colour, alpha);
 }
 
 void Surface_DrawStretched(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha) {
-    const SurfaceRecord* record = Table().Find(id);
+    SurfaceRecord* record = Table().Find(id);
     if (!record || width <= 0 || height <= 0 || record->width <= 0 || record->height <= 0) return;
-    GR_Texture_DrawExt(record->texture, 0, 0, x, y, width / float(record->width), height / float(record->height), 0,
+    GR_Texture_DrawExt(TextureOf(record), 0, 0, x, y, width / float(record->width), height / float(record->height), 0,
                        colour, alpha);
 }
 
 bool Surface_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y, float xScale,
                       float yScale, uint32_t colour, float alpha) {
-    const SurfaceRecord* record = Table().Find(id);
+    SurfaceRecord* record = Table().Find(id);
     if (!record) {
         Error_BuildReport("Trying to use non-existing surface.", 0);
         return false;
     }
-    GR_Texture_DrawPart(record->texture, left, top, width, height, x, y, xScale, yScale, 0, colour, alpha);
+    GR_Texture_DrawPart(TextureOf(record), left, top, width, height, x, y, xScale, yScale, 0, colour, alpha);
     return true;
 }
 
 void Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
                          float xScale, float yScale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                          float alpha) {
-    if (const SurfaceRecord* record = Table().Find(id))
-        GR_Texture_DrawGeneral(record->texture, left, top, width, height, x, y, xScale, yScale,
+    if (SurfaceRecord* record = Table().Find(id))
+        GR_Texture_DrawGeneral(TextureOf(record), left, top, width, height, x, y, xScale, yScale,
                                angle * kDegreesToRadians, c1, c2, c3, c4, alpha);
 }
 
 void Surface_DrawTiled(int32_t id, float x, float y, float xScale, float yScale, uint32_t colour, float alpha,
                        float regionWidth, float regionHeight) {
-    if (const SurfaceRecord* record = Table().Find(id))
-        GR_Texture_DrawTiled(record->texture, 0, 0, x, y, xScale, yScale, true, true, 0, 0, regionWidth, regionHeight,
+    if (SurfaceRecord* record = Table().Find(id))
+        GR_Texture_DrawTiled(TextureOf(record), 0, 0, x, y, xScale, yScale, true, true, 0, 0, regionWidth, regionHeight,
                              colour, alpha);
 }
 
 IBitmap* Surface_GrabRect(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
-    TexturePage* page = PageOf(Table().Find(id));
+    TexturePage* page = PageOfUse(Table().Find(id));
     if (!ActiveGpuDevice || !page || width <= 0 || height <= 0) return nullptr;
     GraphicsFlush();
     if (x < 0 || y < 0 || int64_t(x) + width > page->width || int64_t(y) + height > page->height)

@@ -27,6 +27,11 @@ struct ApplicationSurfaceData {
     int32_t requestedWidth = -1, requestedHeight = -1;  // asked for while disabled; -1 none
     bool wasEnabled = true;   // the enable flag in the previous frame
     bool drawEnabled = true;  // the pass copies it to the window
+    // Scripts have been handed its id (or used it): from the next frame on the room is drawn into it.
+    bool seen = false;
+    // While the room draw pass draws the room straight into the back buffer, the surface's pixels are
+    // the back buffer's; its texture is made and filled from there when something asks for it.
+    bool inBackBuffer = false;
 };
 extern ApplicationSurfaceData ApplicationSurface;
 
@@ -52,6 +57,11 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id);
 // kind 1 and 2 select the special texture kinds.
 int32_t Surface_CreateSpecial(int32_t width, int32_t height, int32_t id, int32_t kind);
 bool Surface_Resize(int32_t id, int32_t width, int32_t height);
+// A record for the application surface whose texture is made on first use (Surface_EnsureTexture,
+// or any read of its texture); -1 when there is no room for one.
+int32_t Surface_CreateApplicationRecord(int32_t width, int32_t height);
+// Makes the application surface's texture when it has none; false when that fails.
+bool Surface_EnsureTexture(int32_t id);
 // Resets the target first when the surface is bound; the record stays. Null when there is none.
 SurfaceRecord* Surface_ReleaseTexture(int32_t id);
 // The application surface only when forced.
@@ -68,7 +78,8 @@ bool Surface_SetTarget(int32_t target, int32_t id);
 bool Surface_ResetTarget();
 // Frames of saved set-ups on the stack; the room draw pass wants 0 after its Post-Draw event.
 int32_t Surface_StackDepth();
-// The surface bound as target 0, -1 for the back buffer.
+// The surface bound as target 0, -1 for the back buffer. Handing out the application surface's id
+// marks it seen.
 int32_t Surface_BoundTarget();
 // The id of every surface, the application surface's included, in ascending order.
 std::vector<int32_t> Surface_ListIds();

@@ -549,6 +549,16 @@ bool Textures_SetRenderTarget(int32_t index, TexturePage* page) {
     return ok;
 }
 
+bool Textures_SetBackBufferTarget() {
+    CGpuDevice* device = ActiveGpuDevice;
+    if (!device) return false;
+    GraphicsFlush();
+    bool ok = device->SetRenderTarget(0, device->GetBackBuffer());
+    ok = device->SetDepthStencilSurface(device->GetAutoDepthStencil()) && ok;
+    TexturePages.boundTargets[0] = nullptr;
+    return ok;
+}
+
 bool Textures_PushTargets() {
     if (TexturePages.stackDepth >= kTextureTargetStackDepth) return false;
     CGpuDevice* device = ActiveGpuDevice;

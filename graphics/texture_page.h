@@ -91,6 +91,8 @@ int32_t Textures_RoundSize(int32_t side);
 void Textures_BindToStage(int32_t stage, TexturePage* page);
 void Textures_SetStageBlending(bool on);
 bool Textures_SetRenderTarget(int32_t index, TexturePage* page);
+// Target 0 becomes the back buffer with its own depth-stencil surface.
+bool Textures_SetBackBufferTarget();
 bool Textures_PushTargets();
 bool Textures_PopTarget();
 bool Textures_PopAllTargets();

@@ -74,14 +74,8 @@ bool PrepareApplicationSurface() {
                 a.width = WindowWidth();
                 a.height = WindowHeight();
             }
-            const int32_t width = a.width, height = a.height;
-            a.id = Surface_Create(width, height, -1);
-            if (a.id >= 0) {
-                a.width = width;
-                a.height = height;
-            } else {
-                a.id = kNoApplicationSurface;
-            }
+            // Its texture comes with the first frame drawn into it (or the first use of it).
+            a.id = Surface_CreateApplicationRecord(a.width, a.height);
         }
         if (a.resizePending) {
             a.resizePending = false;
@@ -99,6 +93,13 @@ bool PrepareApplicationSurface() {
     a.wasEnabled = enabled;
     Window_State.surfaceInUse = enabled && Surface_Exists(a.id);
     return Window_State.surfaceInUse;
+}
+
+// Every pixel of the room's target is cleared before the room is drawn: the target's previous picture
+// cannot show through.
+bool RoomClearsTarget(const CRoom& room) {
+    if (!room.viewsEnabled) return room.showColour;
+    return room.clearWithWindowColour;
 }
 
 void DrawBackgrounds(const CRoom& room, const GrRect& view, bool foreground) {
@@ -221,6 +222,20 @@ bool SurfaceCopyCoversWindow(int W, int H) {
     return x == 0 && y == 0 && width == float(W) && height == float(H);
 }
 
+// The room may be drawn straight into the back buffer, the application surface's pixels being the
+// back buffer's until it would be copied there: the surface is the window's size, copied 1:1 over all
+// of it, the room clears it first (no earlier picture shows through), no Pre-Draw or Post-Draw event
+// draws beside it, no script holds its id, which could read it outside the pass, and textures are
+// sampled unfiltered.
+bool DrawStraightToWindow(const CRoom& room, int W, int H) {
+    const ApplicationSurfaceData& a = ApplicationSurface;
+    if (a.seen || !a.drawEnabled || a.width != W || a.height != H || Surface_StackDepth() != 0) return false;
+    if (!RoomClearsTarget(room) || AnyoneDraws(kDrawEventPre) || AnyoneDraws(kDrawEventPost)) return false;
+    // Filtered samples land a rounding step apart in the window's bottom-first rows: linear filtering
+    // keeps the surface.
+    return DrawState.interpolation[0] == 0;
+}
+
 // Over everything, in window pixels, never culled. Its image advances one per frame drawn.
 void DrawCursor() {
     static int32_t image = 0;
@@ -253,8 +268,21 @@ void DrawRoom() {
     ProfileMark mark(kMarkDrawRoom);
     CRoom* room = CurrentRoom;
     if (!room) return;
-    const bool useSurface = PrepareApplicationSurface();
+    bool useSurface = PrepareApplicationSurface();
     const int W = WindowWidth(), H = WindowHeight();
+    ApplicationSurfaceData& a = ApplicationSurface;
+    const bool straight = useSurface && DrawStraightToWindow(*room, W, H);
+    if (useSurface && !straight) {
+        const int32_t width = a.width, height = a.height;
+        if (!Surface_EnsureTexture(a.id)) {
+            // No texture, no surface: the room is drawn into the window, the surface tried again next frame.
+            Surface_Free(a.id, true);
+            a.id = kNoApplicationSurface;
+            a.width = width;
+            a.height = height;
+            useSurface = Window_State.surfaceInUse = false;
+        }
+    }
 
     // Layered rooms set up and perform Pre-Draw outside 3D mode.
     const bool kept3DForPreDraw = Graphics3DMode;
@@ -267,7 +295,13 @@ void DrawRoom() {
     const bool needClear = clearFirst && !Room_PerformPreDrawEvent(WholeWindow(), kEventDraw, kDrawEventPre, clearFirst);
     if (LayerMode) Graphics3DMode = kept3DForPreDraw;
 
-    if (useSurface) Surface_SetTarget(0, ApplicationSurface.id);
+    a.inBackBuffer = straight;
+    if (useSurface) {
+        // The pass's own binding hands the id to no script.
+        const bool seen = a.seen;
+        Surface_SetTarget(0, ApplicationSurface.id);
+        a.seen = seen;
+    }
     Views_Update();
     if (room->layers.count == 0) room->SortTilesByDepth();
 
@@ -282,6 +316,17 @@ void DrawRoom() {
         DrawTheRoom(GraphicsView.region);
     }
     if (useSurface) Surface_ResetTarget();
+    // A shader or colour mask left set would have shaped the surface's copy: the surface takes the
+    // back buffer's picture and is copied as it would have been.
+    bool copy = useSurface && a.drawEnabled;
+    if (straight && SurfaceCopyCoversWindow(W, H)) {
+        copy = false;
+    } else if (straight) {
+        const bool seen = a.seen;
+        Surface_GetTexture(a.id);
+        a.seen = seen;
+    }
+    a.inBackBuffer = false;
 
     // Post-Draw, in window pixels.
     const bool kept3D = Graphics3DMode;
@@ -305,8 +350,12 @@ void DrawRoom() {
         return;
     }
     if (LayerMode) GR_SetDrawDepth(0);
-    if (useSurface && ApplicationSurface.drawEnabled)
+    if (copy) {
+        // The pass's own copy hands the id to no script.
+        const bool seen = a.seen;
         AppSurface_DrawToWindow(ApplicationSurface.id, 0, 0, float(W), float(H), Window_State.keepAspect, true);
+        a.seen = seen;
+    }
 
     Graphics3DMode = kept3D;
     const bool keptPerspective = DrawState.perspective;

@@ -73,7 +73,11 @@ BUILTIN_VARIABLE_GETTER(CurrentHour) { return GetCalendar<&std::tm::tm_hour, 0>(
 BUILTIN_VARIABLE_GETTER(CurrentMinute) { return GetCalendar<&std::tm::tm_min, 0>(out); }
 BUILTIN_VARIABLE_GETTER(CurrentSecond) { return GetCalendar<&std::tm::tm_sec, 0>(out); }
 BUILTIN_VARIABLE_GETTER(DeltaTime) { return VarResult_Real(out, double(StepDeltaTime)); }
-BUILTIN_VARIABLE_GETTER(ApplicationSurface) { return VarResult_Real(out, double(ApplicationSurface.id)); }
+BUILTIN_VARIABLE_GETTER(ApplicationSurface) {
+    // A script that holds the id may read or draw the surface at any time: the room is drawn into it.
+    ApplicationSurface.seen = true;
+    return VarResult_Real(out, double(ApplicationSurface.id));
+}
 
 BUILTIN_VARIABLE_GETTER(FontTexturePageSize) { return VarResult_Real(out, double(RunnerGlobals.fontTexturePageSize)); }
 BUILTIN_VARIABLE_SETTER(FontTexturePageSize) {

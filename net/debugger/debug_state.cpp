@@ -224,8 +224,9 @@ void WriteImage(DebugWriter& out, int32_t id, bool isTexture) {
             width = TextureSlots.slots[id].width;
             height = TextureSlots.slots[id].height;
         }
-    } else if (const SurfaceRecord* record = Surface_Find(id)) {
-        texture = record->texture;
+    } else if (Surface_Find(id)) {
+        // The application surface's texture may be made only now.
+        texture = Surface_GetTexture(id);
         surface = id;
         width = Surface_GetWidth(id);
         height = Surface_GetHeight(id);

@@ -185,4 +185,160 @@ TEST_F(RunnerFrames, ParticlesOfAShapeNamedByAnEmbeddedImageDrawTheImage) {
     }
 }
 
+// Counts frames in global.f (Create, Step) and draws a red block over the room's grey (Draw).
+constexpr const char* kStartCount = R"(
+        pushi 0
+        pop.v.i global.f
+)";
+constexpr const char* kCountFrames = R"(
+        push.v global.f
+        pushi 1
+        add.i.v
+        pop.v.v global.f
+)";
+constexpr const char* kDrawBlock = R"(
+        pushi 255
+        conv.i.v
+        call.i draw_set_colour 1
+        popz.v
+        pushi 0
+        conv.i.v
+        pushi 29
+        conv.i.v
+        pushi 29
+        conv.i.v
+        pushi 10
+        conv.i.v
+        pushi 10
+        conv.i.v
+        call.i draw_rectangle 5
+        popz.v
+)";
+// In the given frame's Draw GUI event the game saves the window and ends.
+std::string SaveFrame(int frame) {
+    return R"(
+        push.v global.f
+        pushi )" + std::to_string(frame) + R"(
+        set.i.v eq
+        bf done
+        push.s "frame.png"
+        conv.s.v
+        call.i screen_save 1
+        popz.v
+        call.i game_end 0
+        popz.v
+    done:
+)";
+}
+
+// The room drawn straight into the window and the room drawn into the application surface and copied
+// there (an empty Post-Draw event keeps the surface) give the same picture; also when the Draw event
+// leaves a colour write mask set, which the surface's copy obeys.
+TEST_F(RunnerFrames, TheRoomDrawnStraightIntoTheWindowMatchesItsCopyFromTheApplicationSurface) {
+    const std::string leaveMask = R"(
+        pushi 1
+        conv.i.v
+        pushi 1
+        conv.i.v
+        pushi 0
+        conv.i.v
+        pushi 1
+        conv.i.v
+        call.i gpu_set_colourwriteenable 4
+        popz.v
+    )";
+    struct Case {
+        bool mask, postDraw;
+    };
+    const Case kCases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    std::vector<std::vector<uint32_t>> frames;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask << ", Post-Draw " << c.postDraw);
+        FormWriter game;
+        game.codes.push_back(GameCode("scene_create", kStartCount, &game.stringTable));
+        game.codes.push_back(GameCode("scene_step", kCountFrames, &game.stringTable));
+        game.codes.push_back(GameCode("scene_draw", std::string(kDrawBlock) + (c.mask ? leaveMask : ""), &game.stringTable));
+        game.codes.push_back(GameCode("scene_gui", SaveFrame(3), &game.stringTable));
+        game.codes.push_back(GameCode("scene_post", "", &game.stringTable));
+        std::vector<FormEvent> events = {{0, 0, 0}, {3, 0, 1}, {8, 0, 2}, {8, 64, 3}};
+        if (c.postDraw) events.push_back({8, 77, 4});
+        OneRoom(game, events);
+        const ProcessRun r = Play(game);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        frames.push_back(SavedFrame("frame.png"));
+        ASSERT_EQ(frames.back().size(), size_t(kSize * kSize)) << r.out << r.err;
+        std::filesystem::remove(folder + "game/frame.png");
+    }
+    EXPECT_EQ(frames[1][size_t(15 * kSize + 15)], 0xFFFF0000u);
+    EXPECT_EQ(frames[1][size_t(40 * kSize + 40)], 0xFF202020u);
+    EXPECT_TRUE(frames[0] == frames[1]);
+    EXPECT_TRUE(frames[2] == frames[3]);
+}
+
+// A game that draws for some frames without touching the application surface, then reads it: in the
+// middle of the Draw event (the block drawn, the room not yet copied anywhere) and in the next Step.
+TEST_F(RunnerFrames, TheApplicationSurfaceReadAfterFramesDrawnStraightIntoTheWindowHoldsTheRoom) {
+    FormWriter game;
+    game.codes.push_back(GameCode("scene_create", kStartCount, &game.stringTable));
+    game.codes.push_back(GameCode("scene_step", std::string(kCountFrames) + R"(
+        push.v global.f
+        pushi 6
+        set.i.v eq
+        bf done
+        push.s "step "
+        pushi 15
+        conv.i.v
+        pushi 15
+        conv.i.v
+        push.v builtin.%application_surface
+        call.i surface_getpixel 3
+        conv.v.s
+        add.s.s
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+        call.i game_end 0
+        popz.v
+    done:
+    )", &game.stringTable));
+    game.codes.push_back(GameCode("scene_draw", std::string(kDrawBlock) + R"(
+        push.v global.f
+        pushi 4
+        set.i.v eq
+        bf done
+        push.s "draw "
+        pushi 15
+        conv.i.v
+        pushi 15
+        conv.i.v
+        push.v builtin.%application_surface
+        call.i surface_getpixel 3
+        conv.v.s
+        add.s.s
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+        push.s "background "
+        pushi 40
+        conv.i.v
+        pushi 40
+        conv.i.v
+        push.v builtin.%application_surface
+        call.i surface_getpixel 3
+        conv.v.s
+        add.s.s
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+    done:
+    )", &game.stringTable));
+    OneRoom(game, {{0, 0, 0}, {3, 0, 1}, {8, 0, 2}});
+    const ProcessRun r = Play(game);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // Red (255) over the room's grey (0x202020 = 2105376, printed with six digits).
+    EXPECT_NE(r.out.find("draw 255\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("background 2.10538e+06\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("step 255\n"), std::string::npos) << r.out;
+}
+
 }  // namespace
