@@ -1,0 +1,105 @@
+// tests/runner/hostile_game_process_test.cpp: games that push the runner at its limits from script code, played by the runner program for real frames: they end with their error, never a crash.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/game_header.h"
+#include "tests/fixtures/game_code.h"
+#include "tests/fixtures/process_run.h"
+#include "tools/packer/formwriter.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+bool Said(const ProcessRun& r, const std::string& line) {
+    for (const std::string& l : Lines(r.out))
+        if (l == line) return true;
+    return false;
+}
+
+ProcessRun Play(const FormWriter& game, const char* name) {
+    char pattern[] = "/tmp/hostilegameXXXXXX";
+    EXPECT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = std::string(pattern) + "/";
+    const std::string path = folder + name + ".win";
+    const std::vector<uint8_t> bytes = game.Build();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    ProcessRun r = ProcessRun_Start(RUNNER_EXECUTABLE, {"-game", path}, folder, std::chrono::seconds(120));
+    std::system(("rm -rf '" + folder + "'").c_str());
+    return r;
+}
+
+// One object whose instance in the first room runs `create` and then `step` each frame.
+FormWriter OneObjectGame(const std::string& create, const std::string& step, bool scriptObjects) {
+    FormWriter game;
+    if (scriptObjects) game.header.infoFlags |= kHeaderFlagScriptObjects;
+    auto& s = game.stringTable;
+    game.codes.push_back(GameCode("gml_Object_hero_Create_0", create, &s));
+    game.codes.push_back(GameCode("gml_Object_hero_Step_0", step, &s));
+    FormObject hero;
+    hero.name = "hero";
+    hero.events = {{0, 0, 0}, {3, 0, 1}};
+    game.objects = {hero};
+    FormRoom room;
+    room.name = "rm_first";
+    room.instances = {FormRoomInstance{}};
+    room.instances[0].id = 100001;
+    game.rooms = {room};
+    game.header.roomOrder = {0};
+    game.header.lastInstanceId = 100001;
+    return game;
+}
+
+const char* kSayAndEnd = R"(
+    push.s "end"
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+    call.i game_end 0
+    popz.v
+)";
+
+// The property "length" that every Array gets is the first name a game adds while it runs; with one
+// declared instance variable it must not land on the slot that holds the Array's elements.
+TEST(HostileGameProcess, ArrayLiteralsWithOneDeclaredInstanceVariable) {
+    const ProcessRun r = Play(OneObjectGame(R"(
+        pushi 5
+        pop.v.i self.hp
+        call.i @@NewArray@@ 0
+        popz.v
+        pushi 3
+        conv.i.v
+        pushi 4
+        conv.i.v
+        call.i @@NewArray@@ 2
+        call.i string 1
+        call.i show_debug_message 1
+        popz.v
+        push.v self.hp
+        call.i string 1
+        call.i show_debug_message 1
+        popz.v
+    )", kSayAndEnd, true), "literal");
+    EXPECT_EQ(r.signal, 0) << r.out << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+    std::vector<std::string> said;
+    for (const std::string& l : Lines(r.out))
+        if (l == "4,3" || l == "5" || l == "end") said.push_back(l);
+    EXPECT_EQ(said, (std::vector<std::string>{"4,3", "5", "end"})) << r.out << r.err;
+}
+
+}  // namespace
