@@ -102,4 +102,71 @@ TEST(HostileGameProcess, ArrayLiteralsWithOneDeclaredInstanceVariable) {
     EXPECT_EQ(said, (std::vector<std::string>{"4,3", "5", "end"})) << r.out << r.err;
 }
 
+// Shows the text and the value the lines in `value` leave on the stack, joined.
+std::string Say(const std::string& prefix, const std::string& value) {
+    return "push.s \"" + prefix + "\"\n" + value + "call.i string 1\nconv.v.s\nadd.s.s\nconv.s.v\n" +
+           "call.i show_debug_message 1\npopz.v\n";
+}
+
+// The hero's Create event deletes the hero's own definition, the code that is running, and goes on
+// with more of that code; a watcher then sees it gone and ends the game.
+FormWriter SelfDeletingGame(const std::string& heroObject) {
+    FormWriter game;
+    auto& s = game.stringTable;
+    game.codes.push_back(GameCode("gml_Object_hero_Create_0",
+                                  Say("before ", "push.s \"x\"\nconv.s.v\n") +
+                                      Say("deleted ", heroObject + "call.i object_delete 1\n") +
+                                      Say("after ", "pushi 1\npushi 2\nadd.i.i\nconv.i.v\n"),
+                                  &s));
+    game.codes.push_back(GameCode("gml_Object_watcher_Step_0",
+                                  "push.v self.steps\npushi 1\nadd.i.v\npop.v.v self.steps\n"
+                                  "push.v self.steps\npushi 2\nset.i.v eq\nbf done\n" +
+                                      Say("exists ", "pushi 0\nconv.i.v\ncall.i object_exists 1\n") + kSayAndEnd +
+                                      "done:\n",
+                                  &s));
+    game.codes.push_back(GameCode("gml_Object_watcher_Create_0", "pushi 0\npop.v.i self.steps\n", &s));
+    FormObject hero, watcher;
+    hero.name = "hero";
+    hero.events = {{0, 0, 0}};
+    watcher.name = "watcher";
+    watcher.events = {{0, 0, 2}, {3, 0, 1}};
+    game.objects = {hero, watcher};
+    FormRoom room;
+    room.name = "rm_first";
+    room.instances = {FormRoomInstance{}, FormRoomInstance{}};
+    room.instances[0].id = 100001;
+    room.instances[0].object = 1;
+    room.instances[1].id = 100002;
+    game.rooms = {room};
+    game.header.roomOrder = {0};
+    game.header.lastInstanceId = 100002;
+    return game;
+}
+
+// Deleting a definition keeps its running code alive until the code is done: the rest of the event
+// runs, the game goes on without the object and ends cleanly.
+TEST(HostileGameProcess, DeletingTheObjectWhoseCodeRunsLetsTheCodeFinish) {
+    const struct {
+        const char* what;
+        const char* object;
+    } cases[] = {
+        {"by index", "pushi 0\nconv.i.v\n"},
+        {"by name", "push.s \"hero\"\nconv.s.v\ncall.i asset_get_index 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProcessRun r = Play(SelfDeletingGame(c.object), "selfdelete");
+        EXPECT_EQ(r.signal, 0) << r.out << r.err;
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+        std::vector<std::string> said;
+        for (const std::string& l : Lines(r.out))
+            if (l.rfind("before", 0) == 0 || l.rfind("deleted", 0) == 0 || l.rfind("after", 0) == 0 ||
+                l.rfind("exists", 0) == 0 || l == "end")
+                said.push_back(l);
+        EXPECT_EQ(said, (std::vector<std::string>{"before x", "deleted 1", "after 3", "exists 0", "end"}))
+            << r.out << r.err;
+    }
+}
+
 }  // namespace
