@@ -169,4 +169,59 @@ TEST(HostileGameProcess, DeletingTheObjectWhoseCodeRunsLetsTheCodeFinish) {
     }
 }
 
+// Leaves in self.deep an array nested `depth` deep: each level holds the one before as its only element.
+std::string NestArrays(int depth) {
+    return R"(
+        pushi 0
+        conv.i.v
+        pop.v.v self.deep
+        pushi 0
+        pop.v.i self.n
+    nest:
+        push.v self.n
+        push.i )" + std::to_string(depth) + R"(
+        set.i.v lt
+        bf nested
+        pushi 1
+        conv.i.v
+        call.i array_create 1
+        pop.v.v self.box
+        push.v self.deep
+        pushi 0
+        conv.i.v
+        push.v self.box
+        call.i array_set 3
+        popz.v
+        push.v self.box
+        pop.v.v self.deep
+        push.v self.n
+        pushi 1
+        add.i.v
+        pop.v.v self.n
+        b nest
+    nested:
+    )";
+}
+
+// An array nested 100,000 deep prints and encodes cut at a depth bound that is reported, not on a
+// stack that runs out; the game goes on and frees it when it ends.
+TEST(HostileGameProcess, AnArrayNestedDeepPrintsAndEncodesWithAReportedCut) {
+    const ProcessRun r = Play(OneObjectGame(NestArrays(100000) +
+                                                Say("length ", "push.v self.deep\ncall.i string 1\ncall.i string_length 1\n") +
+                                                "push.v self.deep\ncall.i show_debug_message 1\npopz.v\n"
+                                                "call.i ds_map_create 0\npop.v.v self.map\npush.v self.deep\n"
+                                                "push.s \"a\"\nconv.s.v\npush.v self.map\ncall.i ds_map_add 3\npopz.v\n" +
+                                                Say("json ", "push.v self.map\ncall.i json_encode 1\ncall.i string_length 1\n"),
+                                            kSayAndEnd, false),
+                              "deep");
+    const std::string all = r.out + r.err;
+    EXPECT_EQ(r.signal, 0) << all.substr(0, 4000);
+    EXPECT_EQ(r.status, 0) << all.substr(0, 4000);
+    // Each level below the cut prints as "{ { " and " },  }", the cut one as "{  }".
+    EXPECT_TRUE(Said(r, "length " + std::to_string(512 * 10 + 4))) << all.substr(0, 4000);
+    EXPECT_TRUE(Said(r, "end")) << all.substr(0, 4000);
+    EXPECT_NE(all.find("Value text :: values nested deeper than 512 levels are cut"), std::string::npos);
+    EXPECT_NE(all.find("json_encode :: values nested deeper than 512 levels are left out"), std::string::npos);
+}
+
 }  // namespace
