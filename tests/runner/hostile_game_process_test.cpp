@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/game_header.h"
+#include "host/system/system_info.h"
 #include "tests/fixtures/game_code.h"
 #include "tests/fixtures/process_run.h"
 #include "tools/packer/formwriter.h"
@@ -222,6 +223,80 @@ TEST(HostileGameProcess, AnArrayNestedDeepPrintsAndEncodesWithAReportedCut) {
     EXPECT_TRUE(Said(r, "end")) << all.substr(0, 4000);
     EXPECT_NE(all.find("Value text :: values nested deeper than 512 levels are cut"), std::string::npos);
     EXPECT_NE(all.find("json_encode :: values nested deeper than 512 levels are left out"), std::string::npos);
+}
+
+// Pushes an int32 argument (the arguments go on the stack last one first).
+std::string Int(int64_t n) { return "push.i " + std::to_string(n) + "\nconv.i.v\n"; }
+std::string Text(const char* t) { return std::string("push.s \"") + t + "\"\nconv.s.v\n"; }
+
+// Built-ins called with arguments at the ends of their ranges. Each game runs its call from a
+// Create event and then says "done"; a case ends as the built-in's own rules say: its result, its
+// error report, or nothing at all, never a crash or an overflow the sanitizers see.
+TEST(HostileGameProcess, HostileArgumentsEndInResultsOrReports) {
+    const int64_t kMax = 2147483647, kMin = -2147483648LL;
+    struct Case {
+        const char* what;
+        std::string code;
+        std::string line;   // a line the game must say ("" none)
+        std::string error;  // a report it must show ("" none)
+        bool goesOn;        // the game reaches "done"
+    };
+    const std::string nest2 = "pushi 2\nconv.i.v\ncall.i array_create 1\npop.v.v self.small\n";
+    std::vector<Case> cases = {
+        {"string_repeat past the longest text", Say("repeat ", Int(1073741825) + Text("ab") + "call.i string_repeat 2\ncall.i string_length 1\n"),
+         "", "string_repeat :: result of 2147483650 bytes is longer than a string can be", false},
+        {"string_repeat within it", Say("repeat ", Int(3) + Text("ab") + "call.i string_repeat 2\n"), "repeat ababab", "", true},
+        {"array_copy of a long run from a short array",
+         nest2 + "pushi 0\nconv.i.v\ncall.i array_create 1\npop.v.v self.copy\n" + Int(kMax) + Int(0) +
+             "push.v self.small\n" + Int(0) + "push.v self.copy\ncall.i array_copy 5\npopz.v\n" +
+             Say("copied ", "push.v self.copy\ncall.i array_length_1d 1\n"),
+         "copied 2", "", true},
+        {"array_copy from before the source's start",
+         nest2 + "pushi 0\nconv.i.v\ncall.i array_create 1\npop.v.v self.copy\n" + Int(kMax) + Int(kMin) +
+             "push.v self.small\n" + Int(5) + "push.v self.copy\ncall.i array_copy 5\npopz.v\n" +
+             Say("copied ", "push.v self.copy\ncall.i array_length_1d 1\n"),
+         "copied 0", "", true},
+        {"virtual_key_add at the far corner",
+         Say("key ", Int(65) + Int(kMax) + Int(kMax) + Int(kMax) + Int(kMax) + "call.i virtual_key_add 5\n"), "key 1", "", true},
+        {"virtual_key_delete of the lowest id", Int(kMin) + "call.i virtual_key_delete 1\npopz.v\n", "",
+         "Illegal virtual key handle", true},
+        {"audio_channel_num of the most", Int(kMax) + "call.i audio_channel_num 1\npopz.v\n", "", "", true},
+        {"event_user past every event", Int(kMax) + "call.i event_user 1\npopz.v\n", "", "", true},
+        {"window_mouse_set far off", Int(kMax) + Int(kMax) + "call.i window_mouse_set 2\npopz.v\n", "", "", true},
+        {"display_mouse_set far off", Int(kMin) + Int(kMin) + "call.i display_mouse_set 2\npopz.v\n", "", "", true},
+        {"@@script_ref@@ of the lowest id", Say("ref ", Int(kMin) + "call.i @@script_ref@@ 1\ncall.i typeof 1\n"), "ref number", "", true},  // the result left as it was
+        {"date_create_datetime with the lowest month",
+         Say("date ", Int(0) + Int(0) + Int(0) + Int(1) + Int(kMin) + Int(2000) + "call.i date_create_datetime 6\n"), "",
+         "invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect", false},
+        {"date_inc_month by the most",
+         Say("later ", Int(kMax) + Int(0) + Int(0) + Int(0) + Int(1) + Int(1) + Int(2000) +
+                           "call.i date_create_datetime 6\ncall.i date_inc_month 2\ncall.i is_real 1\n"),
+         "later 1", "", true},
+        {"draw_highscore across the whole range", Int(kMax) + Int(kMax) + Int(kMin) + Int(kMin) + "call.i draw_highscore 4\npopz.v\n",
+         "", "", true},
+    };
+    // Refused only where the machine could not hold the elements; elsewhere the call would fill 32 GB.
+    if (SystemInfo_PhysicalMemoryBytes() < (int64_t(1) << 35))
+        cases.push_back({"array_create of the most elements", Int(0) + Int(kMax) + "call.i array_create 2\npopz.v\n", "",
+                         "array_create :: size 2147483647 needs more memory than the machine has", false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProcessRun r = Play(OneObjectGame(c.code + Say("done", "push.s \"\"\nconv.s.v\n") + "call.i game_end 0\npopz.v\n",
+                                                "", false),
+                                  "hostile");
+        const std::string all = r.out + r.err;
+        EXPECT_EQ(r.signal, 0) << all;
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(all.find("runtime error"), std::string::npos) << all;
+        EXPECT_EQ(all.find("AddressSanitizer"), std::string::npos) << all;
+        if (!c.line.empty()) {
+            EXPECT_TRUE(Said(r, c.line)) << all;
+        }
+        if (!c.error.empty()) {
+            EXPECT_NE(all.find(c.error), std::string::npos) << all;
+        }
+        EXPECT_EQ(Said(r, "done"), c.goesOn) << all;
+    }
 }
 
 }  // namespace
