@@ -294,11 +294,13 @@ TEST_F(RunnerProcess, ARefusedContainerSaysWhyOnStandardErrorInHeadlessRuns) {
             EXPECT_EQ(r.out, "");
         }
         EXPECT_NE(r.err.find("Failed to load the game: SCPT: entry outside the chunk\n"), std::string::npos) << r.err;
+        // The status stays 1 when the leak checker reports: its report is looked for instead.
+        EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
     }
 }
 
-// Refusals inside the group table and of a chunk no reader knows: each says why, and the exact
-// status says the leak checker of sanitizer builds found nothing left of what was read before.
+// Refusals inside the group table and of a chunk no reader knows: each says why, and the leak
+// checker of sanitizer builds finds nothing left of the tables read before.
 TEST_F(RunnerProcess, ARefusedGroupTableOrUnknownChunkSaysWhyAndLeavesNothing) {
     FormObject object;
     object.name = "obj_one";
@@ -326,6 +328,7 @@ TEST_F(RunnerProcess, ARefusedGroupTableOrUnknownChunkSaysWhyAndLeavesNothing) {
         const ProcessRun r = Run({"-game", Write("refused.win", c.bytes), "-headless"});
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
     }
 }
 
