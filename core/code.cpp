@@ -17,6 +17,8 @@
 CodeObjectList CodeObjects = {nullptr, 0};
 PointerArray<CCode> CodeTable;
 bool CodeExecutionOn = true;
+int32_t Code_RunDepth = 0;
+void (*Code_AfterOutermostRun)() = nullptr;
 CodeChunkInfo CodeChunk = {false, 0};
 
 namespace {
@@ -158,10 +160,29 @@ bool Code_ReadEntry(int32_t codeIndex, CodeEntryView* out) {
 
 CCode* Code_GetByIndex(int32_t position) { return CodeTable.Get(position); }
 
+namespace {
+
+// Counts the run; the outermost one, ending, lets go of what was kept for it.
+class RunDepthScope {
+public:
+    RunDepthScope() { ++Code_RunDepth; }
+    ~RunDepthScope() {
+        if (--Code_RunDepth > 0 || !Code_AfterOutermostRun) return;
+        void (*after)() = Code_AfterOutermostRun;
+        Code_AfterOutermostRun = nullptr;
+        after();
+    }
+    RunDepthScope(const RunDepthScope&) = delete;
+    RunDepthScope& operator=(const RunDepthScope&) = delete;
+};
+
+}  // namespace
+
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags) {
     if (!CodeExecutionOn) return true;
     ErrorState.codeError = false;
     if (!code) return true;
+    const RunDepthScope depth;
     switch (code->kind) {
         case kCodeKindPlain:
         case kCodeKindFlagged:

@@ -69,6 +69,12 @@ extern PointerArray<CCode> CodeTable;
 // The code-execution switch: while off ("-oldexec") no code runs.
 extern bool CodeExecutionOn;
 
+// Code_Execute runs now under way, nested ones included; 0 when no code runs.
+extern int32_t Code_RunDepth;
+// Called once, and cleared, when the outermost run ends: a module that had to keep something the
+// running code stood on sets it to free that then.
+extern void (*Code_AfterOutermostRun)();
+
 // The game data's CODE chunk, as the header pass found it. The loader has checked that the entry
 // list lies inside the container; each entry's own fields are checked where they are read.
 struct CodeChunkInfo {

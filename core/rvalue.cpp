@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/memory_manager.h"
 #include "core/script_object_services.h"
@@ -48,15 +49,14 @@ void SharedString_Destroy(SharedString* record) {
     delete record;
 }
 
-void SharedArray_ReleaseFromValue(RValue* value) {
-    SharedArray* array = value->arr;
-    Value_ReleaseEnter();
-    int32_t before = array->refCount--;
-    if (array->owner == value) array->owner = nullptr;
-    if (before > 1) {
-        Value_ReleaseLeave();
-        return;
-    }
+namespace {
+
+// Set while a release frees records: a record whose last reference goes meanwhile waits in
+// PendingArrays for that release's loop, so arrays nested any depth free without recursing.
+thread_local bool FreeingArrays = false;
+thread_local std::vector<SharedArray*> PendingArrays;
+
+void FreeArrayRecord(SharedArray* array) {
     for (int32_t r = 0; r < array->rowCount; ++r) {
         SharedArrayRow& row = array->rows[r];
         // Only references need a release; the rest of the block is freed as it is.
@@ -71,6 +71,31 @@ void SharedArray_ReleaseFromValue(RValue* value) {
     }
     MemoryManager_Free(array->rows);
     MemoryManager_Free(array);
+}
+
+}  // namespace
+
+void SharedArray_ReleaseFromValue(RValue* value) {
+    SharedArray* array = value->arr;
+    Value_ReleaseEnter();
+    int32_t before = array->refCount--;
+    if (array->owner == value) array->owner = nullptr;
+    if (before > 1) {
+        Value_ReleaseLeave();
+        return;
+    }
+    if (FreeingArrays) {
+        PendingArrays.push_back(array);
+    } else {
+        FreeingArrays = true;
+        FreeArrayRecord(array);
+        while (!PendingArrays.empty()) {
+            SharedArray* next = PendingArrays.back();
+            PendingArrays.pop_back();
+            FreeArrayRecord(next);
+        }
+        FreeingArrays = false;
+    }
     value->arr = nullptr;
     Value_ReleaseLeave();
 }

@@ -27,8 +27,10 @@ struct Enclosing {
 };
 const Enclosing* EnclosingHead = nullptr;
 
-// Deeper nesting prints as a cut container, so a deeply nested array cannot exhaust the stack.
+// Deeper nesting prints as a cut container, so a deeply nested array cannot exhaust the stack;
+// the cut is reported once the outermost value's text is done.
 constexpr int32_t kMaxTextDepth = 512;
+bool CutTooDeep = false;
 
 bool IsEnclosing(const void* container) {
     for (const Enclosing* e = EnclosingHead; e; e = e->outer)
@@ -63,6 +65,7 @@ void FormatValue(TextBuffer& out, const RValue* value);
 
 void FormatArray(TextBuffer& out, SharedArray* array) {
     out.Append("{ ");
+    if (Depth > kMaxTextDepth) CutTooDeep = true;
     if (!array || array->visitStamp >= VisitThreshold || IsEnclosing(array) || Depth > kMaxTextDepth) {
         out.Append(" }");
         return;
@@ -98,6 +101,7 @@ void FormatObject(TextBuffer& out, VxObjectBase* object) {
         out.Append("null");
         return;
     }
+    if (Depth > kMaxTextDepth) CutTooDeep = true;
     if (JS_GetVisitStamp(object) >= VisitThreshold || IsEnclosing(object) || Depth > kMaxTextDepth) return;
     JS_SetVisitStamp(object, VisitCounter);
     Enclosing self{object, EnclosingHead};
@@ -142,6 +146,10 @@ void FormatValue(TextBuffer& out, const RValue* value) {
         default: break;  // vec3, vec4, vec44, accessor, null and iterator have no text
     }
     --Depth;
+    if (Depth == 0 && CutTooDeep) {
+        CutTooDeep = false;
+        Error_BuildReport("Value text :: values nested deeper than 512 levels are cut", 0);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // core/variable_names.cpp: the built-in variable table and the global, instance, flat and local variable names.
 #include "core/variable_names.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -26,6 +27,9 @@ constexpr const char* kUnknownBuiltinVariable = "<unknown built-in variable>";
 constexpr int32_t kNameMapFirstCapacity = 128;
 constexpr int32_t kNameArrayFirstCapacity = 8;
 constexpr int32_t kNameArrayGrowStep = 8;
+// Slots 0 and 1 are the internal slots of script objects (a function's prototype, an accessor's
+// getter and setter, an array's element store): a name added while the game runs never takes them.
+constexpr int32_t kFirstAddedSlot = 2;
 // Scopes of the bytecode that name instance variables too.
 constexpr int32_t kScopeCodeInstanceA = -9;
 constexpr int32_t kScopeCodeInstanceB = -11;
@@ -279,7 +283,14 @@ int32_t Variable_FindOrAddSlot(const VxObjectBase* object, const char* name) {
         return g >= 0 ? g : GlobalVariableNames.Add(CopyText(name));
     }
     if (const int32_t s = Variable_FindNameSlot(name); s >= 0) return s;
-    const int32_t slot = InstanceVariableNames.Add(CopyText(name));
+    int32_t slot = std::max(InstanceVariableNames.used, kFirstAddedSlot);
+    for (int32_t i = kFirstAddedSlot; i < InstanceVariableNames.used; ++i) {
+        if (!InstanceVariableNames.Get(i)) {
+            slot = i;
+            break;
+        }
+    }
+    InstanceVariableNames.Set(slot, CopyText(name));
     MapName(name, slot);
     return slot;
 }

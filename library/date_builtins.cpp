@@ -2,6 +2,7 @@
 #include "library/date_builtins.h"
 
 #include <clocale>
+#include <cstdint>
 #include <cmath>
 #include <ctime>
 #include <locale.h>
@@ -51,10 +52,13 @@ double Create(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t mi
     parts.tm_min = minute;
     parts.tm_hour = hour;
     parts.tm_mday = day;
-    parts.tm_mon = month - 1;
-    parts.tm_year = year - 1900;
     parts.tm_isdst = -1;
-    const int64_t seconds = Build(&parts, UtcMode);
+    // A month or year whose field would not fit is as far outside the calendar as any other.
+    const int64_t month0 = int64_t(month) - 1, year0 = int64_t(year) - 1900;
+    const bool fits = month0 >= INT32_MIN && year0 >= INT32_MIN;
+    parts.tm_mon = fits ? int32_t(month0) : 0;
+    parts.tm_year = fits ? int32_t(year0) : 0;
+    const int64_t seconds = fits ? Build(&parts, UtcMode) : -1;
     if (seconds == -1) Error_Fatal("invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
     return FromSeconds(seconds);
 }
@@ -67,15 +71,20 @@ enum class Field { Year, Month, Day, Hour, Minute, Second };
 double Increment(const RValue* args, Field field, int32_t multiple) {
     std::tm parts{};
     if (!BreakDown(Date(args, 0), true, &parts)) return -1;
-    const int32_t amount = Part(args, 1) * multiple;
+    const int64_t amount = int64_t(Part(args, 1)) * multiple;
+    int* target = nullptr;
     switch (field) {
-        case Field::Year: parts.tm_year += amount; break;
-        case Field::Month: parts.tm_mon += amount; break;
-        case Field::Day: parts.tm_mday += amount; break;
-        case Field::Hour: parts.tm_hour += amount; break;
-        case Field::Minute: parts.tm_min += amount; break;
-        case Field::Second: parts.tm_sec += amount; break;
+        case Field::Year: target = &parts.tm_year; break;
+        case Field::Month: target = &parts.tm_mon; break;
+        case Field::Day: target = &parts.tm_mday; break;
+        case Field::Hour: target = &parts.tm_hour; break;
+        case Field::Minute: target = &parts.tm_min; break;
+        case Field::Second: target = &parts.tm_sec; break;
     }
+    // A field pushed out of its type's range is past the calendar, as a date past its end is.
+    const int64_t moved = int64_t(*target) + amount;
+    if (moved < INT32_MIN || moved > INT32_MAX) return FromSeconds(-1);
+    *target = int32_t(moved);
     return FromSeconds(Build(&parts, true));
 }
 

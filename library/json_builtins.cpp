@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/argument_fetch.h"
+#include "core/error_report.h"
 #include "library/json_convert.h"
 #include "library/json_text_decode.h"
 
@@ -69,11 +70,14 @@ json_object* Json_ParseWrapped(const char* text) {
 
 void F_JsonEncode(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
     std::string text;
-    if (argc >= 1 && Json_EncodeMapToText(Argument_GetInt32(args, 0), &text)) {
+    bool cut = false;
+    if (argc >= 1 && Json_EncodeMapToText(Argument_GetInt32(args, 0), &text, &cut)) {
         RValue_SetString(result, text.c_str());
     } else {
         RValue_SetString(result, nullptr);
     }
+    // Reported once the structures are let go: the report may run code that reads them.
+    if (cut) Error_BuildReport("json_encode :: values nested deeper than 512 levels are left out", 0);
 }
 
 void F_JsonDecode(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -23,15 +23,20 @@
 
 namespace {
 
-constexpr int kMaxDepth = 512;
+constexpr int kMaxDepth = Json_kMaxEncodeDepth;
 
 // The structures being encoded, outermost first: a structure met again inside itself, or past
 // the depth limit, is not entered.
 struct EncodePath {
     std::vector<const void*> path;
+    bool cut = false;  // a structure past the depth limit was left out
 
     bool Enter(const void* s) {
-        if (path.size() >= size_t(kMaxDepth) || std::find(path.begin(), path.end(), s) != path.end()) return false;
+        if (path.size() >= size_t(kMaxDepth)) {
+            cut = true;
+            return false;
+        }
+        if (std::find(path.begin(), path.end(), s) != path.end()) return false;
         path.push_back(s);
         return true;
     }
@@ -77,6 +82,7 @@ class TextEncoder : EncodePath {
 public:
     explicit TextEncoder(std::string* out) : out_(*out) {}
     void Map(const CDS_Map* m);
+    bool Cut() const { return cut; }
 
 private:
     struct Member {
@@ -417,12 +423,14 @@ json_object* Json_EncodeList(const CDS_List* list) {
     return Encoder().List(list);
 }
 
-bool Json_EncodeMapToText(int32_t mapId, std::string* text) {
+bool Json_EncodeMapToText(int32_t mapId, std::string* text, bool* cut) {
     MutexGuard guard(DsMutex());
     const CDS_Map* map = DsMaps.Get(mapId);
     if (!map) return false;
     text->clear();
-    TextEncoder(text).Map(map);
+    TextEncoder encoder(text);
+    encoder.Map(map);
+    if (cut) *cut = encoder.Cut();
     return true;
 }
 

@@ -21,8 +21,11 @@ json_object* Json_EncodeValue(const RValue* value);
 extern json_object* (*Json_ScriptObjectEncoder)(VxObjectBase* object);
 json_object* Json_EncodeMap(const CDS_Map* map);
 json_object* Json_EncodeList(const CDS_List* list);
-// The map's JSON text; false (text unchanged) when no live map has the id.
-bool Json_EncodeMapToText(int32_t mapId, std::string* text);
+// Structures nested deeper than this are left out of an encoding (written empty).
+constexpr int Json_kMaxEncodeDepth = 512;
+// The map's JSON text; false (text unchanged) when no live map has the id. `cut` (may be null)
+// tells whether structures past Json_kMaxEncodeDepth were left out.
+bool Json_EncodeMapToText(int32_t mapId, std::string* text, bool* cut = nullptr);
 // Parses the text: a top-level object becomes a new map (its id) when mapId is negative, else its
 // members are added to that map and -1 returned. -1 when the text is no JSON object.
 int32_t Json_DecodeToMap(const char* text, int32_t mapId);

@@ -245,7 +245,15 @@ void F_StringRepeat(RValue* result, CInstance*, CInstance*, int argc, RValue* ar
         return;
     }
     const char* text = Argument_GetString(args, 0);
-    SetOwnedText(result, String_Repeat(text, Argument_GetInt32(args, 1)));
+    const int32_t count = Argument_GetInt32(args, 1);
+    char* repeated = String_Repeat(text, count);
+    if (!repeated) {
+        SetEmpty(result);
+        Error_Fatal("string_repeat :: result of %lld bytes is longer than a string can be",
+                    static_cast<long long>(std::strlen(text)) * count);
+        return;
+    }
+    SetOwnedText(result, repeated);
 }
 
 void F_StringLetters(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -212,6 +212,8 @@ char* String_Upper(const char* text) { return ChangeCase<ToUpper>(text); }
 char* String_Repeat(const char* text, int64_t count) {
     if (!text || count <= 0) return CopyBytes("", 0);
     const size_t n = std::strlen(text);
+    // Measured before any memory is asked for: a text's length is a signed 32-bit count.
+    if (n != 0 && uint64_t(count) > uint64_t(kMaxTextBytes) / n) return nullptr;
     char* out = NewText(n * size_t(count) + 1);
     for (int64_t i = 0; i < count; ++i) std::memcpy(out + n * size_t(i), text, n);
     out[n * size_t(count)] = '\0';

@@ -30,6 +30,9 @@ char* String_Format(double value, int32_t total, int32_t decimals);
 // process-wide one.
 char* String_Lower(const char* text);
 char* String_Upper(const char* text);
+// The longest text a string value can hold, in bytes.
+constexpr int64_t kMaxTextBytes = INT32_MAX;
+// Null, with nothing allocated, when the result would be longer than kMaxTextBytes.
 char* String_Repeat(const char* text, int64_t count);
 enum class CharClass : uint8_t { Letters, Digits, LettersDigits };
 char* String_Filter(const char* text, CharClass keep);

@@ -1,9 +1,12 @@
 // library/type_array_builtins.cpp: the kind tests, typeof, and the array built-ins that read, write, compare, create and copy arrays.
+#include <algorithm>
 #include <cstdint>
 
 #include "core/argument_fetch.h"
 #include "core/error_report.h"
 #include "core/shared_array.h"
+#include "host/system/system_info.h"
+#include "host/system/system_signal.h"
 #include "library/math_family.h"
 #include "library/math_routines.h"
 #include "library/value_compare.h"
@@ -177,8 +180,19 @@ void F_ArrayCreate(RValue* result, CInstance*, CInstance*, int argc, RValue* arg
         RValue_ArraySet(result, &zero, n - 1);
         return;
     }
-    // From the last element down, so the row grows once.
-    for (int32_t i = n - 1; i >= 0; --i) RValue_ArraySet(result, &args[1], i);
+    // Every element is written: a size whose elements would not fit in the machine is refused
+    // before any row is made.
+    const int64_t physical = SystemInfo_PhysicalMemoryBytes();
+    if (physical > 0 && int64_t(n) * int64_t(sizeof(RValue)) > physical) {
+        Error_Fatal("array_create :: size %d needs more memory than the machine has", n);
+        return;
+    }
+    // From the last element down, so the row grows once. A termination request stops the filling
+    // at a row's start, so the main loop can end the game.
+    for (int32_t i = n - 1; i >= 0; --i) {
+        if (i % kArrayRowStride == 0 && System_TerminationPending()) return;
+        RValue_ArraySet(result, &args[1], i);
+    }
 }
 
 void F_ArrayCopy(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
@@ -192,14 +206,28 @@ void F_ArrayCopy(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
         return;
     }
     const int32_t di = Argument_GetInt32(args, 1), si = Argument_GetInt32(args, 3), length = Argument_GetInt32(args, 4);
-    if (!args[0].arr || length <= 0) return;
+    if (!args[0].arr || length <= 0 || !args[2].arr) return;
     // Within one array toward a lower index, copying from the first element up reads every source
-    // element before it is overwritten; otherwise from the last element down.
+    // element before it is overwritten; otherwise from the last element down. No write lands where
+    // a later read goes, so the source's elements at the start are all a copy can meet: the walk
+    // keeps to them and steps over the rest of each row, whatever length the script asked for.
     const bool upward = args[0].arr == args[2].arr && di < si;
-    for (int32_t step = 0; step < length; ++step) {
-        const int32_t k = upward ? step : length - 1 - step;
-        const auto from = int32_t(uint32_t(si) + uint32_t(k));
+    const int64_t extent = int64_t(args[2].arr->rowCount) * kArrayRowStride;
+    const int64_t first = std::max<int64_t>(0, -int64_t(si));
+    const int64_t last = std::min<int64_t>(int64_t(length) - 1, extent - 1 - si);
+    int64_t k = upward ? first : last;
+    while (k >= first && k <= last) {
+        const int64_t from = si + k;
+        const SharedArray* source = args[2].arr;
+        const int64_t row = from / kArrayRowStride, column = from % kArrayRowStride;
+        const int64_t rowLength = row < source->rowCount ? std::min<int64_t>(source->rows[row].length, kArrayRowStride) : 0;
+        if (column >= rowLength) {
+            // Past the row's elements: on to the next row going up, to the row's last element going down.
+            k = upward ? (row + 1) * kArrayRowStride - si : row * kArrayRowStride + rowLength - 1 - si;
+            continue;
+        }
         const auto to = int32_t(uint32_t(di) + uint32_t(k));
-        if (const RValue* element = RValue_ArrayElementPtr(&args[2], from)) RValue_ArraySet(&args[0], element, to);
+        if (const RValue* element = RValue_ArrayElementPtr(&args[2], int32_t(from))) RValue_ArraySet(&args[0], element, to);
+        k += upward ? 1 : -1;
     }
 }

@@ -118,8 +118,9 @@ void Highscore_SaveIfChanged() {
 }
 
 void Highscore_Draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    const int32_t step = (y2 - y1) / 10;
-    int32_t y = y1;
+    // Wide script coordinates: the differences and the rows are taken in 64 bits.
+    const int64_t step = (int64_t(y2) - y1) / 10;
+    int64_t y = y1;
     char score[16];
     for (HighscoreEntry& e : HighscoreTable.entries) {
         std::vector<char> name(e.name.begin(), e.name.end());
@@ -129,7 +130,7 @@ void Highscore_Draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         std::snprintf(score, sizeof score, "%d", e.score);
         const int32_t width = GR_Text_StringWidth(score, -1);
         std::snprintf(score, sizeof score, "%d", e.score);
-        GR_Text_Draw(float(x2 - width), float(y), score, -1, -1);
+        GR_Text_Draw(float(int64_t(x2) - width), float(y), score, -1, -1);
         y += step;
     }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/game_header.h"
+#include "core/int_clamp.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/surface.h"
 #include "graphics/window_state.h"
@@ -100,8 +101,9 @@ void Window_FitToRoom() {
         width = height = 0;
         for (const RoomView& v : room->views) {
             if (!v.visible) continue;
-            width = std::max(width, v.portX + v.portWidth);
-            height = std::max(height, v.portY + v.portHeight);
+            // A saved game's ports are outside input: their sums stay in range.
+            width = std::max(width, Int32_ClampedSum(v.portX, v.portWidth));
+            height = std::max(height, Int32_ClampedSum(v.portY, v.portHeight));
         }
         width = std::max(width, 8);
         height = std::max(height, 8);

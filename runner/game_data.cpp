@@ -371,6 +371,7 @@ bool ProcessChunks(const uint8_t* block, uint32_t size) {
     Particle_FindEmbeddedShapes();
     GameData_ClearRefusal();
     bool result = block != nullptr;
+    const uint8_t* unknown = nullptr;  // the first chunk no reader knows
     if (block && CheckContainer(block, size)) {
         for (uint32_t at = 8; at < size && !GameData_RefusalReason();) {
             const TagText tag(block + at);
@@ -383,10 +384,13 @@ bool ProcessChunks(const uint8_t* block, uint32_t size) {
                 RunReader(*row, data, chunkSize, block, tag);
             } else {
                 DebugConsole->Output("unknown Chunk %s:%d\n", tag.text, int32_t(U32(data - 8)));
+                if (!unknown) unknown = data - 8;
                 result = false;
             }
         }
     }
+    // The loop reads on past an unknown chunk; the first one becomes the reason the data is refused.
+    if (unknown && !GameData_RefusalReason()) GameData_Refuse("%s: unknown chunk", TagText(unknown).text);
     if (block && !GameData_RefusalReason()) Code_VerifyStackTypes();
     if (const char* why = GameData_RefusalReason()) {
         DebugConsole->Output("Game data refused: %s\n", why);

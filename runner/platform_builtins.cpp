@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/argument_fetch.h"
+#include "core/int_clamp.h"
 #include "core/builtin_registry.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -65,8 +66,8 @@ BUILTIN(F_VirtualKeyAdd) {
     b.w = Argument_GetInt32(args, 2);
     b.h = Argument_GetInt32(args, 3);
     b.key = Argument_GetInt32(args, 4);
-    b.right = b.x + b.w;
-    b.bottom = b.y + b.h;
+    b.right = Int32_ClampedSum(b.x, b.w);
+    b.bottom = Int32_ClampedSum(b.y, b.h);
     b.u = b.v = 0;
     b.mouseButton = 0;
     b.flags = kVirtualButtonInUse;
@@ -75,12 +76,12 @@ BUILTIN(F_VirtualKeyAdd) {
 
 // The slot a script's handle names, or -1 after reporting a bad one.
 int32_t VirtualKeySlot(const RValue* args) {
-    const int32_t slot = Argument_GetInt32(args, 0) - 1;
+    const int64_t slot = int64_t(Argument_GetInt32(args, 0)) - 1;
     if (slot < 0 || slot >= IO_VirtualButtons.count || !IO_VirtualButtons.slots) {
         Error_BuildReport("Illegal virtual key handle", false);
         return -1;
     }
-    return slot;
+    return int32_t(slot);
 }
 
 BUILTIN(F_VirtualKeyDelete) {

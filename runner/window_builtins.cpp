@@ -8,6 +8,7 @@
 
 #include "core/argument_fetch.h"
 #include "core/frame_hooks.h"
+#include "core/int_clamp.h"
 #include "core/runner_settings.h"
 #include "core/rvalue.h"
 #include "core/shared_array.h"
@@ -315,7 +316,7 @@ void F_WindowMouseSet(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
     if (argc < 2) return;
     int32_t x = 0, y = 0;
     Window_GetPosition(&x, &y);
-    MoveCursor(x + Argument_GetInt32(args, 0), y + Argument_GetInt32(args, 1));
+    MoveCursor(Int32_ClampedSum(x, Argument_GetInt32(args, 0)), Int32_ClampedSum(y, Argument_GetInt32(args, 1)));
 }
 
 void F_WindowViewMouseGetX(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -323,7 +323,8 @@ void F_ForInDelete(RValue*, CInstance*, CInstance*, int argc, RValue* args) {
 
 void F_ScriptRef(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
     if (argc < 1) return;
-    CScript* script = Script_At(Argument_GetInt32(args, 0) - kScriptIdBase);
+    const int64_t index = int64_t(Argument_GetInt32(args, 0)) - kScriptIdBase;
+    CScript* script = index >= 0 ? Script_At(int32_t(index)) : nullptr;
     if (!script) return;
     CScriptRef* function = JS_CreateScriptFunction(script);
     JS_CaptureRunningScope(function);

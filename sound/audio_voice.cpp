@@ -28,6 +28,8 @@ namespace {
 
 constexpr float kPlainMaxDistance = 100000.0f;
 constexpr float kMinPitch = 0.0039f, kMaxPitch = 256.0f;
+// No sound device gives more sources than this; a script asking for more gets this many.
+constexpr int32_t kMaxAudioChannels = 4096;
 
 void* SoundHardware = nullptr;  // the legacy layer that started the engine
 
@@ -175,7 +177,8 @@ void Audio_FreeVoices() {
 
 void Audio_SetChannelCount(int32_t count) {
     if (!NewAudioEngine) return;
-    count = std::max(count, 2);
+    // Each channel is a source of the device: a count past what any device gives is held there.
+    count = std::clamp(count, 2, kMaxAudioChannels);
     count += count % 4;
     if (count == Audio_GetChannelCount()) return;
     DebugConsole->Output("Audio setting channel count to %d\n", count);

@@ -175,6 +175,12 @@ void SoundTick() {
 }
 
 bool Sound_Quit() {
-    if (Hardware) Hardware->Quit();
+    if (Hardware) {
+        Hardware->Quit();
+    } else {
+        // A load refused before the sound layer was made has read the sound and group tables too.
+        AudioGroups_Destroy();
+        Audio_FreeAssets();
+    }
     return true;
 }

@@ -120,7 +120,10 @@ void F_EventPerform(RValue* result, CInstance* self, CInstance* other, int argc,
 void F_EventUser(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {
     RValue_SetReal(result, 0);
     if (argc < 1) return;
-    Event_Perform(self, other, kEventOther, Argument_GetInt32(args, 0) + kOtherUserEventBase);
+    // A number past every user event names no event at all.
+    const int64_t number = int64_t(Argument_GetInt32(args, 0)) + kOtherUserEventBase;
+    if (number > INT32_MAX) return;
+    Event_Perform(self, other, kEventOther, int32_t(number));
 }
 
 void F_EventPerformObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/code.h"
 #include "core/console.h"
 #include "core/error_report.h"
 #include "core/event_context.h"
@@ -465,12 +466,31 @@ int32_t Object_Add() {
     return index;
 }
 
+namespace {
+
+// Definitions deleted while code ran: the running code may be one of their events, so they are
+// freed once the outermost run has ended.
+std::vector<CObject*> RetiredObjects;
+
+void FreeRetiredObjects() {
+    std::vector<CObject*> retired;
+    retired.swap(RetiredObjects);
+    for (CObject* object : retired) delete object;
+}
+
+}  // namespace
+
 bool Object_Delete(int32_t index) {
     CObject* object = Object_FindByIndex(index);
     if (!object) return true;
     DetachReferrers(object);
     Table.slots[index] = nullptr;
-    delete object;
+    if (Code_RunDepth == 0) {
+        delete object;
+        return true;
+    }
+    RetiredObjects.push_back(object);
+    Code_AfterOutermostRun = FreeRetiredObjects;
     return true;
 }
 
@@ -479,6 +499,7 @@ void Object_ClearInstanceLists() {
 }
 
 void Object_Free() {
+    FreeRetiredObjects();
     if (Table.count > 0) ForgetDefinitionInInstances(nullptr);
     EventLists_Free();
     for (int32_t i = 0; i < Table.count; ++i) delete Table.slots[i];

@@ -5,6 +5,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,4 +71,9 @@ bool SystemInfo_OpenUrl(const char* url) {
     if (!SystemProcess_Start({"xdg-open", url ? url : ""}, std::string(), &process)) return false;
     SystemProcess_Release(process);
     return true;
+}
+
+int64_t SystemInfo_PhysicalMemoryBytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && pageSize > 0 ? int64_t(pages) * int64_t(pageSize) : 0;
 }

@@ -8,3 +8,5 @@ void System_InstallTerminationHandler();
 void System_DeferTermination(bool defer);
 // True once after a deferred signal arrived.
 bool System_TakeTerminationRequest();
+// True while a deferred signal waits to be taken; long work polls it to stop early.
+bool System_TerminationPending();

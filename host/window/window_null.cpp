@@ -76,7 +76,9 @@ void GetCursorScreenPosition(HostWindow* window, int* x, int* y) {
 void WarpCursor(HostWindow* window, int x, int y) {
     window->cursorX = x;
     window->cursorY = y;
-    const uint32_t clientX = uint16_t(x - window->x), clientY = uint16_t(y - window->y);
+    // Only the low 16 bits reach the message: the difference is taken in unsigned arithmetic.
+    const uint32_t clientX = uint16_t(uint32_t(x) - uint32_t(window->x));
+    const uint32_t clientY = uint16_t(uint32_t(y) - uint32_t(window->y));
     HostWindow_PostMessage(window, kMsgMouseMove, 0, intptr_t(clientX | clientY << 16));
 }
 

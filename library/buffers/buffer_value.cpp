@@ -81,8 +81,11 @@ bool Buffer_EncodeValue(int32_t type, RValue* value, BufferEncoded* out) {
         case buffer_text: {
             const char* text = Argument_GetString(value, 0);
             if (!text) return false;
+            // A text no buffer could hold has no encoding; its length would not fit the count.
+            const size_t length = std::strlen(text) + (type == buffer_string ? 1 : 0);
+            if (length > size_t(kBufferMaxSize)) return false;
             out->text = reinterpret_cast<const uint8_t*>(text);
-            out->length = int32_t(std::strlen(text)) + (type == buffer_string ? 1 : 0);
+            out->length = int32_t(length);
             return true;
         }
         default:  // buffer_f16 and unknown types have no encoding

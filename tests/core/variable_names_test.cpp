@@ -149,15 +149,17 @@ TEST_F(VariableNames, GlobalObjectUsesGlobalNamesOnlyWhileScriptObjectsAreOff) {
     EXPECT_EQ(Variable_FindOrAddSlot(GlobalScriptObject, "lives"), 1);
     EXPECT_EQ(Variable_FindOrAddSlot(GlobalScriptObject, "lives"), 1);
     EXPECT_EQ(Variable_FindGlobalName("lives"), 1);
-    EXPECT_EQ(Variable_FindOrAddSlot(other, "speed2"), 1);
-    EXPECT_EQ(Variable_FindOrAddSlot(other, "speed2"), 1);
-    EXPECT_STREQ(Variable_GetName(nullptr, kVariableScopeInstance, 100001), "speed2");
+    // Slots 0 and 1 are the script objects' internal slots: a new instance name starts at 2.
+    EXPECT_EQ(Variable_FindOrAddSlot(other, "speed2"), 2);
+    EXPECT_EQ(Variable_FindOrAddSlot(other, "speed2"), 2);
+    EXPECT_STREQ(Variable_GetName(nullptr, kVariableScopeInstance, 100002), "speed2");
+    EXPECT_STREQ(Variable_GetName(nullptr, kVariableScopeInstance, 100001), "<unknown variable>");
     EXPECT_EQ(Variable_FindOrAddSlot(other, nullptr), -1);
 
     ScriptObjectsEnabled = true;
     EXPECT_EQ(Variable_FindSlot(GlobalScriptObject, "hp"), 0);
     EXPECT_EQ(Variable_FindSlot(GlobalScriptObject, "score"), -1);
-    EXPECT_EQ(Variable_FindOrAddSlot(GlobalScriptObject, "score"), 2);  // now an instance-map name
+    EXPECT_EQ(Variable_FindOrAddSlot(GlobalScriptObject, "score"), 3);  // now an instance-map name
     VxObjectBase_Free(other);
 }
 

@@ -316,6 +316,23 @@ TEST_F(NullWindow, CursorAndCaptureChangesAreKept) {
     EXPECT_FALSE(HostWindow_HasCapture(window));
 }
 
+// A script may move the cursor to any screen point: the client point wraps into the message's
+// 16-bit halves, as the system's own messages do.
+TEST_F(NullWindow, AWarpToTheEndsOfTheRangeArrivesAsAMoveInClientPixels) {
+    int x = 0, y = 0;
+    HostWindow_GetPosition(window, &x, &y);
+    ASSERT_GT(x, 0);  // centred on the pretend screen: the lowest point lies left of the window
+    HostWindow_WarpCursor(window, INT32_MIN, INT32_MAX);
+    const std::vector<HostMessage> m = Drain();
+    ASSERT_EQ(Ids(m), std::vector<uint32_t>{kMsgMouseMove});
+    const uint32_t clientX = uint16_t(uint32_t(INT32_MIN) - uint32_t(x)), clientY = uint16_t(uint32_t(INT32_MAX) - uint32_t(y));
+    EXPECT_EQ(m[0].lParam, intptr_t(clientX | clientY << 16));
+    int cx = 0, cy = 0;
+    HostWindow_GetCursorScreenPosition(window, &cx, &cy);
+    EXPECT_EQ(cx, INT32_MIN);
+    EXPECT_EQ(cy, INT32_MAX);
+}
+
 TEST(NullScreen, WindowsAreCentredInsideTheirFrameOnThePretendScreen) {
     HostScreenInfo screen;
     screen.width = 1366;

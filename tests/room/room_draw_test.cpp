@@ -76,6 +76,25 @@ TEST_F(RoomDraw, TwoViewsDrawTheRoomTwiceAndPreAndPostDrawOnce) {
     EXPECT_FALSE(Window_State.viewPorts[2].used);
 }
 
+// A restored game's ports are outside input: edges past the coordinate range fit the window to the
+// screen instead of overflowing.
+TEST_F(RoomDraw, FittingTheWindowToPortsAtTheEndsOfTheRangeHoldsAtTheScreen) {
+    FormRoom r = Room("rm", {});
+    r.viewsEnabled = true;
+    FormRoomView v;
+    v.visible = true;
+    r.views = {v, v};
+    Load(Game({Drawer()}, {r}, {0}));
+    Game_Restart();
+    CurrentRoom->views[0].portX = CurrentRoom->views[0].portWidth = INT32_MAX;
+    CurrentRoom->views[1].portY = CurrentRoom->views[1].portHeight = INT32_MAX;
+    Window_FitToRoom();
+    int screenWidth = 0, screenHeight = 0;
+    GR_D3D_GetScreenSize(&screenWidth, &screenHeight);
+    EXPECT_EQ(GraphicsDevice.drawWidth, screenWidth);
+    EXPECT_EQ(GraphicsDevice.drawHeight, screenHeight);
+}
+
 TEST_F(RoomDraw, AViewFollowsItsInstanceWithinTheRoomAndItsSpeed) {
     FormRoom r = Room("rm", {Placed(100001, 0, 400, 100)});
     r.width = 1000;

@@ -294,6 +294,41 @@ TEST_F(RunnerProcess, ARefusedContainerSaysWhyOnStandardErrorInHeadlessRuns) {
             EXPECT_EQ(r.out, "");
         }
         EXPECT_NE(r.err.find("Failed to load the game: SCPT: entry outside the chunk\n"), std::string::npos) << r.err;
+        // The status stays 1 when the leak checker reports: its report is looked for instead.
+        EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
+    }
+}
+
+// Refusals inside the group table and of a chunk no reader knows: each says why, and the leak
+// checker of sanitizer builds finds nothing left of the tables read before.
+TEST_F(RunnerProcess, ARefusedGroupTableOrUnknownChunkSaysWhyAndLeavesNothing) {
+    FormObject object;
+    object.name = "obj_one";
+    FormWriter game = room_test::Game({object}, {room_test::Room("rm_first")}, {0});
+    game.options.bits |= kFormOptionNewAudio;
+    game.audioGroups = {"audiogroup_default", "ag_sfx"};
+    FormLayout layout;
+    const std::vector<uint8_t> good = game.Build(&layout);
+    std::vector<uint8_t> badGroup = good;
+    // The second group's entry points past the container.
+    Form_Write32(badGroup, FormLayout_Find(layout, "AGRP")->dataOffset + 8, 0xFFFFFF00u);
+    std::vector<uint8_t> unknown = good;
+    for (const char b : {'Z', 'Z', 'Z', 'Z', '\4', '\0', '\0', '\0', '\1', '\2', '\3', '\4'}) unknown.push_back(uint8_t(b));
+    Form_Write32(unknown, 4, uint32_t(unknown.size() - 8));
+    const struct {
+        const char* what;
+        const std::vector<uint8_t>& bytes;
+        const char* reason;
+    } cases[] = {
+        {"group entry outside", badGroup, "Failed to load the game: AGRP: "},
+        {"unknown chunk", unknown, "Failed to load the game: ZZZZ: unknown chunk\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProcessRun r = Run({"-game", Write("refused.win", c.bytes), "-headless"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
     }
 }
 

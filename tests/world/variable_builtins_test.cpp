@@ -170,7 +170,7 @@ TEST_F(VariableBuiltins, InstanceVariablesByIdAndName) {
     EXPECT_EQ(CallKind("variable_instance_get", {&id, &hp.value}), kKindUndefined);
 
     Call("variable_instance_set", {&id, &speed2.value, &nine});
-    EXPECT_EQ(Variable_FindNameSlot("speed2"), 1);
+    EXPECT_EQ(Variable_FindNameSlot("speed2"), 2);  // past the two internal slots
     EXPECT_EQ(CallReal("variable_instance_get", {&id, &speed2.value}), 9.0);
     Call("variable_instance_set", {&id, &x.value, &nine});
     EXPECT_EQ(a->x, 9.0f);
