@@ -185,4 +185,111 @@ TEST_F(RunnerFrames, ParticlesOfAShapeNamedByAnEmbeddedImageDrawTheImage) {
     }
 }
 
+// Once per step after the Step events, a life-1 particle dies into a life-1 particle that dies in
+// the same pass, so nothing is left; a type that dies into itself for ever still lets each frame end.
+TEST_F(RunnerFrames, ParticlesSpawnedInAStepLiveOnlyTheirLifeAndEndlessSpawnsEndEachFrame) {
+    FormWriter game;
+    game.codes.push_back(GameCode("scene_create", R"(
+        pushi 0
+        pop.v.i global.steps
+        call.i part_system_create 0
+        pop.v.v global.ps
+        call.i part_system_create 0
+        pop.v.v global.endless
+        call.i part_type_create 0
+        pop.v.v global.parent
+        call.i part_type_create 0
+        pop.v.v global.child
+        call.i part_type_create 0
+        pop.v.v global.self
+        pushi 1
+        conv.i.v
+        pushi 1
+        conv.i.v
+        push.v global.parent
+        call.i part_type_life 3
+        popz.v
+        pushi 1
+        conv.i.v
+        pushi 1
+        conv.i.v
+        push.v global.child
+        call.i part_type_life 3
+        popz.v
+        pushi 1
+        conv.i.v
+        pushi 1
+        conv.i.v
+        push.v global.self
+        call.i part_type_life 3
+        popz.v
+        push.v global.child
+        pushi 1
+        conv.i.v
+        push.v global.parent
+        call.i part_type_death 3
+        popz.v
+        push.v global.self
+        pushi 1
+        conv.i.v
+        push.v global.self
+        call.i part_type_death 3
+        popz.v
+        pushi 1
+        conv.i.v
+        push.v global.parent
+        pushi 10
+        conv.i.v
+        pushi 10
+        conv.i.v
+        push.v global.ps
+        call.i part_particles_create 5
+        popz.v
+        pushi 1
+        conv.i.v
+        push.v global.self
+        pushi 10
+        conv.i.v
+        pushi 10
+        conv.i.v
+        push.v global.endless
+        call.i part_particles_create 5
+        popz.v
+    )", &game.stringTable));
+    game.codes.push_back(GameCode("scene_step", R"(
+        push.v global.steps
+        pushi 1
+        add.i.v
+        pop.v.v global.steps
+        push.s "count "
+        conv.s.v
+        push.v global.ps
+        call.i part_particles_count 1
+        call.i string 1
+        add.v.v
+        push.s " "
+        conv.s.v
+        add.v.v
+        push.v global.endless
+        call.i part_particles_count 1
+        call.i string 1
+        add.v.v
+        call.i show_debug_message 1
+        popz.v
+        push.v global.steps
+        pushi 3
+        set.i.v eq
+        bf done
+        call.i game_end 0
+        popz.v
+    done:
+    )", &game.stringTable));
+    OneRoom(game, {{0, 0, 0}, {3, 0, 1}});
+
+    const ProcessRun r = Play(game);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // The Step events print before the frame's update: its first line shows the particles made.
+    EXPECT_NE(r.out.find("count 1 1\ncount 0 1\ncount 0 1\n"), std::string::npos) << r.out << r.err;
+}
+
 }  // namespace
