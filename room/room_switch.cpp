@@ -275,9 +275,9 @@ void Game_End() {
     Runner_SetCurrentRoom(nullptr);
     // Only a restart could take the carried instances on, and it throws them away first.
     FreeCarry();
-    Room_SoundHooks.stopAllSounds();
     if (!Room_ExtensionHooks.runFinalFunctions()) return;
     Shell_Hooks.setCursor(kCursorDefault);
+    Room_SoundHooks.stopAllSounds();
     GR_Draw_ResetState();
     RenderStateManager::SetDefaults();
     CollisionTree_Reset();
