@@ -6,6 +6,8 @@
 
 #include "core/engine_globals.h"
 #include "library/random.h"
+#include "physics/physics_fixture.h"
+#include "physics/physics_joint.h"
 #include "platform/extension.h"
 #include "room/room_switch.h"
 #include "world/instance.h"
@@ -53,14 +55,14 @@ constexpr OwnedRow kOwnedRows[] = {
     {kGlobalPendingLists, PendingLists_Reset, PendingLists_Reset},
     {kGlobalPersistentInstances, nullptr, PersistentCarry_FreeAll},
     {kGlobalExtensionTable, nullptr, Extension_FreeAll},
-    {kGlobalFixtureHash, nullptr, nullptr},
+    {kGlobalFixtureHash, PhysicsFixture_CreateTable, PhysicsFixture_FreeTable},
     {kGlobalSurfaceHash, nullptr, nullptr},
     {kGlobalHighscoreTexts, nullptr, nullptr},
     {kGlobalRenderTargets, nullptr, nullptr},
     {kGlobalVertexFormatHash, nullptr, nullptr},
     {kGlobalGestureLists, nullptr, nullptr},
     {kGlobalFrustumPlanes, nullptr, nullptr},
-    {kGlobalJointHash, nullptr, nullptr},
+    {kGlobalJointHash, PhysicsJoint_CreateTable, PhysicsJoint_FreeTable},
 };
 
 // The core owns the other six: slot flags, object table, collector records, name arrays, consoles.

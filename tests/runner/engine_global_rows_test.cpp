@@ -1,0 +1,53 @@
+// tests/runner/engine_global_rows_test.cpp: the rows owned above the core make their real tables in the
+// table's order, free them at exit and make them again empty for a restart.
+#include "runner/engine_global_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/engine_globals.h"
+#include "physics/physics_fixture.h"
+#include "physics/physics_joint.h"
+#include "world/instance_id_map.h"
+
+namespace {
+
+std::vector<std::string> Seen;
+EngineGlobalRow RealFixtures, RealJoints;
+
+// What exists of the watched tables when a row's routine runs.
+std::string Tables() {
+    return std::string(InstanceIdHash.buckets ? "ids " : "") + (PhysicsFixture_TableExists() ? "fixtures " : "") +
+           (PhysicsJoint_TableExists() ? "joints" : "");
+}
+
+TEST(EngineGlobalRows, RowsMakeTheirTablesInOrderFreeThemAndMakeThemAgainEmpty) {
+    Runner_BindEngineGlobals();
+    ASSERT_TRUE(EngineGlobals_Exist());
+    EXPECT_EQ(Tables(), "ids fixtures joints");
+    const int32_t kept = PhysicsFixture_Create()->id;
+
+    // The real routines, watched: each sees the tables of the rows before it and none after.
+    RealFixtures = EngineGlobals_Bind(
+        kGlobalFixtureHash, [] { Seen.push_back("make fixtures after: " + Tables()); RealFixtures.create(); },
+        [] { Seen.push_back("free fixtures after: " + Tables()); RealFixtures.release(); });
+    RealJoints = EngineGlobals_Bind(
+        kGlobalJointHash, [] { Seen.push_back("make joints after: " + Tables()); RealJoints.create(); },
+        [] { Seen.push_back("free joints after: " + Tables()); RealJoints.release(); });
+    EngineGlobals_Free();
+    EXPECT_EQ(Tables(), "");
+    EXPECT_EQ(PhysicsFixture_Find(kept), nullptr);
+    EngineGlobals_Create();
+    const std::vector<std::string> expected = {
+        "free joints after: ids fixtures joints", "free fixtures after: ids fixtures ",
+        "make fixtures after: ids ", "make joints after: ids fixtures "};
+    EXPECT_EQ(Seen, expected);
+    EXPECT_EQ(Tables(), "ids fixtures joints");
+    EXPECT_EQ(PhysicsFixture_Find(kept), nullptr);
+    EngineGlobals_Bind(kGlobalFixtureHash, RealFixtures.create, RealFixtures.release);
+    EngineGlobals_Bind(kGlobalJointHash, RealJoints.create, RealJoints.release);
+}
+
+}  // namespace
