@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "core/engine_globals.h"
+#include "graphics/surface.h"
+#include "graphics/vertex_format.h"
 #include "library/random.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_joint.h"
@@ -56,10 +58,10 @@ constexpr OwnedRow kOwnedRows[] = {
     {kGlobalPersistentInstances, nullptr, PersistentCarry_FreeAll},
     {kGlobalExtensionTable, nullptr, Extension_FreeAll},
     {kGlobalFixtureHash, PhysicsFixture_CreateTable, PhysicsFixture_FreeTable},
-    {kGlobalSurfaceHash, nullptr, nullptr},
+    {kGlobalSurfaceHash, Surface_CreateTable, Surface_FreeTable},
     {kGlobalHighscoreTexts, nullptr, nullptr},
     {kGlobalRenderTargets, nullptr, nullptr},
-    {kGlobalVertexFormatHash, nullptr, nullptr},
+    {kGlobalVertexFormatHash, VertexFormat_CreateTable, VertexFormat_FreeTable},
     {kGlobalGestureLists, nullptr, nullptr},
     {kGlobalFrustumPlanes, nullptr, nullptr},
     {kGlobalJointHash, PhysicsJoint_CreateTable, PhysicsJoint_FreeTable},

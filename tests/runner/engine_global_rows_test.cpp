@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/engine_globals.h"
+#include "graphics/surface.h"
+#include "graphics/vertex_format.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_joint.h"
 #include "world/instance_id_map.h"
@@ -48,6 +50,26 @@ TEST(EngineGlobalRows, RowsMakeTheirTablesInOrderFreeThemAndMakeThemAgainEmpty) 
     EXPECT_EQ(PhysicsFixture_Find(kept), nullptr);
     EngineGlobals_Bind(kGlobalFixtureHash, RealFixtures.create, RealFixtures.release);
     EngineGlobals_Bind(kGlobalJointHash, RealJoints.create, RealJoints.release);
+}
+
+// The graphics rows: their tables go at exit with what they hold and come back empty.
+TEST(EngineGlobalRows, GraphicsTablesAreFreedAtExitAndMadeAgainEmpty) {
+    Runner_BindEngineGlobals();
+    EXPECT_TRUE(Surface_TableExists());
+    ASSERT_NE(VertexFormats.formats.buckets, nullptr);
+    EXPECT_EQ(VertexFormats.formats.mask, kVertexFormatBuckets - 1);
+    ASSERT_TRUE(VertexFormat_Begin());
+    VertexFormat_AddToBuilder(1, 1);
+    const int32_t format = VertexFormat_End();
+    ASSERT_NE(VertexFormat_Get(format), nullptr);
+    EngineGlobals_Free();
+    EXPECT_FALSE(Surface_TableExists());
+    EXPECT_EQ(VertexFormats.formats.buckets, nullptr);
+    EXPECT_EQ(VertexFormat_Get(format), nullptr);
+    EngineGlobals_Create();
+    EXPECT_TRUE(Surface_TableExists());
+    EXPECT_EQ(VertexFormats.formats.count, 0);
+    EXPECT_EQ(VertexFormat_Get(format), nullptr);
 }
 
 }  // namespace
