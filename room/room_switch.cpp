@@ -146,6 +146,8 @@ void RunRoomCreationCode(const CRoom& room) {
 
 void PersistentCarry_FreeAll() { FreeCarry(); }
 
+void Room_EmptyLiveRooms() { LiveRooms.SetLength(0); }
+
 void Room_HeadlessExit() {
     std::fflush(nullptr);
     // At once: no static destructor may run over the live rooms and instances.

@@ -11,7 +11,9 @@
 #include "physics/physics_fixture.h"
 #include "physics/physics_joint.h"
 #include "platform/extension.h"
+#include "room/camera_manager.h"
 #include "room/room_switch.h"
+#include "room/room_table.h"
 #include "world/instance.h"
 #include "world/instance_array.h"
 #include "world/instance_id_map.h"
@@ -28,6 +30,8 @@ void FreeInstanceIdHash() {
     InstanceIdHash.Free();
 }
 void SeedRandom() { Random_SetSeed(0); }
+// The manager is constant-initialised empty; at exit its cameras and script instance go.
+void ResetCameras() { CameraManager.Reset(); }
 
 struct OwnedRow {
     int row;
@@ -40,22 +44,22 @@ struct OwnedRow {
 constexpr OwnedRow kOwnedRows[] = {
     {kGlobalInstanceIdHash, CreateInstanceIdHash, FreeInstanceIdHash},
     {kGlobalRandom, SeedRandom, nullptr},
-    {kGlobalLiveRooms, nullptr, nullptr},
+    {kGlobalLiveRooms, Room_EmptyLiveRooms, Room_EmptyLiveRooms},
     {kGlobalFrameTimer, nullptr, nullptr},
-    {kGlobalRoomTable, nullptr, nullptr},
-    {kGlobalRoomNames, nullptr, nullptr},
-    {kGlobalRoomOrder, nullptr, nullptr},
+    {kGlobalRoomTable, Room_EmptyTable, Room_EmptyTable},
+    {kGlobalRoomNames, Room_EmptyNames, Room_EmptyNames},
+    {kGlobalRoomOrder, Room_EmptyOrder, Room_EmptyOrder},
     {kGlobalSpriteNames, nullptr, nullptr},
     {kGlobalAudioTables, nullptr, nullptr},
     {kGlobalLegacySounds, nullptr, nullptr},
     {kGlobalCameras, nullptr, nullptr},
-    {kGlobalCameraManager, nullptr, nullptr},
+    {kGlobalCameraManager, nullptr, ResetCameras},
     {kGlobalRenderState, nullptr, nullptr},
     {kGlobalSoundHardware, nullptr, nullptr},
     {kGlobalCodePreparation, nullptr, nullptr},
     {kGlobalLayerPools, nullptr, nullptr},
     {kGlobalPendingLists, PendingLists_Reset, PendingLists_Reset},
-    {kGlobalPersistentInstances, nullptr, PersistentCarry_FreeAll},
+    {kGlobalPersistentInstances, PersistentCarry_FreeAll, PersistentCarry_FreeAll},
     {kGlobalExtensionTable, nullptr, Extension_FreeAll},
     {kGlobalFixtureHash, PhysicsFixture_CreateTable, PhysicsFixture_FreeTable},
     {kGlobalSurfaceHash, Surface_CreateTable, Surface_FreeTable},

@@ -11,6 +11,9 @@
 #include "graphics/surface.h"
 #include "graphics/vertex_format.h"
 #include "physics/physics_fixture.h"
+#include "room/camera_manager.h"
+#include "room/room_switch.h"
+#include "room/room_table.h"
 #include "physics/physics_joint.h"
 #include "world/instance_id_map.h"
 
@@ -70,6 +73,29 @@ TEST(EngineGlobalRows, GraphicsTablesAreFreedAtExitAndMadeAgainEmpty) {
     EXPECT_TRUE(Surface_TableExists());
     EXPECT_EQ(VertexFormats.formats.count, 0);
     EXPECT_EQ(VertexFormat_Get(format), nullptr);
+}
+
+// The room rows: the rooms in the tables and the cameras are deleted at exit.
+TEST(EngineGlobalRows, RoomTablesAndCamerasAreEmptiedAtExit) {
+    Runner_BindEngineGlobals();
+    RoomTable.SetLength(2);
+    RoomTable.Set(1, new CRoom());
+    RoomNames.SetLength(2);
+    RoomOrder.SetLength(3);
+    LiveRooms.SetLength(1);
+    LiveRooms.Set(0, new CRoom());
+    CameraManager.CreateCamera();
+    EngineGlobals_Free();
+    EXPECT_EQ(RoomTable.GetLength(), 0);
+    EXPECT_EQ(RoomNames.GetLength(), 0);
+    EXPECT_EQ(RoomOrder.storage, nullptr);
+    EXPECT_EQ(LiveRooms.GetLength(), 0);
+    EXPECT_EQ(CameraManager.Count(), 0);
+    EngineGlobals_Create();
+    EXPECT_EQ(RoomTable.GetLength(), 0);
+    EXPECT_EQ(LiveRooms.GetLength(), 0);
+    EXPECT_EQ(CameraManager.CreateCamera()->id, 0);  // ids start again
+    CameraManager.Reset();
 }
 
 }  // namespace
