@@ -12,6 +12,7 @@
 #include "physics/physics_joint.h"
 #include "platform/extension.h"
 #include "room/camera_manager.h"
+#include "room/highscore.h"
 #include "room/room_switch.h"
 #include "room/room_table.h"
 #include "world/instance.h"
@@ -63,7 +64,7 @@ constexpr OwnedRow kOwnedRows[] = {
     {kGlobalExtensionTable, nullptr, Extension_FreeAll},
     {kGlobalFixtureHash, PhysicsFixture_CreateTable, PhysicsFixture_FreeTable},
     {kGlobalSurfaceHash, Surface_CreateTable, Surface_FreeTable},
-    {kGlobalHighscoreTexts, nullptr, nullptr},
+    {kGlobalHighscoreTexts, Highscore_CreateTexts, nullptr},
     {kGlobalRenderTargets, nullptr, nullptr},
     {kGlobalVertexFormatHash, VertexFormat_CreateTable, VertexFormat_FreeTable},
     {kGlobalGestureLists, nullptr, nullptr},

@@ -12,6 +12,7 @@
 #include "graphics/vertex_format.h"
 #include "physics/physics_fixture.h"
 #include "room/camera_manager.h"
+#include "room/highscore.h"
 #include "room/room_switch.h"
 #include "room/room_table.h"
 #include "physics/physics_joint.h"
@@ -96,6 +97,19 @@ TEST(EngineGlobalRows, RoomTablesAndCamerasAreEmptiedAtExit) {
     EXPECT_EQ(LiveRooms.GetLength(), 0);
     EXPECT_EQ(CameraManager.CreateCamera()->id, 0);  // ids start again
     CameraManager.Reset();
+}
+
+// The highscore texts are made by their row, before the entry function reads them.
+TEST(EngineGlobalRows, HighscoreTextsAreMadeByTheirRow) {
+    Runner_BindEngineGlobals();
+    const HighscoreSettingsData& s = HighscoreTable.settings;
+    EXPECT_EQ(s.nobody, "<nobody>");
+    HighscoreTable.settings.caption = "changed";
+    EngineGlobals_Free();
+    EngineGlobals_Create();
+    EXPECT_EQ(s.caption, "Top Ten Players");
+    EXPECT_EQ(s.escape, "press <Escape> to close");
+    EXPECT_EQ(s.fontName, "Times New Roman");
 }
 
 }  // namespace
