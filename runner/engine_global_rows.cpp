@@ -11,7 +11,9 @@
 #include "physics/physics_fixture.h"
 #include "physics/physics_joint.h"
 #include "platform/extension.h"
+#include "resources/sprites/sprite_table.h"
 #include "room/camera_manager.h"
+#include "runner/input/gesture.h"
 #include "room/highscore.h"
 #include "room/room_switch.h"
 #include "room/room_table.h"
@@ -50,7 +52,7 @@ constexpr OwnedRow kOwnedRows[] = {
     {kGlobalRoomTable, Room_EmptyTable, Room_EmptyTable},
     {kGlobalRoomNames, Room_EmptyNames, Room_EmptyNames},
     {kGlobalRoomOrder, Room_EmptyOrder, Room_EmptyOrder},
-    {kGlobalSpriteNames, nullptr, nullptr},
+    {kGlobalSpriteNames, Sprite_CreateNameMap, Sprite_FreeNameMap},
     {kGlobalAudioTables, nullptr, nullptr},
     {kGlobalLegacySounds, nullptr, nullptr},
     {kGlobalCameras, nullptr, nullptr},
@@ -67,7 +69,7 @@ constexpr OwnedRow kOwnedRows[] = {
     {kGlobalHighscoreTexts, Highscore_CreateTexts, nullptr},
     {kGlobalRenderTargets, nullptr, nullptr},
     {kGlobalVertexFormatHash, VertexFormat_CreateTable, VertexFormat_FreeTable},
-    {kGlobalGestureLists, nullptr, nullptr},
+    {kGlobalGestureLists, Gesture_EmptyLists, Gesture_EmptyLists},
     {kGlobalFrustumPlanes, nullptr, nullptr},
     {kGlobalJointHash, PhysicsJoint_CreateTable, PhysicsJoint_FreeTable},
 };

@@ -11,10 +11,12 @@
 #include "graphics/surface.h"
 #include "graphics/vertex_format.h"
 #include "physics/physics_fixture.h"
+#include "resources/sprites/sprite_table.h"
 #include "room/camera_manager.h"
 #include "room/highscore.h"
 #include "room/room_switch.h"
 #include "room/room_table.h"
+#include "runner/input/gesture_internal.h"
 #include "physics/physics_joint.h"
 #include "world/instance_id_map.h"
 
@@ -97,6 +99,21 @@ TEST(EngineGlobalRows, RoomTablesAndCamerasAreEmptiedAtExit) {
     EXPECT_EQ(LiveRooms.GetLength(), 0);
     EXPECT_EQ(CameraManager.CreateCamera()->id, 0);  // ids start again
     CameraManager.Reset();
+}
+
+// The sprite name map is made with its first capacity and freed at exit; the gesture lists give back
+// their storage.
+TEST(EngineGlobalRows, SpriteNamesAndGestureListsComeAndGoWithTheirRows) {
+    Runner_BindEngineGlobals();
+    EXPECT_EQ(SpriteTable.nameMap.capacity, kSpriteNameMapCapacity);
+    Gestures.queue.resize(3);
+    EngineGlobals_Free();
+    EXPECT_EQ(SpriteTable.nameMap.entries, nullptr);
+    EXPECT_EQ(Gestures.queue.capacity(), 0u);
+    EngineGlobals_Create();
+    EXPECT_EQ(SpriteTable.nameMap.capacity, kSpriteNameMapCapacity);
+    EXPECT_EQ(SpriteTable.nameMap.count, 0);
+    EXPECT_TRUE(Gestures.queue.empty());
 }
 
 // The highscore texts are made by their row, before the entry function reads them.
