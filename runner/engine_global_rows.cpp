@@ -6,6 +6,7 @@
 
 #include "core/engine_globals.h"
 #include "graphics/surface.h"
+#include "graphics/texture_page.h"
 #include "graphics/vertex_format.h"
 #include "library/random.h"
 #include "physics/physics_fixture.h"
@@ -42,8 +43,8 @@ struct OwnedRow {
     void (*release)();
 };
 
-// Rows whose owner keeps its table in a constant-initialised object of its own have no routine:
-// the object is its first state and its destructor the exit.
+// A row whose create is also its exit is made empty and emptied. Rows without a routine keep their
+// table in an object of its owner that starts in its first state and is freed by its destructor.
 constexpr OwnedRow kOwnedRows[] = {
     {kGlobalInstanceIdHash, CreateInstanceIdHash, FreeInstanceIdHash},
     {kGlobalRandom, SeedRandom, nullptr},
@@ -63,11 +64,11 @@ constexpr OwnedRow kOwnedRows[] = {
     {kGlobalLayerPools, nullptr, nullptr},
     {kGlobalPendingLists, PendingLists_Reset, PendingLists_Reset},
     {kGlobalPersistentInstances, PersistentCarry_FreeAll, PersistentCarry_FreeAll},
-    {kGlobalExtensionTable, nullptr, Extension_FreeAll},
+    {kGlobalExtensionTable, Extension_FreeAll, Extension_FreeAll},
     {kGlobalFixtureHash, PhysicsFixture_CreateTable, PhysicsFixture_FreeTable},
     {kGlobalSurfaceHash, Surface_CreateTable, Surface_FreeTable},
     {kGlobalHighscoreTexts, Highscore_CreateTexts, nullptr},
-    {kGlobalRenderTargets, nullptr, nullptr},
+    {kGlobalRenderTargets, Textures_DiscardTargets, nullptr},
     {kGlobalVertexFormatHash, VertexFormat_CreateTable, VertexFormat_FreeTable},
     {kGlobalGestureLists, Gesture_EmptyLists, Gesture_EmptyLists},
     {kGlobalFrustumPlanes, nullptr, nullptr},
