@@ -32,7 +32,8 @@ constexpr int kFrameInts = 14;
 constexpr int kStackLimit = 496;
 constexpr int kStackInts = 504;
 
-// The table owns its records: whatever is left at exit goes with it.
+// The table owns its records. Its engine-global row makes it and frees what is left at exit; a
+// program without the runner's start-up makes it at first use and frees it with its statics.
 struct SurfaceTableOwner {
     Hash<SurfaceRecord> table;
     ~SurfaceTableOwner() { table.Clear(kHashDeleteValues); }
@@ -132,6 +133,15 @@ void SetProjection(float x, float y, float width, float height, float angle) {
 }
 
 }  // namespace
+
+void Surface_CreateTable() { Table(); }
+
+void Surface_FreeTable() {
+    SurfaceTable.Clear(kHashDeleteValues);
+    SurfaceTable.Free();
+}
+
+bool Surface_TableExists() { return SurfaceTable.buckets != nullptr; }
 
 SurfaceRecord* Surface_Find(int32_t id) { return Table().Find(id); }
 bool Surface_Exists(int32_t id) { return Table().Find(id) != nullptr; }

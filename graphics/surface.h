@@ -52,6 +52,11 @@ extern bool SurfaceGuiPass;
 SurfaceRecord* Surface_Find(int32_t id);
 bool Surface_Exists(int32_t id);
 // id -1 takes a new id from a counter that is never turned back, so a freed id names nothing again;
+// The surface table, an engine-global row: made empty (128 buckets) at start-up; at exit the records
+// left are deleted (their textures are the texture module's) and the table freed.
+void Surface_CreateTable();
+void Surface_FreeTable();
+bool Surface_TableExists();
 // id >= 0 re-creates the texture of that existing record. -1 on failure.
 int32_t Surface_Create(int32_t width, int32_t height, int32_t id);
 // kind 1 and 2 select the special texture kinds.

@@ -205,10 +205,14 @@ void ReleaseCopy(TexturePage* page) {
     page->texels = nullptr;
 }
 
+// "-compresstextures": pages made from image files are compressed where the device can hold such textures.
+bool CompressImages() { return TexturePages.compress && ActiveGpuDevice && ActiveGpuDevice->GetCaps().compressedTextures; }
+GpuFormat ImageFormat(int32_t kind) { return CompressImages() ? GpuFormat::DXT5 : FormatOfKind(kind); }
+
 // Writes decoded pixels straight into a new texture of the page's size; false when none was made.
 bool UploadImage(TexturePage* page, const uint32_t* pixels) {
     CGpuDevice* device = ActiveGpuDevice;
-    page->texture = device->CreateTexture(page->width, page->height, 1, false, FormatOfKind(page->kind));
+    page->texture = device->CreateTexture(page->width, page->height, 1, false, ImageFormat(page->kind));
     if (!page->texture) return false;
     device->UpdateTexture(page->texture, 0, 0, 0, page->width, page->height, pixels, page->width * 4);
     page->colourSurface = device->GetTextureSurface(page->texture, 0);
@@ -300,7 +304,7 @@ void SetupD3DTexture(TexturePage* page) {
         const uint32_t* pixels = IsPng(page->source, page->sourceSize)
                                      ? PNG_LoadScaled(page->source, page->sourceSize, &w, &h, false) : nullptr;
         if (pixels) {
-            page->texture = device->CreateTexture(w, h, 1, false, FormatOfKind(page->kind));
+            page->texture = device->CreateTexture(w, h, 1, false, ImageFormat(page->kind));
             if (page->texture) device->UpdateTexture(page->texture, 0, 0, 0, w, h, pixels, w * 4);
         }
         PNG_FreeDecoder();
@@ -385,8 +389,13 @@ TexturePage* Textures_CreateFromImage(const uint8_t* data, size_t size, TextureI
         page = NewPage(w, h, kind == kTexturePageKindFile ? kTexturePageKindARGB : kind);
         MarkPool(page);
         *info = {w, h, 32, 1, page->kind};
-        // Without such a device the page keeps a copy, which makes the texture when one can.
-        if (!DeviceKeepsPixels() || !UploadImage(page, pixels)) {
+        // Without such a device the page keeps a copy, which makes the texture when one can. A
+        // compressed texture reads back only an approximation: its page keeps the copy too.
+        if (CompressImages()) {
+            AllocCopy(page, false);
+            std::memcpy(page->texels, pixels, size_t(w) * size_t(h) * 4);
+            if (!UploadImage(page, pixels)) SetupD3DTexture(page);
+        } else if (!DeviceKeepsPixels() || !UploadImage(page, pixels)) {
             AllocCopy(page, false);
             std::memcpy(page->texels, pixels, size_t(w) * size_t(h) * 4);
             if (ActiveGpuDevice) SetupD3DTexture(page);

@@ -52,7 +52,7 @@ struct TextureImageInfo {
 struct TexturePagesData {
     TexturePage* head = nullptr;
     bool onDemand = false;       // "CreateTexturesOnDemand"
-    bool compress = false;       // "-compresstextures"; no compressed formats here: kept, not honoured
+    bool compress = false;       // "-compresstextures": image-file pages compressed where the device can
     int scaleDivisor = 1;        // texture_global_scale
     struct Frame {
         GpuSurface colour[kTextureMaxTargets];

@@ -116,7 +116,7 @@ int32_t VertexFormat_End() {
     VertexFormat* format = s.building;
     if (!format) return -1;
     format->id = kVertexFormatIdBase | s.sequence++;
-    if (!s.formats.buckets) s.formats.Init(kVertexFormatBuckets);
+    VertexFormat_CreateTable();
     s.formats.Insert(format->id, format);
     VertexFormat_CreateDeclaration(format);
     s.building = nullptr;
@@ -155,6 +155,23 @@ void VertexFormat_CreateDeclaration(VertexFormat* format) {
 void VertexFormat_ReleaseDeclaration(VertexFormat* format) {
     if (format->declaration && ActiveGpuDevice) ActiveGpuDevice->ReleaseVertexDeclaration(format->declaration);
     format->declaration = {};
+}
+
+void VertexFormat_CreateTable() {
+    if (!VertexFormats.formats.buckets) VertexFormats.formats.Init(kVertexFormatBuckets);
+}
+
+// At exit the device is gone or going with the process: only the records and the table are freed.
+void VertexFormat_FreeTable() {
+    VertexFormatState& s = VertexFormats;
+    Hash<VertexFormat>::Iterator it;
+    for (VertexFormat* f = s.formats.First(&it); f; f = s.formats.Next(&it)) FreeFormat(f);
+    s.formats.Clear(kHashKeepValues);
+    s.formats.Free();
+    s.cached = nullptr;
+    if (s.building) FreeFormat(s.building);
+    s.building = nullptr;
+    s.nextBit = 0;
 }
 
 void VertexFormat_ReleaseAll() {

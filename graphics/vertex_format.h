@@ -24,7 +24,7 @@ enum VertexElementUsage : int32_t {
 
 constexpr int32_t kVertexFormatIdBase = 0x1000000;  // or-ed with the sequence number; the batcher's bit 24
 constexpr int32_t kVertexFormatMaxElements = 32;    // one element bit each in a 32-bit word
-constexpr int32_t kVertexFormatBuckets = 64;
+constexpr int32_t kVertexFormatBuckets = 128;
 
 struct VertexFormatElement {
     int32_t offset;  // bytes from the vertex start: the sizes of the elements before it
@@ -59,6 +59,10 @@ struct VertexFormatState {
 };
 extern VertexFormatState VertexFormats;
 
+// The format table, an engine-global row: made empty at start-up; at exit every format left is
+// freed and the table too.
+void VertexFormat_CreateTable();
+void VertexFormat_FreeTable();
 // Bytes of an element type; 0 outside 1..6.
 int32_t VertexFormat_TypeSize(int32_t type);
 // The format with the id, or null.

@@ -102,7 +102,7 @@ void FreeUserData(HTTP_REQ_CONTEXT* r) {
 
 // Sets the flag and the result -1; the URL when it may be requested, else null.
 const char* Begin(RValue* result, int argc, RValue* args) {
-    HttpUsed = true;
+    HttpErrorLogging = true;
     RValue_SetReal(result, -1);
     const char* url = argc >= 1 ? Argument_GetString(args, 0) : nullptr;
     if (!IsHttpUrl(url)) return nullptr;

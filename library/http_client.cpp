@@ -16,7 +16,7 @@
 #include "library/ds/ds_map.h"
 #include "library/ds/ds_tables.h"
 
-bool HttpUsed = false;
+bool HttpErrorLogging = false;
 
 namespace {
 
@@ -229,7 +229,7 @@ void HttpPollThreads() {
         WorkerSlot& slot = Threads[i];
         if (!slot.ended->load(std::memory_order_acquire)) continue;
         slot.thread.join();
-        if (slot.record->error && HttpUsed) DebugConsole->Output("HttpError:%s\n", slot.record->error);
+        if (slot.record->error && HttpErrorLogging) DebugConsole->Output("HttpError:%s\n", slot.record->error);
         slot.record->state = kRequestFinished;
         delete slot.ended;
         // The last entry moves here and is looked at in the next frame.

@@ -63,8 +63,9 @@ int32_t Http_RunningThreads();
 // Game end: running transfers are told to stop and their threads joined; their records stay listed.
 void Http_StopAll();
 
-// Set by the scripts' HTTP built-ins; while set, the poll prints each failed request's error.
-extern bool HttpUsed;
+// Set by the scripts' HTTP built-ins and the image downloads; while set, the poll prints each failed
+// request's error.
+extern bool HttpErrorLogging;
 
 // Fills the record's header map from raw header text (under "DsMutex"); a repeated key keeps its
 // first value.

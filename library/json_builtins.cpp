@@ -23,7 +23,7 @@ json_object* Wrap(json_object* value) {
 
 // Whether a text of the wrapped form parses; only the answer is used, never the objects it makes.
 bool Parses(const std::string& text) {
-    json_object* parsed = json_tokener_parse(text.c_str());
+    json_object* parsed = Json_ParseText(text.c_str());
     json_object_put(parsed);
     return parsed != nullptr;
 }
@@ -42,13 +42,13 @@ json_object* Json_ParseWrapped(const char* text) {
     const bool array = last - first >= 2 && text[first] == '[' && text[last - 1] == ']';
     std::string wrapped;
     if (object) {
-        json_object* parsed = json_tokener_parse(text);
+        json_object* parsed = Json_ParseText(text);
         if (parsed && json_object_get_type(parsed) == json_type_object) return parsed;
         json_object_put(parsed);
         wrapped = text;
     } else if (array) {
         wrapped = std::string("{ \"default\" : ") + text + " }";
-        json_object* parsed = json_tokener_parse(wrapped.c_str());
+        json_object* parsed = Json_ParseText(wrapped.c_str());
         json_object* list = nullptr;
         if (parsed && json_object_object_get_ex(parsed, "default", &list) && json_object_get_type(list) == json_type_array) {
             json_object* taken = json_object_get(list);

@@ -454,11 +454,48 @@ int32_t Json_ArrayToList(json_object* array) {
     return ArrayToList(array, &names);
 }
 
+namespace {
+
+// Whether a string literal inside the first `end` bytes holds a raw control character. Both quote
+// characters open a string, as they do for json-c.
+bool RawControlInString(const char* text, size_t end) {
+    char quote = 0;
+    for (size_t i = 0; i < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!quote) {
+            if (c == '"' || c == '\'') quote = char(c);
+        } else if (c == '\\') {
+            ++i;
+        } else if (c == static_cast<unsigned char>(quote)) {
+            quote = 0;
+        } else if (c < 0x20) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+json_object* Json_ParseText(const char* text) {
+    if (!text) return nullptr;
+    json_tokener* tokener = json_tokener_new();
+    if (!tokener) return nullptr;
+    json_object* parsed = json_tokener_parse_ex(tokener, text, -1);
+    if (json_tokener_get_error(tokener) != json_tokener_success ||
+        RawControlInString(text, json_tokener_get_parse_end(tokener))) {
+        json_object_put(parsed);
+        parsed = nullptr;
+    }
+    json_tokener_free(tokener);
+    return parsed;
+}
+
 int32_t Json_DecodeToMap(const char* text, int32_t mapId) {
     if (!text) return -1;
     int32_t id;
     if (mapId < 0 && JsonText_Decode(text, std::strlen(text), JsonTextRoot::Object, &id)) return id;
-    json_object* root = json_tokener_parse(text);
+    json_object* root = Json_ParseText(text);
     if (!root) return -1;
     int32_t result = -1;
     if (json_object_get_type(root) == json_type_object) {

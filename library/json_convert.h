@@ -29,6 +29,9 @@ bool Json_EncodeMapToText(int32_t mapId, std::string* text, bool* cut = nullptr)
 // Parses the text: a top-level object becomes a new map (its id) when mapId is negative, else its
 // members are added to that map and -1 returned. -1 when the text is no JSON object.
 int32_t Json_DecodeToMap(const char* text, int32_t mapId);
+// json-c's parse of a whole text, except that a string holding a raw control character (below
+// 0x20) does not parse: JSON writes those escaped. Null on failure; the caller puts the result.
+json_object* Json_ParseText(const char* text);
 // A new map / list holding the members / elements, with nested ones marked; its id.
 int32_t Json_ObjectToMap(json_object* object);
 int32_t Json_ArrayToList(json_object* array);

@@ -95,8 +95,8 @@ bool Reader::Word(const char* word, size_t length) {
 }
 
 // The text between the quotes: in place when it has no escape, else decoded into the scratch text
-// (valid until the next string). Raw control characters, "\u0000" and surrogate halves are left to
-// json-c.
+// (valid until the next string). "\u0000" and surrogate halves are left to json-c; raw control
+// characters parse nowhere.
 bool Reader::String(const char** text, size_t* length) {
     ++p_;
     const char* start = p_;

@@ -15,7 +15,10 @@ namespace {
 constexpr int32_t kPolygonPointCapacity = 8;
 constexpr float kConcaveTolerance = -0.00001f;
 
-std::map<int32_t, CPhysicsFixture*> Registry;
+using FixtureMap = std::map<int32_t, CPhysicsFixture*>;
+// Made by its engine-global row; a definition made before that (a program without the runner's
+// start-up) makes it then.
+FixtureMap* Registry = nullptr;
 int32_t LastFixtureId = 0;
 
 }  // namespace
@@ -144,26 +147,42 @@ bool CPhysicsFixture::BuildShape(CInstance* instance) {
     return true;
 }
 
+void PhysicsFixture_CreateTable() {
+    if (!Registry) Registry = new FixtureMap();
+}
+
+void PhysicsFixture_FreeTable() {
+    PhysicsFixture_DeleteAll();
+    delete Registry;
+    Registry = nullptr;
+}
+
+bool PhysicsFixture_TableExists() { return Registry != nullptr; }
+
 CPhysicsFixture* PhysicsFixture_Create() {
+    PhysicsFixture_CreateTable();
     auto* fixture = new CPhysicsFixture(++LastFixtureId);
-    Registry[fixture->id] = fixture;
+    (*Registry)[fixture->id] = fixture;
     return fixture;
 }
 
 CPhysicsFixture* PhysicsFixture_Find(int32_t id) {
-    const auto it = Registry.find(id);
-    return it == Registry.end() ? nullptr : it->second;
+    if (!Registry) return nullptr;
+    const auto it = Registry->find(id);
+    return it == Registry->end() ? nullptr : it->second;
 }
 
 bool PhysicsFixture_Delete(int32_t id) {
-    const auto it = Registry.find(id);
-    if (it == Registry.end()) return false;
+    if (!Registry) return false;
+    const auto it = Registry->find(id);
+    if (it == Registry->end()) return false;
     delete it->second;
-    Registry.erase(it);
+    Registry->erase(it);
     return true;
 }
 
 void PhysicsFixture_DeleteAll() {
-    for (auto& entry : Registry) delete entry.second;
-    Registry.clear();
+    if (!Registry) return;
+    for (auto& entry : *Registry) delete entry.second;
+    Registry->clear();
 }

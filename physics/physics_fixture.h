@@ -47,6 +47,11 @@ private:
     bool Convex() const;
 };
 
+// The definitions' table, an engine-global row: made empty at start-up; at exit every definition
+// left is deleted and the table freed.
+void PhysicsFixture_CreateTable();
+void PhysicsFixture_FreeTable();
+bool PhysicsFixture_TableExists();
 CPhysicsFixture* PhysicsFixture_Create();
 CPhysicsFixture* PhysicsFixture_Find(int32_t id);
 bool PhysicsFixture_Delete(int32_t id);

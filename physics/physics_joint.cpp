@@ -9,7 +9,9 @@
 
 namespace {
 
-std::map<int32_t, CPhysicsJoint*> Joints;
+using JointMap = std::map<int32_t, CPhysicsJoint*>;
+// Made by its engine-global row, or by the first joint in a program without the runner's start-up.
+JointMap* JointTable = nullptr;
 int32_t LastJointId = 0;
 
 constexpr float kDegrees = 180.0f / kPhysicsPi;
@@ -24,20 +26,34 @@ void WakeBodies(b2Joint* j) {
 
 }  // namespace
 
+void PhysicsJoint_CreateTable() {
+    if (!JointTable) JointTable = new JointMap();
+}
+
+// The wrappers belong to their worlds, which delete them; a world still alive then finds none.
+void PhysicsJoint_FreeTable() {
+    delete JointTable;
+    JointTable = nullptr;
+}
+
+bool PhysicsJoint_TableExists() { return JointTable != nullptr; }
+
 CPhysicsJoint* PhysicsJoint_Create(CPhysicsWorld* world, const b2JointDef& def, JointKind kind) {
+    PhysicsJoint_CreateTable();
     auto* wrapper = new CPhysicsJoint();
     wrapper->world = world;
     wrapper->kind = kind;
     wrapper->id = ++LastJointId;
     wrapper->joint = world->world->CreateJoint(&def);
     wrapper->joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(wrapper);
-    Joints[wrapper->id] = wrapper;
+    (*JointTable)[wrapper->id] = wrapper;
     return wrapper;
 }
 
 CPhysicsJoint* PhysicsJoint_Find(int32_t id) {
-    const auto it = Joints.find(id);
-    return it == Joints.end() ? nullptr : it->second;
+    if (!JointTable) return nullptr;
+    const auto it = JointTable->find(id);
+    return it == JointTable->end() ? nullptr : it->second;
 }
 
 CPhysicsJoint* PhysicsJoint_FindByLibraryJoint(const b2Joint* joint) {
@@ -46,7 +62,7 @@ CPhysicsJoint* PhysicsJoint_FindByLibraryJoint(const b2Joint* joint) {
 }
 
 void PhysicsJoint_Forget(CPhysicsJoint* joint) {
-    Joints.erase(joint->id);
+    if (JointTable) JointTable->erase(joint->id);
     delete joint;
 }
 
@@ -55,14 +71,14 @@ bool CPhysicsWorld::DeleteJoint(int32_t id) {
     if (!wrapper || wrapper->world != this) return false;
     b2Joint* joint = wrapper->joint;
     // A gear joint keeps pointers to its two joints: it goes first.
-    for (auto it = Joints.begin(); it != Joints.end();) {
+    for (auto it = JointTable->begin(); it != JointTable->end();) {
         CPhysicsJoint* other = (it++)->second;
         if (other->kind != JointKind::Gear) continue;
         auto* gear = static_cast<b2GearJoint*>(other->joint);
         if (gear->GetJoint1() != joint && gear->GetJoint2() != joint) continue;
         world->DestroyJoint(other->joint);
         PhysicsJoint_Forget(other);
-        it = Joints.lower_bound(0);
+        it = JointTable->lower_bound(0);
     }
     PhysicsJoint_Forget(wrapper);
     world->DestroyJoint(joint);

@@ -30,6 +30,10 @@ public:
     void ApplySpring();
 };
 
+// The joints' table by id, an engine-global row: made empty at start-up, emptied and freed at exit.
+void PhysicsJoint_CreateTable();
+void PhysicsJoint_FreeTable();
+bool PhysicsJoint_TableExists();
 // The library creates the joint; the wrapper takes the next id.
 CPhysicsJoint* PhysicsJoint_Create(CPhysicsWorld* world, const b2JointDef& def, JointKind kind);
 CPhysicsJoint* PhysicsJoint_Find(int32_t id);

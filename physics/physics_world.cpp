@@ -281,14 +281,12 @@ bool PhysicsWorld_Update(CRoom* room, int32_t speed, bool anyOnPath) {
     return true;
 }
 
-namespace {
-bool AssertHookInstalled = false;
-}  // namespace
+bool Physics_AssertHookInstalled = false;
 
-void Physics_InstallAssertHook() { AssertHookInstalled = true; }
+void Physics_InstallAssertHook() { Physics_AssertHookInstalled = true; }
 
 void Physics_Assert(bool result, const wchar_t* condition) {
-    if (!AssertHookInstalled || result) return;
+    if (!Physics_AssertHookInstalled || result) return;
     char text[512];
     std::snprintf(text, sizeof text, "%ls %s", condition, "");
     Error_BuildReport(text, 0);

@@ -138,4 +138,6 @@ void Physics_InstallHooks();
 // the wrapper checks what would trip them before the call and passes each check here: after
 // Physics_InstallAssertHook (debug mode) a failing one is reported as a non-fatal error.
 void Physics_InstallAssertHook();
+// Whether the hook is installed; stays set for the process once installed.
+extern bool Physics_AssertHookInstalled;
 void Physics_Assert(bool result, const wchar_t* condition);

@@ -100,5 +100,6 @@ bool ImageDownload_IsUrl(const char* name) {
 
 void ImageDownload_Start(const char* url, const ImageDownloadRequest& request) {
     auto* copy = new ImageDownloadRequest(request);
+    HttpErrorLogging = true;
     if (!Http_Get(url, Complete, Cleanup, copy)) delete copy;
 }

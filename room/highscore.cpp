@@ -50,6 +50,14 @@ std::vector<uint8_t> Encode() {
 
 }  // namespace
 
+void Highscore_CreateTexts() {
+    HighscoreSettingsData& s = HighscoreTable.settings;
+    s.nobody = "<nobody>";
+    s.caption = "Top Ten Players";
+    s.escape = "press <Escape> to close";
+    s.fontName = "Times New Roman";
+}
+
 void Highscore_Reset() {
     for (HighscoreEntry& e : HighscoreTable.entries) e = {HighscoreTable.settings.nobody, true, 0};
 }

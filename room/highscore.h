@@ -15,10 +15,8 @@ struct HighscoreEntry {
 
 // Settings of the legacy highscore window: stored, read by nothing here.
 struct HighscoreSettingsData {
-    std::string nobody = "<nobody>";
-    std::string caption = "Top Ten Players";
-    std::string escape = "press <Escape> to close";
-    std::string fontName = "Times New Roman";
+    // Made by Highscore_CreateTexts: the empty entry, the caption, the closing line and the font.
+    std::string nobody, caption, escape, fontName;
     int32_t fontSize = 0;
     int32_t background = 0;
     bool border = false;
@@ -32,6 +30,9 @@ struct HighscoreTableData {
 };
 extern HighscoreTableData HighscoreTable;
 
+// The engine-global row of the highscore texts: "<nobody>", "Top Ten Players", "press <Escape> to
+// close" and "Times New Roman"; nothing to free at exit.
+void Highscore_CreateTexts();
 // Every place becomes (the nobody text, 0); the changed flag stays.
 void Highscore_Reset();
 // place 1 .. 10; a place outside them is refused (false). A null name gives an empty one.

@@ -146,6 +146,8 @@ void RunRoomCreationCode(const CRoom& room) {
 
 void PersistentCarry_FreeAll() { FreeCarry(); }
 
+void Room_EmptyLiveRooms() { LiveRooms.SetLength(0); }
+
 void Room_HeadlessExit() {
     std::fflush(nullptr);
     // At once: no static destructor may run over the live rooms and instances.
@@ -276,9 +278,9 @@ void Game_End() {
     Runner_SetCurrentRoom(nullptr);
     // Only a restart could take the carried instances on, and it throws them away first.
     FreeCarry();
-    Room_SoundHooks.stopAllSounds();
     if (!Room_ExtensionHooks.runFinalFunctions()) return;
     Shell_Hooks.setCursor(kCursorDefault);
+    Room_SoundHooks.stopAllSounds();
     GR_Draw_ResetState();
     RenderStateManager::SetDefaults();
     CollisionTree_Reset();

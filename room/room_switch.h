@@ -16,6 +16,9 @@ extern int32_t CurrentRoomIndex;
 extern InstanceArray PersistentCarry;
 // Deletes the carried copies (shutdown).
 void PersistentCarry_FreeAll();
+// The engine-global row of the live rooms: made empty at start-up; at exit every room left is
+// deleted with its instances (the id map leaves them to the rooms).
+void Room_EmptyLiveRooms();
 
 // Starts room `index`, which must exist: a persistent room's live copy comes back, any other room is
 // copied from its template with its placed instances, carried persistent instances join, then the

@@ -69,6 +69,10 @@ void FreeTables() {
 
 }  // namespace
 
+void Room_EmptyTable() { RoomTable.SetLength(0); }
+void Room_EmptyNames() { RoomNames.SetLength(0); }
+void Room_EmptyOrder() { RoomOrder.Free(); }
+
 void Room_Init() {
     FreeTables();
     // A game loaded after another starts with the draw pass's and the GUI's defaults.

@@ -18,6 +18,11 @@ extern cARRAY_STRUCTURE<int32_t> RoomOrder;
 // Steps run so far; the frame step counts it up, Room_Free and a restart set it to 0.
 extern int32_t FrameCounter;
 
+// The engine-global rows of the room table, its names and the order: each made empty at start-up
+// and emptied at exit (the table deleting its rooms, the order freeing its storage).
+void Room_EmptyTable();
+void Room_EmptyNames();
+void Room_EmptyOrder();
 // Empties the tables (and frees what an earlier load left in them); called before the chunks are read.
 void Room_Init();
 // The ROOM reader: {count; count x entry offset (0: empty slot)}, each entry a room record. False,

@@ -35,9 +35,10 @@ struct SwitchRow {
 
 void Debug(const std::string*) {
     RunOptions.debuggerLink = true;
-    // Only when no game is known yet: a game beside the program or named earlier keeps it off.
+    // Only when no game is known yet: a game beside the program or named earlier keeps both off.
+    if (!GameFilePath.empty()) return;
+    RunOptions.overlayDebugFlags = 2;
     Physics_InstallAssertHook();
-    if (GameFilePath.empty()) RunOptions.overlayDebugFlags = 2;
 }
 void Trace(const std::string*) { VM_Switches.trace = true; }
 void VmTrace(const std::string*) { VM_Switches.vmTrace = true; }

@@ -5,9 +5,19 @@
 #include <iterator>
 
 #include "core/engine_globals.h"
+#include "graphics/surface.h"
+#include "graphics/texture_page.h"
+#include "graphics/vertex_format.h"
 #include "library/random.h"
+#include "physics/physics_fixture.h"
+#include "physics/physics_joint.h"
 #include "platform/extension.h"
+#include "resources/sprites/sprite_table.h"
+#include "room/camera_manager.h"
+#include "runner/input/gesture.h"
+#include "room/highscore.h"
 #include "room/room_switch.h"
+#include "room/room_table.h"
 #include "world/instance.h"
 #include "world/instance_array.h"
 #include "world/instance_id_map.h"
@@ -24,6 +34,8 @@ void FreeInstanceIdHash() {
     InstanceIdHash.Free();
 }
 void SeedRandom() { Random_SetSeed(0); }
+// The manager is constant-initialised empty; at exit its cameras and script instance go.
+void ResetCameras() { CameraManager.Reset(); }
 
 struct OwnedRow {
     int row;
@@ -31,36 +43,36 @@ struct OwnedRow {
     void (*release)();
 };
 
-// Rows whose owner keeps its table in a constant-initialised object of its own have no routine:
-// the object is its first state and its destructor the exit.
+// A row whose create is also its exit is made empty and emptied. Rows without a routine keep their
+// table in an object of its owner that starts in its first state and is freed by its destructor.
 constexpr OwnedRow kOwnedRows[] = {
     {kGlobalInstanceIdHash, CreateInstanceIdHash, FreeInstanceIdHash},
     {kGlobalRandom, SeedRandom, nullptr},
-    {kGlobalLiveRooms, nullptr, nullptr},
+    {kGlobalLiveRooms, Room_EmptyLiveRooms, Room_EmptyLiveRooms},
     {kGlobalFrameTimer, nullptr, nullptr},
-    {kGlobalRoomTable, nullptr, nullptr},
-    {kGlobalRoomNames, nullptr, nullptr},
-    {kGlobalRoomOrder, nullptr, nullptr},
-    {kGlobalSpriteNames, nullptr, nullptr},
+    {kGlobalRoomTable, Room_EmptyTable, Room_EmptyTable},
+    {kGlobalRoomNames, Room_EmptyNames, Room_EmptyNames},
+    {kGlobalRoomOrder, Room_EmptyOrder, Room_EmptyOrder},
+    {kGlobalSpriteNames, Sprite_CreateNameMap, Sprite_FreeNameMap},
     {kGlobalAudioTables, nullptr, nullptr},
     {kGlobalLegacySounds, nullptr, nullptr},
     {kGlobalCameras, nullptr, nullptr},
-    {kGlobalCameraManager, nullptr, nullptr},
+    {kGlobalCameraManager, nullptr, ResetCameras},
     {kGlobalRenderState, nullptr, nullptr},
     {kGlobalSoundHardware, nullptr, nullptr},
     {kGlobalCodePreparation, nullptr, nullptr},
     {kGlobalLayerPools, nullptr, nullptr},
     {kGlobalPendingLists, PendingLists_Reset, PendingLists_Reset},
-    {kGlobalPersistentInstances, nullptr, PersistentCarry_FreeAll},
-    {kGlobalExtensionTable, nullptr, Extension_FreeAll},
-    {kGlobalFixtureHash, nullptr, nullptr},
-    {kGlobalSurfaceHash, nullptr, nullptr},
-    {kGlobalHighscoreTexts, nullptr, nullptr},
-    {kGlobalRenderTargets, nullptr, nullptr},
-    {kGlobalVertexFormatHash, nullptr, nullptr},
-    {kGlobalGestureLists, nullptr, nullptr},
+    {kGlobalPersistentInstances, PersistentCarry_FreeAll, PersistentCarry_FreeAll},
+    {kGlobalExtensionTable, Extension_FreeAll, Extension_FreeAll},
+    {kGlobalFixtureHash, PhysicsFixture_CreateTable, PhysicsFixture_FreeTable},
+    {kGlobalSurfaceHash, Surface_CreateTable, Surface_FreeTable},
+    {kGlobalHighscoreTexts, Highscore_CreateTexts, nullptr},
+    {kGlobalRenderTargets, Textures_DiscardTargets, nullptr},
+    {kGlobalVertexFormatHash, VertexFormat_CreateTable, VertexFormat_FreeTable},
+    {kGlobalGestureLists, Gesture_EmptyLists, Gesture_EmptyLists},
     {kGlobalFrustumPlanes, nullptr, nullptr},
-    {kGlobalJointHash, nullptr, nullptr},
+    {kGlobalJointHash, PhysicsJoint_CreateTable, PhysicsJoint_FreeTable},
 };
 
 // The core owns the other six: slot flags, object table, collector records, name arrays, consoles.

@@ -33,6 +33,9 @@ enum class GpuFormat : uint32_t {
     D16 = 80,
     R16F = 111,  // one half float; green, blue and alpha read as 1
     R32F = 114,  // one float; green, blue and alpha read as 1
+    // "DXT5": block-compressed colour with alpha. Uploads are A8R8G8B8 words, which the device
+    // compresses; made only where GpuCaps::compressedTextures says so, never a render target.
+    DXT5 = 0x35545844,
 };
 
 enum class GpuPrimitive : uint32_t {
@@ -129,6 +132,7 @@ struct GpuCaps {
     uint32_t multisampleLevels = 0;  // bit n set when n samples are supported (n = 2, 4, 8, 16)
     int maxActiveLights = 8;
     bool texturesReadable = true;  // a texture's surface reads back what was uploaded into it
+    bool compressedTextures = false;  // DXT5 textures can be made
 };
 
 struct GpuAdapterInfo {

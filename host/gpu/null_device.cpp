@@ -53,6 +53,7 @@ public:
         GpuCaps caps;
         caps.multisampleLevels = (1u << 2) | (1u << 4);
         caps.texturesReadable = false;
+        caps.compressedTextures = true;
         return caps;
     }
     bool GetAdapterInfo(GpuAdapterInfo* out) override {

@@ -157,6 +157,7 @@ bool COpenGLDevice::Start(const GpuDeviceParams& params, std::string* whyNot) {
     glGetIntegerv(GL_MAX_DRAW_BUFFERS, &drawBuffers);
     glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
     caps_.numSimultaneousRTs = std::min({int(drawBuffers), int(attachments), 4});
+    caps_.compressedTextures = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
     GLint viewportDims[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewportDims);
     maxViewport_[0] = viewportDims[0];

@@ -17,6 +17,8 @@ constexpr GlFormatInfo kFormats[] = {
     {GpuFormat::D16, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, 2, GlFormatKind::Depth},
     {GpuFormat::D24S8, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 4, GlFormatKind::DepthStencil},
     {GpuFormat::D32, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 4, GlFormatKind::Depth},
+    // Uploaded as BGRA bytes; the driver compresses them.
+    {GpuFormat::DXT5, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, GL_BGRA, GL_UNSIGNED_BYTE, 4, GlFormatKind::Colour},
 };
 
 // Direct3D texture addresses 1..5: wrap, mirror, clamp, border, mirror once.
@@ -60,6 +62,8 @@ const GlFormatInfo* GlFormat_Find(GpuFormat format) {
 GpuTexture COpenGLDevice::CreateTexture(int width, int height, int levels, bool renderTarget, GpuFormat format) {
     const GlFormatInfo* info = GlFormat_Find(format);
     if (!info) return Fail(GpuTexture{}, "unsupported texture format", kGpuErrInvalidCall);
+    if (format == GpuFormat::DXT5 && (renderTarget || !caps_.compressedTextures))
+        return Fail(GpuTexture{}, "no compressed textures here", kGpuErrInvalidCall);
     if (width <= 0 || height <= 0 || width > caps_.maxTextureWidth || height > caps_.maxTextureHeight)
         return Fail(GpuTexture{}, "bad texture size");
     int maxLevels = 1;

@@ -70,6 +70,12 @@ bool Sprite_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
     return true;
 }
 
+void Sprite_CreateNameMap() {
+    if (!SpriteTable.nameMap.entries) SpriteTable.nameMap.Init(kSpriteNameMapCapacity);
+}
+
+void Sprite_FreeNameMap() { SpriteTable.nameMap.Free(); }
+
 void Sprite_ResetTable() {
     FreeSlots(SpriteTable.objects, SpriteTable.names, SpriteTable.count);
     SpriteTable.objects = nullptr;

@@ -19,6 +19,11 @@ extern SpriteTableData SpriteTable;
 
 constexpr int32_t kSpriteNameMapCapacity = 128;
 
+// The engine-global row of the name map: made with its 128 entries at start-up, its entries freed
+// at exit (the names are the sprite table's).
+void Sprite_CreateNameMap();
+void Sprite_FreeNameMap();
+
 // The SPRT reader: (chunk data, chunk size, container base), checked against the loaded block.
 // Replaces the table whole; false, with the table left empty and the reason given to
 // GameData_Refuse, when any count, offset, entry, name, frame entry or packed mask does not lie

@@ -68,11 +68,19 @@ void Spawn(ParticleSystem& s, float x, float y, int32_t type, int32_t n) {
     if (n > 0) Append(s, x, y, type, n);
 }
 
-// Age and spawn. Particles spawned here are first visited by the next pass, so types that spawn
-// each other always finish it. Then the dead are removed, keeping the order.
+// Age and spawn, in index order with the count read again before every particle, so particles spawned
+// here are visited in the same pass. Spawns land at the end, so each run of new particles is the
+// generation the run before it made; past the bound the newest wait for the next pass. Then the dead
+// are removed, keeping the order.
 void AgeAndSpawn(ParticleSystem& s) {
-    const int32_t visited = s.count;
-    for (int32_t i = 0; i < visited; ++i) {
+    int32_t generationEnd = s.count;
+    int32_t generation = 0;
+    for (int32_t i = 0; i < s.count; ++i) {
+        if (i == generationEnd) {
+            if (++generation > kParticleSpawnGenerations) break;
+            generationEnd = s.count;
+        }
+        // The reference is not used after a spawn, which may move the array.
         Particle& p = s.particles[i];
         ++p.age;
         const ParticleType* t = ParticleType_Get(p.type);

@@ -8,6 +8,9 @@
 
 constexpr int32_t kParticleShapeCount = 14;
 constexpr float kParticleNoDepth = -1e9f;
+// One step visits the particles its own spawns made, and theirs, down to this many generations; the
+// particles of the generation after wait for the next step, so spawns that never end still finish it.
+constexpr int32_t kParticleSpawnGenerations = 64;
 
 struct ParticleType {
     int32_t sprite;

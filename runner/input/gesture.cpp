@@ -212,6 +212,12 @@ void Gesture_ProcessFrame() {
     Gesture_DetectRotate(now);
 }
 
+void Gesture_EmptyLists() {
+    std::vector<std::unique_ptr<FingerTracker>>().swap(Gestures.trackers);
+    std::vector<std::unique_ptr<CGesture>>().swap(Gestures.gestures);
+    std::vector<GestureEvent>().swap(Gestures.queue);
+}
+
 void Gesture_Shutdown() {
     ClearQueue();
     Gestures.trackers.clear();

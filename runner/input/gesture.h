@@ -40,6 +40,9 @@ struct GestureEvent {
 
 // The frame's gesture step; nothing while rooms have no layers.
 void Gesture_ProcessFrame();
+// The engine-global row of the trackers, gestures and queued events: made empty at start-up and
+// emptied, storage and all, at exit; the queued events' maps are the data structures' to free.
+void Gesture_EmptyLists();
 // Deletes every tracker, gesture and queued event, and puts the tuning back to its defaults.
 void Gesture_Shutdown();
 // The events of the last step, in queue order (they live until the next step).

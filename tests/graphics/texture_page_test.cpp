@@ -23,6 +23,7 @@ class TexturePageTest : public GraphicsTest {
 protected:
     void TearDown() override {
         TexturePages.onDemand = false;
+        TexturePages.compress = false;
         GraphicsTest::TearDown();
     }
     static std::vector<uint8_t> Raw(uint32_t w, uint32_t h, uint32_t kind, const std::vector<uint8_t>& pixels) {
@@ -153,6 +154,48 @@ TEST_F(TexturePageTest, PagesDecodedAheadHoldTheSamePixelsAndABrokenImageStillFa
     Textures_DecodeAhead(data.data(), sizes.data(), files.size());
     EXPECT_EQ(pages(), serial);
     Textures_DropDecodedAhead();
+}
+
+// "-compresstextures" compresses the pages of image files, also those made on first use, and only
+// those; such a page keeps its pixels for reads.
+TEST_F(TexturePageTest, CompressionTakesImageFilesOnly) {
+    PngFixture png;
+    png.width = 8, png.height = 4, png.colourType = 6;  // RGBA
+    png.rows.assign(8 * 4 * 4, 0x60);
+    const Bytes file = Fixture_Png(png);
+    const std::string dxt5 = std::to_string(uint32_t(GpuFormat::DXT5)) + " ->";
+    const auto made = [&](const std::string& what) {
+        for (const std::string& call : Calls())
+            if (call.rfind("CreateTexture", 0) == 0 && call.find(what) != std::string::npos) return true;
+        return false;
+    };
+    for (bool onDemand : {false, true}) {
+        SCOPED_TRACE(onDemand ? "on demand" : "at once");
+        TexturePages.onDemand = onDemand;
+        TexturePages.compress = true;
+        TextureImageInfo info;
+        Calls().clear();
+        TexturePage* page = Textures_CreateFromImage(file.data(), file.size(), &info, 6);
+        ASSERT_NE(page, nullptr);
+        Textures_EnsureCreated(page);
+        EXPECT_TRUE(made("CreateTexture 8 4 1 0 " + dxt5));
+        if (!onDemand) {
+            ASSERT_NE(page->texels, nullptr);
+            EXPECT_EQ(page->texels[0], 0x60606060u);
+        }
+        Textures_FreePage(page);
+
+        // Pages of pixels and targets are never compressed, nor image files with the switch off.
+        Calls().clear();
+        page = Textures_CreatePage(4, 4, 0, kTexturePageKindARGB);
+        Textures_EnsureCreated(page);
+        Textures_FreePage(page);
+        TexturePages.compress = false;
+        page = Textures_CreateFromImage(file.data(), file.size(), &info, 6);
+        Textures_EnsureCreated(page);
+        Textures_FreePage(page);
+        EXPECT_FALSE(made(dxt5));
+    }
 }
 
 TEST_F(TexturePageTest, BindingCountsChangesAndIgnoresBadStages) {

@@ -56,6 +56,22 @@ TEST_F(OpenGlTextures, EachFormatReadsAsDirect3DDoes) {
     }
 }
 
+// The device compresses what it is given: colours close to it, never a render target.
+TEST_F(OpenGlTextures, CompressedTexturesHoldAnApproximationOfTheirUpload) {
+    if (!device->GetCaps().compressedTextures) GTEST_SKIP() << "no compressed textures on this device";
+    EXPECT_FALSE(device->CreateTexture(8, 8, 1, true, GpuFormat::DXT5));
+    GpuTexture texture = device->CreateTexture(8, 8, 1, false, GpuFormat::DXT5);
+    ASSERT_TRUE(texture) << device->LastError();
+    std::vector<uint32_t> pixels(64);
+    for (int i = 0; i < 64; ++i) pixels[size_t(i)] = i % 8 < 4 ? 0xFFC02010u : 0x80103070u;
+    ASSERT_TRUE(device->UpdateTexture(texture, 0, 0, 0, 8, 8, pixels.data(), 32)) << device->LastError();
+    SelectTexture();
+    DrawTextured(texture);
+    EXPECT_TRUE(PixelNear(Probe(8, 32), 0xFFC02010u, 8));
+    EXPECT_TRUE(PixelNear(Probe(56, 32), 0x80103070u, 8));
+    device->ReleaseTexture(texture);
+}
+
 TEST_F(OpenGlTextures, UpdatesTakeAPitchAndStayInside) {
     GpuTexture texture = device->CreateTexture(4, 4, 1, false, GpuFormat::A8R8G8B8);
     ASSERT_TRUE(texture);

@@ -58,6 +58,12 @@ TEST_F(JsonBuiltins, DecodeThenEncode) {
         {R"([1, "x)", "-1"},
         {R"({"a":"\q"})", "-1"},
         {"[1,2", R"({ "default": "[1,2" })"},
+        // A raw control character inside a string parses in no wrapping; between tokens it is space.
+        {"[1,\n1\n,1", "-1"},
+        {"{\"d\":\"a\tb\"}", "-1"},
+        {"a\nb", "-1"},
+        {"{\"d\":\n\"ab\"}\n", R"({ "d": "ab" })"},
+        {"{ 'd' :\n'ab' }", R"({ "d": "ab" })"},
         {"", R"({ "default": "" })"},
     };
     for (const auto& c : cases) EXPECT_EQ(RoundTrip(S(c.text)), c.json) << c.text;

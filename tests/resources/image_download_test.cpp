@@ -4,10 +4,13 @@
 #include <png.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
 
+#include "core/console.h"
 #include "graphics/texture_slots.h"
 #include "library/ds/ds_map.h"
 #include "library/file_builtins.h"
@@ -109,6 +112,26 @@ TEST_F(ImageDownload, BackgroundsToo) {
     AwaitEvents(1);
     EXPECT_EQ(Events[0].keys.at("id"), std::to_string(index));
     EXPECT_EQ(Background_Get(index)->GetWidth(), 12);
+}
+
+// A download that fails says why on the debug console, although no HTTP built-in ran before it.
+TEST_F(ImageDownload, AFailedDownloadPrintsItsError) {
+    const std::string log = root + "/debug.log";
+    Console_SetLogFile(TConsole::kDebugLog, log.c_str());
+    HttpErrorLogging = false;
+    const std::string refused = "http://127.0.0.1:" + std::to_string(LoopbackHttp::RefusedPort()) + "/pic.png";
+    const int32_t sprite = Sprite_Add(refused.c_str(), 1, false, false, false, true, 0, 0);
+    const int32_t background = Background_Add(refused.c_str(), false, false, true);
+    ASSERT_GE(sprite, 0);
+    ASSERT_GE(background, 0);
+    AwaitEvents(2);
+    Console_SetLogFile(TConsole::kDebugLog, nullptr);
+    std::ifstream in(log, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t lines = 0;
+    for (size_t at = text.find("HttpError:"); at != std::string::npos; at = text.find("HttpError:", at + 1)) ++lines;
+    EXPECT_EQ(lines, 2u) << text;
+    for (const Loaded& e : Events) EXPECT_EQ(e.keys.at("status"), "-1");
 }
 
 }  // namespace

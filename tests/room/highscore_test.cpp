@@ -34,6 +34,7 @@ protected:
     void SetUp() override {
         TempRoot::SetUp();
         HighscoreTable = HighscoreTableData{};
+        Highscore_CreateTexts();
         Highscore_Reset();
     }
     void TearDown() override {

@@ -9,6 +9,7 @@
 #include "graphics/colour.h"
 #include "graphics/draw_colour.h"
 #include "graphics/draw_primitives.h"
+#include "room/extension_hooks.h"
 #include "room/sound_hooks.h"
 #include "tests/room/room_fixture.h"
 
@@ -132,15 +133,30 @@ TEST_F(RoomSwitch, EndingTheGameRunsRoomEndThenCleanUpOfPersistentThenGameEnd) {
     Game_Restart();
     Log.clear();
     Room_SoundHooks.stopAllSounds = [] { Log.push_back("stopsounds"); };
+    Room_ExtensionHooks.runFinalFunctions = [] {
+        Log.push_back("final");
+        return true;
+    };
     Game_End();
-    Room_SoundHooks = RoomSoundHooks();
     const Strings expected = {"roomend:100001", "roomend:100002", "cleanup:100002", "gameend:100001", "gameend:100002",
-                              "stopsounds"};
+                              "final", "stopsounds"};
     EXPECT_EQ(Log, expected);
     EXPECT_EQ(LiveRooms.GetLength(), 0);
     EXPECT_EQ(CurrentRoom, nullptr);
     // Nothing is left to carry the persistent instance into.
     EXPECT_EQ(PersistentCarry.count, 0);
+
+    // A failing finalization skips the resets: the sounds play on.
+    Game_Restart();
+    Log.clear();
+    Room_ExtensionHooks.runFinalFunctions = [] {
+        Log.push_back("final");
+        return false;
+    };
+    Game_End();
+    EXPECT_EQ(Log.back(), "final");
+    Room_SoundHooks = RoomSoundHooks();
+    Room_ExtensionHooks = RoomExtensionHooks();
 }
 
 TEST_F(RoomSwitch, RestartStartsTheFirstRoomAfreshWithGameStart) {

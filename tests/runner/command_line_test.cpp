@@ -16,6 +16,7 @@
 #include "graphics/vertex_batch.h"
 #include "library/dll_functions.h"
 #include "library/ini_file.h"
+#include "physics/physics_world.h"
 #include "runner/startup.h"
 
 namespace {
@@ -115,6 +116,7 @@ TEST_F(CommandLineTest, EverySwitchSetsItsOption) {
 }
 
 TEST_F(CommandLineTest, DebugIsIgnoredOnceAGameIsKnown) {
+    Physics_AssertHookInstalled = false;
     GameFilePath = "/prog/data.win";  // "data.win" beside the program
     Runner_ParseCommandLine("-debug");
     EXPECT_EQ(RunOptions.overlayDebugFlags, 0);
@@ -122,6 +124,12 @@ TEST_F(CommandLineTest, DebugIsIgnoredOnceAGameIsKnown) {
     Runner_ParseCommandLine("-game other.win -debug");
     EXPECT_EQ(RunOptions.overlayDebugFlags, 0);
     EXPECT_EQ(GameFilePath, "other.win");
+    EXPECT_FALSE(Physics_AssertHookInstalled);
+    GameFilePath.clear();
+    Runner_ParseCommandLine("-debug");
+    EXPECT_EQ(RunOptions.overlayDebugFlags, 2);
+    EXPECT_TRUE(Physics_AssertHookInstalled);
+    Physics_AssertHookInstalled = false;
 }
 
 TEST_F(CommandLineTest, EachParseStartsFromTheDefaults) {

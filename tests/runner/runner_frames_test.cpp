@@ -31,13 +31,14 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 
-    ProcessRun Play(const FormWriter& game) {
+    ProcessRun Play(const FormWriter& game, std::vector<std::string> switches = {}) {
         const std::string path = folder + "game.win";
         const std::vector<uint8_t> bytes = game.Build();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("XDG_DATA_HOME", folder.c_str(), 1);
-        return ProcessRun_Start(RUNNER_EXECUTABLE, {"-game", path}, folder, std::chrono::seconds(120));
+        switches.insert(switches.begin(), {"-game", path});
+        return ProcessRun_Start(RUNNER_EXECUTABLE, switches, folder, std::chrono::seconds(120));
     }
 
     // The picture the game saved into its save area ("game" is the writer's project name).
@@ -85,10 +86,9 @@ void OneRoom(FormWriter& game, std::vector<FormEvent> events) {
     game.header.lastInstanceId = 100001;
 }
 
-// A particle of the square shape, whose name an image of the game data carries, and one of the
-// disk: the square draws the image, the disk its built-in shape. The scene and its picture are the
-// ones the in-process particle test draws.
-TEST_F(RunnerFrames, ParticlesOfAShapeNamedByAnEmbeddedImageDrawTheImage) {
+// The particle scene below: a square-shape particle drawing the game's image of that name and a
+// disk particle, the picture saved as "frame.png".
+FormWriter EmbeddedShapeScene() {
     FormWriter game;
     PngFixture png;
     png.width = png.height = 8;
@@ -165,6 +165,14 @@ TEST_F(RunnerFrames, ParticlesOfAShapeNamedByAnEmbeddedImageDrawTheImage) {
     )", &game.stringTable));
     OneRoom(game, {{0, 0, 0}, {8, 0, 1}});
 
+    return game;
+}
+
+// A particle of the square shape, whose name an image of the game data carries, and one of the
+// disk: the square draws the image, the disk its built-in shape. The scene and its picture are the
+// ones the in-process particle test draws.
+TEST_F(RunnerFrames, ParticlesOfAShapeNamedByAnEmbeddedImageDrawTheImage) {
+    const FormWriter game = EmbeddedShapeScene();
     const ProcessRun r = Play(game);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::vector<uint32_t> pixels = SavedFrame("frame.png");
@@ -339,6 +347,124 @@ TEST_F(RunnerFrames, TheApplicationSurfaceReadAfterFramesDrawnStraightIntoTheWin
     EXPECT_NE(r.out.find("draw 255\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("background 2.10538e+06\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("step 255\n"), std::string::npos) << r.out;
+}
+
+// With "-compresstextures" the image's page is compressed: the same picture within the
+// compression's error.
+TEST_F(RunnerFrames, ACompressedImagePageDrawsCloseToTheImage) {
+    const ProcessRun r = Play(EmbeddedShapeScene(), {"-compresstextures"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<uint32_t> pixels = SavedFrame("frame.png");
+    ASSERT_EQ(pixels.size(), size_t(kSize * kSize)) << r.out << r.err;
+    EXPECT_TRUE(PixelNear(pixels[12 * kSize + 9], 0xFFFF0000u, 8)) << std::hex << pixels[12 * kSize + 9];
+    EXPECT_TRUE(PixelNear(pixels[12 * kSize + 14], 0xFF0000FFu, 8)) << std::hex << pixels[12 * kSize + 14];
+}
+
+// Once per step after the Step events, a life-1 particle dies into a life-1 particle that dies in
+// the same pass, so nothing is left; a type that dies into itself for ever still lets each frame end.
+TEST_F(RunnerFrames, ParticlesSpawnedInAStepLiveOnlyTheirLifeAndEndlessSpawnsEndEachFrame) {
+    FormWriter game;
+    game.codes.push_back(GameCode("scene_create", R"(
+        pushi 0
+        pop.v.i global.steps
+        call.i part_system_create 0
+        pop.v.v global.ps
+        call.i part_system_create 0
+        pop.v.v global.endless
+        call.i part_type_create 0
+        pop.v.v global.parent
+        call.i part_type_create 0
+        pop.v.v global.child
+        call.i part_type_create 0
+        pop.v.v global.self
+        pushi 1
+        conv.i.v
+        pushi 1
+        conv.i.v
+        push.v global.parent
+        call.i part_type_life 3
+        popz.v
+        pushi 1
+        conv.i.v
+        pushi 1
+        conv.i.v
+        push.v global.child
+        call.i part_type_life 3
+        popz.v
+        pushi 1
+        conv.i.v
+        pushi 1
+        conv.i.v
+        push.v global.self
+        call.i part_type_life 3
+        popz.v
+        push.v global.child
+        pushi 1
+        conv.i.v
+        push.v global.parent
+        call.i part_type_death 3
+        popz.v
+        push.v global.self
+        pushi 1
+        conv.i.v
+        push.v global.self
+        call.i part_type_death 3
+        popz.v
+        pushi 1
+        conv.i.v
+        push.v global.parent
+        pushi 10
+        conv.i.v
+        pushi 10
+        conv.i.v
+        push.v global.ps
+        call.i part_particles_create 5
+        popz.v
+        pushi 1
+        conv.i.v
+        push.v global.self
+        pushi 10
+        conv.i.v
+        pushi 10
+        conv.i.v
+        push.v global.endless
+        call.i part_particles_create 5
+        popz.v
+    )", &game.stringTable));
+    game.codes.push_back(GameCode("scene_step", R"(
+        push.v global.steps
+        pushi 1
+        add.i.v
+        pop.v.v global.steps
+        push.s "count "
+        conv.s.v
+        push.v global.ps
+        call.i part_particles_count 1
+        call.i string 1
+        add.v.v
+        push.s " "
+        conv.s.v
+        add.v.v
+        push.v global.endless
+        call.i part_particles_count 1
+        call.i string 1
+        add.v.v
+        call.i show_debug_message 1
+        popz.v
+        push.v global.steps
+        pushi 3
+        set.i.v eq
+        bf done
+        call.i game_end 0
+        popz.v
+    done:
+    )", &game.stringTable));
+    OneRoom(game, {{0, 0, 0}, {3, 0, 1}});
+
+    const ProcessRun r = Play(game);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // The Step events print before the frame's update: its first line shows the particles made.
+    EXPECT_NE(r.out.find("count 1 1\ncount 0 1\ncount 0 1\n"), std::string::npos) << r.out << r.err;
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST_F(Particles, SpawnRules) {
     };
     const Case kCases[] = {
         {"life 0 dies at the first step and leaves its death particles", 0, 0, 3, false, 2, 1, 6},
-        {"two step particles a step, each first aged in the next pass", 10, 2, 0, false, 1, 3, 7},
+        {"two step particles a step", 10, 2, 0, false, 1, 3, 7},
         {"a type that steps itself spawns nothing", 10, 1, 0, true, 3, 2, 3},
         {"death number -4: about one in four", 1, 0, -4, false, 4000, 1, 1000},
     };
@@ -163,20 +163,61 @@ TEST_F(Particles, SpawnRules) {
     }
 }
 
-TEST_F(Particles, TypesThatSpawnEachOtherFinishEveryPass) {
+TEST_F(Particles, ParticlesSpawnedInAPassAreAgedAndMovedInThatStep) {
+    const int32_t system = ParticleSystem_Create(-1, true);
+    const int32_t parent = ParticleType_Create(), child = ParticleType_Create(), grandchild = ParticleType_Create();
+    // A life-1 particle that dies into a life-1 particle, which dies into one that lives on.
+    ParticleType_SetLife(parent, 1, 1);
+    ParticleType_SetDeath(parent, 1, child);
+    ParticleType_SetLife(child, 1, 1);
+    ParticleType_SetDeath(child, 1, grandchild);
+    ParticleType_SetLife(grandchild, 10, 10);
+    ParticleType_SetSpeed(grandchild, 2, 2, 0, 0);
+    ParticleSystem_CreateParticles(system, 5, 0, parent, 1);
+    ParticleSystem_Update(system);
+    ASSERT_EQ(ParticleSystem_Count(system), 1);
+    EXPECT_EQ(At(system, 0).type, grandchild);
+    EXPECT_EQ(At(system, 0).age, 1);
+    EXPECT_EQ(At(system, 0).x, 7.0f);
+
+    // Without the grandchild the chain ends in the same pass: nothing is left.
+    ParticleType_SetDeath(child, 0, grandchild);
+    ParticleSystem_ClearParticles(system);
+    ParticleSystem_CreateParticles(system, 0, 0, parent, 3);
+    ParticleSystem_Update(system);
+    EXPECT_EQ(ParticleSystem_Count(system), 0);
+}
+
+TEST_F(Particles, SpawnsWithoutEndStopAfterTheirGenerationBound) {
     const int32_t system = ParticleSystem_Create(-1, true);
     const int32_t a = ParticleType_Create(), b = ParticleType_Create(), c = ParticleType_Create();
     ParticleType_SetStep(a, 1, b);
     ParticleType_SetStep(b, 1, a);
-    // Life 1 with itself as death type: each dies in the pass after its birth and leaves one more.
+    // Life 1 with itself as death type: each dies and leaves one more, for ever.
     ParticleType_SetLife(c, 1, 1);
     ParticleType_SetDeath(c, 1, c);
     ParticleSystem_CreateParticles(system, 0, 0, a, 1);
     ParticleSystem_CreateParticles(system, 0, 0, c, 1);
-    for (int step = 1; step <= 5; ++step) {
+    // Each a or b of a pass starts a chain of one particle a generation up to the bound, the last
+    // generation waiting; of the c chain only the newest, unvisited one is left.
+    int64_t chains = 1;
+    for (int step = 1; step <= 3; ++step) {
         ParticleSystem_Update(system);
-        EXPECT_EQ(ParticleSystem_Count(system), (1 << step) + 1) << step;
+        chains *= kParticleSpawnGenerations + 2;
+        EXPECT_EQ(ParticleSystem_Count(system), chains + 1) << step;
     }
+
+    // Spawns that double every generation stop at the system's bound and still finish each pass.
+    const int32_t d = ParticleType_Create(), e = ParticleType_Create();
+    ParticleType_SetStep(d, 2, e);
+    ParticleType_SetStep(e, 2, d);
+    ParticleSystem_ClearParticles(system);
+    ParticleSystem_CreateParticles(system, 0, 0, d, 1);
+    ParticleSystem_Update(system);
+    EXPECT_EQ(ParticleSystem_Count(system), 1 << 21);
+    ParticleSystem_Update(system);
+    EXPECT_EQ(ParticleSystem_Count(system), 1 << 21);
+    ParticleSystem_Destroy(system);
 }
 
 TEST_F(Particles, DestroyedTypesLeaveTheirParticlesAgingUntilANewTypeTakesThemOver) {
