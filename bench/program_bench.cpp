@@ -1,0 +1,676 @@
+// bench/program_bench.cpp: whole programs in bytecode beside their Lua 5.4 twins: text scanning, a word count in a map, calls that take four arguments, a sieve, a recursive quicksort.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "core/builtin_registry.h"
+#include "core/code.h"
+#include "core/compiled_code.h"
+#include "core/runner_settings.h"
+#include "core/script.h"
+#include "runner/game_loader.h"
+#include "runner/variable_catalogue.h"
+#include "tools/packer/bytecode_assembler.h"
+#include "tools/packer/formwriter.h"
+#include "vm/vm_interpreter.h"
+
+namespace {
+
+// Each program is written the way a compiler emits it: arguments converted to values before a
+// call, a loop's test re-evaluated each round. Both sides compute the same checksum; both are timed
+// in process CPU seconds around the work (Lua by os.clock()), so start-up is not counted and other
+// work on a shared machine counts less than in wall time.
+
+// ---- Text: every character hashed through ord(string_char_at(t, i)), then split at spaces ----------
+const char* kScan = R"(
+    push.i 700
+    conv.i.v
+    push.s "the quick brown fox jumps over the lazy dog "
+    conv.s.v
+    call.i string_repeat 2
+    pop.v.v local.t
+    push.d 0
+    pop.v.d local.h
+    pushi 0
+    pop.v.i local.r
+round:
+    pushi 1
+    pop.v.i local.i
+scan:
+    push.l local.h
+    pushi 31
+    mul.i.v
+    push.l local.i
+    push.l local.t
+    call.i string_char_at 2
+    call.i ord 1
+    add.v.v
+    push.i 1000003
+    mod.i.v
+    pop.v.v local.h
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.l local.t
+    call.i string_length 1
+    set.v.v le
+    bt scan
+    push.l local.r
+    pushi 1
+    add.i.v
+    pop.v.v local.r
+    push.l local.r
+    pushi 3
+    set.i.v lt
+    bt round
+    push.l local.t
+    pop.v.v local.s
+    pushi 0
+    pop.v.i local.w
+split:
+    push.l local.s
+    push.s " "
+    conv.s.v
+    call.i string_pos 2
+    pop.v.v local.p
+    push.l local.p
+    pushi 0
+    set.i.v eq
+    bt done
+    push.l local.w
+    pushi 1
+    add.i.v
+    pop.v.v local.w
+    push.l local.s
+    call.i string_length 1
+    push.l local.p
+    sub.v.v
+    push.l local.p
+    pushi 1
+    add.i.v
+    push.l local.s
+    call.i string_copy 3
+    pop.v.v local.s
+    b split
+done:
+    push.l local.h
+    push.i 10000
+    mul.i.v
+    push.l local.w
+    add.v.v
+    ret.v
+)";
+const char* kScanLua = R"(
+local t0 = os.clock()
+local t = string.rep("the quick brown fox jumps over the lazy dog ", 700)
+local h = 0
+for r = 1, 3 do
+  local i = 1
+  while i <= #t do h = (h * 31 + string.byte(string.sub(t, i, i))) % 1000003 i = i + 1 end
+end
+local s, w = t, 0
+while true do
+  local p = string.find(s, " ", 1, true)
+  if not p then break end
+  w = w + 1
+  s = string.sub(s, p + 1, p + (#s - p))
+end
+io.write(os.clock() - t0, " ", h * 10000 + w, "\n")
+)";
+
+// ---- 10^6 words counted in a map: exists, then find and replace, or add -----------------------------
+const char* kWords = R"(
+    pushi 0
+    pop.v.i local.a
+    pushi 0
+    pop.v.i local.k
+fill:
+    push.s "w"
+    push.l local.k
+    call.i string 1
+    add.v.s
+    push.l local.k
+    conv.v.i
+    pop.v.v local.a[]
+    push.l local.k
+    pushi 1
+    add.i.v
+    pop.v.v local.k
+    push.l local.k
+    push.i 1000
+    set.i.v lt
+    bt fill
+    call.i ds_map_create 0
+    pop.v.v local.m
+    pushi 0
+    pop.v.i local.i
+count:
+    push.l local.i
+    pushi 7
+    mul.i.v
+    push.i 1000
+    mod.i.v
+    conv.v.i
+    push.v local.a[]
+    pop.v.v local.w
+    push.l local.w
+    push.l local.m
+    call.i ds_map_exists 2
+    conv.v.b
+    bf add
+    push.l local.w
+    push.l local.m
+    call.i ds_map_find_value 2
+    pushi 1
+    add.i.v
+    push.l local.w
+    push.l local.m
+    call.i ds_map_replace 3
+    popz.v
+    b next
+add:
+    pushi 1
+    conv.i.v
+    push.l local.w
+    push.l local.m
+    call.i ds_map_add 3
+    popz.v
+next:
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.i 1000000
+    set.i.v lt
+    bt count
+    push.d 0
+    pop.v.d local.s
+    pushi 0
+    pop.v.i local.k
+sum:
+    push.l local.s
+    push.l local.k
+    conv.v.i
+    push.v local.a[]
+    push.l local.m
+    call.i ds_map_find_value 2
+    push.l local.k
+    pushi 1
+    add.i.v
+    mul.v.v
+    add.v.v
+    pop.v.v local.s
+    push.l local.k
+    pushi 1
+    add.i.v
+    pop.v.v local.k
+    push.l local.k
+    push.i 1000
+    set.i.v lt
+    bt sum
+    push.l local.m
+    call.i ds_map_destroy 1
+    popz.v
+    push.l local.s
+    ret.v
+)";
+const char* kWordsLua = R"(
+local t0 = os.clock()
+local a = {}
+for k = 0, 999 do a[k] = "w" .. k end
+local m = {}
+for i = 0, 999999 do
+  local w = a[(i * 7) % 1000]
+  if m[w] ~= nil then m[w] = m[w] + 1 else m[w] = 1 end
+end
+local s = 0
+for k = 0, 999 do s = s + m[a[k]] * (k + 1) end
+io.write(os.clock() - t0, " ", s, "\n")
+)";
+
+// ---- 10^6 calls of a script of four arguments: h = (h * 31 + i) mod 1000003 -------------------------
+const char* kCallsMain = R"(
+    push.d 0
+    pop.v.d local.h
+    pushi 0
+    pop.v.i local.i
+top:
+    push.i 1000003
+    conv.i.v
+    pushi 31
+    conv.i.v
+    push.l local.i
+    push.l local.h
+    call.i step 4
+    pop.v.v local.h
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.i 1000000
+    set.i.v lt
+    bt top
+    push.l local.h
+    ret.v
+)";
+const char* kCallsScript = R"(
+    push.v arg.0
+    push.v arg.2
+    mul.v.v
+    push.v arg.1
+    add.v.v
+    push.v arg.3
+    mod.v.v
+    ret.v
+)";
+const char* kCallsLua = R"(
+local function step(a, b, c, d) return (a * c + b) % d end
+local t0 = os.clock()
+local h = 0
+for i = 0, 999999 do h = step(h, i, 31, 1000003) end
+io.write(os.clock() - t0, " ", h, "\n")
+)";
+
+// ---- The primes up to 10^6 by a sieve in a local array -----------------------------------------------
+const char* kSieve = R"(
+    push.i 1000000
+    pop.v.i local.n
+    pushi 0
+    pop.v.i local.a
+    pushi 0
+    pop.v.i local.i
+fill:
+    pushi 1
+    conv.i.v
+    push.l local.i
+    conv.v.i
+    pop.v.v local.a[]
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.l local.n
+    set.v.v le
+    bt fill
+    pushi 0
+    pop.v.i local.c
+    pushi 2
+    pop.v.i local.i
+outer:
+    push.l local.i
+    conv.v.i
+    push.v local.a[]
+    pushi 0
+    set.i.v ne
+    bf skip
+    push.l local.c
+    pushi 1
+    add.i.v
+    pop.v.v local.c
+    push.l local.i
+    push.l local.i
+    mul.v.v
+    pop.v.v local.j
+inner:
+    push.l local.j
+    push.l local.n
+    set.v.v le
+    bf skip
+    pushi 0
+    conv.i.v
+    push.l local.j
+    conv.v.i
+    pop.v.v local.a[]
+    push.l local.j
+    push.l local.i
+    add.v.v
+    pop.v.v local.j
+    b inner
+skip:
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.l local.n
+    set.v.v le
+    bt outer
+    push.l local.c
+    ret.v
+)";
+const char* kSieveLua = R"(
+local t0 = os.clock()
+local n = 1000000
+local a = {}
+for i = 0, n do a[i] = 1 end
+local c = 0
+for i = 2, n do
+  if a[i] ~= 0 then
+    c = c + 1
+    local j = i * i
+    while j <= n do a[j] = 0 j = j + i end
+  end
+end
+io.write(os.clock() - t0, " ", c, "\n")
+)";
+
+// ---- 300,000 pseudo-random numbers in a global array sorted by a recursive script --------------------
+const char* kSortMain = R"(
+    push.i 300000
+    pop.v.i local.n
+    pushi 0
+    pop.v.i global.a
+    pushi 1
+    pop.v.i local.x
+    pushi 0
+    pop.v.i local.i
+fill:
+    push.l local.x
+    push.i 16807
+    mul.i.v
+    push.i 2147483647
+    mod.i.v
+    pop.v.v local.x
+    push.l local.x
+    push.l local.i
+    conv.v.i
+    pop.v.v global.a[]
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.l local.n
+    set.v.v lt
+    bt fill
+    push.l local.n
+    pushi 1
+    sub.i.v
+    pushi 0
+    conv.i.v
+    call.i qs 2
+    popz.v
+    push.d 0
+    pop.v.d local.s
+    pushi 0
+    pop.v.i local.i
+sum:
+    push.l local.s
+    push.l local.i
+    conv.v.i
+    push.v global.a[]
+    push.i 1000
+    mod.i.v
+    push.l local.i
+    pushi 1
+    add.i.v
+    mul.v.v
+    add.v.v
+    pop.v.v local.s
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.l local.n
+    set.v.v lt
+    bt sum
+    push.l local.s
+    ret.v
+)";
+// qs(lo, hi): Hoare's partition around the middle element, then both sides.
+const char* kSortScript = R"(
+    push.v arg.0
+    push.v arg.1
+    set.v.v lt
+    bf out
+    push.v arg.0
+    pop.v.v local.i
+    push.v arg.1
+    pop.v.v local.j
+    push.v arg.0
+    push.v arg.1
+    add.v.v
+    pushi 2
+    rem.i.v
+    conv.v.i
+    push.v global.a[]
+    pop.v.v local.p
+loop:
+left:
+    push.l local.i
+    conv.v.i
+    push.v global.a[]
+    push.l local.p
+    set.v.v lt
+    bf right
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    b left
+right:
+    push.l local.p
+    push.l local.j
+    conv.v.i
+    push.v global.a[]
+    set.v.v lt
+    bf swap
+    push.l local.j
+    pushi 1
+    sub.i.v
+    pop.v.v local.j
+    b right
+swap:
+    push.l local.i
+    push.l local.j
+    set.v.v le
+    bf recurse
+    push.l local.i
+    conv.v.i
+    push.v global.a[]
+    pop.v.v local.t
+    push.l local.j
+    conv.v.i
+    push.v global.a[]
+    push.l local.i
+    conv.v.i
+    pop.v.v global.a[]
+    push.l local.t
+    push.l local.j
+    conv.v.i
+    pop.v.v global.a[]
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.j
+    pushi 1
+    sub.i.v
+    pop.v.v local.j
+    push.l local.i
+    push.l local.j
+    set.v.v le
+    bt loop
+recurse:
+    push.l local.j
+    push.v arg.0
+    call.i qs 2
+    popz.v
+    push.v arg.1
+    push.l local.i
+    call.i qs 2
+    popz.v
+out:
+    pushi 0
+    conv.i.v
+    ret.v
+)";
+const char* kSortLua = R"(
+local function qs(lo, hi)
+  if lo < hi then
+    local i, j = lo, hi
+    local p = a[(lo + hi) // 2]
+    repeat
+      while a[i] < p do i = i + 1 end
+      while p < a[j] do j = j - 1 end
+      if i <= j then
+        local t = a[i] a[i] = a[j] a[j] = t
+        i = i + 1 j = j - 1
+      end
+    until not (i <= j)
+    qs(lo, j)
+    qs(i, hi)
+  end
+  return 0
+end
+local t0 = os.clock()
+local n = 300000
+a = {}
+local x = 1
+for i = 0, n - 1 do x = x * 16807 % 2147483647 a[i] = x end
+qs(0, n - 1)
+local s = 0
+for i = 0, n - 1 do s = s + a[i] % 1000 * (i + 1) end
+io.write(os.clock() - t0, " ", s, "\n")
+)";
+
+// ---- Recursive fib(30) reading its argument as a compiler does, through the argument0 variable ------
+const char* kFibMain = R"(
+    pushi 30
+    conv.i.v
+    call.i fib 1
+    ret.v
+)";
+const char* kFibScript = R"(
+    push.b builtin.%argument0
+    pushi 3
+    set.i.v lt
+    bf more
+    pushi 1
+    conv.i.v
+    ret.v
+more:
+    push.b builtin.%argument0
+    pushi 1
+    sub.i.v
+    call.i fib 1
+    push.b builtin.%argument0
+    pushi 2
+    sub.i.v
+    call.i fib 1
+    add.v.v
+    ret.v
+)";
+const char* kFibLua = R"(
+local function fib(n) if n < 3 then return 1 end return fib(n - 1) + fib(n - 2) end
+local t = os.clock()
+local r = fib(30)
+io.write(os.clock() - t, " ", r, "\n")
+)";
+
+std::vector<uint8_t> gameBytes;
+
+// Loads a game of the program (code 0) and, when given, the script `scriptName` (code 1). Every
+// code gets `locals` slots: the game numbers locals across its codes.
+bool LoadGame(const char* program, const char* script, const char* scriptName, uint16_t locals) {
+    FormWriter game;
+    for (const char* text : {program, script}) {
+        if (!text) continue;
+        FormCode code;
+        code.name = text == script ? scriptName : "main";
+        code.localCount = locals;
+        std::string why;
+        if (!Bytecode_Assemble(text, &code, &game.stringTable, &why)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            return false;
+        }
+        game.codes.push_back(code);
+    }
+    if (script) game.scripts.push_back(FormScript{scriptName, 1});
+    Script_ClearTable();
+    gameBytes = game.Build();
+    RunnerHeadless = true;
+    CompiledCodeMode = false;
+    VM_InstallHooks();
+    BuiltinVariable_RegisterAll();
+    LoadGameHeader(gameBytes.data(), uint32_t(gameBytes.size()));
+    return ProcessChunks(gameBytes.data(), uint32_t(gameBytes.size())) && Script_Prepare();
+}
+
+double ProcessSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void RunProgram(benchmark::State& state, const char* program, const char* script, const char* scriptName, uint16_t locals,
+                double expected) {
+    if (!LoadGame(program, script, scriptName, locals)) {
+        state.SkipWithError("the game did not load");
+        return;
+    }
+    CCode code(0, 0);
+    for (auto _ : state) {
+        RValue result;
+        RValue_SetUndefined(&result);
+        const double start = ProcessSeconds();
+        Code_Execute(nullptr, nullptr, &code, &result, 0);
+        state.SetIterationTime(ProcessSeconds() - start);
+        if (result.Kind() != kKindNumber || result.real != expected) {
+            state.SkipWithError(("the program computed " + std::to_string(result.real)).c_str());
+            RValue_FreeIfNeeded(&result);
+            return;
+        }
+    }
+}
+
+void RunLua(benchmark::State& state, const char* program, double expected) {
+    char path[] = "/tmp/program_bench_XXXXXX.lua";
+    const int fd = mkstemps(path, 4);
+    if (fd < 0 || write(fd, program, std::strlen(program)) < 0) {
+        state.SkipWithError("no temporary file");
+        return;
+    }
+    close(fd);
+    const std::string command = std::string("lua5.4 ") + path + " 2>/dev/null";
+    for (auto _ : state) {
+        FILE* pipe = popen(command.c_str(), "r");
+        double seconds = -1, result = 0;
+        if (!pipe || std::fscanf(pipe, "%lf %lf", &seconds, &result) != 2 || result != expected) {
+            if (pipe) pclose(pipe);
+            state.SkipWithError("lua5.4 is absent or computed something else");
+            break;
+        }
+        pclose(pipe);
+        state.SetIterationTime(seconds);
+    }
+    unlink(path);
+}
+
+#define PROGRAM_PAIR(name, program, script, scriptName, locals, lua, expected)                                         \
+    void BM_VM##name(benchmark::State& state) { RunProgram(state, program, script, scriptName, locals, expected); } \
+    BENCHMARK(BM_VM##name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);                          \
+    void BM_Lua##name(benchmark::State& state) { RunLua(state, lua, expected); }                                      \
+    BENCHMARK(BM_Lua##name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+PROGRAM_PAIR(TextScan, kScan, nullptr, "none", 8, kScanLua, 6638716300.0)
+PROGRAM_PAIR(WordCount, kWords, nullptr, "none", 8, kWordsLua, 500500000.0)
+PROGRAM_PAIR(FourArgumentCalls, kCallsMain, kCallsScript, "step", 4, kCallsLua, 256782.0)
+PROGRAM_PAIR(Sieve, kSieve, nullptr, "none", 8, kSieveLua, 78498.0)
+PROGRAM_PAIR(Quicksort, kSortMain, kSortScript, "qs", 10, kSortLua, 22466805796061.0)
+PROGRAM_PAIR(FibArgumentVariable, kFibMain, kFibScript, "fib", 0, kFibLua, 832040.0)
+
+}  // namespace
