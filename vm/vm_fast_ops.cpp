@@ -7,6 +7,7 @@
 #include "core/memory_manager.h"
 #include "core/script.h"
 #include "vm/vm_exec.h"
+#include "vm/vm_operand.h"
 
 namespace {
 
@@ -107,6 +108,10 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
         // The pair case reads its operator from a.
         op->a = handler == DoAdd ? 0 : handler == DoSub ? 1 : 2;
         set(ArithCase(op->a, word));
+    } else if (handler == DoMod && plainMode && NumericPair(word)) {
+        set(kFastModPair);
+    } else if (handler == DoRem && plainMode && VM_DivRealPair(word)) {
+        set(kFastDivPair);
     } else if (handler == DoSet && NumericPair(word)) {
         op->mask = VM_CompareMask(int((word >> 8) & 0xF));
         const int kind = int((word >> 8) & 0xF);

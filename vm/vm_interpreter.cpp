@@ -530,6 +530,22 @@ dispatchOp:
         sp = VM_PutReal(base, asVariable, pc->a == 0 ? l + r : pc->a == 1 ? l - r : l * r);
         VM_NEXT();
     }
+    VM_CASE(kFastModPair) {
+        double l, r;
+        uint8_t* base;
+        bool asVariable;
+        if (!TakeNumbers(WordAt(ctx->code + pc->at), sp, callRecord, &l, &r, &base, &asVariable) || !VM_ModDivisorOk(r)) goto toHandler;
+        sp = VM_PutReal(base, asVariable, VM_ModReals(l, r));
+        VM_NEXT();
+    }
+    VM_CASE(kFastDivPair) {
+        double l, r;
+        uint8_t* base;
+        bool asVariable;
+        if (!TakeNumbers(WordAt(ctx->code + pc->at), sp, callRecord, &l, &r, &base, &asVariable) || !VM_DivDivisorOk(r)) goto toHandler;
+        sp = VM_PutReal(base, asVariable, VM_DivReals(l, r));
+        VM_NEXT();
+    }
 #define VM_SET_TV(name, Type, bytes)                                                             \
     VM_CASE(name) {                                                                              \
         if (callRecord - sp < 16 + (bytes) || !NumberKind(sp + (bytes))) goto toHandler; \
