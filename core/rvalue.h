@@ -50,6 +50,7 @@ struct SharedString {
     // Bytes before the first NUL when they are all ASCII (one character each), kTextNotAscii when one
     // is not; found on the first ask (SharedString_AsciiLength), as texts do not change once made.
     int32_t asciiLength = kTextUnscanned;
+    uint32_t keyHash = 0;  // the text's map-key hash, kept by the map look-ups; 0 until first asked
     static constexpr int32_t kTextUnscanned = -2;
     static constexpr int32_t kTextNotAscii = -1;
 

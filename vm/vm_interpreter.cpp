@@ -419,7 +419,11 @@ dispatchOp:
     VM_CASE(kFastPushLocal) {
         if (__builtin_expect(sp < stackLimit, 0) || uint32_t(pc->a) >= slotCount) goto toHandler;
         const RValue* slot = &slots[pc->a];
-        if (!NumberKind(reinterpret_cast<const uint8_t*>(slot))) goto toHandler;
+        if (!NumberKind(reinterpret_cast<const uint8_t*>(slot))) {
+            // A text is shared as the copy a general push makes shares it.
+            if ((slot->kind & kKindMask) != kKindString) goto toHandler;
+            if (slot->str) ++slot->str->refCount;
+        }
         sp -= 16;
         VM_MoveValueBits(sp, slot);
         VM_NEXT();
