@@ -84,6 +84,10 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
                 set(kFastPushArgument);
             }
         }
+    } else if (const int n = handler ? VM_ArgumentVariableNumber(handler) : -1; n >= 0) {
+        // argumentN read as a built-in variable: argument n of this call, as push.v arg.n reads it.
+        op->a = n;
+        set(kFastPushArgument);
     } else if (handler == DoPushLocal && VM_InstructionLength(word) >= 8) {
         // Without its reference (an unreachable word the verifier never walked) it keeps the handler.
         op->a = SlotOf(operand);
