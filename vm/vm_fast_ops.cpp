@@ -76,6 +76,8 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
             op->a = SlotOf(operand);
             if (form == kRefScopeInField && VM_Field16(word) == kVMScopeLocal) {
                 set(kFastPushLocalElement);
+            } else if (form == kRefScopeInField && VM_Field16(word) == kVMScopeGlobal) {
+                set(kFastPushGlobalElement);
             } else if (form == (kRefScalar | kRefScopeInField) && VM_Field16(word) == kVMScopeLocal) {
                 set(kFastPushLocal);
             } else if (form == (kRefScalar | kRefScopeInField) && VM_Field16(word) == kVMScopeArgument &&

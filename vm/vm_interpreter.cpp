@@ -191,16 +191,27 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
 // The row of the array a local owns (the one value that may write it in place) that a flat index
 // names, and the column in it; null where the general way must decide (not an array, shared, a
 // negative index, a row not there yet).
-[[gnu::always_inline]] inline SharedArrayRow* OwnedRow(RValue* slots, uint32_t count, int32_t k, int32_t index, int32_t* column) {
-    if (uint32_t(k) >= count || index < 0) return nullptr;
-    RValue* slot = &slots[k];
-    if ((slot->kind & kKindMask) != kKindArray) return nullptr;
+[[gnu::always_inline]] inline SharedArrayRow* OwnedRowOf(RValue* slot, int32_t index, int32_t* column) {
+    if (!slot || index < 0 || (slot->kind & kKindMask) != kKindArray) return nullptr;
     SharedArray* array = slot->arr;
     // Not negative here, so the row divides unsigned.
     const int32_t row = int32_t(uint32_t(index) / uint32_t(kArrayRowStride));
     if (!array || array->owner != slot || row >= array->rowCount || !array->rows) return nullptr;
     *column = index - row * kArrayRowStride;
     return &array->rows[row];
+}
+[[gnu::always_inline]] inline SharedArrayRow* OwnedRow(RValue* slots, uint32_t count, int32_t k, int32_t index, int32_t* column) {
+    return uint32_t(k) < count ? OwnedRowOf(&slots[k], index, column) : nullptr;
+}
+
+// The global object's cell of slot k when it has one; none is made here.
+inline RValue* GlobalCell(int32_t k) {
+    VxObjectBase* global = GlobalScriptObject;
+    if (!global || k < 0) return nullptr;
+    if (global->slots) return k < global->slotCapacity ? &global->slots[k] : nullptr;
+    if (!global->varMap) return nullptr;
+    RValue** found = global->varMap->Find(k);
+    return found ? *found : nullptr;
 }
 
 // Real_TruncToInt32 in one instruction: the hardware's answer out of range (and for NaN) is its INT32_MIN.
@@ -452,6 +463,17 @@ dispatchOp:
         if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < 4) goto toHandler;
         int32_t column;
         const SharedArrayRow* row = OwnedRow(slots, slotCount, pc->a, VM_ReadInt32(sp), &column);
+        if (!row || column >= row->length) goto toHandler;
+        const RValue* element = &row->elements[column];
+        if (!NumberKind(reinterpret_cast<const uint8_t*>(element))) goto toHandler;
+        sp -= 12;
+        VM_MoveValueBits(sp, element);
+        VM_NEXT();
+    }
+    VM_CASE(kFastPushGlobalElement) {
+        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < 4) goto toHandler;
+        int32_t column;
+        const SharedArrayRow* row = OwnedRowOf(GlobalCell(pc->a), VM_ReadInt32(sp), &column);
         if (!row || column >= row->length) goto toHandler;
         const RValue* element = &row->elements[column];
         if (!NumberKind(reinterpret_cast<const uint8_t*>(element))) goto toHandler;
