@@ -94,6 +94,11 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
         // Without its reference (an unreachable word the verifier never walked) it keeps the handler.
         op->a = SlotOf(operand);
         set(kFastPushLocal);
+    } else if (handler == Pop && type == kVMTypeVariable && VM_SecondType(word) == kVMTypeVariable &&
+               VM_Field16(word) == kVMScopeGlobal && VM_InstructionLength(word) >= 8 &&
+               (uint32_t(VM_ReadInt32(operand)) & (kRefScalar | kRefScopeInField | kRefInstanceScope)) == kRefScopeInField) {
+        op->a = SlotOf(operand);
+        set(kFastPopGlobalElement);
     } else if (handler == DoPopLocal) {
         const uint32_t ref = uint32_t(VM_ReadInt32(operand));
         op->a = SlotOf(operand);

@@ -66,6 +66,7 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(PushLocalElement) /* push.v local.a[] with the index on top */                                   \
     X(PushGlobalElement) /* push.v global.a[] with the index on top */                                 \
     X(PopLocalElement)  /* pop.v.v local.a[] */                                                        \
+    X(PopGlobalElement) /* pop.v.v global.a[] */                                                       \
     X(ConvValueToInt)   /* conv.v.i */                                                                 \
     X(ConvIntToValue)   /* conv.i.v */                                                                 \
     X(PopDiscard)       /* popz.v */                                                                   \

@@ -239,15 +239,18 @@ inline RValue* GlobalCell(int32_t k) {
 
 // Where an element store of a number may write in place: over an element that holds no reference,
 // or appended where the row's storage already has room (the store writes the whole element).
-[[gnu::always_inline]] inline RValue* ElementForNumber(RValue* slots, uint32_t count, int32_t array, int32_t index) {
+[[gnu::always_inline]] inline RValue* ElementForNumberOf(RValue* slot, int32_t index) {
     int32_t column;
-    SharedArrayRow* row = OwnedRow(slots, count, array, index, &column);
+    SharedArrayRow* row = OwnedRowOf(slot, index, &column);
     if (!row) return nullptr;
     const int32_t length = row->length;
     RValue* element = &row->elements[column];
     if (column < length ? RValue_NeedsFree(element->kind) : column != length || column >= row->capacity) return nullptr;
     row->length = column < length ? length : column + 1;
     return element;
+}
+[[gnu::always_inline]] inline RValue* ElementForNumber(RValue* slots, uint32_t count, int32_t array, int32_t index) {
+    return uint32_t(array) < count ? ElementForNumberOf(&slots[array], index) : nullptr;
 }
 
 inline const RValue* ArgumentNumberSlot(int32_t k) {
@@ -484,6 +487,17 @@ dispatchOp:
     VM_CASE(kFastPopLocalElement) {
         if (callRecord - sp < 20 || !NumberKind(sp + 4)) goto toHandler;
         RValue* element = ElementForNumber(slots, slotCount, pc->a, VM_ReadInt32(sp));
+        if (!element) goto toHandler;
+        uint64_t payload;
+        std::memcpy(&payload, sp + 4, 8);
+        VM_WriteBits(element, payload, VM_ReadKind(sp + 4));
+        sp += 20;
+        VM_NEXT();
+    }
+    VM_CASE(kFastPopGlobalElement) {
+        // As the local store, into the global object's cell, whose own flags stay as they are.
+        if (callRecord - sp < 20 || !NumberKind(sp + 4)) goto toHandler;
+        RValue* element = ElementForNumberOf(GlobalCell(pc->a), VM_ReadInt32(sp));
         if (!element) goto toHandler;
         uint64_t payload;
         std::memcpy(&payload, sp + 4, 8);
