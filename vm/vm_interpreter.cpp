@@ -260,6 +260,13 @@ inline const RValue* ArgumentNumberSlot(int32_t k) {
     return kind == kKindNumber || kind == kKindBool ? slot : nullptr;
 }
 
+// A text value: its record gains the reference a copy of it holds. False for other kinds.
+[[gnu::always_inline]] inline bool ShareText(const RValue* value) {
+    if ((value->kind & kKindMask) != kKindString) return false;
+    if (value->str) ++value->str->refCount;
+    return true;
+}
+
 [[gnu::always_inline]] inline bool NumberKind(const uint8_t* value) {
     const uint32_t kind = VM_ReadKind(value) & kKindMask;
     return kind == kKindNumber || kind == kKindBool;
@@ -433,11 +440,7 @@ dispatchOp:
     VM_CASE(kFastPushLocal) {
         if (__builtin_expect(sp < stackLimit, 0) || uint32_t(pc->a) >= slotCount) goto toHandler;
         const RValue* slot = &slots[pc->a];
-        if (!NumberKind(reinterpret_cast<const uint8_t*>(slot))) {
-            // A text is shared as the copy a general push makes shares it.
-            if ((slot->kind & kKindMask) != kKindString) goto toHandler;
-            if (slot->str) ++slot->str->refCount;
-        }
+        if (!NumberKind(reinterpret_cast<const uint8_t*>(slot)) && !ShareText(slot)) goto toHandler;
         sp -= 16;
         VM_MoveValueBits(sp, slot);
         VM_NEXT();
@@ -455,7 +458,14 @@ dispatchOp:
         if (callRecord - sp < 16 || uint32_t(pc->a) >= slotCount) goto toHandler;
         RValue* slot = &slots[pc->a];
         const uint32_t kind = VM_ReadKind(sp);
-        if (RValue_NeedsFree(slot->kind) || RValue_NeedsFree(kind)) goto toHandler;
+        if (RValue_NeedsFree(slot->kind) || RValue_NeedsFree(kind)) {
+            // A text moves from the stack into the slot, and a text the slot held is released, as
+            // the general store's assignment leaves them; other references take the handler.
+            if ((RValue_NeedsFree(slot->kind) && (slot->kind & kKindMask) != kKindString) ||
+                (RValue_NeedsFree(kind) && (kind & kKindMask) != kKindString))
+                goto toHandler;
+            if ((slot->kind & kKindMask) == kKindString && slot->str) SharedString::Release(slot->str);
+        }
         uint64_t payload;
         std::memcpy(&payload, sp, 8);
         VM_WriteBits(slot, payload, kind);
@@ -468,7 +478,7 @@ dispatchOp:
         const SharedArrayRow* row = OwnedRow(slots, slotCount, pc->a, VM_ReadInt32(sp), &column);
         if (!row || column >= row->length) goto toHandler;
         const RValue* element = &row->elements[column];
-        if (!NumberKind(reinterpret_cast<const uint8_t*>(element))) goto toHandler;
+        if (!NumberKind(reinterpret_cast<const uint8_t*>(element)) && !ShareText(element)) goto toHandler;
         sp -= 12;
         VM_MoveValueBits(sp, element);
         VM_NEXT();

@@ -49,6 +49,10 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                           "pushi 1\npush.v local.a[]\npushi 0\npush.v local.a[]\nadd.v.v\npop.v.v local.c\n"},
     {"an element shared by a copy", "push.v local.a\npop.v.v local.d\npush.l local.b\npushi 0\npop.v.v local.d[]\npushi 0\n"
                                     "push.v local.a[]\npushi 0\npush.v local.d[]\nadd.v.v\npop.v.v local.c\n"},
+    {"values moved between locals", "push.l local.a\npop.v.v local.c\npush.l local.b\npop.v.v local.c\npush.l local.a\n"
+                                    "pop.v.v local.d\npush.l local.d\npop.v.v local.c\npush.l local.b\npop.v.v local.d\n"},
+    {"elements read into locals", "push.l local.a\npushi 0\npop.v.v local.d[]\npushi 0\npush.v local.d[]\npop.v.v local.c\n"
+                                  "pushi 0\npush.v local.d[]\npop.v.v local.c\n"},
     {"global elements", "push.l local.a\npushi 0\npop.v.v global.g[]\npush.l local.b\npushi 1\npop.v.v global.g[]\n"
                         "pushi 1\npush.v global.g[]\npush.l local.b\nconv.v.i\npush.v global.g[]\nadd.v.v\npop.v.v local.c\n"},
     {"mod and div", "push.l local.a\npush.l local.b\nmod.v.v\npush.v local.a\npush.d 2.5\nrem.d.v\nadd.v.v\npop.v.v local.c\n"},
