@@ -1,4 +1,4 @@
-// bench/program_bench.cpp: whole programs in bytecode beside their Lua 5.4 twins: text scanning, a word count in a map, calls that take four arguments, a sieve, a recursive quicksort.
+// bench/program_bench.cpp: whole programs in bytecode beside their Lua 5.4 twins: text scanning, a word count in a map, calls that take four arguments, a sieve, a recursive quicksort, mandelbrot, spectral norm, fib through argument0.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -547,6 +547,373 @@ for i = 0, n - 1 do s = s + a[i] % 1000 * (i + 1) end
 io.write(os.clock() - t0, " ", s, "\n")
 )";
 
+// ---- Mandelbrot: the points of a 400 x 400 grid still bounded after 50 steps -------------------------
+const char* kMandelbrot = R"(
+    push.i 400
+    pop.v.i local.n
+    pushi 0
+    pop.v.i local.c
+    pushi 0
+    pop.v.i local.y
+rows:
+    push.l local.y
+    pushi 2
+    mul.i.v
+    push.l local.n
+    div.v.v
+    pushi 1
+    sub.i.v
+    pop.v.v local.ci
+    pushi 0
+    pop.v.i local.x
+cols:
+    push.l local.x
+    pushi 2
+    mul.i.v
+    push.l local.n
+    div.v.v
+    push.d 1.5
+    sub.d.v
+    pop.v.v local.cr
+    push.d 0
+    pop.v.d local.zr
+    push.d 0
+    pop.v.d local.zi
+    pushi 0
+    pop.v.i local.k
+iter:
+    push.l local.zr
+    push.l local.zr
+    mul.v.v
+    push.l local.zi
+    push.l local.zi
+    mul.v.v
+    sub.v.v
+    push.l local.cr
+    add.v.v
+    pop.v.v local.t
+    push.l local.zr
+    pushi 2
+    mul.i.v
+    push.l local.zi
+    mul.v.v
+    push.l local.ci
+    add.v.v
+    pop.v.v local.zi
+    push.l local.t
+    pop.v.v local.zr
+    push.l local.zr
+    push.l local.zr
+    mul.v.v
+    push.l local.zi
+    push.l local.zi
+    mul.v.v
+    add.v.v
+    pushi 4
+    set.i.v gt
+    bt out
+    push.l local.k
+    pushi 1
+    add.i.v
+    pop.v.v local.k
+    push.l local.k
+    pushi 50
+    set.i.v lt
+    bt iter
+    push.l local.c
+    pushi 1
+    add.i.v
+    pop.v.v local.c
+out:
+    push.l local.x
+    pushi 1
+    add.i.v
+    pop.v.v local.x
+    push.l local.x
+    push.l local.n
+    set.v.v lt
+    bt cols
+    push.l local.y
+    pushi 1
+    add.i.v
+    pop.v.v local.y
+    push.l local.y
+    push.l local.n
+    set.v.v lt
+    bt rows
+    push.l local.c
+    ret.v
+)";
+const char* kMandelbrotLua = R"(
+local t0 = os.clock()
+local n = 400
+local c = 0
+for y = 0, n - 1 do
+  local ci = y * 2 / n - 1
+  for x = 0, n - 1 do
+    local cr = x * 2 / n - 1.5
+    local zr, zi, k = 0.0, 0.0, 0
+    local inside = 1
+    while true do
+      local t = zr * zr - zi * zi + cr
+      zi = zr * 2 * zi + ci
+      zr = t
+      if zr * zr + zi * zi > 4 then inside = 0 break end
+      k = k + 1
+      if not (k < 50) then break end
+    end
+    c = c + inside
+  end
+end
+io.write(os.clock() - t0, " ", c, "\n")
+)";
+
+// ---- Spectral norm of a 200 x 200 matrix, ten rounds: u, v and a scratch vector in one local array ----
+const char* kSpectralMain = R"(
+    push.i 200
+    pop.v.i local.n
+    pushi 0
+    pop.v.i local.a
+    pushi 0
+    pop.v.i local.i
+zero:
+    push.d 0
+    conv.d.v
+    push.l local.i
+    conv.v.i
+    pop.v.v local.a[]
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.l local.n
+    pushi 3
+    mul.i.v
+    set.v.v lt
+    bt zero
+    pushi 0
+    pop.v.i local.i
+ones:
+    push.d 1
+    conv.d.v
+    push.l local.i
+    conv.v.i
+    pop.v.v local.a[]
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.l local.n
+    set.v.v lt
+    bt ones
+    pushi 0
+    pop.v.i local.r
+round:
+    pushi 0
+    pop.v.i local.src
+    push.l local.n
+    pop.v.v local.dst
+    push.l local.r
+    pushi 2
+    mod.i.v
+    pushi 1
+    set.i.v eq
+    bf av
+    push.l local.n
+    pop.v.v local.src
+    pushi 0
+    pop.v.i local.dst
+av:
+    pushi 0
+    pop.v.i local.i
+avi:
+    push.d 0
+    pop.v.d local.s
+    pushi 0
+    pop.v.i local.j
+avj:
+    push.l local.s
+    push.l local.j
+    push.l local.i
+    call.i A 2
+    push.l local.src
+    push.l local.j
+    add.v.v
+    conv.v.i
+    push.v local.a[]
+    mul.v.v
+    add.v.v
+    pop.v.v local.s
+    push.l local.j
+    pushi 1
+    add.i.v
+    pop.v.v local.j
+    push.l local.j
+    push.l local.n
+    set.v.v lt
+    bt avj
+    push.l local.s
+    push.l local.n
+    pushi 2
+    mul.i.v
+    push.l local.i
+    add.v.v
+    conv.v.i
+    pop.v.v local.a[]
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.l local.n
+    set.v.v lt
+    bt avi
+    pushi 0
+    pop.v.i local.i
+atvi:
+    push.d 0
+    pop.v.d local.s
+    pushi 0
+    pop.v.i local.j
+atvj:
+    push.l local.s
+    push.l local.i
+    push.l local.j
+    call.i A 2
+    push.l local.n
+    pushi 2
+    mul.i.v
+    push.l local.j
+    add.v.v
+    conv.v.i
+    push.v local.a[]
+    mul.v.v
+    add.v.v
+    pop.v.v local.s
+    push.l local.j
+    pushi 1
+    add.i.v
+    pop.v.v local.j
+    push.l local.j
+    push.l local.n
+    set.v.v lt
+    bt atvj
+    push.l local.s
+    push.l local.dst
+    push.l local.i
+    add.v.v
+    conv.v.i
+    pop.v.v local.a[]
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.l local.n
+    set.v.v lt
+    bt atvi
+    push.l local.r
+    pushi 1
+    add.i.v
+    pop.v.v local.r
+    push.l local.r
+    pushi 20
+    set.i.v lt
+    bt round
+    push.d 0
+    pop.v.d local.b
+    push.d 0
+    pop.v.d local.w
+    pushi 0
+    pop.v.i local.i
+sum:
+    push.l local.b
+    push.l local.i
+    conv.v.i
+    push.v local.a[]
+    push.l local.n
+    push.l local.i
+    add.v.v
+    conv.v.i
+    push.v local.a[]
+    mul.v.v
+    add.v.v
+    pop.v.v local.b
+    push.l local.w
+    push.l local.n
+    push.l local.i
+    add.v.v
+    conv.v.i
+    push.v local.a[]
+    push.l local.n
+    push.l local.i
+    add.v.v
+    conv.v.i
+    push.v local.a[]
+    mul.v.v
+    add.v.v
+    pop.v.v local.w
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.l local.n
+    set.v.v lt
+    bt sum
+    push.l local.b
+    push.l local.w
+    div.v.v
+    call.i sqrt 1
+    push.d 1000000000
+    mul.d.v
+    call.i floor 1
+    ret.v
+)";
+// A(i, j) = 1 / ((i + j)(i + j + 1) / 2 + i + 1)
+const char* kSpectralScript = R"(
+    push.v arg.0
+    push.v arg.1
+    add.v.v
+    pop.v.v local.q
+    push.l local.q
+    push.l local.q
+    pushi 1
+    add.i.v
+    mul.v.v
+    pushi 2
+    div.i.v
+    push.v arg.0
+    add.v.v
+    pushi 1
+    add.i.v
+    pop.v.v local.q
+    push.d 1
+    conv.d.v
+    push.l local.q
+    div.v.v
+    ret.v
+)";
+const char* kSpectralLua = R"(
+local function A(i, j) local ij = i + j return 1.0 / (ij * (ij + 1) / 2 + i + 1) end
+local t0 = os.clock()
+local n = 200
+local a = {}
+for i = 0, 3 * n - 1 do a[i] = 0.0 end
+for i = 0, n - 1 do a[i] = 1.0 end
+for r = 0, 19 do
+  local src, dst = 0, n
+  if r % 2 == 1 then src, dst = n, 0 end
+  for i = 0, n - 1 do local s = 0.0 for j = 0, n - 1 do s = s + A(i, j) * a[src + j] end a[2 * n + i] = s end
+  for i = 0, n - 1 do local s = 0.0 for j = 0, n - 1 do s = s + A(j, i) * a[2 * n + j] end a[dst + i] = s end
+end
+local vBv, vv = 0.0, 0.0
+for i = 0, n - 1 do vBv = vBv + a[i] * a[n + i] vv = vv + a[n + i] * a[n + i] end
+io.write(os.clock() - t0, " ", math.floor(math.sqrt(vBv / vv) * 1e9), "\n")
+)";
+
 // ---- Recursive fib(30) reading its argument as a compiler does, through the argument0 variable ------
 const char* kFibMain = R"(
     pushi 30
@@ -671,6 +1038,8 @@ PROGRAM_PAIR(WordCount, kWords, nullptr, "none", 8, kWordsLua, 500500000.0)
 PROGRAM_PAIR(FourArgumentCalls, kCallsMain, kCallsScript, "step", 4, kCallsLua, 256782.0)
 PROGRAM_PAIR(Sieve, kSieve, nullptr, "none", 8, kSieveLua, 78498.0)
 PROGRAM_PAIR(Quicksort, kSortMain, kSortScript, "qs", 10, kSortLua, 22466805796061.0)
+PROGRAM_PAIR(Mandelbrot, kMandelbrot, nullptr, "none", 12, kMandelbrotLua, 63528.0)
+PROGRAM_PAIR(SpectralNorm, kSpectralMain, kSpectralScript, "A", 14, kSpectralLua, 1274223601.0)
 PROGRAM_PAIR(FibArgumentVariable, kFibMain, kFibScript, "fib", 0, kFibLua, 832040.0)
 
 }  // namespace
