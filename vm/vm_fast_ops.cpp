@@ -106,6 +106,8 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
         if ((ref & (kRefScalar | kRefScopeInField)) == (kRefScalar | kRefScopeInField)) set(kFastPopLocal);
     } else if (handler == DoConv && ((word >> 16) & 0xFF) == 0x25 && plainMode) {
         set(kFastConvValueToInt);
+    } else if (handler == DoConv && ((word >> 16) & 0xFF) == 0x50 && plainMode) {
+        set(kFastConvRealToValue);
     } else if (handler == DoConvIntToValue) {
         set(kFastConvIntToValue);
     } else if (handler == DoCallBuiltin) {
@@ -119,6 +121,9 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
         // The pair case reads its operator from a.
         op->a = handler == DoAdd ? 0 : handler == DoSub ? 1 : 2;
         set(ArithCase(op->a, word));
+    } else if (handler == DoDiv && plainMode && NumericPair(word)) {
+        op->a = 3;
+        set(kFastArithPair);
     } else if (handler == DoMod && plainMode && NumericPair(word)) {
         set(kFastModPair);
     } else if (handler == DoRem && plainMode && VM_DivRealPair(word)) {

@@ -69,9 +69,10 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(PopGlobalElement) /* pop.v.v global.a[] */                                                       \
     X(ConvValueToInt)   /* conv.v.i */                                                                 \
     X(ConvIntToValue)   /* conv.i.v */                                                                 \
+    X(ConvRealToValue)  /* conv.d.v */                                                                 \
     X(PopDiscard)       /* popz.v */                                                                   \
     X(AddVV) X(SubVV) X(MulVV) X(AddIV) X(SubIV) X(MulIV) X(AddDV) X(SubDV) X(MulDV)                   \
-    X(ArithPair)        /* add, sub, mul of another numeric pair (the word names it) */               \
+    X(ArithPair)        /* add, sub, mul, div (a: 0 .. 3) of another numeric pair (the word names it) */ \
     X(ModPair) X(DivPair) /* mod of a numeric pair, div of two reals */                               \
     X(SetVV) X(SetIV) X(SetDV)                                                                         \
     X(SetPair)          /* set of another numeric pair */                                              \

@@ -531,6 +531,14 @@ dispatchOp:
         sp += 16;
         VM_NEXT();
     }
+    VM_CASE(kFastConvRealToValue) {
+        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < 8) goto toHandler;
+        double d;
+        std::memcpy(&d, sp, 8);
+        sp -= 8;
+        VM_WriteNumber(sp, d);
+        VM_NEXT();
+    }
     VM_CASE(kFastConvIntToValue) {
         if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < 4) goto toHandler;
         const double d = VM_ReadInt32(sp);
@@ -577,7 +585,7 @@ dispatchOp:
         uint8_t* base;
         bool asVariable;
         if (!TakeNumbers(WordAt(ctx->code + pc->at), sp, callRecord, &l, &r, &base, &asVariable)) goto toHandler;
-        sp = VM_PutReal(base, asVariable, pc->a == 0 ? l + r : pc->a == 1 ? l - r : l * r);
+        sp = VM_PutReal(base, asVariable, pc->a == 0 ? l + r : pc->a == 1 ? l - r : pc->a == 2 ? l * r : l / r);
         VM_NEXT();
     }
     VM_CASE(kFastModPair) {
