@@ -950,15 +950,16 @@ io.write(os.clock() - t, " ", r, "\n")
 
 std::vector<uint8_t> gameBytes;
 
-// Loads a game of the program (code 0) and, when given, the script `scriptName` (code 1). Every
-// code gets `locals` slots: the game numbers locals across its codes.
-bool LoadGame(const char* program, const char* script, const char* scriptName, uint16_t locals) {
+// Loads a game of the program (code 0, `locals` slots) and, when given, the script `scriptName`
+// (code 1, `scriptLocals` slots). The game numbers locals across its codes by first use, so a
+// script's slots cover the ids of its own locals, which may follow the program's.
+bool LoadGame(const char* program, const char* script, const char* scriptName, uint16_t locals, uint16_t scriptLocals) {
     FormWriter game;
     for (const char* text : {program, script}) {
         if (!text) continue;
         FormCode code;
         code.name = text == script ? scriptName : "main";
-        code.localCount = locals;
+        code.localCount = text == script ? scriptLocals : locals;
         std::string why;
         if (!Bytecode_Assemble(text, &code, &game.stringTable, &why)) {
             std::fprintf(stderr, "%s\n", why.c_str());
@@ -984,8 +985,8 @@ double ProcessSeconds() {
 }
 
 void RunProgram(benchmark::State& state, const char* program, const char* script, const char* scriptName, uint16_t locals,
-                double expected) {
-    if (!LoadGame(program, script, scriptName, locals)) {
+                uint16_t scriptLocals, double expected) {
+    if (!LoadGame(program, script, scriptName, locals, scriptLocals)) {
         state.SkipWithError("the game did not load");
         return;
     }
@@ -1027,19 +1028,24 @@ void RunLua(benchmark::State& state, const char* program, double expected) {
     unlink(path);
 }
 
-#define PROGRAM_PAIR(name, program, script, scriptName, locals, lua, expected)                                         \
-    void BM_VM##name(benchmark::State& state) { RunProgram(state, program, script, scriptName, locals, expected); } \
+#define PROGRAM_PAIR(name, program, script, scriptName, locals, scriptLocals, lua, expected)                           \
+    void BM_VM##name(benchmark::State& state) {                                                                     \
+        RunProgram(state, program, script, scriptName, locals, scriptLocals, expected);                              \
+    }                                                                                                                \
     BENCHMARK(BM_VM##name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);                          \
     void BM_Lua##name(benchmark::State& state) { RunLua(state, lua, expected); }                                      \
     BENCHMARK(BM_Lua##name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-PROGRAM_PAIR(TextScan, kScan, nullptr, "none", 8, kScanLua, 6638716300.0)
-PROGRAM_PAIR(WordCount, kWords, nullptr, "none", 8, kWordsLua, 500500000.0)
-PROGRAM_PAIR(FourArgumentCalls, kCallsMain, kCallsScript, "step", 4, kCallsLua, 256782.0)
-PROGRAM_PAIR(Sieve, kSieve, nullptr, "none", 8, kSieveLua, 78498.0)
-PROGRAM_PAIR(Quicksort, kSortMain, kSortScript, "qs", 10, kSortLua, 22466805796061.0)
-PROGRAM_PAIR(Mandelbrot, kMandelbrot, nullptr, "none", 12, kMandelbrotLua, 63528.0)
-PROGRAM_PAIR(SpectralNorm, kSpectralMain, kSpectralScript, "A", 14, kSpectralLua, 1274223601.0)
-PROGRAM_PAIR(FibArgumentVariable, kFibMain, kFibScript, "fib", 0, kFibLua, 832040.0)
+PROGRAM_PAIR(TextScan, kScan, nullptr, "none", 8, 0, kScanLua, 6638716300.0)
+PROGRAM_PAIR(WordCount, kWords, nullptr, "none", 8, 0, kWordsLua, 500500000.0)
+// h and i are the program's; the script has none.
+PROGRAM_PAIR(FourArgumentCalls, kCallsMain, kCallsScript, "step", 2, 0, kCallsLua, 256782.0)
+PROGRAM_PAIR(Sieve, kSieve, nullptr, "none", 8, 0, kSieveLua, 78498.0)
+// n x i s, then the script's i (shared) j p t.
+PROGRAM_PAIR(Quicksort, kSortMain, kSortScript, "qs", 4, 7, kSortLua, 22466805796061.0)
+PROGRAM_PAIR(Mandelbrot, kMandelbrot, nullptr, "none", 12, 0, kMandelbrotLua, 63528.0)
+// Ten of the program's, then the script's q.
+PROGRAM_PAIR(SpectralNorm, kSpectralMain, kSpectralScript, "A", 10, 11, kSpectralLua, 1274223601.0)
+PROGRAM_PAIR(FibArgumentVariable, kFibMain, kFibScript, "fib", 0, 0, kFibLua, 832040.0)
 
 }  // namespace
