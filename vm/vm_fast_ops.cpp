@@ -106,6 +106,8 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
         if ((ref & (kRefScalar | kRefScopeInField)) == (kRefScalar | kRefScopeInField)) set(kFastPopLocal);
     } else if (handler == DoConv && ((word >> 16) & 0xFF) == 0x25 && plainMode) {
         set(kFastConvValueToInt);
+    } else if (handler == DoConv && ((word >> 16) & 0xFF) == 0x45 && plainMode) {
+        set(kFastConvValueToBool);
     } else if (handler == DoConv && ((word >> 16) & 0xFF) == 0x50 && plainMode) {
         set(kFastConvRealToValue);
     } else if (handler == DoConvIntToValue) {

@@ -70,6 +70,7 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(ConvValueToInt)   /* conv.v.i */                                                                 \
     X(ConvIntToValue)   /* conv.i.v */                                                                 \
     X(ConvRealToValue)  /* conv.d.v */                                                                 \
+    X(ConvValueToBool)  /* conv.v.b */                                                                 \
     X(PopDiscard)       /* popz.v */                                                                   \
     X(AddVV) X(SubVV) X(MulVV) X(AddIV) X(SubIV) X(MulIV) X(AddDV) X(SubDV) X(MulDV)                   \
     X(ArithPair)        /* add, sub, mul, div (a: 0 .. 3) of another numeric pair (the word names it) */ \

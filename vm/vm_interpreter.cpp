@@ -531,6 +531,15 @@ dispatchOp:
         sp += 16;
         VM_NEXT();
     }
+    VM_CASE(kFastConvValueToBool) {
+        // A number or bool is true above one half, as the conversion takes a real.
+        if (callRecord - sp < 16 || !NumberKind(sp)) goto toHandler;
+        double d;
+        std::memcpy(&d, sp, 8);
+        sp += 12;
+        VM_WriteInt32(sp, d > 0.5 ? 1 : 0);
+        VM_NEXT();
+    }
     VM_CASE(kFastConvRealToValue) {
         if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < 8) goto toHandler;
         double d;

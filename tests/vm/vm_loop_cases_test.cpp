@@ -57,6 +57,7 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                         "pushi 1\npush.v global.g[]\npush.l local.b\nconv.v.i\npush.v global.g[]\nadd.v.v\npop.v.v local.c\n"},
     {"division and a real made a value", "push.l local.a\npush.l local.b\ndiv.v.v\npush.d 0.5\nconv.d.v\nadd.v.v\n"
                                          "push.v local.a\npush.d 4\ndiv.d.v\nmul.v.v\npop.v.v local.c\n"},
+    {"a value as a bool", "push.l local.a\nconv.v.b\nbf no\npushi 1\npop.v.i local.c\nb end\nno:\npushi 0\npop.v.i local.c\nend:\n"},
     {"mod and div", "push.l local.a\npush.l local.b\nmod.v.v\npush.v local.a\npush.d 2.5\nrem.d.v\nadd.v.v\npop.v.v local.c\n"},
     {"one at a time", "push.l local.a\npushi 2\nadd.i.v\npush.l local.b\nset.v.v eq\nconv.b.v\npop.v.v local.c\n"},
     // Local d holds 5 and 6; b indexes it.
