@@ -42,6 +42,24 @@ SharedString* SharedString::CreateUninitialised(int32_t n) {
     return record;
 }
 
+int32_t SharedString_ScanAscii(SharedString* record) {
+    int32_t found = 0;
+    if (const char* p = record->text) {
+        const char* q = p;
+        // Eight bytes a step while none is a NUL or past 0x7F, within the record's length.
+        constexpr uint64_t kLow = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+        for (const char* end = p + (record->length > 0 ? record->length : 0); end - q >= 8; q += 8) {
+            uint64_t w;
+            std::memcpy(&w, q, 8);
+            if ((w | ((w - kLow) & ~w)) & kHigh) break;
+        }
+        while (*q && (static_cast<unsigned char>(*q) & 0x80) == 0) ++q;
+        found = *q ? SharedString::kTextNotAscii : int32_t(q - p);
+    }
+    std::atomic_ref<int32_t>(record->asciiLength).store(found, std::memory_order_relaxed);
+    return found;
+}
+
 void SharedString_Destroy(SharedString* record) {
     MemoryManager_Free(record->text);
     record->text = nullptr;

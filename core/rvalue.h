@@ -1,6 +1,7 @@
 // core/rvalue.h: the 16-byte script value, its kinds, and the shared string and array records.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -46,6 +47,12 @@ struct SharedString {
     char* text;        // NUL-terminated UTF-8 in a memory-manager block, or null
     int32_t refCount;  // 1 when created
     int32_t length;    // bytes before the NUL
+    // Bytes before the first NUL when they are all ASCII (one character each), kTextNotAscii when one
+    // is not; found on the first ask (SharedString_AsciiLength), as texts do not change once made.
+    int32_t asciiLength = kTextUnscanned;
+    uint32_t keyHash = 0;  // the text's map-key hash, kept by the map look-ups; 0 until first asked
+    static constexpr int32_t kTextUnscanned = -2;
+    static constexpr int32_t kTextNotAscii = -1;
 
     // Record holding a copy of the text (null gives a null text, length 0). The record comes
     // from the system heap, its text from the memory manager.
@@ -152,6 +159,13 @@ inline void Value_ReleaseLeave() {}
 // Called whenever an object reference is copied into a value; empty in this system. A hook that
 // needs the running object reads CurrentObjectStack_Top() itself, so copies pay nothing for it now.
 inline void Value_ObjectWriteHook(VxObjectBase* /*object*/) {}
+
+// The record's ASCII length (see SharedString::asciiLength), scanning its text on the first ask.
+int32_t SharedString_ScanAscii(SharedString* record);
+inline int32_t SharedString_AsciiLength(SharedString* record) {
+    const int32_t known = std::atomic_ref<int32_t>(record->asciiLength).load(std::memory_order_relaxed);
+    return known != SharedString::kTextUnscanned ? known : SharedString_ScanAscii(record);
+}
 
 // Frees a string record whose count reached zero.
 void SharedString_Destroy(SharedString* record);

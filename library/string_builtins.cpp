@@ -12,8 +12,9 @@
 
 namespace {
 
-// The result takes over a new memory-manager text, which saves copying it once more.
-void SetOwnedText(RValue* result, char* text) {
+// The result takes over a new memory-manager text, which saves copying it once more. A text cut
+// from an ASCII one is ASCII too: `asciiLength` passes its length on so it is not scanned again.
+void SetOwnedText(RValue* result, char* text, int32_t asciiLength = SharedString::kTextUnscanned) {
     auto* record = new (std::nothrow) SharedString;
     if (!record) {
         MemoryManager_Free(text);
@@ -22,11 +23,24 @@ void SetOwnedText(RValue* result, char* text) {
     }
     record->text = text;
     record->refCount = 0;  // the result's reference is the only one
-    record->length = int32_t(std::strlen(text));
+    record->length = asciiLength >= 0 ? asciiLength : int32_t(std::strlen(text));
+    record->asciiLength = asciiLength;
     RValue_SetSharedString(result, record);
 }
 
+// A piece of an ASCII text of `length` bytes, as String_CopyChars cuts it.
+void SetAsciiPiece(RValue* result, const char* text, int32_t length, int64_t index, int64_t count) {
+    char* piece = String_CopyAsciiChars(text, length, index, count);
+    SetOwnedText(result, piece, int32_t(std::strlen(piece)));
+}
+
 void SetEmpty(RValue* result) { RValue_SetString(result, ""); }
+
+// The argument's text length when it is a string whose text is all ASCII (positions are then
+// byte offsets); -1 otherwise.
+int32_t AsciiLengthOf(const RValue& arg) {
+    return arg.Kind() == kKindString && arg.str && arg.str->text ? SharedString_AsciiLength(arg.str) : -1;
+}
 
 // Int64 and ptr results carry an 8-byte payload under a kind of their own.
 void SetScalar(RValue* result, uint32_t kind, int64_t payload) {
@@ -140,7 +154,9 @@ void F_Ord(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
 
 void F_StringLength(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
     RValue_SetReal(result, 0.0);
-    if (argc >= 1) RValue_SetReal(result, UTF8_Length(Argument_GetString(args, 0)));
+    if (argc < 1) return;
+    const int32_t ascii = AsciiLengthOf(args[0]);
+    RValue_SetReal(result, ascii >= 0 ? ascii : UTF8_Length(Argument_GetString(args, 0)));
 }
 
 void F_StringByteLength(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -153,6 +169,13 @@ void F_StringByteLength(RValue* result, CInstance*, CInstance*, int argc, RValue
 void F_StringPos(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
     RValue_SetReal(result, 0.0);
     if (argc < 2) return;
+    if (AsciiLengthOf(args[0]) > 0 && AsciiLengthOf(args[1]) >= 0) {
+        // In ASCII texts characters are bytes.
+        const char* text = args[1].str->text;
+        const char* found = std::strstr(text, args[0].str->text);
+        RValue_SetReal(result, found ? double(found - text + 1) : 0.0);
+        return;
+    }
     const char* substring = Argument_GetString(args, 0);
     const char* text = Argument_GetString(args, 1);
     RValue_SetReal(result, UTF8_IndexOf(substring, text) + 1);
@@ -161,6 +184,10 @@ void F_StringPos(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
 void F_StringCopy(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
     if (argc < 3) {
         SetEmpty(result);
+        return;
+    }
+    if (const int32_t ascii = AsciiLengthOf(args[0]); ascii >= 0) {
+        SetAsciiPiece(result, args[0].str->text, ascii, Argument_GetInt32(args, 1), Argument_GetInt32(args, 2));
         return;
     }
     const char* text = Argument_GetString(args, 0);
@@ -172,6 +199,10 @@ void F_StringCharAt(RValue* result, CInstance*, CInstance*, int argc, RValue* ar
         SetEmpty(result);
         return;
     }
+    if (const int32_t ascii = AsciiLengthOf(args[0]); ascii >= 0) {
+        SetAsciiPiece(result, args[0].str->text, ascii, Argument_GetInt32(args, 1), 1);
+        return;
+    }
     const char* text = Argument_GetString(args, 0);
     SetOwnedText(result, String_CharAt(text, Argument_GetInt32(args, 1)));
 }
@@ -179,6 +210,10 @@ void F_StringCharAt(RValue* result, CInstance*, CInstance*, int argc, RValue* ar
 void F_StringOrdAt(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
     RValue_SetReal(result, -1.0);
     if (argc < 2) return;
+    if (const int32_t ascii = AsciiLengthOf(args[0]); ascii >= 0) {
+        RValue_SetReal(result, String_OrdAtAscii(args[0].str->text, ascii, Argument_GetInt32(args, 1)));
+        return;
+    }
     const char* text = Argument_GetString(args, 0);
     RValue_SetReal(result, String_OrdAt(text, Argument_GetInt32(args, 1)));
 }

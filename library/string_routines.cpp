@@ -162,6 +162,12 @@ char* String_CopyChars(const char* text, int64_t index, int64_t count) {
     return CopyBytes(from, size_t(to - from));
 }
 
+char* String_CopyAsciiChars(const char* text, int64_t length, int64_t index, int64_t count) {
+    const int64_t from = index < 1 ? 0 : (index - 1 < length ? index - 1 : length);
+    const int64_t n = count < 0 ? 0 : (count < length - from ? count : length - from);
+    return CopyBytes(text + from, size_t(n));
+}
+
 char* String_CharAt(const char* text, int64_t index) { return String_CopyChars(text, index, 1); }
 
 int32_t String_OrdAt(const char* text, int64_t index) {
@@ -169,6 +175,11 @@ int32_t String_OrdAt(const char* text, int64_t index) {
     const char* p = SkipChars(text, (index < 1 ? 1 : index) - 1);
     const uint16_t c = UTF8_DecodeChar(&p);
     return c == 0 ? -1 : c;
+}
+
+int32_t String_OrdAtAscii(const char* text, int64_t length, int64_t index) {
+    const int64_t k = index < 1 ? 0 : index - 1;
+    return k < length ? static_cast<unsigned char>(text[k]) : -1;
 }
 
 char* String_Insert(const char* substring, const char* text, int64_t index) {

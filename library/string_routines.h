@@ -18,10 +18,14 @@ char* RValue_ToNewString(const RValue* value);
 
 // count characters from position index (below 1 counts as 1), bytes unchanged.
 char* String_CopyChars(const char* text, int64_t index, int64_t count);
+// String_CopyChars over a text known to hold `length` ASCII bytes before its NUL, one character
+// each, so nothing is walked.
+char* String_CopyAsciiChars(const char* text, int64_t length, int64_t index, int64_t count);
 // The bytes of the character at position index (below 1 counts as 1); empty past the end.
 char* String_CharAt(const char* text, int64_t index);
 // The code point at position index (below 1 counts as 1); -1 past the end or for null.
 int32_t String_OrdAt(const char* text, int64_t index);
+int32_t String_OrdAtAscii(const char* text, int64_t length, int64_t index);
 // substring inserted before position index, clamped into the text.
 char* String_Insert(const char* substring, const char* text, int64_t index);
 // value printed fixed-point with decimals places, right-aligned in total + decimals characters.

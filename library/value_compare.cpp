@@ -1,6 +1,7 @@
 // library/value_compare.cpp: the comparison table of kind pairs and the map-key hash.
 #include "library/value_compare.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -42,6 +43,7 @@ bool IsIntegerPair(uint32_t ka, uint32_t kb) {
 
 int CompareStrings(const RValue* a, const RValue* b) {
     if (!a->str || !b->str) return 1;
+    if (a->str == b->str) return 0;  // one record: the same text, or both without one
     const char* x = a->str->text;
     const char* y = b->str->text;
     if (!x || !y) {
@@ -93,8 +95,19 @@ uint32_t RValue_Hash(const RValue* key) {
         case kKindVec44:
         case kKindAccessor:
             return Crc32_Bytes(&key->v64, 8);
-        case kKindString:
-            return Crc32_String(key->str ? key->str->text : nullptr);
+        case kKindString: {
+            // A text never changes once made, so its record keeps the hash from the first ask
+            // (0 stands for not yet; a text that hashes to 0 is hashed each time).
+            SharedString* s = key->str;
+            if (!s) return Crc32_String(nullptr);
+            std::atomic_ref<uint32_t> kept(s->keyHash);
+            uint32_t h = kept.load(std::memory_order_relaxed);
+            if (h == 0) {
+                h = Crc32_String(s->text);
+                kept.store(h, std::memory_order_relaxed);
+            }
+            return h;
+        }
         case kKindUndefined:
         case kKindUnset:
             return 0;

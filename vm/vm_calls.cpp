@@ -425,6 +425,12 @@ VMHandler VM_ArgumentVariableRead(const uint8_t* operand) {
     return kArgumentVariableReads[n];
 }
 
+int VM_ArgumentVariableNumber(VMHandler handler) {
+    for (int n = 0; n < kArgumentVariables; ++n)
+        if (kArgumentVariableReads[n] == handler) return n;
+    return -1;
+}
+
 uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     const int argc = int(word & 0xFFFF);
     if (!VM_CheckPop(ctx, sp, int64_t(argc) * 16, "DoCall")) return sp;

@@ -277,3 +277,5 @@ uint8_t* VM_CallBuiltin(int32_t id, int argc, uint8_t* sp, VMExec* ctx);
 // The read of "argument0" .. "argument15" that stands in for the built-in variable push naming one;
 // null for any other variable.
 VMHandler VM_ArgumentVariableRead(const uint8_t* operand);
+// The argument number n when the handler is VM_ArgumentVariableRead's reader of argument n; -1 otherwise.
+int VM_ArgumentVariableNumber(VMHandler handler);

@@ -7,6 +7,7 @@
 #include "core/memory_manager.h"
 #include "core/script.h"
 #include "vm/vm_exec.h"
+#include "vm/vm_operand.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
             op->a = SlotOf(operand);
             if (form == kRefScopeInField && VM_Field16(word) == kVMScopeLocal) {
                 set(kFastPushLocalElement);
+            } else if (form == kRefScopeInField && VM_Field16(word) == kVMScopeGlobal) {
+                set(kFastPushGlobalElement);
             } else if (form == (kRefScalar | kRefScopeInField) && VM_Field16(word) == kVMScopeLocal) {
                 set(kFastPushLocal);
             } else if (form == (kRefScalar | kRefScopeInField) && VM_Field16(word) == kVMScopeArgument &&
@@ -83,10 +86,19 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
                 set(kFastPushArgument);
             }
         }
+    } else if (const int n = handler ? VM_ArgumentVariableNumber(handler) : -1; n >= 0) {
+        // argumentN read as a built-in variable: argument n of this call, as push.v arg.n reads it.
+        op->a = n;
+        set(kFastPushArgument);
     } else if (handler == DoPushLocal && VM_InstructionLength(word) >= 8) {
         // Without its reference (an unreachable word the verifier never walked) it keeps the handler.
         op->a = SlotOf(operand);
         set(kFastPushLocal);
+    } else if (handler == Pop && type == kVMTypeVariable && VM_SecondType(word) == kVMTypeVariable &&
+               VM_Field16(word) == kVMScopeGlobal && VM_InstructionLength(word) >= 8 &&
+               (uint32_t(VM_ReadInt32(operand)) & (kRefScalar | kRefScopeInField | kRefInstanceScope)) == kRefScopeInField) {
+        op->a = SlotOf(operand);
+        set(kFastPopGlobalElement);
     } else if (handler == DoPopLocal) {
         const uint32_t ref = uint32_t(VM_ReadInt32(operand));
         op->a = SlotOf(operand);
@@ -94,6 +106,10 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
         if ((ref & (kRefScalar | kRefScopeInField)) == (kRefScalar | kRefScopeInField)) set(kFastPopLocal);
     } else if (handler == DoConv && ((word >> 16) & 0xFF) == 0x25 && plainMode) {
         set(kFastConvValueToInt);
+    } else if (handler == DoConv && ((word >> 16) & 0xFF) == 0x45 && plainMode) {
+        set(kFastConvValueToBool);
+    } else if (handler == DoConv && ((word >> 16) & 0xFF) == 0x50 && plainMode) {
+        set(kFastConvRealToValue);
     } else if (handler == DoConvIntToValue) {
         set(kFastConvIntToValue);
     } else if (handler == DoCallBuiltin) {
@@ -107,6 +123,13 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
         // The pair case reads its operator from a.
         op->a = handler == DoAdd ? 0 : handler == DoSub ? 1 : 2;
         set(ArithCase(op->a, word));
+    } else if (handler == DoDiv && plainMode && NumericPair(word)) {
+        op->a = 3;
+        set(kFastArithPair);
+    } else if (handler == DoMod && plainMode && NumericPair(word)) {
+        set(kFastModPair);
+    } else if (handler == DoRem && plainMode && VM_DivRealPair(word)) {
+        set(kFastDivPair);
     } else if (handler == DoSet && NumericPair(word)) {
         op->mask = VM_CompareMask(int((word >> 8) & 0xF));
         const int kind = int((word >> 8) & 0xF);

@@ -64,12 +64,17 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(PushArgument)     /* push.v arg.a of this call */                                                \
     X(PopLocal)         /* pop.v.v local, scalar: slot a */                                            \
     X(PushLocalElement) /* push.v local.a[] with the index on top */                                   \
+    X(PushGlobalElement) /* push.v global.a[] with the index on top */                                 \
     X(PopLocalElement)  /* pop.v.v local.a[] */                                                        \
+    X(PopGlobalElement) /* pop.v.v global.a[] */                                                       \
     X(ConvValueToInt)   /* conv.v.i */                                                                 \
     X(ConvIntToValue)   /* conv.i.v */                                                                 \
+    X(ConvRealToValue)  /* conv.d.v */                                                                 \
+    X(ConvValueToBool)  /* conv.v.b */                                                                 \
     X(PopDiscard)       /* popz.v */                                                                   \
     X(AddVV) X(SubVV) X(MulVV) X(AddIV) X(SubIV) X(MulIV) X(AddDV) X(SubDV) X(MulDV)                   \
-    X(ArithPair)        /* add, sub, mul of another numeric pair (the word names it) */               \
+    X(ArithPair)        /* add, sub, mul, div (a: 0 .. 3) of another numeric pair (the word names it) */ \
+    X(ModPair) X(DivPair) /* mod of a numeric pair, div of two reals */                               \
     X(SetVV) X(SetIV) X(SetDV)                                                                         \
     X(SetPair)          /* set of another numeric pair */                                              \
     X(Branch) X(BranchTrue) X(BranchFalse) /* target: dest records on */                               \

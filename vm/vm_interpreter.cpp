@@ -191,16 +191,27 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
 // The row of the array a local owns (the one value that may write it in place) that a flat index
 // names, and the column in it; null where the general way must decide (not an array, shared, a
 // negative index, a row not there yet).
-[[gnu::always_inline]] inline SharedArrayRow* OwnedRow(RValue* slots, uint32_t count, int32_t k, int32_t index, int32_t* column) {
-    if (uint32_t(k) >= count || index < 0) return nullptr;
-    RValue* slot = &slots[k];
-    if ((slot->kind & kKindMask) != kKindArray) return nullptr;
+[[gnu::always_inline]] inline SharedArrayRow* OwnedRowOf(RValue* slot, int32_t index, int32_t* column) {
+    if (!slot || index < 0 || (slot->kind & kKindMask) != kKindArray) return nullptr;
     SharedArray* array = slot->arr;
     // Not negative here, so the row divides unsigned.
     const int32_t row = int32_t(uint32_t(index) / uint32_t(kArrayRowStride));
     if (!array || array->owner != slot || row >= array->rowCount || !array->rows) return nullptr;
     *column = index - row * kArrayRowStride;
     return &array->rows[row];
+}
+[[gnu::always_inline]] inline SharedArrayRow* OwnedRow(RValue* slots, uint32_t count, int32_t k, int32_t index, int32_t* column) {
+    return uint32_t(k) < count ? OwnedRowOf(&slots[k], index, column) : nullptr;
+}
+
+// The global object's cell of slot k when it has one; none is made here.
+inline RValue* GlobalCell(int32_t k) {
+    VxObjectBase* global = GlobalScriptObject;
+    if (!global || k < 0) return nullptr;
+    if (global->slots) return k < global->slotCapacity ? &global->slots[k] : nullptr;
+    if (!global->varMap) return nullptr;
+    RValue** found = global->varMap->Find(k);
+    return found ? *found : nullptr;
 }
 
 // Real_TruncToInt32 in one instruction: the hardware's answer out of range (and for NaN) is its INT32_MIN.
@@ -228,9 +239,9 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
 
 // Where an element store of a number may write in place: over an element that holds no reference,
 // or appended where the row's storage already has room (the store writes the whole element).
-[[gnu::always_inline]] inline RValue* ElementForNumber(RValue* slots, uint32_t count, int32_t array, int32_t index) {
+[[gnu::always_inline]] inline RValue* ElementForNumberOf(RValue* slot, int32_t index) {
     int32_t column;
-    SharedArrayRow* row = OwnedRow(slots, count, array, index, &column);
+    SharedArrayRow* row = OwnedRowOf(slot, index, &column);
     if (!row) return nullptr;
     const int32_t length = row->length;
     RValue* element = &row->elements[column];
@@ -238,12 +249,22 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
     row->length = column < length ? length : column + 1;
     return element;
 }
+[[gnu::always_inline]] inline RValue* ElementForNumber(RValue* slots, uint32_t count, int32_t array, int32_t index) {
+    return uint32_t(array) < count ? ElementForNumberOf(&slots[array], index) : nullptr;
+}
 
 inline const RValue* ArgumentNumberSlot(int32_t k) {
     if (!ScriptArguments.values || k >= ScriptArguments.count) return nullptr;
     const RValue* slot = &ScriptArguments.values[k];
     const uint32_t kind = slot->kind & kKindMask;
     return kind == kKindNumber || kind == kKindBool ? slot : nullptr;
+}
+
+// A text value: its record gains the reference a copy of it holds. False for other kinds.
+[[gnu::always_inline]] inline bool ShareText(const RValue* value) {
+    if ((value->kind & kKindMask) != kKindString) return false;
+    if (value->str) ++value->str->refCount;
+    return true;
 }
 
 [[gnu::always_inline]] inline bool NumberKind(const uint8_t* value) {
@@ -419,7 +440,7 @@ dispatchOp:
     VM_CASE(kFastPushLocal) {
         if (__builtin_expect(sp < stackLimit, 0) || uint32_t(pc->a) >= slotCount) goto toHandler;
         const RValue* slot = &slots[pc->a];
-        if (!NumberKind(reinterpret_cast<const uint8_t*>(slot))) goto toHandler;
+        if (!NumberKind(reinterpret_cast<const uint8_t*>(slot)) && !ShareText(slot)) goto toHandler;
         sp -= 16;
         VM_MoveValueBits(sp, slot);
         VM_NEXT();
@@ -437,7 +458,14 @@ dispatchOp:
         if (callRecord - sp < 16 || uint32_t(pc->a) >= slotCount) goto toHandler;
         RValue* slot = &slots[pc->a];
         const uint32_t kind = VM_ReadKind(sp);
-        if (RValue_NeedsFree(slot->kind) || RValue_NeedsFree(kind)) goto toHandler;
+        if (RValue_NeedsFree(slot->kind) || RValue_NeedsFree(kind)) {
+            // A text moves from the stack into the slot, and a text the slot held is released, as
+            // the general store's assignment leaves them; other references take the handler.
+            if ((RValue_NeedsFree(slot->kind) && (slot->kind & kKindMask) != kKindString) ||
+                (RValue_NeedsFree(kind) && (kind & kKindMask) != kKindString))
+                goto toHandler;
+            if ((slot->kind & kKindMask) == kKindString && slot->str) SharedString::Release(slot->str);
+        }
         uint64_t payload;
         std::memcpy(&payload, sp, 8);
         VM_WriteBits(slot, payload, kind);
@@ -450,6 +478,17 @@ dispatchOp:
         const SharedArrayRow* row = OwnedRow(slots, slotCount, pc->a, VM_ReadInt32(sp), &column);
         if (!row || column >= row->length) goto toHandler;
         const RValue* element = &row->elements[column];
+        if (!NumberKind(reinterpret_cast<const uint8_t*>(element)) && !ShareText(element)) goto toHandler;
+        sp -= 12;
+        VM_MoveValueBits(sp, element);
+        VM_NEXT();
+    }
+    VM_CASE(kFastPushGlobalElement) {
+        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < 4) goto toHandler;
+        int32_t column;
+        const SharedArrayRow* row = OwnedRowOf(GlobalCell(pc->a), VM_ReadInt32(sp), &column);
+        if (!row || column >= row->length) goto toHandler;
+        const RValue* element = &row->elements[column];
         if (!NumberKind(reinterpret_cast<const uint8_t*>(element))) goto toHandler;
         sp -= 12;
         VM_MoveValueBits(sp, element);
@@ -458,6 +497,17 @@ dispatchOp:
     VM_CASE(kFastPopLocalElement) {
         if (callRecord - sp < 20 || !NumberKind(sp + 4)) goto toHandler;
         RValue* element = ElementForNumber(slots, slotCount, pc->a, VM_ReadInt32(sp));
+        if (!element) goto toHandler;
+        uint64_t payload;
+        std::memcpy(&payload, sp + 4, 8);
+        VM_WriteBits(element, payload, VM_ReadKind(sp + 4));
+        sp += 20;
+        VM_NEXT();
+    }
+    VM_CASE(kFastPopGlobalElement) {
+        // As the local store, into the global object's cell, whose own flags stay as they are.
+        if (callRecord - sp < 20 || !NumberKind(sp + 4)) goto toHandler;
+        RValue* element = ElementForNumberOf(GlobalCell(pc->a), VM_ReadInt32(sp));
         if (!element) goto toHandler;
         uint64_t payload;
         std::memcpy(&payload, sp + 4, 8);
@@ -479,6 +529,23 @@ dispatchOp:
         const uint32_t kind = VM_ReadKind(sp);
         if (RValue_NeedsFree(kind) || (kind & kKindMask) == kKindUnset) goto toHandler;
         sp += 16;
+        VM_NEXT();
+    }
+    VM_CASE(kFastConvValueToBool) {
+        // A number or bool is true above one half, as the conversion takes a real.
+        if (callRecord - sp < 16 || !NumberKind(sp)) goto toHandler;
+        double d;
+        std::memcpy(&d, sp, 8);
+        sp += 12;
+        VM_WriteInt32(sp, d > 0.5 ? 1 : 0);
+        VM_NEXT();
+    }
+    VM_CASE(kFastConvRealToValue) {
+        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < 8) goto toHandler;
+        double d;
+        std::memcpy(&d, sp, 8);
+        sp -= 8;
+        VM_WriteNumber(sp, d);
         VM_NEXT();
     }
     VM_CASE(kFastConvIntToValue) {
@@ -527,7 +594,23 @@ dispatchOp:
         uint8_t* base;
         bool asVariable;
         if (!TakeNumbers(WordAt(ctx->code + pc->at), sp, callRecord, &l, &r, &base, &asVariable)) goto toHandler;
-        sp = VM_PutReal(base, asVariable, pc->a == 0 ? l + r : pc->a == 1 ? l - r : l * r);
+        sp = VM_PutReal(base, asVariable, pc->a == 0 ? l + r : pc->a == 1 ? l - r : pc->a == 2 ? l * r : l / r);
+        VM_NEXT();
+    }
+    VM_CASE(kFastModPair) {
+        double l, r;
+        uint8_t* base;
+        bool asVariable;
+        if (!TakeNumbers(WordAt(ctx->code + pc->at), sp, callRecord, &l, &r, &base, &asVariable) || !VM_ModDivisorOk(r)) goto toHandler;
+        sp = VM_PutReal(base, asVariable, VM_ModReals(l, r));
+        VM_NEXT();
+    }
+    VM_CASE(kFastDivPair) {
+        double l, r;
+        uint8_t* base;
+        bool asVariable;
+        if (!TakeNumbers(WordAt(ctx->code + pc->at), sp, callRecord, &l, &r, &base, &asVariable) || !VM_DivDivisorOk(r)) goto toHandler;
+        sp = VM_PutReal(base, asVariable, VM_DivReals(l, r));
         VM_NEXT();
     }
 #define VM_SET_TV(name, Type, bytes)                                                             \

@@ -1,10 +1,12 @@
 // vm/vm_operand.h: how the operator handlers take their operands off the VM stack and leave their result.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
+#include "core/value_convert.h"
 #include "library/math_routines.h"
 #include "vm/vm_exec.h"
 
@@ -116,6 +118,30 @@ inline uint8_t* VM_PutReal(uint8_t* base, bool asVariable, double d) {
     base -= 8;
     std::memcpy(base, &d, 8);
     return base;
+}
+
+// mod of two reals the shortcut took (the divisor checked first: |r| >= 1e-10): fmod, which for
+// integral operands below 2^53 is the integer remainder, signed as the dividend, a zero included.
+inline bool VM_ModDivisorOk(double r) { return std::fabs(r) >= 1e-10; }
+inline double VM_ModReals(double l, double r) {
+    constexpr double kExact = 9007199254740992.0;  // 2^53
+    if (std::fabs(l) < kExact && std::fabs(r) < kExact) {
+        const int64_t a = int64_t(l), b = int64_t(r);
+        if (double(a) == l && double(b) == r) {
+            const int64_t m = a % b;
+            return m != 0 ? double(m) : std::copysign(0.0, l);
+        }
+    }
+    return std::fmod(l, r);
+}
+// div of two reals (both operands reals or variables, the divisor checked: |r| >= 1), as the
+// general handler computes it.
+inline bool VM_DivDivisorOk(double r) { return std::fabs(r) >= 1.0; }
+inline double VM_DivReals(double l, double r) { return double(VM_SafeDiv(Real_TruncToInt64(l), Real_TruncToInt64(r))); }
+// The operand pair div takes as two reals: no typed integer on either side.
+inline bool VM_DivRealPair(uint32_t word) {
+    auto real = [](int t) { return t == kVMTypeDouble || t == kVMTypeVariable; };
+    return real(VM_FirstType(word)) && real(VM_SecondType(word));
 }
 
 // `set` of kinds 1 to 6 (lt le eq ne ge gt) on the difference of two numbers, within the epsilon.

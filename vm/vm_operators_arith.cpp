@@ -224,8 +224,24 @@ uint8_t* DoAddTyped(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) { r
 uint8_t* DoSubTyped(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) { return Operate(Arith::Sub, kSubTexts, word, sp, ctx); }
 uint8_t* DoMulTyped(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) { return Operate(Arith::Mul, kMulTexts, word, sp, ctx); }
 uint8_t* DoDivTyped(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) { return Operate(Arith::Div, kDivTexts, word, sp, ctx); }
-uint8_t* DoRem(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) { return Operate(Arith::Rem, kRemTexts, word, sp, ctx); }
-uint8_t* DoMod(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) { return Operate(Arith::Mod, kModTexts, word, sp, ctx); }
+uint8_t* DoRem(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
+    double l, r;
+    uint8_t* base;
+    bool asVariable;
+    if (VM_DivRealPair(word) && VM_FastNumbers(word, sp, ctx, &l, &r, &base, &asVariable) && VM_DivDivisorOk(r)) {
+        return VM_PutReal(base, asVariable, VM_DivReals(l, r));
+    }
+    return Operate(Arith::Rem, kRemTexts, word, sp, ctx);
+}
+uint8_t* DoMod(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
+    double l, r;
+    uint8_t* base;
+    bool asVariable;
+    if (VM_FastNumbers(word, sp, ctx, &l, &r, &base, &asVariable) && VM_ModDivisorOk(r)) {
+        return VM_PutReal(base, asVariable, VM_ModReals(l, r));
+    }
+    return Operate(Arith::Mod, kModTexts, word, sp, ctx);
+}
 
 uint8_t* DoAdd(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     double l, r;

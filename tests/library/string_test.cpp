@@ -223,6 +223,44 @@ TEST_F(Strings, FormatNeedsNoFixedBuffer) {
     EXPECT_EQ(padded.substr(padded.size() - 1076, 3), "1.0");
 }
 
+// Character access by position on an ASCII text takes byte offsets; it must give what walking the
+// characters gives on every kind of text, asked more than once (the text's scan is kept).
+TEST_F(Strings, PositionsMatchTheCharacterWalk) {
+    const std::vector<std::string> texts = {"", "a", "hello world", std::string("ab\0cd", 5), "h\xC3\xA9llo",
+                                            "ab\xE2\x82", "abc\xC3", "\x81z"};
+    const int64_t positions[] = {-1, 0, 1, 2, 3, 5, 11, 12, 100};
+    for (const std::string& bytes : texts) {
+        SCOPED_TRACE(bytes);
+        RValue text;
+        text.kind = kKindString;
+        text.flags = 0;
+        text.str = SharedString::Create(bytes.data(), bytes.size());
+        const char* t = text.str->text;
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(CallReal("string_length", {text}), UTF8_Length(t));
+            for (int64_t i : positions) {
+                SCOPED_TRACE(i);
+                auto walked = [](char* made) {
+                    std::string out = made;
+                    MemoryManager_Free(made);
+                    return out;
+                };
+                EXPECT_EQ(CallText("string_char_at", {text, Real(double(i))}), walked(String_CharAt(t, i)));
+                EXPECT_EQ(CallReal("string_ord_at", {text, Real(double(i))}), String_OrdAt(t, i));
+                for (int64_t n : {-1, 0, 1, 2, 100}) {
+                    EXPECT_EQ(CallText("string_copy", {text, Real(double(i)), Real(double(n))}), walked(String_CopyChars(t, i, n)));
+                }
+            }
+            for (const char* needle : {"", "l", "lo", "d", "cd", "zz", "\xC3\xA9"}) {
+                RValue sub = Make(needle);
+                EXPECT_EQ(CallReal("string_pos", {sub, text}), UTF8_IndexOf(needle, t) + 1) << needle;
+                RValue_FreeIfNeeded(&sub);
+            }
+        }
+        RValue_FreeIfNeeded(&text);
+    }
+}
+
 TEST(Utf8, IllFormedTextStopsAtTheTerminator) {
     struct Case {
         const char* text;

@@ -11,6 +11,7 @@
 #include "core/variable_names.h"
 #include "runner/variable_catalogue.h"
 #include "tests/vm/vm_fixture.h"
+#include "vm/vm_debug.h"
 #include "vm/vm_exec.h"
 
 namespace {
@@ -82,6 +83,33 @@ TEST_F(VMArgumentReads, ProgramsSeeTheirCallsArguments) {
         EXPECT_EQ(LastError(), c.error);
         Error_ResetState();
         Script_ClearTable();
+    }
+}
+
+// The plain loop reads `argumentk` in place (alone and in a fused compare) where it holds a number;
+// every kind must print what the handlers alone print.
+TEST_F(VMArgumentReads, TheLoopReadsArgumentVariablesAsTheHandlersDo) {
+    const char* script = "push.b builtin.%argument0\npushi 3\nset.i.v lt\nbf more\npush.s \"small\"\nconv.s.v\nret.v\n"
+                         "more:\npush.b builtin.%argument0\npush.b builtin.%argument1\nadd.v.v\nret.v\n";
+    const char* arguments[] = {"push.d 2.5\nconv.d.v\npush.d 1.5\nconv.d.v\n", "pushi 4\nconv.i.v\npushi 9\nconv.i.v\n",
+                               "pushi 1\nconv.i.v\npush.s \"x\"\nconv.s.v\n", "push.s \"y\"\nconv.s.v\npush.s \"x\"\nconv.s.v\n",
+                               "pushi 1\npushi 1\nset.i.i eq\nconv.b.v\npushi 1\nconv.i.v\n"};
+    for (const char* pushes : arguments) {
+        SCOPED_TRACE(pushes);
+        const std::string main = std::string(pushes) + "call.i f 2\ncall.i show_debug_message 1\npopz.v\n";
+        std::vector<std::string> runs[2];
+        for (int handlersOnly = 0; handlersOnly < 2; ++handlersOnly) {
+            game = FormWriter();
+            Assemble({{"main", main}, {"f", script}});
+            ASSERT_TRUE(LoadGame());
+            VM_DebugLoopOn = handlersOnly != 0;
+            runs[handlersOnly] = RunProgram();
+            VM_DebugLoopOn = false;
+            runs[handlersOnly].push_back("error: " + LastError());
+            Error_ResetState();
+            Script_ClearTable();
+        }
+        EXPECT_EQ(runs[0], runs[1]);
     }
 }
 

@@ -1,6 +1,8 @@
 // tests/vm/vm_fast_paths_test.cpp: the specialised local store and built-in call do what the general pop and call do, over one table each, and the loop's branch-free comparison answers as the comparison by kind.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -153,6 +155,35 @@ TEST_F(VMFastPaths, BuiltinCallsMatchTheGeneralCall) {
         if (!c.result.empty()) {
             EXPECT_EQ(results[0], c.result);
         }
+    }
+}
+
+// mod on two reals takes the integer remainder where the operands are integral and below 2^53; it
+// must give fmod's bits everywhere, the sign of a zero result included.
+TEST_F(VMFastPaths, ModOfRealsGivesTheBitsOfFmod) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const double big = 9007199254740992.0;  // 2^53
+    const std::vector<std::pair<double, double>> pairs = {
+        {7, 3}, {-7, 3}, {7, -3}, {-7, -3}, {-6, 3}, {6, -3}, {-0.0, 5}, {0.0, -5}, {5.5, 2}, {-5.5, 2},
+        {7, 2.5}, {big - 1, 7}, {-(big - 1), 7}, {big, 7}, {big + 2, 3}, {1e300, 7}, {7, big + 2}, {1e18, 1e16 + 1},
+        {inf, 3}, {3, inf}, {nan, 3}, {3, nan}, {3, 1e-10}, {1, 1}, {-1, 1},
+    };
+    constexpr uint32_t kModVV = 0x0B550000u;
+    for (const auto& [l, r] : pairs) {
+        SCOPED_TRACE(testing::Message() << l << " mod " << r);
+        const double expected = std::fmod(l, r);
+        const double direct = VM_ModReals(l, r);
+        EXPECT_EQ(std::memcmp(&direct, &expected, 8), 0) << direct;
+        RValue a, b;
+        RValue_SetReal(&a, l);
+        RValue_SetReal(&b, r);
+        uint8_t* sp = PushValue(PushValue(ctx.callRecord, a), b);
+        sp = DoMod(kModVV, sp, nullptr, &ctx);
+        ASSERT_FALSE(ctx.leaving);
+        ASSERT_EQ(ctx.callRecord - sp, 16);
+        RValue result = VM_ReadValue(sp);
+        EXPECT_EQ(result.Kind(), kKindNumber);
+        EXPECT_EQ(std::memcmp(&result.real, &expected, 8), 0) << result.real;
     }
 }
 

@@ -49,6 +49,16 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                           "pushi 1\npush.v local.a[]\npushi 0\npush.v local.a[]\nadd.v.v\npop.v.v local.c\n"},
     {"an element shared by a copy", "push.v local.a\npop.v.v local.d\npush.l local.b\npushi 0\npop.v.v local.d[]\npushi 0\n"
                                     "push.v local.a[]\npushi 0\npush.v local.d[]\nadd.v.v\npop.v.v local.c\n"},
+    {"values moved between locals", "push.l local.a\npop.v.v local.c\npush.l local.b\npop.v.v local.c\npush.l local.a\n"
+                                    "pop.v.v local.d\npush.l local.d\npop.v.v local.c\npush.l local.b\npop.v.v local.d\n"},
+    {"elements read into locals", "push.l local.a\npushi 0\npop.v.v local.d[]\npushi 0\npush.v local.d[]\npop.v.v local.c\n"
+                                  "pushi 0\npush.v local.d[]\npop.v.v local.c\n"},
+    {"global elements", "push.l local.a\npushi 0\npop.v.v global.g[]\npush.l local.b\npushi 1\npop.v.v global.g[]\n"
+                        "pushi 1\npush.v global.g[]\npush.l local.b\nconv.v.i\npush.v global.g[]\nadd.v.v\npop.v.v local.c\n"},
+    {"division and a real made a value", "push.l local.a\npush.l local.b\ndiv.v.v\npush.d 0.5\nconv.d.v\nadd.v.v\n"
+                                         "push.v local.a\npush.d 4\ndiv.d.v\nmul.v.v\npop.v.v local.c\n"},
+    {"a value as a bool", "push.l local.a\nconv.v.b\nbf no\npushi 1\npop.v.i local.c\nb end\nno:\npushi 0\npop.v.i local.c\nend:\n"},
+    {"mod and div", "push.l local.a\npush.l local.b\nmod.v.v\npush.v local.a\npush.d 2.5\nrem.d.v\nadd.v.v\npop.v.v local.c\n"},
     {"one at a time", "push.l local.a\npushi 2\nadd.i.v\npush.l local.b\nset.v.v eq\nconv.b.v\npop.v.v local.c\n"},
     // Local d holds 5 and 6; b indexes it.
     {"local = local + element", "pushi 5\npushi 0\npop.v.i local.d[]\npushi 6\npushi 1\npop.v.i local.d[]\npush.l local.a\n"
