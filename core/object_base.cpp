@@ -209,6 +209,36 @@ void VxObjectBase::CopyPropertiesFrom(const VxObjectBase& other) {
     }
 }
 
+void VxObjectBase::CopyLayoutFrom(const VxObjectBase& layout) {
+    const OpenHashMap_Int<RValue*>* from = layout.varMap;
+    if (!from || !from->entries) return;
+    if (varMap || slots) {
+        for (int32_t i = 0; i < from->capacity; ++i) {
+            const auto& entry = from->entries[i];
+            if (entry.hash == 0) continue;
+            RValue* cell = GetSlot(entry.key);
+            RValue_FreeIfNeeded(cell);
+            cell->CopyFrom(*entry.value);
+        }
+        return;
+    }
+    // The same capacity and entries give the same probe order, so finds and the walk in entry
+    // order see what inserting the names one by one into a new map would have left.
+    varMap = new OpenHashMap_Int<RValue*>();
+    varMap->Init(from->capacity);
+    std::memcpy(static_cast<void*>(varMap->entries), from->entries, sizeof(*from->entries) * size_t(from->capacity));
+    varMap->count = from->count;
+    varMap->threshold = from->threshold;
+    for (int32_t i = 0; i < varMap->capacity; ++i) {
+        auto& entry = varMap->entries[i];
+        if (entry.hash == 0) continue;
+        auto* cell = static_cast<RValue*>(ValueCells.Alloc(false));
+        assert(cell && "a failed page allocation ends the process");
+        cell->CopyFrom(*entry.value);
+        entry.value = cell;
+    }
+}
+
 // ---- Marking ---------------------------------------------------------------------------------------
 
 namespace {

@@ -40,6 +40,7 @@ int32_t BuiltinVariableCount = 0;
 NameMap* BuiltinNameMap = nullptr;  // keys are the records' own names
 
 NameMap* NameSlotMap = nullptr;  // owns its keys
+uint32_t NamesGeneration = 0;
 
 char** FlatNames = nullptr;
 int32_t FlatCount = 0;
@@ -95,6 +96,7 @@ NameMap& EnsureNameSlotMap() {
 void MapName(const char* name, int32_t slot) {
     NameMap& map = EnsureNameSlotMap();
     if (int32_t* existing = map.Find(name)) {
+        if (*existing != slot) ++NamesGeneration;
         *existing = slot;
     } else {
         map.Insert(CopyText(name), slot);
@@ -176,6 +178,7 @@ int32_t BuiltinVariable_Register(const char* name, BuiltinVariableGetter getter,
     r.getter = getter;
     r.setter = setter;
     r.settable = setter ? 1 : 0;
+    ++NamesGeneration;
     if (!BuiltinNameMap) {
         BuiltinNameMap = new NameMap();
         BuiltinNameMap->Init(kNameMapFirstCapacity);
@@ -206,6 +209,8 @@ const BuiltinVariableRecord* BuiltinVariable_Get(int32_t index) {
 
 int32_t BuiltinVariable_Count() { return BuiltinVariableCount; }
 
+uint32_t Variable_NamesGeneration() { return NamesGeneration; }
+
 void BuiltinVariable_FreeAll() {
     // The map's keys are the records' names: it goes before them, so no lookup meets a freed text.
     FreeNameMap(BuiltinNameMap, false);
@@ -215,6 +220,7 @@ void BuiltinVariable_FreeAll() {
     }
     BuiltinVariableCount = 0;
     VariableSlotFlags.Free();
+    ++NamesGeneration;
 }
 
 // ---- User variable names --------------------------------------------------------------------------
@@ -231,6 +237,7 @@ void Variable_InitNameTables(int32_t globalCount, int32_t instanceCount) {
     }
     FreeNameMap(NameSlotMap, true);
     EnsureNameSlotMap();
+    ++NamesGeneration;
 }
 
 int32_t Variable_DefineName(const char* name, int32_t scope, int32_t index) {
@@ -409,4 +416,5 @@ void Variable_FreeNameArrays() {
     FlatCount = 0;
     FlatCapacity = 0;
     FreeLocalsTable();
+    ++NamesGeneration;
 }
