@@ -3,7 +3,7 @@
 // holding a list through JSON, a grid, a stack, a queue, a priority queue, a buffer and two script
 // objects, the second holding the first), run by the runner program for real frames at room speed 30, with
 // script objects on and off. Per mode: steps a second as the game's own timer sees them, CPU per step,
-// and the resident memory after the warm-up and at the end.
+// and the resident and private (anonymous) memory after the warm-up and at the end.
 //
 // Usage: script_object_soak [SECONDS [MODE]]   (default 20 seconds in each mode; MODE "on" or "off"
 // runs one mode only, for a long soak). A line per sample goes to standard error while it runs.
@@ -293,13 +293,16 @@ struct Sample {
     double seconds;  // by the game's timer
     long steps;
     double rssMb;
+    double anonMb;  // the resident heap and other private memory, which pressure on the machine's page cache leaves alone
     double cpuSeconds;  // the runner's user and system time
 };
 
-double RssMb(pid_t pid) {
+// A field of /proc/PID/status in MB ("VmRSS:", "RssAnon:").
+double StatusMb(pid_t pid, const char* field) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    const size_t length = std::strlen(field);
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+        if (line.compare(0, length, field) == 0) return std::atof(line.c_str() + length) / 1024.0;
     }
     return 0;
 }
@@ -350,9 +353,10 @@ std::vector<Sample> Run(const std::string& game, int seconds) {
         long steps = 0;
         double micros = 0;
         if (std::sscanf(line, "soak %ld %lf", &steps, &micros) != 2) continue;
-        samples.push_back({micros / 1e6, steps, RssMb(child), CpuSeconds(child)});
+        samples.push_back({micros / 1e6, steps, StatusMb(child, "VmRSS:"), StatusMb(child, "RssAnon:"), CpuSeconds(child)});
         const Sample& s = samples.back();
-        std::fprintf(stderr, "  %7.1f s  %7ld steps  %7.1f MB  %7.1f s cpu\n", s.seconds, s.steps, s.rssMb, s.cpuSeconds);
+        std::fprintf(stderr, "  %7.1f s  %7ld steps  rss %7.1f MB  anon %7.1f MB  %7.1f s cpu\n", s.seconds, s.steps, s.rssMb,
+                     s.anonMb, s.cpuSeconds);
     }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
@@ -370,9 +374,9 @@ void Report(const char* mode, const std::vector<Sample>& samples) {
     const Sample& a = samples[kWarmUp];
     const Sample& b = samples.back();
     const double steps = double(b.steps - a.steps);
-    std::printf("%-4s  %6.1f steps/s  %6.2f ms cpu/step  rss %6.1f MB after warm-up, %6.1f MB at %.0f s\n", mode,
-                steps / (b.seconds - a.seconds), 1e3 * (b.cpuSeconds - a.cpuSeconds) / steps, a.rssMb, b.rssMb,
-                b.seconds);
+    std::printf("%-4s  %6.1f steps/s  %6.2f ms cpu/step  rss %6.1f -> %6.1f MB  anon %6.1f -> %6.1f MB (warm-up -> %.0f s)\n",
+                mode, steps / (b.seconds - a.seconds), 1e3 * (b.cpuSeconds - a.cpuSeconds) / steps, a.rssMb, b.rssMb,
+                a.anonMb, b.anonMb, b.seconds);
 }
 
 }  // namespace

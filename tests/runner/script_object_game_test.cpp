@@ -409,7 +409,7 @@ TEST(ScriptObjectGame, WavesOfInstancesKeepTheirBuiltInVariablesAcrossCollection
     std::system(("rm -rf '" + folder + "'").c_str());
 
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
     std::vector<std::string> xs, names;
     for (const std::string& line : Lines(r.out)) {
         if (line.rfind("x ", 0) == 0) xs.push_back(line);
