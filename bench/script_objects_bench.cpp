@@ -161,6 +161,19 @@ void BM_InstanceMakeDestroyCollect(benchmark::State& state) {
 }
 BENCHMARK(BM_InstanceMakeDestroyCollect)->Arg(100)->Unit(benchmark::kMicrosecond);
 
+// One collection with n live instances of the whole variable catalogue, as every step of a game
+// with script objects on runs it.
+void BM_CollectLiveInstances(benchmark::State& state) {
+    Start();
+    BuiltinVariable_RegisterAll();
+    std::vector<CInstance*> live;
+    for (int64_t i = 0; i < state.range(0); ++i) live.push_back(new CInstance(0.0f, 0.0f, int32_t(400001 + i), -1));
+    for (auto _ : state) GC_Collect();
+    for (CInstance* instance : live) delete instance;
+    BuiltinVariable_FreeAll();
+}
+BENCHMARK(BM_CollectLiveInstances)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
 // ---- Array, String and RegExp work, the same inputs on both sides -------------------------------------
 
 constexpr int kSortCount = 1000000;
