@@ -288,6 +288,9 @@ void Value_MarkObject(const RValue* value, uint32_t* bitmap, int32_t bitCount) {
         while (GCMark.live[i] && GCMark.live[i] != object) i = (i + 1) & GCMark.liveMask;
         if (!GCMark.live[i]) return;
     }
+    // Marked already in this collection: Mark would return at once. Many values name one object
+    // (every instance names the same accessor pairs), so this skips its work list for them.
+    if (!GCMark.forceMark && value->obj->lastMark >= GlobalObjectTable.collectionStamp) return;
     value->obj->Mark(bitmap, bitCount);
 }
 
