@@ -9,6 +9,7 @@
 #include "core/game_header.h"
 #include "core/object_base.h"
 #include "core/variable_names.h"
+#include "runner/variable_catalogue.h"
 #include "scriptobjects/array_objects.h"
 #include "scriptobjects/collector.h"
 #include "scriptobjects/functions.h"
@@ -140,6 +141,38 @@ void BM_CollectAfterDestroy(benchmark::State& state) {
     ScriptObjectsEnabled = true;
 }
 BENCHMARK(BM_CollectAfterDestroy)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// A step of a game with script objects on that makes and destroys n instances of the engine's
+// built-in variable catalogue, then collects: each instance carries an accessor property per
+// instance built-in variable.
+void BM_InstanceMakeDestroyCollect(benchmark::State& state) {
+    Start();
+    BuiltinVariable_RegisterAll();
+    std::vector<CInstance*> made(size_t(state.range(0)));
+    int32_t id = 300001;
+    for (auto _ : state) {
+        for (CInstance*& instance : made) instance = new CInstance(0.0f, 0.0f, id++, -1);
+        for (CInstance* instance : made) Instance_Free(instance);
+        GC_Collect();
+    }
+    state.counters["instances"] = benchmark::Counter(double(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
+    state.counters["freed"] = GC_LastFreedCount();
+    BuiltinVariable_FreeAll();
+}
+BENCHMARK(BM_InstanceMakeDestroyCollect)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// One collection with n live instances of the whole variable catalogue, as every step of a game
+// with script objects on runs it.
+void BM_CollectLiveInstances(benchmark::State& state) {
+    Start();
+    BuiltinVariable_RegisterAll();
+    std::vector<CInstance*> live;
+    for (int64_t i = 0; i < state.range(0); ++i) live.push_back(new CInstance(0.0f, 0.0f, int32_t(400001 + i), -1));
+    for (auto _ : state) GC_Collect();
+    for (CInstance* instance : live) delete instance;
+    BuiltinVariable_FreeAll();
+}
+BENCHMARK(BM_CollectLiveInstances)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // ---- Array, String and RegExp work, the same inputs on both sides -------------------------------------
 

@@ -209,6 +209,36 @@ void VxObjectBase::CopyPropertiesFrom(const VxObjectBase& other) {
     }
 }
 
+void VxObjectBase::CopyLayoutFrom(const VxObjectBase& layout) {
+    const OpenHashMap_Int<RValue*>* from = layout.varMap;
+    if (!from || !from->entries) return;
+    if (varMap || slots) {
+        for (int32_t i = 0; i < from->capacity; ++i) {
+            const auto& entry = from->entries[i];
+            if (entry.hash == 0) continue;
+            RValue* cell = GetSlot(entry.key);
+            RValue_FreeIfNeeded(cell);
+            cell->CopyFrom(*entry.value);
+        }
+        return;
+    }
+    // The same capacity and entries give the same probe order, so finds and the walk in entry
+    // order see what inserting the names one by one into a new map would have left.
+    varMap = new OpenHashMap_Int<RValue*>();
+    varMap->Init(from->capacity);
+    std::memcpy(static_cast<void*>(varMap->entries), from->entries, sizeof(*from->entries) * size_t(from->capacity));
+    varMap->count = from->count;
+    varMap->threshold = from->threshold;
+    for (int32_t i = 0; i < varMap->capacity; ++i) {
+        auto& entry = varMap->entries[i];
+        if (entry.hash == 0) continue;
+        auto* cell = static_cast<RValue*>(ValueCells.Alloc(false));
+        assert(cell && "a failed page allocation ends the process");
+        cell->CopyFrom(*entry.value);
+        entry.value = cell;
+    }
+}
+
 // ---- Marking ---------------------------------------------------------------------------------------
 
 namespace {
@@ -258,6 +288,9 @@ void Value_MarkObject(const RValue* value, uint32_t* bitmap, int32_t bitCount) {
         while (GCMark.live[i] && GCMark.live[i] != object) i = (i + 1) & GCMark.liveMask;
         if (!GCMark.live[i]) return;
     }
+    // Marked already in this collection: Mark would return at once. Many values name one object
+    // (every instance names the same accessor pairs), so this skips its work list for them.
+    if (!GCMark.forceMark && value->obj->lastMark >= GlobalObjectTable.collectionStamp) return;
     value->obj->Mark(bitmap, bitCount);
 }
 

@@ -88,6 +88,10 @@ public:
     // This object's map values are released and replaced by copies of the other's, under the same
     // slot numbers; an other object without a map leaves this one as it is.
     void CopyPropertiesFrom(const VxObjectBase& other);
+    // This object, holding no variables yet, takes a map laid out entry for entry as the layout's (so
+    // its names come in the same order as the layout's would), each cell a value copy of the
+    // layout's. An object that already has variables gets the layout's cells one by one instead.
+    void CopyLayoutFrom(const VxObjectBase& layout);
 
     // Marks the object for the running collection (once per collection stamp) by its table bit in
     // `bitmap` (bitCount bits), then what it holds: prototype, bound values, slots and cells.

@@ -44,6 +44,7 @@ int32_t BuiltinVariableCount = 0;
 NameMap* BuiltinNameMap = nullptr;  // keys are the records' own names
 
 NameMap* NameSlotMap = nullptr;  // owns its keys
+uint32_t NamesGeneration = 0;
 
 char** FlatNames = nullptr;
 int32_t FlatCount = 0;
@@ -99,6 +100,7 @@ NameMap& EnsureNameSlotMap() {
 void MapName(const char* name, int32_t slot) {
     NameMap& map = EnsureNameSlotMap();
     if (int32_t* existing = map.Find(name)) {
+        if (*existing != slot) ++NamesGeneration;
         *existing = slot;
     } else {
         map.Insert(CopyText(name), slot);
@@ -180,6 +182,7 @@ int32_t BuiltinVariable_Register(const char* name, BuiltinVariableGetter getter,
     r.getter = getter;
     r.setter = setter;
     r.settable = setter ? 1 : 0;
+    ++NamesGeneration;
     if (!BuiltinNameMap) {
         BuiltinNameMap = new NameMap();
         BuiltinNameMap->Init(kNameMapFirstCapacity);
@@ -210,6 +213,8 @@ const BuiltinVariableRecord* BuiltinVariable_Get(int32_t index) {
 
 int32_t BuiltinVariable_Count() { return BuiltinVariableCount; }
 
+uint32_t Variable_NamesGeneration() { return NamesGeneration; }
+
 void BuiltinVariable_FreeAll() {
     // The map's keys are the records' names: it goes before them, so no lookup meets a freed text.
     FreeNameMap(BuiltinNameMap, false);
@@ -219,6 +224,7 @@ void BuiltinVariable_FreeAll() {
     }
     BuiltinVariableCount = 0;
     VariableSlotFlags.Free();
+    ++NamesGeneration;
 }
 
 // ---- User variable names --------------------------------------------------------------------------
@@ -235,6 +241,7 @@ void Variable_InitNameTables(int32_t globalCount, int32_t instanceCount) {
     }
     FreeNameMap(NameSlotMap, true);
     EnsureNameSlotMap();
+    ++NamesGeneration;
 }
 
 int32_t Variable_DefineName(const char* name, int32_t scope, int32_t index) {
@@ -420,4 +427,5 @@ void Variable_FreeNameArrays() {
     FlatCount = 0;
     FlatCapacity = 0;
     FreeLocalsTable();
+    ++NamesGeneration;
 }

@@ -50,6 +50,9 @@ const BuiltinVariableRecord* BuiltinVariable_Get(int32_t index);
 int32_t BuiltinVariable_Count();
 // Shutdown: frees every record and the slot-flag array; names are no longer found.
 void BuiltinVariable_FreeAll();
+// Raised by every change that could give a name another slot or change the built-in variable
+// table: what was built from the names and records before is stale once it moves.
+uint32_t Variable_NamesGeneration();
 
 // Global and instance variable counts of the game data in force.
 extern int32_t GlobalVariableCount;

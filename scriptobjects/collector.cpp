@@ -141,7 +141,8 @@ void GC_Collect() {
             o->Mark(bitmap.data(), n);
         }
     }
-    for (VxObjectBase* root : {JS_ObjectPrototype, static_cast<VxObjectBase*>(JS_FunctionPrototype), CurrentObjectStack_Top()}) {
+    for (VxObjectBase* root : {JS_ObjectPrototype, static_cast<VxObjectBase*>(JS_FunctionPrototype), CurrentObjectStack_Top(),
+                               JS_InstanceAccessorLayout()}) {
         if (root) root->Mark(bitmap.data(), n);
     }
     Value_MarkObject(JS_PendingException(), bitmap.data(), n);

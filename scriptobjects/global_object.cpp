@@ -62,6 +62,9 @@ constexpr const char* kGlobalBuiltinNames[] = {
 };
 
 VxObjectBase* EngineNamespace = nullptr;
+// The instances' accessors, made once: every instance shares its accessor pairs.
+VxObjectBase* AccessorLayout = nullptr;
+uint32_t AccessorLayoutGeneration = 0;
 
 void ReturnReal(RValue* result, double d) {
     RValue_FreeIfNeeded(result);
@@ -197,16 +200,30 @@ void ThrowReferenceError(const char* message) {
     if (ScriptObjectsEnabled) JS_ThrowReferenceError(message);
 }
 
-// Every instance-scope built-in variable, as an accessor property of the new instance.
-void AddInstanceAccessors(VxObjectBase* instance) {
-    CurrentObjectGuard owner(instance);
+// The layout in force, made when there is none or the names moved since it was made (the old one
+// is left to the collector; the instances made from it keep its pairs alive).
+VxObjectBase* CurrentAccessorLayout() {
+    const uint32_t generation = Variable_NamesGeneration();
+    if (AccessorLayout && AccessorLayoutGeneration == generation) return AccessorLayout;
+    AccessorLayout = nullptr;
+    VxObjectBase* layout = JS_NewBareObject();
+    CurrentObjectGuard owner(layout);
     for (int32_t i = 0; i < BuiltinVariable_Count(); ++i) {
         const BuiltinVariableRecord* v = BuiltinVariable_Get(i);
         if (!v || JS_IsGlobalBuiltinName(v->name)) continue;
         RValue pair;
         JS_SetObject(&pair, JS_CreateAccessor(v->getter, v->setter));
-        instance->AddValueProperty(v->name, &pair, kAttrEnumerable);
+        layout->AddValueProperty(v->name, &pair, kAttrEnumerable);
     }
+    AccessorLayoutGeneration = generation;
+    AccessorLayout = layout;
+    return layout;
+}
+
+// Every instance-scope built-in variable, as an accessor property of the new instance: a copy of
+// the layout's map, so no name is looked up and no accessor is made per instance.
+void AddInstanceAccessors(VxObjectBase* instance) {
+    if (instance->IsExtensible()) instance->CopyLayoutFrom(*CurrentAccessorLayout());
 }
 
 void CallGetter(VxObjectBase* self, RValue* out, const RValue* accessor) { JS_CallGetter(self, out, accessor); }
@@ -227,9 +244,12 @@ bool JS_IsGlobalBuiltinName(const char* name) {
 
 VxObjectBase* JS_EngineNamespace() { return EngineNamespace; }
 
+VxObjectBase* JS_InstanceAccessorLayout() { return AccessorLayout; }
+
 void JS_InitPrototypes() {
     VxObjectBase* global = GlobalScriptObject;
     if (!global) return;
+    AccessorLayout = nullptr;  // made again by the first instance of this runtime
     JS_InitFunctionPrototype();
 
     RValue v;
@@ -274,6 +294,7 @@ void JS_FreePrototypes() {
     JS_ObjectPrototype = nullptr;
     JS_FunctionPrototype = nullptr;
     EngineNamespace = nullptr;
+    AccessorLayout = nullptr;
     JS_ForgetArrayPrototype();
     JS_ForgetRegExpPrototype();
     JS_ForgetStringPrototype();

@@ -13,5 +13,8 @@ void JS_FreePrototypes();
 bool JS_IsGlobalBuiltinName(const char* name);
 // The engine-namespace object, null before JS_InitPrototypes.
 VxObjectBase* JS_EngineNamespace();
+// The object whose map every new instance copies: an accessor property per instance built-in
+// variable, added in registration order. Null until an instance is made; the collector keeps it.
+VxObjectBase* JS_InstanceAccessorLayout();
 // Fills the core's hook table with this runtime's operations.
 void ScriptObjects_InstallHooks();

@@ -301,4 +301,129 @@ TEST(ScriptObjectGame, AValueNamingADestroyedInstanceNamesNoObject) {
     }
 }
 
+// Every step the driver makes 20 mobs, writes each one's x through the object value the mob kept
+// of itself, reads the last one's x back and lists its variable names, then destroys them all;
+// the step's collection runs between. The tenth step ends the game.
+std::vector<uint8_t> InstanceWavesGame() {
+    FormWriter game;
+    game.header.infoFlags |= kHeaderFlagScriptObjects;
+    auto& s = game.stringTable;
+    game.codes.push_back(GameCode("gml_Object_driver_Create_0", R"(
+        pushi 0
+        pop.v.i self.steps
+    )", &s));
+    game.codes.push_back(GameCode("gml_Object_driver_Step_0", R"(
+        push.v self.steps
+        pushi 1
+        add.i.v
+        pop.v.v self.steps
+        pushi 0
+        pop.v.i self.made
+    make:
+        push.v self.made
+        pushi 20
+        set.i.v lt
+        bf made
+        pushi 1
+        conv.i.v
+        pushi 0
+        conv.i.v
+        pushi 0
+        conv.i.v
+        call.i instance_create 3
+        popz.v
+        push.v self.made
+        push.v self.steps
+        add.v.v
+        push.v global.last
+        pop.v.v -9.x
+        push.v self.made
+        pushi 1
+        add.i.v
+        pop.v.v self.made
+        b make
+    made:
+        push.s "x "
+        conv.s.v
+        push.v global.last
+        push.v -9.x
+        call.i string 1
+        add.v.v
+        call.i show_debug_message 1
+        popz.v
+        push.s "names "
+        conv.s.v
+        push.v global.last
+        push.v -9.id
+        call.i variable_instance_get_names 1
+        call.i string 1
+        add.v.v
+        call.i show_debug_message 1
+        popz.v
+        pushi 1
+        conv.i.v
+        call.i instance_destroy 1
+        popz.v
+        push.v self.steps
+        pushi 10
+        set.i.v eq
+        bf done
+        call.i game_end 0
+        popz.v
+    done:
+    )", &s));
+    game.codes.push_back(GameCode("gml_Object_mob_Create_0", R"(
+        pushi 1
+        pop.v.i self.hp
+        call.i @@This@@ 0
+        pop.v.v global.last
+    )", &s));
+    FormObject driver, mob;
+    driver.name = "driver";
+    driver.events = {{0, 0, 0}, {3, 0, 1}};
+    mob.name = "mob";
+    mob.events = {{0, 0, 2}};
+    game.objects = {driver, mob};
+    FormRoom room;
+    room.name = "rm_first";
+    room.instances = {FormRoomInstance{}};
+    room.instances[0].id = 100001;
+    game.rooms = {room};
+    game.header.roomOrder = {0};
+    game.header.lastInstanceId = 100001;
+    return game.Build();
+}
+
+// Instances made after many others were made, destroyed and collected carry the same built-in
+// accessors, in the same order, as the first ones, and each reaches its own fields.
+TEST(ScriptObjectGame, WavesOfInstancesKeepTheirBuiltInVariablesAcrossCollections) {
+    char pattern[] = "/tmp/wavesXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = std::string(pattern) + "/";
+    const std::string path = folder + "waves.win";
+    const std::vector<uint8_t> bytes = InstanceWavesGame();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    const ProcessRun r = ProcessRun_Start(RUNNER_EXECUTABLE, {"-game", path}, folder, std::chrono::seconds(120));
+    std::system(("rm -rf '" + folder + "'").c_str());
+
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+    std::vector<std::string> xs, names;
+    for (const std::string& line : Lines(r.out)) {
+        if (line.rfind("x ", 0) == 0) xs.push_back(line);
+        if (line.rfind("names ", 0) == 0) names.push_back(line);
+    }
+    std::vector<std::string> expected;
+    for (int step = 1; step <= 10; ++step) expected.push_back("x " + std::to_string(19 + step));
+    EXPECT_EQ(xs, expected) << r.out << r.err;
+    ASSERT_EQ(names.size(), 10u) << r.out << r.err;
+    for (const std::string& n : names) EXPECT_EQ(n, names[0]);
+    for (const char* name : {",x,", ",image_index,", ",hp,"}) {
+        EXPECT_NE(names[0].find(name), std::string::npos) << name << " in " << names[0];
+    }
+    EXPECT_EQ(names[0].find(",room,"), std::string::npos) << names[0];
+}
+
 }  // namespace
