@@ -44,7 +44,7 @@ void Window_InitState() {
     s.viewPortCount = 0;
 }
 
-void CreateMainWindow(int32_t width, int32_t height) {
+bool CreateMainWindow(int32_t width, int32_t height) {
     WindowStateData& s = Window_State;
     const uint32_t flags = GameHeader.infoFlags;
     Gamepad_CreateDInputPool();
@@ -97,8 +97,8 @@ void CreateMainWindow(int32_t width, int32_t height) {
     s.window = HostWindow_Open(params, driver, &whyNot);
     if (!s.window) {
         OutputConsole->Output("Failed to create mainwindow\n");
-        DebugConsole->Output("Window driver \"%s\": %s\n", driver, whyNot.c_str());
-        return;
+        OutputConsole->Output("Window driver \"%s\": %s\n", driver, whyNot.c_str());
+        return false;
     }
 
     // The header as this runner reads it names no display name: the default caption stands.
@@ -112,6 +112,7 @@ void CreateMainWindow(int32_t width, int32_t height) {
     }
     HostWindow_SetCursor(s.window, s.currentCursor);
     Gamepad_InitDirectInput();
+    return true;
 }
 
 // ---- Message boxes and quit ---------------------------------------------------------------------
