@@ -38,3 +38,5 @@ bool System_TakeTerminationRequest() {
     Requested = 0;
     return true;
 }
+
+bool System_TerminationRequested() { return Requested != 0; }

@@ -8,3 +8,5 @@ void System_InstallTerminationHandler();
 void System_DeferTermination(bool defer);
 // True once after a deferred signal arrived.
 bool System_TakeTerminationRequest();
+// Whether a deferred signal waits to be taken; a modal window that holds the main thread closes on it.
+bool System_TerminationRequested();

@@ -1,0 +1,102 @@
+// tests/runner/desktop_process_test.cpp: the runner program as a player's desktop meets it, on a
+// private X server: termination signals with the error box open.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/game_code.h"
+#include "tests/fixtures/process_run.h"
+#include "tests/host/x_display.h"
+#include "tests/room/room_fixture.h"
+#include "tools/packer/formwriter.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+constexpr const char* kGameCaption = "Made with Lumora: Atelox";
+constexpr const char* kErrorCaption = "Code Error";
+
+class DesktopRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server_.Running()) GTEST_SKIP() << "Xvfb could not start (" << server_.Failure() << ")";
+        display_ = XOpenDisplay(server_.Display().c_str());
+        ASSERT_NE(display_, nullptr);
+        char pattern[] = "/tmp/desktoprunXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = std::string(pattern) + "/";
+        setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    void TearDown() override {
+        if (display_) XCloseDisplay(display_);
+        if (!folder_.empty()) std::system(("rm -rf '" + folder_ + "'").c_str());
+    }
+
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string path = folder_ + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    }
+
+    // A viewable window with this title anywhere under the root (a window manager reparents), or 0.
+    Window FindViewable(Window parent, const char* title) {
+        Window root = 0, up = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display_, parent, &root, &up, &children, &count)) return 0;
+        Window found = 0;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XTextProperty name{};
+            XWindowAttributes attributes{};
+            if (XGetWMName(display_, children[i], &name) && name.value) {
+                const bool same = std::string(reinterpret_cast<char*>(name.value), name.nitems) == title;
+                XFree(name.value);
+                if (same && XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable)
+                    found = children[i];
+            }
+            if (!found) found = FindViewable(children[i], title);
+        }
+        if (children) XFree(children);
+        return found;
+    }
+    Window FindViewable(const char* title) { return FindViewable(DefaultRootWindow(display_), title); }
+
+    ProcessRun Run(const std::string& game, int signal, const std::function<bool()>& when) {
+        return ProcessRun_Start(RUNNER_EXECUTABLE, {"-game", game}, folder_, std::chrono::seconds(120), signal, when);
+    }
+
+    XvfbServer server_;
+    Display* display_ = nullptr;
+    std::string folder_;
+};
+
+// The error box is the program's own window: a terminal's Ctrl-C or a desktop's SIGTERM closes it
+// and ends the game in order, and nothing of the game is left on the screen.
+TEST_F(DesktopRun, TerminationSignalsEndTheGameWithTheErrorBoxOpen) {
+    FormWriter game;
+    game.codes.push_back(GameCode("room_creation", "push.v global.never\npopz.v\n", &game.stringTable));
+    FormRoom room = room_test::Room("rm_first");
+    room.creationCode = 0;
+    game.rooms = {room};
+    game.header.roomOrder = {0};
+    const std::string path = Write("error.win", game.Build());
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const ProcessRun r = Run(path, signal, [&] { return FindViewable(kErrorCaption) != 0; });
+        EXPECT_FALSE(r.timedOut) << "the signal did not end the game";
+        EXPECT_EQ(r.signal, 0) << "the game did not end in order";
+        EXPECT_NE(r.status, -1);
+        XSync(display_, False);
+        EXPECT_EQ(FindViewable(kErrorCaption), 0u) << "a box was left on the screen";
+        EXPECT_EQ(FindViewable(kGameCaption), 0u);
+    }
+}
+
+}  // namespace
