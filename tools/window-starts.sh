@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
-# tools/window-starts.sh [-n STARTS] [-load JOBS] [-wm] [PROGRAM [ARGS...]]: starts the game again and
-# again on a private X server and asks the server, each time, whether the game's window is mapped
-# and viewable. Prints one line per failed start and a summary; exits 1 when any start got no
-# window. PROGRAM defaults to build/play/bin/mincery. -load runs JOBS busy loops beside it; -wm
-# runs openbox on the server. Each start ends with SIGTERM once its window is seen.
+# tools/window-starts.sh [-n STARTS] [-load JOBS] [-screen WxH] [-fit] [PROGRAM [ARGS...]]: starts the
+# game again and again on a private X server and asks the server, each time, whether the game's
+# window is mapped and viewable. Prints one line per failed start and a summary; exits 1 when any
+# start failed. PROGRAM defaults to build/play/bin/mincery. -load runs JOBS busy loops beside it;
+# -screen sets the server's screen (1920x1080); -fit runs openbox on the server and also waits, per
+# start, for the whole decorated window (its frame from _NET_FRAME_EXTENTS) to lie on the screen.
+# Each start ends with SIGTERM once its window is seen (and fits).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 STARTS=200
 LOAD=0
-WM=0
+FIT=0
+SCREEN=1920x1080
 while [ $# -gt 0 ]; do
     case "$1" in
         -n) STARTS=$2; shift 2 ;;
         -load) LOAD=$2; shift 2 ;;
-        -wm) WM=1; shift ;;
+        -screen) SCREEN=$2; shift 2 ;;
+        -fit) FIT=1; shift ;;
         *) break ;;
     esac
 done
@@ -34,7 +38,7 @@ trap cleanup EXIT
 
 # The server picks a free display and writes its number on the descriptor.
 exec 5>"$WORK/display"
-Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+Xvfb -displayfd 5 -screen 0 "${SCREEN}x24" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
 PIDS+=($!)
 exec 5>&-
 until [ -s "$WORK/display" ]; do
@@ -46,7 +50,7 @@ unset SDL_VIDEODRIVER WAYLAND_DISPLAY
 export SDL_AUDIODRIVER=dummy HOME="$WORK/home" XDG_DATA_HOME="$WORK/home/.local/share"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 mkdir -p "$HOME"
-if [ "$WM" = 1 ]; then
+if [ "$FIT" = 1 ]; then
     openbox >"$WORK/openbox.log" 2>&1 &
     PIDS+=($!)
     until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do sleep 0.05; done
@@ -67,6 +71,22 @@ viewable_window() {
     done
 }
 
+# Whether the window's frame lies wholly on the screen: the client's place and size, grown by the
+# frame extents the window manager published (none yet: not known to fit).
+frame_on_screen() {
+    local info extents x y w h l r t b
+    info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -o '[0-9, ]*$' | tr -d ' ')
+    [ -n "$extents" ] || return 1
+    IFS=, read -r l r t b <<<"$extents"
+    x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+    y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+    w=$(awk '/^  Width/ {print $2}' <<<"$info")
+    h=$(awk '/^  Height/ {print $2}' <<<"$info")
+    LAST_FRAME="$((x - l)),$((y - t)) $((w + l + r))x$((h + t + b))"
+    [ $((x - l)) -ge 0 ] && [ $((y - t)) -ge 0 ] && [ $((x + w + r)) -le "${SCREEN%x*}" ] && [ $((y + h + b)) -le "${SCREEN#*x}" ]
+}
+
 ok=0
 failed=0
 for i in $(seq 1 "$STARTS"); do
@@ -80,6 +100,18 @@ for i in $(seq 1 "$STARTS"); do
         [ -n "$seen" ] && break
         sleep 0.02
     done
+    if [ -n "$seen" ] && [ "$FIT" = 1 ]; then
+        LAST_FRAME=""
+        until frame_on_screen "$seen"; do
+            if ! kill -0 "$game" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
+                echo "start $i: the window's frame ($LAST_FRAME) is not on the ${SCREEN} screen"
+                seen=""
+                break
+            fi
+            sleep 0.05
+        done
+        [ -n "$seen" ] && echo "start $i: frame $LAST_FRAME on ${SCREEN}"
+    fi
     if [ -n "$seen" ]; then
         kill -TERM "$game" 2>/dev/null || true
         wait "$game" 2>/dev/null || true
@@ -89,7 +121,7 @@ for i in $(seq 1 "$STARTS"); do
         status=0
         wait "$game" 2>/dev/null || status=$?
         failed=$((failed + 1))
-        echo "start $i: no window (status $status): $(tail -n 3 "$WORK/run.log" | tr '\n' ' ')"
+        echo "start $i: failed (status $status): $(tail -n 3 "$WORK/run.log" | tr '\n' ' ')"
     fi
 done
 echo "starts: $STARTS, with a window: $ok, without: $failed, load average: $(cut -d' ' -f1-3 /proc/loadavg)"

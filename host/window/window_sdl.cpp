@@ -195,6 +195,13 @@ bool GetScreen(HostScreenInfo* out) {
         // Whole bytes: a 24-bit colour in a 32-bit pixel is a 32-bit mode to the game.
         out->bitsPerPixel = int(SDL_BYTESPERPIXEL(mode.format)) * 8;
         out->refreshRate = mode.refresh_rate;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            out->usableX = usable.x;
+            out->usableY = usable.y;
+            out->usableWidth = usable.w;
+            out->usableHeight = usable.h;
+        }
         float hdpi = 0, vdpi = 0;
         if (SDL_GetDisplayDPI(0, nullptr, &hdpi, &vdpi) == 0 && hdpi > 0 && vdpi > 0) {
             out->dpiX = hdpi;

@@ -104,6 +104,41 @@ TEST_F(MainWindowTest, CreationClampsTheGameSizeToTheScreen) {
     }
 }
 
+// Once shown, the window is fitted with its real frame (side borders too) into the work area the
+// desktop's panels leave, the whole frame centred on it; the device reset keeps that place.
+TEST_F(MainWindowTest, TheShownWindowFitsItsFrameIntoTheWorkArea) {
+    HostScreenInfo screen = SmallScreen();
+    screen.usableY = 28;  // a 28-pixel panel at the top
+    screen.usableWidth = 1366;
+    screen.usableHeight = 740;
+    HostScreen_SetNull(&screen);
+    struct Case {
+        uint32_t flags;
+        int width, height, x, y, wantWidth, wantHeight;
+    };
+    constexpr Case kCases[] = {
+        {0x0000, 1920, 1080, 8, 59, 1350, 701},  // 740 - 39 high, 1366 - 16 wide
+        {0x0010, 1920, 1080, 60, 59, 1246, 701},  // aspect kept
+        {0x4000, 1920, 1080, 0, 28, 1366, 740},  // borderless: the work area itself
+        {0x0000, 800, 600, 283, 109, 800, 600},  // fits as it is: only centred
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.flags);
+        Create(c.flags, c.width, c.height);
+        HostWindow_Show(Window_State.window);
+        Platform_ProcessMessages();
+        int x = 0, y = 0;
+        HostWindow_GetPosition(Window_State.window, &x, &y);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(Window_GetClientWidth(), c.wantWidth);
+        EXPECT_EQ(Window_GetClientHeight(), c.wantHeight);
+        EXPECT_TRUE(Window_State.keepPosition);
+        Window_Destroy();
+        Window_State.keepPosition = false;
+    }
+}
+
 TEST_F(MainWindowTest, CreationSetsStyleCaptionCursorAndFullScreen) {
     Create(0x0020 | 0x0040);
     EXPECT_EQ(Window_State.windowedStyle, kWindowStyleResizable);
