@@ -1,5 +1,5 @@
 // tests/runner/desktop_process_test.cpp: the runner program as a player's desktop meets it, on a
-// private X server: termination signals with the error box open.
+// private X server: termination signals with the error box open, and a click shorter than a frame.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -97,6 +98,50 @@ TEST_F(DesktopRun, TerminationSignalsEndTheGameWithTheErrorBoxOpen) {
         EXPECT_EQ(FindViewable(kErrorCaption), 0u) << "a box was left on the screen";
         EXPECT_EQ(FindViewable(kGameCaption), 0u);
     }
+}
+
+// A touchpad tap's press and release both arrive before the next frame: the step sees the button
+// pressed and released.
+TEST_F(DesktopRun, AClickShorterThanAFrameIsPressedAndReleased) {
+    FormWriter game;
+    game.codes.push_back(GameCode("pressed", "push.s \"pressed\"\nconv.s.v\ncall.i show_debug_message 1\npopz.v\n", &game.stringTable));
+    game.codes.push_back(GameCode("released", "push.s \"released\"\nconv.s.v\ncall.i show_debug_message 1\npopz.v\n", &game.stringTable));
+    FormObject clicker;
+    clicker.name = "clicker";
+    clicker.events = {{6, 53, 0}, {6, 56, 1}};  // global left pressed, global left released
+    game.objects = {clicker};
+    FormRoom room = room_test::Room("rm_click");
+    room.instances = {FormRoomInstance{}};
+    room.instances[0].id = 100001;
+    game.rooms = {room};
+    game.header.roomOrder = {0};
+    game.header.lastInstanceId = 100001;
+    const std::string path = Write("click.win", game.Build());
+    const std::string out = folder_ + "stdout.txt";
+    bool clicked = false;
+    const ProcessRun r = Run(path, SIGTERM, [&] {
+        if (!clicked) {
+            const Window window = FindViewable(kGameCaption);
+            if (!window) return false;
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(display_, window, &attributes);
+            int x = 0, y = 0;
+            Window child = 0;
+            XTranslateCoordinates(display_, window, DefaultRootWindow(display_), attributes.width / 2,
+                                  attributes.height / 2, &x, &y, &child);
+            XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+            XSync(display_, False);
+            XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+            XSync(display_, False);
+            usleep(1000);
+            XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+            XSync(display_, False);
+            clicked = true;
+        }
+        return ProcessRun_ReadAll(out).find("released\n") != std::string::npos;
+    });
+    EXPECT_FALSE(r.timedOut) << r.out;
+    EXPECT_NE(r.out.find("pressed\nreleased\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -264,11 +264,12 @@ TEST_F(MainWindowTest, TwoClicksLeaveTheCaptureReleased) {
     Platform_ProcessMessages();
     EXPECT_EQ(Window_State.captureCount, 0);
     EXPECT_FALSE(HostWindow_HasCapture(Window_State.window));
-    // Every button went up again, the middle one without having gone down.
+    // Every button went up again, the middle one without having gone down; the presses since the
+    // last poll stay for it to see.
     const IO_LiveStateData& l = IO_LiveState;
     for (int b = 0; b < 3; ++b) {
         EXPECT_EQ(l.mouseHeld[b], 0) << b;
-        EXPECT_EQ(l.mousePressed[b], 0) << b;
+        EXPECT_EQ(l.mousePressed[b], b < 2 ? 1 : 0) << b;
         EXPECT_EQ(l.mouseReleased[b], 1) << b;
     }
     EXPECT_EQ(l.mouseLastButton, 2);
