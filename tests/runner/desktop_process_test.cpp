@@ -47,7 +47,8 @@ protected:
         return path;
     }
 
-    // A viewable window with this title anywhere under the root (a window manager reparents), or 0.
+    // A viewable window with this title (any title when null) anywhere under the root (a window
+    // manager reparents), or 0.
     Window FindViewable(Window parent, const char* title) {
         Window root = 0, up = 0, *children = nullptr;
         unsigned count = 0;
@@ -56,10 +57,11 @@ protected:
         for (unsigned i = 0; i < count && !found; ++i) {
             XTextProperty name{};
             XWindowAttributes attributes{};
-            if (XGetWMName(display_, children[i], &name) && name.value) {
-                const bool same = std::string(reinterpret_cast<char*>(name.value), name.nitems) == title;
-                XFree(name.value);
-                if (same && XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable)
+            if (XGetWMName(display_, children[i], &name)) {
+                const std::string text = name.value ? std::string(reinterpret_cast<char*>(name.value), name.nitems) : "";
+                if (name.value) XFree(name.value);
+                if ((!title || text == title) && XGetWindowAttributes(display_, children[i], &attributes) &&
+                    attributes.map_state == IsViewable)
                     found = children[i];
             }
             if (!found) found = FindViewable(children[i], title);
@@ -98,6 +100,15 @@ TEST_F(DesktopRun, TerminationSignalsEndTheGameWithTheErrorBoxOpen) {
         EXPECT_EQ(FindViewable(kErrorCaption), 0u) << "a box was left on the screen";
         EXPECT_EQ(FindViewable(kGameCaption), 0u);
     }
+}
+
+// A refused game file says why in a box and on standard error, where a player who started the game
+// from a terminal reads it; the box is up before the signal ends the start.
+TEST_F(DesktopRun, ARefusedGameFileSaysWhyOnStandardErrorBesideTheBox) {
+    const std::string path = Write("text.win", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
+    const ProcessRun r = Run(path, SIGTERM, [&] { return FindViewable(nullptr) != 0; });
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_NE(r.err.find("Game file refused (not a FORM container): " + path + "\n"), std::string::npos) << r.err;
 }
 
 // A touchpad tap's press and release both arrive before the next frame: the step sees the button
