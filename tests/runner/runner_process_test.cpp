@@ -344,6 +344,16 @@ TEST(TerminationSignal, EndsTheProcessUntilDeferredThenIsOnlyRecorded) {
             std::exit(System_TakeTerminationRequest() && !System_TakeTerminationRequest() ? 3 : 4);
         },
         ::testing::ExitedWithCode(3), "");
+    // A game stuck in a script never takes the first: the second ends the process.
+    EXPECT_EXIT(
+        {
+            System_InstallTerminationHandler();
+            System_DeferTermination(true);
+            std::raise(SIGINT);
+            std::raise(SIGINT);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
 }
 
 TEST(CrashFilter, HeadlessFaultPrintsTheReportAndEndsWithStatusOne) {
