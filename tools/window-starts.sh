@@ -121,7 +121,7 @@ for i in $(seq 1 "$STARTS"); do
         status=0
         wait "$game" 2>/dev/null || status=$?
         failed=$((failed + 1))
-        echo "start $i: failed (status $status): $(tail -n 3 "$WORK/run.log" | tr '\n' ' ')"
+        echo "start $i: failed (status $status): $(grep -iE "fail|error|refused|driver" "$WORK/run.log" | head -n 5 | tr '\n' ' ')"
     fi
 done
 echo "starts: $STARTS, with a window: $ok, without: $failed, load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -27,16 +27,45 @@ SDL_Cursor* Cursors[kHostCursorCount] = {};
 // Larger than any screen: SDL takes no "no limit" for a maximum size.
 constexpr int kNoSizeLimit = 16384;
 
+bool AskedForADriver() {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked && *asked;
+}
+
+bool DriverDrawsNowhere() {
+    const char* chosen = SDL_GetCurrentVideoDriver();
+    return !chosen || std::strcmp(chosen, "offscreen") == 0 || std::strcmp(chosen, "dummy") == 0;
+}
+
+// Why the X11 driver did not start, when SDL passed over it.
+std::string X11Failure;
+
 // Starts SDL's video once for the process and keeps it: a second start of the X11 driver after a
-// quit fails now and then, and SDL then takes its offscreen driver without a word. Mesa's threaded
-// dispatch is left at the driver's default: measured on the software rasteriser it moves the
-// driver's per-draw work to a worker but costs more process time than it saves.
+// quit fails now and then, and SDL then takes its offscreen driver without a word. A first start
+// fails too, rarely, on a loaded machine: with a display named and no driver asked for, the X11
+// driver is asked for by name a few times before the fall-back stands. Mesa's threaded dispatch is
+// left at the driver's default: measured on the software rasteriser it moves the driver's per-draw
+// work to a worker but costs more process time than it saves.
 bool HoldVideo(std::string* whyNot) {
     static bool held = false;
     if (held) return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (whyNot) *whyNot = SDL_GetError();
         return false;
+    }
+    const char* display = SDL_getenv("DISPLAY");
+    constexpr int kX11Attempts = 3;
+    for (int attempt = 0; attempt < kX11Attempts && !AskedForADriver() && display && *display && DriverDrawsNowhere();
+         ++attempt) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) break;
+        X11Failure = SDL_GetError();
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (whyNot) *whyNot = SDL_GetError();
+            return false;
+        }
     }
     held = true;
     return true;
@@ -45,14 +74,13 @@ bool HoldVideo(std::string* whyNot) {
 // A driver SDL fell back to by itself that draws nowhere: a window there is never seen. Asked for
 // by name (SDL_VIDEODRIVER) it is what the caller wants.
 bool DrawsNowhere(std::string* whyNot) {
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (asked && *asked) return false;
+    if (AskedForADriver() || !DriverDrawsNowhere()) return false;
     const char* chosen = SDL_GetCurrentVideoDriver();
-    if (chosen && std::strcmp(chosen, "offscreen") != 0 && std::strcmp(chosen, "dummy") != 0) return false;
     const char* display = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
     *whyNot = std::string("no display to show the window on (SDL video driver \"") + (chosen ? chosen : "none") + "\"";
     if ((!display || !*display) && (!wayland || !*wayland)) *whyNot += ", DISPLAY is not set";
+    else if (!X11Failure.empty()) *whyNot += ", the X11 driver: " + X11Failure;
     *whyNot += ")";
     return true;
 }
