@@ -328,7 +328,11 @@ bool GR_D3D_ApplyDisplayState() {
         if (!w.keepPosition) {
             int screenWidth, screenHeight;
             GR_D3D_GetScreenSize(&screenWidth, &screenHeight);
-            const int left = (screenWidth - w.windowWidth) / 2, top = (screenHeight - w.windowHeight) / 2;
+            // The whole window is centred, its frame included, and its title bar kept on the screen.
+            int frameLeft = 0, frameTop = 0, frameRight = 0, frameBottom = 0;
+            HostWindow_GetBorders(w.window, &frameLeft, &frameTop, &frameRight, &frameBottom);
+            const int left = (screenWidth - (w.windowWidth + frameLeft + frameRight)) / 2 + frameLeft;
+            const int top = std::max((screenHeight - (w.windowHeight + frameTop + frameBottom)) / 2, 0) + frameTop;
             if (w.window) HostWindow_SetClientRect(w.window, left, top, w.windowWidth, w.windowHeight);
             GR_SetDisplaySize(w.windowWidth, w.windowHeight);
         }

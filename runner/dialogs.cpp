@@ -302,7 +302,7 @@ int32_t ErrorDialog_Run(const char* text, bool mayContinue) {
             if (!cleared && Window_State.window) HostClipboard_SetText(Window_State.window, shown.c_str());
         } else {
             cleared = true;
-            shown = " ";
+            shown.assign(1, ' ');
         }
     }
 }

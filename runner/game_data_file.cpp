@@ -17,6 +17,7 @@
 #include "core/platform_paths.h"
 #include "core/runner_settings.h"
 #include "core/stack_trace.h"
+#include "graphics/window_state.h"
 #include "host/system/system_file.h"
 #include "library/ini_file.h"
 #include "library/save_area.h"
@@ -26,6 +27,7 @@
 #include "resources/game_options.h"
 #include "runner/dialogs.h"
 #include "runner/game_loader.h"
+#include "runner/main_window.h"
 #include "runner/shell_services.h"
 #include "runner/startup.h"
 
@@ -130,6 +132,18 @@ uint8_t* ReadGameFile(const std::string& path, uint32_t* size, const char** why)
     }
     close(fd);
     return block;
+}
+
+// Why the game cannot start reaches standard error as well as the box: a player who started it from
+// a terminal reads it there. In headless runs no box is shown and its stand-in prints it there.
+void TellPlayer(const std::string& message) {
+    if (RunnerHeadless) {
+        Platform_ShowMessageBox(message.c_str());
+        return;
+    }
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    Dialog_Message(Window_State.caption.c_str(), message.c_str());
 }
 
 // Without game data there is nothing to run: the process ends, or a launched game ends.
@@ -251,7 +265,7 @@ bool RunnerLoadGame() {
     } else {
         std::string chosen;
         if (RunnerHeadless || !Runner_ChooseGameFile(&chosen)) {
-            Platform_ShowMessageBox("Unable to find game!!: ");
+            TellPlayer("Unable to find game!!: ");
             EndForMissingGame();
             return false;
         }
@@ -288,7 +302,7 @@ bool RunnerLoadGame() {
                 FirstFileName = FileName;
             }
             const std::string message = "Game file refused (" + std::string(why) + "): " + FileName;
-            Platform_ShowMessageBox(message.c_str());
+            TellPlayer(message);
             EndForMissingGame();
             return false;
         }
@@ -300,7 +314,7 @@ bool RunnerLoadGame() {
     }
     if (!Block) {
         const std::string message = "Unable to find game!!: " + FileName;
-        Platform_ShowMessageBox(message.c_str());
+        TellPlayer(message);
         EndForMissingGame();
         return false;
     }

@@ -3,6 +3,7 @@
 // the display services of the graphics start-up.
 #include "runner/main_window.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -35,6 +36,35 @@ constexpr const char* kDefaultCaption = "Made with Lumora: Atelox";
 // The system's code for a call on a window that does not exist.
 constexpr int kErrorInvalidWindowHandle = 1400;
 
+// The work area the window is fitted into: the screen less the desktop's panels.
+struct WorkArea {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+WorkArea ScreenWorkArea(const HostScreenInfo& screen) {
+    if (screen.usableWidth > 0 && screen.usableHeight > 0)
+        return {screen.usableX, screen.usableY, screen.usableWidth, screen.usableHeight};
+    return {0, 0, screen.width, screen.height};
+}
+
+// The game's size made to fit an area whose windows get sideFrame of decoration across and
+// frameHeight down, proportionally when the game keeps its aspect.
+void FitClientSize(int areaWidth, int areaHeight, int sideFrame, int frameHeight, bool keepAspect, int* w, int* h) {
+    const int width = areaWidth - sideFrame;
+    if (*w > width) {
+        if (keepAspect) *h = int(float(width) / float(*w) * float(*h));
+        *w = width;
+    }
+    const int height = areaHeight - frameHeight;
+    if (*h > height && *h > 0) {
+        if (keepAspect) *w = int(float(height) / float(*h) * float(*w));
+        *h = height;
+    }
+}
+
+// Set at creation: the first time the window is mapped its real frame is known, and it is fitted
+// again with it.
+bool FitPending = false;
+
 }  // namespace
 
 void Window_InitState() {
@@ -44,7 +74,7 @@ void Window_InitState() {
     s.viewPortCount = 0;
 }
 
-void CreateMainWindow(int32_t width, int32_t height) {
+bool CreateMainWindow(int32_t width, int32_t height) {
     WindowStateData& s = Window_State;
     const uint32_t flags = GameHeader.infoFlags;
     Gamepad_CreateDInputPool();
@@ -52,18 +82,12 @@ void CreateMainWindow(int32_t width, int32_t height) {
     const char* driver = RunnerHeadless ? "null" : "sdl";
     HostScreenInfo screen;
     HostScreen_GetInfo(driver, &screen);
-    const bool keepAspect = (flags & kFlagKeepAspect) != 0;
+    const WorkArea area = ScreenWorkArea(screen);
     int w = width, h = height;
-    if (w > screen.width) {
-        if (keepAspect) h = int(float(screen.width) / float(w) * float(h));
-        w = screen.width;
-    }
+    // The frame as the screen reports it; a window not yet mapped may have none known, and is
+    // fitted again once it is (Window_FitToScreen).
     const int frameHeight = (flags & kFlagBorderless) ? 0 : screen.captionHeight + 2 * screen.frameThickness;
-    const int usableHeight = screen.height - frameHeight;
-    if (h > usableHeight && h > 0) {
-        if (keepAspect) w = int(float(usableHeight) / float(h) * float(w));
-        h = usableHeight;
-    }
+    FitClientSize(area.width, area.height, 0, frameHeight, (flags & kFlagKeepAspect) != 0, &w, &h);
 
     // A relaunch makes a new window: nothing of the last one's sizing carries over.
     s.skipFirstSize = true;
@@ -97,8 +121,8 @@ void CreateMainWindow(int32_t width, int32_t height) {
     s.window = HostWindow_Open(params, driver, &whyNot);
     if (!s.window) {
         OutputConsole->Output("Failed to create mainwindow\n");
-        DebugConsole->Output("Window driver \"%s\": %s\n", driver, whyNot.c_str());
-        return;
+        OutputConsole->Output("Window driver \"%s\": %s\n", driver, whyNot.c_str());
+        return false;
     }
 
     // The header as this runner reads it names no display name: the default caption stands.
@@ -112,6 +136,37 @@ void CreateMainWindow(int32_t width, int32_t height) {
     }
     HostWindow_SetCursor(s.window, s.currentCursor);
     Gamepad_InitDirectInput();
+    FitPending = true;
+    return true;
+}
+
+void Window_FitToScreen() {
+    WindowStateData& s = Window_State;
+    if (!FitPending || !s.window || s.fullScreen) return;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    HostWindow_GetBorders(s.window, &left, &top, &right, &bottom);
+    // Without a window manager there is no frame to fit, and the window stays where it was made.
+    if (left == 0 && top == 0 && right == 0 && bottom == 0 && s.windowedStyle != kWindowStylePopup) return;
+    FitPending = false;
+    HostScreenInfo screen;
+    if (!HostScreen_GetInfo(HostWindow_DriverName(s.window), &screen)) return;
+    const WorkArea area = ScreenWorkArea(screen);
+    int w = s.headerWidth, h = s.headerHeight;
+    FitClientSize(area.width, area.height, left + right, top + bottom, (GameHeader.infoFlags & kFlagKeepAspect) != 0, &w, &h);
+    int clientWidth = 0, clientHeight = 0;
+    HostWindow_GetClientSize(s.window, &clientWidth, &clientHeight);
+    w = std::min(w, clientWidth);
+    h = std::min(h, clientHeight);
+    // The whole frame centred in the work area; a frame larger than the area keeps its title bar on it.
+    const int outerX = area.x + std::max((area.width - (w + left + right)) / 2, 0);
+    const int outerY = area.y + std::max((area.height - (h + top + bottom)) / 2, 0);
+    int x = 0, y = 0;
+    HostWindow_GetPosition(s.window, &x, &y);
+    if (w == clientWidth && h == clientHeight && x == outerX + left && y == outerY + top) return;
+    // The size change comes back as a size message: a pending size and a device reset, as the
+    // player's own sizing does; the reset keeps the place chosen here.
+    s.keepPosition = true;
+    HostWindow_SetClientRect(s.window, outerX + left, outerY + top, w, h);
 }
 
 // ---- Message boxes and quit ---------------------------------------------------------------------

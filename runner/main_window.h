@@ -18,8 +18,12 @@ void Window_RecordMainThread();
 // Surface flags on, every view port unused.
 void Window_InitState();
 // The main window for a game of this header size (clamped to the screen), hidden until the first
-// present. On failure the window stays none; the reason is printed.
-void CreateMainWindow(int32_t width, int32_t height);
+// present. False when it cannot be made: the window stays none and the reason is printed, and the
+// start-up fails.
+bool CreateMainWindow(int32_t width, int32_t height);
+// Once the main window is first mapped and its frame known: the size made at creation, fitted
+// again with the real frame into the screen's work area, the whole frame centred on it.
+void Window_FitToScreen();
 // The procedure every message of the main window goes through.
 intptr_t MainWindowProc(HostWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Dispatches the waiting messages; returns at once on any thread but the main thread. The quit

@@ -164,6 +164,9 @@ intptr_t MainWindowProc(HostWindow* window, uint32_t message, uintptr_t wParam, 
             return 0;
         case kMsgSize: OnSize(wParam, lParam); break;
         case kMsgSizing: s.inSizeMove = true; return 0;
+        case kMsgShowWindow:
+            if (wParam) Window_FitToScreen();
+            break;
         case kMsgExitSizeMove:
             if (s.inSizeMove) {
                 s.inSizeMove = false;

@@ -129,7 +129,8 @@ bool Runner_StartUp() {
     StartupConsole->Output("Get Resolution\n");
     LoadGameHeader(GameData.base, GameData.size);
     StartupConsole->Output("Create Window\n");
-    CreateMainWindow(GameHeader.windowWidth, GameHeader.windowHeight);
+    // A game nobody can see is not started: the report is printed and the run ends with status 1.
+    if (!CreateMainWindow(GameHeader.windowWidth, GameHeader.windowHeight)) return false;
     StartupConsole->Output("Init Graphics\n");
     if (!SetupDisplayAndTextures()) {
         DebugConsole->Output("Graphics could not start\n");

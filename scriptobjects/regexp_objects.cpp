@@ -213,7 +213,9 @@ void Test(RValue* result, CInstance* self, CInstance*, int argc, RValue* args) {
 void ToString(RValue* result, CInstance* self, CInstance*, int, RValue*) {
     VxObjectBase* regexp = AsObject(self);
     if (!JS_HasClass(regexp, "RegExp")) return JS_ThrowTypeError("NoMessage");
-    std::string text = "/" + GetSource(regexp) + "/";
+    std::string text = "/";
+    text += GetSource(regexp);
+    text += '/';
     if (GetBool(regexp, "global")) text += 'g';
     if (GetBool(regexp, "ignoreCase")) text += 'i';
     if (GetBool(regexp, "multiline")) text += 'm';

@@ -61,7 +61,8 @@ int32_t CD_Track() {
     Send("set cdaudio time format tmsf wait");
     if (!CD_Present()) return 0;
     char track[3] = {};
-    std::strncpy(track, Send("status cdaudio position"), 2);
+    const char* position = Send("status cdaudio position");
+    std::memcpy(track, position, strnlen(position, 2));
     return std::atoi(track);
 }
 

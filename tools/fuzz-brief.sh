@@ -31,6 +31,10 @@ SECONDS_PER_TARGET=${FUZZ_SECONDS:-$(( BUDGET * JOBS / ${#targets[@]} ))}
 if [ "$SECONDS_PER_TARGET" -lt 1 ]; then SECONDS_PER_TARGET=1; fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
+# What a target saves goes to a home under the build tree, never the user's.
+case "$BUILD" in /*) HOME="$BUILD/fuzz-home" ;; *) HOME="$PWD/$BUILD/fuzz-home" ;; esac
+export HOME XDG_DATA_HOME="$HOME/.local/share"
+mkdir -p "$XDG_DATA_HOME"
 logs="$BUILD/fuzz-logs"
 rm -rf "$logs"
 mkdir -p "$BUILD/fuzz-artifacts" "$logs"

@@ -26,6 +26,8 @@ PACKAGES=(
   fonts-crosextra-carlito
   # a private X server for the dialog window tests, and the X libraries their driver types with
   xvfb libx11-dev libxtst-dev
+  # the start loop and window-fit checks ask the X server with xwininfo and xprop, under openbox
+  x11-utils openbox
 )
 
 missing=()

@@ -15,8 +15,9 @@ void HostDialogs_Select(const char* driver);
 const char* HostDialogs_DriverName();
 
 // A box with the text and up to 8 buttons, left to right. Returns the index of the button pressed;
-// Return presses defaultButton, Escape or the close box escapeButton; kHostDialogFailed when the
-// box could not be shown.
+// Return presses defaultButton; Escape, the close box, a waiting termination signal
+// (System_TerminationPending) and the program's quit request (left queued for the game) press
+// escapeButton; kHostDialogFailed when the box could not be shown.
 int HostDialog_Buttons(const char* caption, const char* text, const char* const* buttons, int count,
                        int defaultButton, int escapeButton);
 
@@ -26,6 +27,7 @@ struct HostDialogField {
     std::string text;   // in: the preset text; out: what was typed
 };
 // The entry window: the prompt above the fields, "OK" and "Cancel" below. Returns 1 when accepted
-// (the fields hold the answers), 0 when cancelled or closed (the fields keep their preset texts),
+// (the fields hold the answers), 0 when cancelled or closed, or ended as the button box is (the
+// fields keep their preset texts),
 // kHostDialogFailed when the window could not be made.
 int HostDialog_Entry(const char* caption, const char* prompt, HostDialogField* fields, int count);

@@ -1,5 +1,4 @@
-// host/dialogs/dialogs_sdl.cpp: the SDL back end's button box (SDL's message box) and the display
-// check both SDL dialogs share.
+// host/dialogs/dialogs_sdl.cpp: the display check the SDL dialogs share.
 #include <SDL.h>
 
 #include <cstring>
@@ -19,27 +18,3 @@ bool SdlDialogs_BeginVideo() {
 }
 
 void SdlDialogs_EndVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
-
-int SdlDialog_Buttons(const char* caption, const char* text, const char* const* buttons, int count, int defaultButton,
-                      int escapeButton) {
-    if (!SdlDialogs_BeginVideo()) return kHostDialogFailed;
-    SDL_MessageBoxButtonData data[8] = {};
-    for (int i = 0; i < count; ++i) {
-        data[i].buttonid = i;
-        data[i].text = buttons[i];
-        if (i == defaultButton) data[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        if (i == escapeButton) data[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    }
-    SDL_MessageBoxData box = {};
-    box.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    box.title = caption;
-    box.message = text;
-    box.numbuttons = count;
-    box.buttons = data;
-    int pressed = -1;
-    const bool shown = SDL_ShowMessageBox(&box, &pressed) == 0;
-    SdlDialogs_EndVideo();
-    if (!shown) return kHostDialogFailed;
-    // Closed without a button (the window manager's close box): the escape button.
-    return pressed >= 0 && pressed < count ? pressed : escapeButton;
-}

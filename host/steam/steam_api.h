@@ -20,32 +20,32 @@ constexpr uint64_t kSteamIdIndividualBase = 0x0110000100000000ull;
 
 // ---- Callbacks: broadcast to every handler registered for their kind ----------------------------
 struct SteamStatsReceived {
-    uint64_t gameId;
-    int32_t result;
+    uint64_t gameId = 0;
+    int32_t result = 0;
 };
 struct SteamStatsStored {
-    uint64_t gameId;
-    int32_t result;
+    uint64_t gameId = 0;
+    int32_t result = 0;
 };
 struct SteamAchievementStored {
-    uint64_t gameId;
+    uint64_t gameId = 0;
     std::string name;
 };
 struct SteamOverlayActivated {
-    uint8_t active;
+    uint8_t active = 0;
 };
 struct SteamScreenshotRequested {};
 struct SteamItemSubscribed {
-    uint32_t appId;
-    uint64_t fileId;
+    uint32_t appId = 0;
+    uint64_t fileId = 0;
 };
 struct SteamItemUnsubscribed {
-    uint32_t appId;
-    uint64_t fileId;
+    uint32_t appId = 0;
+    uint64_t fileId = 0;
 };
 struct SteamItemInstalled {
-    uint32_t appId;
-    uint64_t fileId;
+    uint32_t appId = 0;
+    uint64_t fileId = 0;
 };
 // The kind of a callback is its index here (SteamCallbackKind).
 using SteamCallback = std::variant<SteamStatsReceived, SteamStatsStored, SteamAchievementStored, SteamOverlayActivated,

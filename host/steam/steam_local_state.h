@@ -6,6 +6,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "host/steam/steam_api.h"
@@ -118,7 +121,13 @@ struct LocalService {
     std::string Path(const std::string& name) const { return config.dataFolder + name; }
 
     SteamAPICall Finish(SteamCallResult result);
-    void Post(SteamCallback callback) { callbacks.push_back(std::move(callback)); }
+    // Made in place: a callback moved through a variant temporary reads as uninitialised to the
+    // optimiser.
+    template <typename Callback>
+    void Post(Callback&& callback) {
+        using Kind = std::decay_t<Callback>;
+        callbacks.emplace_back(std::in_place_type<Kind>, std::forward<Callback>(callback));
+    }
     std::string UserName(uint64_t user) const;
 
     void LoadStats();

@@ -11,7 +11,10 @@ namespace {
 
 std::string JoinDetails(const std::vector<int32_t>& details) {
     std::string out;
-    for (size_t i = 0; i < details.size(); ++i) out += (i ? "," : "") + std::to_string(details[i]);
+    for (size_t i = 0; i < details.size(); ++i) {
+        if (i) out += ',';
+        out += std::to_string(details[i]);
+    }
     return out;
 }
 

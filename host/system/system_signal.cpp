@@ -11,7 +11,9 @@ volatile std::sig_atomic_t Requested = 0;
 constexpr int kTerminationSignals[] = {SIGTERM, SIGINT};
 
 void OnTermination(int signalNumber) {
-    if (Deferred) {
+    // A second signal before the first was taken: the game is not coming back to its loop (a script
+    // that never ends), and the process ends as it would by default.
+    if (Deferred && !Requested) {
         Requested = 1;
         return;
     }

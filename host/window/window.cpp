@@ -143,6 +143,11 @@ void HostWindow_GetFrameSize(HostWindow* window, int* width, int* height) {
     *height += top + bottom;
 }
 
+void HostWindow_GetBorders(HostWindow* window, int* left, int* top, int* right, int* bottom) {
+    *left = *top = *right = *bottom = 0;
+    if (window) window->ops->getBorders(window, left, top, right, bottom);
+}
+
 void HostWindow_GetDrawableSize(HostWindow* window, int* width, int* height) {
     window->ops->getDrawableSize(window, width, height);
 }

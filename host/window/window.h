@@ -62,6 +62,9 @@ void HostWindow_SetTitle(HostWindow* window, const char* utf8);
 bool HostWindow_GetClientSize(HostWindow* window, int* width, int* height);
 // The outer size: client area plus the frame the window manager draws.
 void HostWindow_GetFrameSize(HostWindow* window, int* width, int* height);
+// The frame's widths around the client area; all 0 while unknown (before the window is mapped,
+// without a window manager, under the offscreen driver).
+void HostWindow_GetBorders(HostWindow* window, int* left, int* top, int* right, int* bottom);
 // The drawable size in pixels.
 void HostWindow_GetDrawableSize(HostWindow* window, int* width, int* height);
 // The client area's top-left corner on the screen.
@@ -117,6 +120,8 @@ struct HostScreenInfo {
     int bitsPerPixel = 32, refreshRate = 60;
     // The frame a decorated window gets; unknown (0) before the window manager draws one.
     int captionHeight = 0, frameThickness = 0;
+    // The work area: the screen less the desktop's panels; a width of 0 is the whole screen.
+    int usableX = 0, usableY = 0, usableWidth = 0, usableHeight = 0;
     float dpiX = 96, dpiY = 96;  // dots per inch
 };
 // The primary screen as the given driver sees it; false when it cannot be read.

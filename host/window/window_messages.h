@@ -39,6 +39,8 @@ constexpr uint32_t kMsgMButtonUp = 0x0208;
 constexpr uint32_t kMsgMButtonDblClk = 0x0209;
 constexpr uint32_t kMsgMouseWheel = 0x020A;
 constexpr uint32_t kMsgSizing = 0x0214;
+// The window was mapped (wParam 1); its frame is known from then on.
+constexpr uint32_t kMsgShowWindow = 0x0018;
 // Touch points: wParam's low word is the pointer number, lParam the client point as for the mouse.
 constexpr uint32_t kMsgPointerUpdate = 0x0245;
 constexpr uint32_t kMsgPointerDown = 0x0246;

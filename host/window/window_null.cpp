@@ -53,7 +53,7 @@ void SetClientRect(HostWindow* window, int x, int y, int width, int height) {
 }
 
 void SetSizeLimits(HostWindow*, int, int, int, int) {}
-void Show(HostWindow*) {}
+void Show(HostWindow* window) { HostWindow_PostMessage(window, kMsgShowWindow, 1, 0); }
 void BringToFront(HostWindow*) {}
 void SetFullscreen(HostWindow* window, bool on) { window->fullscreen = on; }
 bool HasFocus(HostWindow* window) { return window->focused; }

@@ -1,6 +1,7 @@
 // host/window/window_sdl.cpp: the SDL back end: the window that carries the OpenGL context, the
 // routing of SDL's one event queue to the windows' message queues, system cursors and the screen.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "host/window/window_backend.h"
@@ -26,21 +27,72 @@ SDL_Cursor* Cursors[kHostCursorCount] = {};
 // Larger than any screen: SDL takes no "no limit" for a maximum size.
 constexpr int kNoSizeLimit = 16384;
 
-// Takes one reference on the video subsystem. Mesa's threaded dispatch is left at the driver's
-// default: measured on the software rasteriser it moves the driver's per-draw work to a worker but
-// costs more process time than it saves.
-bool InitVideo() { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
+bool AskedForADriver() {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked && *asked;
+}
+
+bool DriverDrawsNowhere() {
+    const char* chosen = SDL_GetCurrentVideoDriver();
+    return !chosen || std::strcmp(chosen, "offscreen") == 0 || std::strcmp(chosen, "dummy") == 0;
+}
+
+// Why the X11 driver did not start, when SDL passed over it.
+std::string X11Failure;
+
+// Starts SDL's video once for the process and keeps it: a second start of the X11 driver after a
+// quit fails now and then, and SDL then takes its offscreen driver without a word. A first start
+// fails too, rarely, on a loaded machine: with a display named and no driver asked for, the X11
+// driver is asked for by name a few times before the fall-back stands. Mesa's threaded dispatch is
+// left at the driver's default: measured on the software rasteriser it moves the driver's per-draw
+// work to a worker but costs more process time than it saves.
+bool HoldVideo(std::string* whyNot) {
+    static bool held = false;
+    if (held) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (whyNot) *whyNot = SDL_GetError();
+        return false;
+    }
+    const char* display = SDL_getenv("DISPLAY");
+    constexpr int kX11Attempts = 3;
+    for (int attempt = 0; attempt < kX11Attempts && !AskedForADriver() && display && *display && DriverDrawsNowhere();
+         ++attempt) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) break;
+        X11Failure = SDL_GetError();
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (whyNot) *whyNot = SDL_GetError();
+            return false;
+        }
+    }
+    held = true;
+    return true;
+}
+
+// A driver SDL fell back to by itself that draws nowhere: a window there is never seen. Asked for
+// by name (SDL_VIDEODRIVER) it is what the caller wants.
+bool DrawsNowhere(std::string* whyNot) {
+    if (AskedForADriver() || !DriverDrawsNowhere()) return false;
+    const char* chosen = SDL_GetCurrentVideoDriver();
+    const char* display = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    *whyNot = std::string("no display to show the window on (SDL video driver \"") + (chosen ? chosen : "none") + "\"";
+    if ((!display || !*display) && (!wayland || !*wayland)) *whyNot += ", DISPLAY is not set";
+    else if (!X11Failure.empty()) *whyNot += ", the X11 driver: " + X11Failure;
+    *whyNot += ")";
+    return true;
+}
 
 bool Open(HostWindow* window, const HostWindowParams& params, std::string* whyNot) {
     // Closing the last window is a WM_CLOSE like any other, not a quit request.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Touch points arrive as pointer messages; the first one drives the mouse there, not SDL.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    // Each window holds one reference on the video subsystem, so SDL shuts it down with the last one.
-    if (!InitVideo()) {
-        *whyNot = SDL_GetError();
-        return false;
-    }
+    if (!HoldVideo(whyNot)) return false;
+    // The main window is the one the player looks at; the device's hidden window may live offscreen.
+    if (window->collectsMessages && DrawsNowhere(whyNot)) return false;
     // The window's own buffer is the device's back buffer, so it carries the same channels and depth-stencil.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -56,7 +108,6 @@ bool Open(HostWindow* window, const HostWindowParams& params, std::string* whyNo
                                    params.width > 0 ? params.width : 640, params.height > 0 ? params.height : 480, flags);
     if (!window->sdl) {
         *whyNot = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     OpenWindows.push_back(window);
@@ -74,7 +125,6 @@ void Close(HostWindow* window) {
             cursor = nullptr;
         }
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 Uint32 EventWindowId(const SDL_Event& e) {
@@ -163,9 +213,7 @@ void ApplyCursor(HostWindow*, int cursor) {
 void ApplyCapture(HostWindow*, bool on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
 
 bool GetScreen(HostScreenInfo* out) {
-    // Before any window the video subsystem is started for the question only.
-    const bool started = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-    if (!started && !InitVideo()) return false;
+    if (!HoldVideo(nullptr)) return false;
     SDL_DisplayMode mode;
     const bool read = SDL_GetDesktopDisplayMode(0, &mode) == 0;
     if (read) {
@@ -175,13 +223,19 @@ bool GetScreen(HostScreenInfo* out) {
         // Whole bytes: a 24-bit colour in a 32-bit pixel is a 32-bit mode to the game.
         out->bitsPerPixel = int(SDL_BYTESPERPIXEL(mode.format)) * 8;
         out->refreshRate = mode.refresh_rate;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            out->usableX = usable.x;
+            out->usableY = usable.y;
+            out->usableWidth = usable.w;
+            out->usableHeight = usable.h;
+        }
         float hdpi = 0, vdpi = 0;
         if (SDL_GetDisplayDPI(0, nullptr, &hdpi, &vdpi) == 0 && hdpi > 0 && vdpi > 0) {
             out->dpiX = hdpi;
             out->dpiY = vdpi;
         }
     }
-    if (!started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return read;
 }
 

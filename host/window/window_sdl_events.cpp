@@ -179,6 +179,7 @@ void TranslateWindowEvent(HostWindow* window, const SDL_WindowEvent& e) {
             HostWindow_PostMessage(window, kMsgKillFocus, 0, 0);
             break;
         case SDL_WINDOWEVENT_CLOSE: HostWindow_PostMessage(window, kMsgClose, 0, 0); break;
+        case SDL_WINDOWEVENT_SHOWN: HostWindow_PostMessage(window, kMsgShowWindow, 1, 0); break;
         default: break;
     }
 }

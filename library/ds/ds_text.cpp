@@ -49,8 +49,10 @@ bool PlainKind(uint32_t kindWord) {
 // ---- writer ---------------------------------------------------------------------------------------
 
 void DsTextWriter::Bytes(const void* data, size_t n) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    bytes.insert(bytes.end(), p, p + n);
+    if (n == 0) return;
+    const size_t at = bytes.size();
+    bytes.resize(at + n);
+    std::memcpy(bytes.data() + at, data, n);
 }
 void DsTextWriter::Int32(int32_t v) {
     const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(uint32_t(v) >> 24)};

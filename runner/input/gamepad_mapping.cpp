@@ -202,10 +202,12 @@ std::string Gamepad_MappingsText() {
             if (b.kind == GamepadBindKind::None) continue;
             out += kMappingKeys[e];
             out += ':';
-            if (b.kind == GamepadBindKind::Hat)
-                out += "h" + std::to_string(b.index) + "." + std::to_string(b.hatMask);
-            else
-                out += (b.kind == GamepadBindKind::Axis ? "a" : "b") + std::to_string(b.index);
+            out += b.kind == GamepadBindKind::Hat ? 'h' : b.kind == GamepadBindKind::Axis ? 'a' : 'b';
+            out += std::to_string(b.index);
+            if (b.kind == GamepadBindKind::Hat) {
+                out += '.';
+                out += std::to_string(b.hatMask);
+            }
             out += ',';
         }
         out += '\n';

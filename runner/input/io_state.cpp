@@ -305,8 +305,8 @@ void IO_OnMouseUp(int32_t button, int32_t x, int32_t y) {
     IO_LiveStateData& l = IO_LiveState;
     l.mouseButton = 0;
     l.mouseHeld[button - 1] = 0;
-    // A click completed between two polls reaches the frame as a release only.
-    l.mousePressed[button - 1] = 0;
+    // A press since the last poll stays: a click completed between two polls (a touchpad tap) reaches
+    // the frame both pressed and released, as a key does.
     l.mouseReleased[button - 1] = 1;
     if (button == 1) l.pointers[0] = IO_Pointer{0, x, y};
 }

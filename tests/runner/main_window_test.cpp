@@ -104,6 +104,41 @@ TEST_F(MainWindowTest, CreationClampsTheGameSizeToTheScreen) {
     }
 }
 
+// Once shown, the window is fitted with its real frame (side borders too) into the work area the
+// desktop's panels leave, the whole frame centred on it; the device reset keeps that place.
+TEST_F(MainWindowTest, TheShownWindowFitsItsFrameIntoTheWorkArea) {
+    HostScreenInfo screen = SmallScreen();
+    screen.usableY = 28;  // a 28-pixel panel at the top
+    screen.usableWidth = 1366;
+    screen.usableHeight = 740;
+    HostScreen_SetNull(&screen);
+    struct Case {
+        uint32_t flags;
+        int width, height, x, y, wantWidth, wantHeight;
+    };
+    constexpr Case kCases[] = {
+        {0x0000, 1920, 1080, 8, 59, 1350, 701},  // 740 - 39 high, 1366 - 16 wide
+        {0x0010, 1920, 1080, 60, 59, 1246, 701},  // aspect kept
+        {0x4000, 1920, 1080, 0, 28, 1366, 740},  // borderless: the work area itself
+        {0x0000, 800, 600, 283, 109, 800, 600},  // fits as it is: only centred
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.flags);
+        Create(c.flags, c.width, c.height);
+        HostWindow_Show(Window_State.window);
+        Platform_ProcessMessages();
+        int x = 0, y = 0;
+        HostWindow_GetPosition(Window_State.window, &x, &y);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(Window_GetClientWidth(), c.wantWidth);
+        EXPECT_EQ(Window_GetClientHeight(), c.wantHeight);
+        EXPECT_TRUE(Window_State.keepPosition);
+        Window_Destroy();
+        Window_State.keepPosition = false;
+    }
+}
+
 TEST_F(MainWindowTest, CreationSetsStyleCaptionCursorAndFullScreen) {
     Create(0x0020 | 0x0040);
     EXPECT_EQ(Window_State.windowedStyle, kWindowStyleResizable);
@@ -229,11 +264,12 @@ TEST_F(MainWindowTest, TwoClicksLeaveTheCaptureReleased) {
     Platform_ProcessMessages();
     EXPECT_EQ(Window_State.captureCount, 0);
     EXPECT_FALSE(HostWindow_HasCapture(Window_State.window));
-    // Every button went up again, the middle one without having gone down.
+    // Every button went up again, the middle one without having gone down; the presses since the
+    // last poll stay for it to see.
     const IO_LiveStateData& l = IO_LiveState;
     for (int b = 0; b < 3; ++b) {
         EXPECT_EQ(l.mouseHeld[b], 0) << b;
-        EXPECT_EQ(l.mousePressed[b], 0) << b;
+        EXPECT_EQ(l.mousePressed[b], b < 2 ? 1 : 0) << b;
         EXPECT_EQ(l.mouseReleased[b], 1) << b;
     }
     EXPECT_EQ(l.mouseLastButton, 2);

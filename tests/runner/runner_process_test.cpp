@@ -19,6 +19,7 @@
 #include "runner/crash_filter.h"
 #include "runner/game_loader.h"
 #include "runner/startup.h"
+#include "tests/core/env_scope.h"
 #include "tests/fixtures/game_code.h"
 #include "tests/fixtures/hostile_files.h"
 #include "tests/fixtures/process_run.h"
@@ -332,6 +333,22 @@ TEST_F(RunnerProcess, ARefusedGroupTableOrUnknownChunkSaysWhyAndLeavesNothing) {
     }
 }
 
+// With no display and no driver asked for, SDL would fall back to a driver that draws nowhere: the
+// start fails at once instead of playing unseen. A headless run needs no display.
+TEST_F(RunnerProcess, WithoutADisplayTheStartSaysSoAndEndsWithStatusOne) {
+    const std::string game = Write("game.win", room_test::Game({}, {room_test::Room("rm_first")}, {0}).Build());
+    EnvScope display("DISPLAY", ""), wayland("WAYLAND_DISPLAY", ""), driver("SDL_VIDEODRIVER", "");
+    EnvScope data("XDG_DATA_HOME", folder.c_str());
+    const ProcessRun r = ProcessRun_Start(RUNNER_EXECUTABLE, {"-game", game}, folder, std::chrono::seconds(60));
+    EXPECT_FALSE(r.timedOut) << "the game ran on without a window";
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("Failed to create mainwindow\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("no display to show the window on"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("GetClientRect failed"), std::string::npos) << r.out;
+    const ProcessRun headless = ProcessRun_Start(RUNNER_EXECUTABLE, {"-game", game, "-headless"}, folder, std::chrono::seconds(60));
+    EXPECT_EQ(headless.status, 0) << headless.err;
+}
+
 // Before the main loop a termination signal ends the process as its default would; once the game
 // runs, it ends the loop and the run closes in order.
 TEST_F(RunnerProcess, ATerminationSignalWhileTheGameRunsEndsItInOrder) {
@@ -362,6 +379,16 @@ TEST(TerminationSignal, EndsTheProcessUntilDeferredThenIsOnlyRecorded) {
             std::exit(System_TakeTerminationRequest() && !System_TakeTerminationRequest() ? 3 : 4);
         },
         ::testing::ExitedWithCode(3), "");
+    // A game stuck in a script never takes the first: the second ends the process.
+    EXPECT_EXIT(
+        {
+            System_InstallTerminationHandler();
+            System_DeferTermination(true);
+            std::raise(SIGINT);
+            std::raise(SIGINT);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
 }
 
 TEST(CrashFilter, HeadlessFaultPrintsTheReportAndEndsWithStatusOne) {

@@ -124,7 +124,7 @@ TEST_F(VMArgumentReads, TheDirectReadMatchesTheGetter) {
     ctx.stackSize = int32_t(sizeof block);
     ctx.callRecord = block + sizeof block;
 
-    RValue values[16];
+    RValue values[16] = {};  // the setters free what a value held: each starts as a plain 0
     for (int i = 0; i < 16; ++i) {
         switch (i % 5) {
             case 0: RValue_SetReal(&values[i], i + 0.5); break;

@@ -216,9 +216,10 @@ const struct {
     {"into the hole, held: the mask decides", [] { MoveTo(20, 20); }, "ring:M50 ring:M11"},
     {"up over the hole", [] { IO_OnMouseUp(1, 20, 20); }, "ring:M13 ring:M56"},
     {"away", [] { MoveTo(0, 0); }, ""},
+    // Pressed, so the held pass runs for it as well, and released in the same step.
     {"a click between frames back on the ring",
      [] { MoveTo(16, 16); IO_OnMouseDown(1, 16, 16); IO_OnMouseUp(1, 16, 16); },
-     "ring:M3 ring:M7 ring:M13 ring:M56 ring:M10"},
+     "ring:M0 ring:M50 ring:M4 ring:M12 ring:M53 ring:M7 ring:M13 ring:M56 ring:M10"},
     {"the wheel", [] { bool h; IO_OnWheelUp(0, 16, 16, &h); IO_OnWheelDown(0, 16, 16, &h); }, "ring:M3 ring:M60 ring:M61"},
 };
 

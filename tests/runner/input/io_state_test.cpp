@@ -161,8 +161,8 @@ TEST_F(IoState, MouseButtonsAcrossFrames) {
         {"left down", [] { IO_OnMouseDown(1, 5, 6); }, "110", 1, 1},
         {"held", [] {}, "100", 1, 1},
         {"up", [] { IO_OnMouseUp(1, 5, 6); }, "001", 0, 1},
-        // A click completed between two frames is seen as a release only.
-        {"click between frames", [] { IO_OnMouseDown(1, 7, 8); IO_OnMouseUp(1, 7, 8); }, "001", 0, 1},
+        // A click completed between two frames is seen pressed and released, not held.
+        {"click between frames", [] { IO_OnMouseDown(1, 7, 8); IO_OnMouseUp(1, 7, 8); }, "011", 0, 1},
         {"right click", [] { IO_OnMouseDown(2, 0, 0); }, "000", 2, 2},
     };
     for (const Step& s : steps) {

@@ -1,5 +1,7 @@
-// host/dialogs/dialogs_entry_window.cpp: the entry window: a prompt, edit fields, "OK" and "Cancel",
-// drawn in software on the window's surface with DejaVu Sans through FreeType.
+// host/dialogs/dialogs_window.cpp: the dialog window of the SDL back end: a text, edit fields (none
+// for a button box) and a row of buttons, drawn in software on the window's surface with DejaVu Sans
+// through FreeType. It is the program's own window, so it goes with the process, and its loop ends
+// on a termination signal or the program's quit as well as on an answer.
 #include <SDL.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -10,13 +12,14 @@
 
 #include "host/dialogs/dialogs_backend.h"
 #include "host/dialogs/dialogs_sdl.h"
+#include "host/system/system_signal.h"
 
 namespace {
 
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kFontPixels = 14, kLineHeight = 20;
 constexpr int kWidth = 460, kMargin = 16, kFieldHeight = 24, kFieldGap = 8, kLabelWidth = 90;
-constexpr int kButtonWidth = 80, kButtonHeight = 26;
+constexpr int kButtonWidth = 80, kButtonHeight = 26, kButtonPadding = 20;
 constexpr Uint32 kBackground = 0xF0F0F0, kWhite = 0xFFFFFF, kBorder = 0x808080, kFocus = 0x3070D0, kInk = 0x000000,
                  kButtonFace = 0xE0E0E0;
 
@@ -44,25 +47,48 @@ std::vector<uint32_t> CodePoints(const std::string& text) {
     return out;
 }
 
-class EntryWindow {
+class DialogWindow {
 public:
-    EntryWindow(const char* caption, const char* prompt, HostDialogField* fields, int count)
-        : fields_(fields), count_(count) {
+    DialogWindow(const char* caption, const char* prompt, HostDialogField* fields, int count, const char* const* buttons,
+                 int buttonCount, int defaultButton, int escapeButton)
+        : fields_(fields), count_(count), defaultButton_(defaultButton), escapeButton_(escapeButton) {
         for (int i = 0; i < count; ++i) edits_.push_back(fields[i].text);
         if (FT_Init_FreeType(&library_) != 0) return;
         if (FT_New_Face(library_, kFontPath, 0, &face_) != 0) return;
         FT_Set_Pixel_Sizes(face_, 0, kFontPixels);
+        // The buttons right-aligned in one row, each at least kButtonWidth wide.
+        std::vector<int> widths;
+        int rowWidth = 0;
+        for (int i = 0; i < buttonCount; ++i) {
+            widths.push_back(std::max(kButtonWidth, TextWidth(buttons[i]) + kButtonPadding));
+            rowWidth += widths.back() + (i ? kFieldGap : 0);
+        }
+        width_ = std::max(kWidth, rowWidth + 2 * kMargin);
         WrapPrompt(prompt);
+        // A text taller than the screen is cut: the window and its buttons stay on it.
+        SDL_Rect usable{0, 0, 0, 0};
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
+            const int room = usable.h - 2 * kMargin - kButtonHeight - count * (kFieldHeight + kFieldGap) - 3 * kFieldGap - 64;
+            const size_t most = size_t(std::max(room / kLineHeight, 3));
+            if (promptLines_.size() > most) {
+                promptLines_.resize(most);
+                promptLines_.back() = "...";
+            }
+        }
         const int fieldsTop = kMargin + int(promptLines_.size()) * kLineHeight + (promptLines_.empty() ? 0 : kFieldGap);
         bool labels = false;
         for (int i = 0; i < count; ++i) labels = labels || (fields[i].label && *fields[i].label);
         const int left = kMargin + (labels ? kLabelWidth : 0);
         for (int i = 0; i < count; ++i)
-            fieldRects_.push_back({left, fieldsTop + i * (kFieldHeight + kFieldGap), kWidth - kMargin - left, kFieldHeight});
+            fieldRects_.push_back({left, fieldsTop + i * (kFieldHeight + kFieldGap), width_ - kMargin - left, kFieldHeight});
         const int buttonsTop = fieldsTop + count * (kFieldHeight + kFieldGap) + kFieldGap;
-        ok_ = {kWidth - kMargin - 2 * kButtonWidth - kFieldGap, buttonsTop, kButtonWidth, kButtonHeight};
-        cancel_ = {kWidth - kMargin - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight};
-        window_ = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
+        int x = width_ - kMargin - rowWidth;
+        for (int i = 0; i < buttonCount; ++i) {
+            buttons_.push_back({x, buttonsTop, widths[size_t(i)], kButtonHeight});
+            labels_.push_back(buttons[i]);
+            x += widths[size_t(i)] + kFieldGap;
+        }
+        window_ = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_,
                                    buttonsTop + kButtonHeight + kMargin, SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_HIDDEN);
         // The surface is the window system's own, not a GL texture: a dialog needs no GL driver,
         // and SDL would remake the window for one. Made while hidden either way, so the window
@@ -76,7 +102,7 @@ public:
         }
     }
 
-    ~EntryWindow() {
+    ~DialogWindow() {
         // The typed texts may hold a password: they are wiped, not only freed.
         for (std::string& e : edits_) std::fill(e.begin(), e.end(), '\0');
         if (window_) SDL_DestroyWindow(window_);
@@ -86,25 +112,38 @@ public:
 
     bool Ready() const { return window_ != nullptr; }
 
-    // 1 accepted, 0 cancelled.
+    // The index of the button pressed: Return presses the default button, Escape, the close box, a
+    // termination signal and the program's quit request the escape button. The fields take the
+    // edits only for the default button.
     int Run() {
         SDL_ShowWindow(window_);
         SDL_RaiseWindow(window_);
-        SDL_StartTextInput();
+        if (count_ > 0) SDL_StartTextInput();
         const Uint32 id = SDL_GetWindowID(window_);
         Draw();
         int answer = -1;
-        bool quitSeen = false;
+        // An end of the program asked for while the dialog is up: left in the queue for the game.
+        bool passOn = false;
+        SDL_Event passed{};
         while (answer < 0) {
+            if (System_TerminationPending()) {
+                answer = escapeButton_;
+                break;
+            }
             SDL_Event e;
             if (!SDL_WaitEventTimeout(&e, 100)) continue;
             if (e.type == SDL_QUIT) {
-                quitSeen = true;
-                answer = 0;
+                passOn = true;
+                passed = e;
+                answer = escapeButton_;
             } else if (e.type == SDL_WINDOWEVENT && e.window.windowID == id) {
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) answer = 0;
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) answer = escapeButton_;
                 else Draw();
-            } else if (e.type == SDL_TEXTINPUT && e.text.windowID == id) {
+            } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                passOn = true;
+                passed = e;
+                answer = escapeButton_;
+            } else if (e.type == SDL_TEXTINPUT && e.text.windowID == id && count_ > 0) {
                 edits_[size_t(focus_)] += e.text.text;
                 Draw();
             } else if (e.type == SDL_KEYDOWN && e.key.windowID == id) {
@@ -115,14 +154,10 @@ public:
                 Draw();
             }
         }
-        SDL_StopTextInput();
-        // The program's own quit request is not the dialog's to take.
-        if (quitSeen) {
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
-        }
-        if (answer == 1) {
+        if (count_ > 0) SDL_StopTextInput();
+        SDL_HideWindow(window_);
+        if (passOn) SDL_PushEvent(&passed);
+        if (answer == defaultButton_) {
             for (int i = 0; i < count_; ++i) fields_[i].text = edits_[size_t(i)];
         }
         return answer;
@@ -130,8 +165,9 @@ public:
 
 private:
     int OnKey(SDL_Keycode key) {
-        if (key == SDLK_RETURN || key == SDLK_KP_ENTER) return 1;
-        if (key == SDLK_ESCAPE) return 0;
+        if (key == SDLK_RETURN || key == SDLK_KP_ENTER) return defaultButton_;
+        if (key == SDLK_ESCAPE) return escapeButton_;
+        if (count_ == 0) return -1;
         if (key == SDLK_TAB) focus_ = (focus_ + 1) % count_;
         if (key == SDLK_BACKSPACE) {
             std::string& e = edits_[size_t(focus_)];
@@ -143,8 +179,9 @@ private:
     }
 
     int OnClick(int x, int y) {
-        if (ok_.Contains(x, y)) return 1;
-        if (cancel_.Contains(x, y)) return 0;
+        for (size_t i = 0; i < buttons_.size(); ++i) {
+            if (buttons_[i].Contains(x, y)) return int(i);
+        }
         for (int i = 0; i < count_; ++i) {
             if (fieldRects_[size_t(i)].Contains(x, y)) focus_ = i;
         }
@@ -161,7 +198,7 @@ private:
 
     // Lines at the prompt's own breaks (CR, LF or both), then at blanks to fit the window.
     void WrapPrompt(const char* prompt) {
-        const int room = kWidth - 2 * kMargin;
+        const int room = width_ - 2 * kMargin;
         std::string text(prompt);
         size_t start = 0;
         while (start <= text.size()) {
@@ -250,8 +287,7 @@ private:
             const int end = Text(s, r.x + 4, baseline, shown);
             if (i == focus_) Fill(s, {std::min(end + 1, r.x + r.w - 3), r.y + 4, 1, r.h - 8}, kInk);
         }
-        Button(s, ok_, "OK");
-        Button(s, cancel_, "Cancel");
+        for (size_t i = 0; i < buttons_.size(); ++i) Button(s, buttons_[i], labels_[i].c_str());
         SDL_UpdateWindowSurface(window_);
     }
 
@@ -260,7 +296,10 @@ private:
     std::vector<std::string> edits_;
     std::vector<std::string> promptLines_;
     std::vector<Rect> fieldRects_;
-    Rect ok_{}, cancel_{};
+    std::vector<Rect> buttons_;
+    std::vector<std::string> labels_;
+    int defaultButton_, escapeButton_;
+    int width_ = kWidth;
     int focus_ = 0;
     FT_Library library_ = nullptr;
     FT_Face face_ = nullptr;
@@ -269,12 +308,25 @@ private:
 
 }  // namespace
 
-int SdlDialog_Entry(const char* caption, const char* prompt, HostDialogField* fields, int count) {
+int SdlDialog_Buttons(const char* caption, const char* text, const char* const* buttons, int count, int defaultButton,
+                      int escapeButton) {
     if (!SdlDialogs_BeginVideo()) return kHostDialogFailed;
     int answer = kHostDialogFailed;
     {
-        EntryWindow window(caption, prompt, fields, count);
+        DialogWindow window(caption, text, nullptr, 0, buttons, count, defaultButton, escapeButton);
         if (window.Ready()) answer = window.Run();
+    }
+    SdlDialogs_EndVideo();
+    return answer;
+}
+
+int SdlDialog_Entry(const char* caption, const char* prompt, HostDialogField* fields, int count) {
+    if (!SdlDialogs_BeginVideo()) return kHostDialogFailed;
+    const char* const buttons[] = {"OK", "Cancel"};
+    int answer = kHostDialogFailed;
+    {
+        DialogWindow window(caption, prompt, fields, count, buttons, 2, 0, 1);
+        if (window.Ready()) answer = window.Run() == 0 ? 1 : 0;
     }
     SdlDialogs_EndVideo();
     return answer;
