@@ -182,6 +182,7 @@ int32_t BuiltinVariable_Register(const char* name, BuiltinVariableGetter getter,
     r.getter = getter;
     r.setter = setter;
     r.settable = setter ? 1 : 0;
+    r.linked = 0;
     ++NamesGeneration;
     if (!BuiltinNameMap) {
         BuiltinNameMap = new NameMap();
@@ -200,6 +201,20 @@ int32_t BuiltinVariable_Find(const char* name) {
     if (!name || !BuiltinNameMap) return -1;
     const int32_t* index = BuiltinNameMap->Find(name);
     return index && *index < BuiltinVariableCount ? *index : -1;
+}
+
+int32_t BuiltinVariable_Link(const char* name) {
+    const int32_t index = BuiltinVariable_Find(name);
+    if (index >= 0) BuiltinVariables[index].linked = 1;
+    return index;
+}
+
+bool BuiltinVariable_IsLinked(int32_t index) {
+    return index >= 0 && index < BuiltinVariableCount && BuiltinVariables[index].linked != 0;
+}
+
+void BuiltinVariable_ClearLinks() {
+    for (int32_t i = 0; i < BuiltinVariableCount; ++i) BuiltinVariables[i].linked = 0;
 }
 
 const char* BuiltinVariable_GetName(int32_t index) {
@@ -248,7 +263,7 @@ int32_t Variable_DefineName(const char* name, int32_t scope, int32_t index) {
     if (scope == kVariableScopeOpen) {
         if (int32_t g = Variable_FindGlobalName(name); g >= 0) return g + kUserVariableIdBase;
         if (int32_t s = Variable_FindNameSlot(name); s >= 0) return s + kUserVariableIdBase;
-        return BuiltinVariable_Find(name);
+        return BuiltinVariable_Link(name);
     }
     // Positions outside the room the counts gave have nowhere to go: the id is given, nothing is
     // stored (game data cannot make the arrays grow without bound).
@@ -317,7 +332,7 @@ int32_t Variable_FindOrAddName(const char* name) {
 }
 
 int32_t Variable_FindIndex(const char* name) {
-    const int32_t builtin = BuiltinVariable_Find(name);
+    const int32_t builtin = BuiltinVariable_Link(name);
     return builtin >= 0 ? builtin : Variable_FindOrAddName(name);
 }
 

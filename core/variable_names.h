@@ -34,6 +34,7 @@ struct BuiltinVariableRecord {
     BuiltinVariableGetter getter;
     BuiltinVariableSetter setter;  // null: read-only
     uint8_t settable;              // 1 exactly when there is a setter
+    uint8_t linked;                // 1 when the game's code names it (BuiltinVariable_Link)
 };
 
 // Table index at which the global-scope built-in variables begin; the catalogue sets it when its
@@ -43,6 +44,13 @@ extern int32_t BuiltinVariable_FirstGlobal;
 // At the table's limit a message box says so and nothing is registered. Returns the index, or -1.
 int32_t BuiltinVariable_Register(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
 int32_t BuiltinVariable_Find(const char* name);
+// BuiltinVariable_Find for the names the game's code refers to, resolved at load (bytecode references,
+// compiled link records): the variable found is marked as named by the game.
+int32_t BuiltinVariable_Link(const char* name);
+// Whether the game's code names the variable; false for an index outside the registered ones.
+bool BuiltinVariable_IsLinked(int32_t index);
+// A new game's code names none of them yet.
+void BuiltinVariable_ClearLinks();
 // "<unknown built-in variable>" for an index outside the registered ones.
 const char* BuiltinVariable_GetName(int32_t index);
 // The record of a registered index, else null.
@@ -61,6 +69,8 @@ extern int32_t InstanceVariableCount;
 // Frees both name arrays and gives them room for the counts (which become the counts in force);
 // starts a new, empty name-to-slot map.
 void Variable_InitNameTables(int32_t globalCount, int32_t instanceCount);
+// The load's resolution of a code name: a still open scope that names no user variable links a
+// built-in one (BuiltinVariable_Link).
 int32_t Variable_DefineName(const char* name, int32_t scope, int32_t index);
 // Slot of the first global name equal to the text, or -1.
 int32_t Variable_FindGlobalName(const char* name);
@@ -72,6 +82,7 @@ int32_t Variable_FindSlot(const VxObjectBase* object, const char* name);
 int32_t Variable_FindOrAddSlot(const VxObjectBase* object, const char* name);
 // Ids from the flat name list, which keeps its names for the whole process.
 int32_t Variable_FindOrAddName(const char* name);
+// A built-in variable (linked, as the load resolves code names) before the flat name list.
 int32_t Variable_FindIndex(const char* name);
 // A text that stays valid until the table holding the name changes; never null.
 const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id);

@@ -10,6 +10,7 @@
 #include "core/frame_hooks.h"
 #include "core/runner_globals.h"
 #include "core/shell_hooks.h"
+#include "core/variable_names.h"
 #include "graphics/draw_primitives.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/projection.h"
@@ -226,11 +227,13 @@ bool SurfaceCopyCoversWindow(int W, int H) {
 // back buffer's until it would be copied there: the surface is the window's size, copied 1:1 over all
 // of it, the room clears it first (no earlier picture shows through), no Pre-Draw or Post-Draw event
 // draws beside it, no script holds its id, which could read it outside the pass, and textures are
-// sampled unfiltered.
+// sampled unfiltered. A game whose code names the surface may read it in any event (a Step, a key
+// press, Draw GUI), when the back buffer no longer holds the room: it is drawn into from its first frame.
 bool DrawStraightToWindow(const CRoom& room, int W, int H) {
     const ApplicationSurfaceData& a = ApplicationSurface;
     if (a.seen || !a.drawEnabled || a.width != W || a.height != H || Surface_StackDepth() != 0) return false;
     if (!RoomClearsTarget(room) || AnyoneDraws(kDrawEventPre) || AnyoneDraws(kDrawEventPost)) return false;
+    if (BuiltinVariable_IsLinked(BuiltinVariable_Find("application_surface"))) return false;
     // Filtered samples land a rounding step apart in the window's bottom-first rows: linear filtering
     // keeps the surface.
     return DrawState.interpolation[0] == 0;

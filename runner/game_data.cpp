@@ -270,7 +270,7 @@ void SizeVariablesFromDescriptor(const CompiledCodeDescriptor& d) {
     }
     for (uint32_t i = 0; i < records; ++i) {
         LinkRecord* r = d.variableLinks[i];
-        if (r->id == -1) r->id = BuiltinVariable_Find(r->name);
+        if (r->id == -1) r->id = BuiltinVariable_Link(r->name);
     }
 }
 
@@ -313,6 +313,9 @@ void LoadGameHeader(const uint8_t* block, uint32_t size) {
     GameData.variables = nullptr;
     GameData.variablesSize = 0;
     CodeChunk = {false, 0};
+    // The variable chunk read here and the compiled code's link records then say which built-in
+    // variables this game's code names.
+    BuiltinVariable_ClearLinks();
     GameData_ClearRefusal();
     // The full pass refuses such a block and says why; this pass reads nothing from it.
     if (!block || !CheckContainer(block, size)) return;

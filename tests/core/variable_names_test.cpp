@@ -134,6 +134,32 @@ TEST_F(VariableNames, DefineNameStoresByScopeAndResolvesOpenScope) {
     EXPECT_EQ(Variable_FindGlobalName("lives"), 1);
 }
 
+// The load's resolutions of code names mark the built-in variables the game names; a look-up by name
+// at run time (a debugger's watch, a script's name text) marks nothing.
+TEST_F(VariableNames, OnlyTheLoadsResolutionsMarkABuiltinVariableAsNamedByTheGame) {
+    for (const char* name : {"x", "y", "room", "fps", "hp"}) ASSERT_GE(BuiltinVariable_Register(name, GetNothing, nullptr), 0);
+    Variable_DefineName("hp", kVariableScopeInstance, 0);  // a user variable of the same name comes first
+    EXPECT_EQ(BuiltinVariable_Find("fps"), 3);
+    EXPECT_EQ(Variable_ResolveName("fps", 0), 3);
+    EXPECT_EQ(Variable_DefineName("x", kVariableScopeOpen, 0), 0);
+    EXPECT_EQ(Variable_DefineName("hp", kVariableScopeOpen, 0), 100000);
+    EXPECT_EQ(Variable_FindIndex("room"), 2);
+    EXPECT_EQ(BuiltinVariable_Link("y"), 1);
+    EXPECT_EQ(BuiltinVariable_Link("nothing"), -1);
+    const bool kLinked[] = {true, true, true, false, false};
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(BuiltinVariable_IsLinked(i), kLinked[i]) << BuiltinVariable_GetName(i);
+    EXPECT_FALSE(BuiltinVariable_IsLinked(-1));
+    EXPECT_FALSE(BuiltinVariable_IsLinked(5));
+
+    BuiltinVariable_ClearLinks();
+    for (int32_t i = 0; i < 5; ++i) EXPECT_FALSE(BuiltinVariable_IsLinked(i));
+    // A table registered again starts with none.
+    BuiltinVariable_Link("x");
+    BuiltinVariable_FreeAll();
+    ASSERT_EQ(BuiltinVariable_Register("x", GetNothing, nullptr), 0);
+    EXPECT_FALSE(BuiltinVariable_IsLinked(0));
+}
+
 TEST_F(VariableNames, GlobalObjectUsesGlobalNamesOnlyWhileScriptObjectsAreOff) {
     GlobalScriptObject = VxObjectBase_Alloc(3, kKindUnset, false);
     VxObjectBase* other = VxObjectBase_Alloc(3, kKindUnset, false);

@@ -26,7 +26,12 @@ TEST_F(LinkRecords, TakeTheRunnersIdsForTheirNamesAndKeepThemOnAReload) {
     }
     Test_ReleaseGameData();
     ActiveCompiledCode = &descriptor();
+    BuiltinVariable_ClearLinks();
     ASSERT_TRUE(ProcessChunks(bytes().data(), uint32_t(bytes().size())));
+    // The records mark the built-in variables the game names: the room is drawn into the application
+    // surface, which the game resizes.
+    EXPECT_TRUE(BuiltinVariable_IsLinked(BuiltinVariable_Find("application_surface")));
+    EXPECT_FALSE(BuiltinVariable_IsLinked(BuiltinVariable_Find("fps")));
     std::vector<int32_t> again;
     for (const LinkRecord& r : VariableLinks) again.push_back(r.id);
     for (const LinkRecord& r : FunctionLinks) again.push_back(r.id);

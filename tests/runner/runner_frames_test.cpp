@@ -283,8 +283,9 @@ TEST_F(RunnerFrames, TheRoomDrawnStraightIntoTheWindowMatchesItsCopyFromTheAppli
     EXPECT_TRUE(frames[2] == frames[3]);
 }
 
-// A game that draws for some frames without touching the application surface, then reads it: in the
-// middle of the Draw event (the block drawn, the room not yet copied anywhere) and in the next Step.
+// A game whose code never names the application surface draws for some frames, then reads it by its
+// id (0, the first surface): in the middle of the Draw event (the block drawn, the room not yet copied
+// anywhere) and in the next Step.
 TEST_F(RunnerFrames, TheApplicationSurfaceReadAfterFramesDrawnStraightIntoTheWindowHoldsTheRoom) {
     FormWriter game;
     game.codes.push_back(GameCode("scene_create", kStartCount, &game.stringTable));
@@ -298,7 +299,8 @@ TEST_F(RunnerFrames, TheApplicationSurfaceReadAfterFramesDrawnStraightIntoTheWin
         conv.i.v
         pushi 15
         conv.i.v
-        push.v builtin.%application_surface
+        pushi 0
+        conv.i.v
         call.i surface_getpixel 3
         conv.v.s
         add.s.s
@@ -319,7 +321,8 @@ TEST_F(RunnerFrames, TheApplicationSurfaceReadAfterFramesDrawnStraightIntoTheWin
         conv.i.v
         pushi 15
         conv.i.v
-        push.v builtin.%application_surface
+        pushi 0
+        conv.i.v
         call.i surface_getpixel 3
         conv.v.s
         add.s.s
@@ -331,7 +334,8 @@ TEST_F(RunnerFrames, TheApplicationSurfaceReadAfterFramesDrawnStraightIntoTheWin
         conv.i.v
         pushi 40
         conv.i.v
-        push.v builtin.%application_surface
+        pushi 0
+        conv.i.v
         call.i surface_getpixel 3
         conv.v.s
         add.s.s
@@ -465,6 +469,78 @@ TEST_F(RunnerFrames, ParticlesSpawnedInAStepLiveOnlyTheirLifeAndEndlessSpawnsEnd
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     // The Step events print before the frame's update: its first line shows the particles made.
     EXPECT_NE(r.out.find("count 1 1\ncount 0 1\ncount 0 1\n"), std::string::npos) << r.out << r.err;
+}
+
+// "label <surface_getpixel(application_surface, x, y)>" on the console.
+std::string PrintSurfacePixel(const std::string& label, int x, int y) {
+    return R"(
+        push.s ")" + label + R"( "
+        pushi )" + std::to_string(y) + R"(
+        conv.i.v
+        pushi )" + std::to_string(x) + R"(
+        conv.i.v
+        push.v builtin.%application_surface
+        call.i surface_getpixel 3
+        conv.v.s
+        add.s.s
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+)";
+}
+
+// A game whose code names the application surface reads it for the first time in the Step of frame 4,
+// outside any draw pass: it holds frame 3's room, as the window showed it.
+TEST_F(RunnerFrames, TheApplicationSurfaceFirstReadInAStepHoldsThePreviousFramesRoom) {
+    const std::string saveSurface = R"(
+        push.s "shot.png"
+        conv.s.v
+        push.v builtin.%application_surface
+        call.i surface_save 2
+        popz.v
+)";
+    const std::string readPixels = PrintSurfacePixel("block", 15, 15) + PrintSurfacePixel("background", 40, 40);
+    for (bool save : {false, true}) {
+        SCOPED_TRACE(save ? "surface_save" : "surface_getpixel");
+        FormWriter game;
+        game.codes.push_back(GameCode("scene_create", kStartCount, &game.stringTable));
+        game.codes.push_back(GameCode("scene_step", std::string(kCountFrames) + R"(
+        push.v global.f
+        pushi 4
+        set.i.v eq
+        bf done
+)" + (save ? saveSurface : readPixels) + R"(
+        call.i game_end 0
+        popz.v
+    done:
+)", &game.stringTable));
+        game.codes.push_back(GameCode("scene_draw", kDrawBlock, &game.stringTable));
+        game.codes.push_back(GameCode("scene_gui", R"(
+        push.v global.f
+        pushi 3
+        set.i.v eq
+        bf done
+        push.s "frame.png"
+        conv.s.v
+        call.i screen_save 1
+        popz.v
+    done:
+)", &game.stringTable));
+        OneRoom(game, {{0, 0, 0}, {3, 0, 1}, {8, 0, 2}, {8, 64, 3}});
+        const ProcessRun r = Play(game);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        if (!save) {
+            // Red (255) over the room's grey (0x202020 = 2105376, printed with six digits).
+            EXPECT_NE(r.out.find("block 255\n"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("background 2.10538e+06\n"), std::string::npos) << r.out;
+            continue;
+        }
+        const std::vector<uint32_t> shot = SavedFrame("shot.png");
+        ASSERT_EQ(shot.size(), size_t(kSize * kSize)) << r.out << r.err;
+        EXPECT_EQ(shot[size_t(15 * kSize + 15)], 0xFFFF0000u);
+        EXPECT_EQ(shot[size_t(40 * kSize + 40)], 0xFF202020u);
+        EXPECT_TRUE(shot == SavedFrame("frame.png"));
+    }
 }
 
 }  // namespace
