@@ -126,6 +126,10 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
     } else if (handler == DoDiv && plainMode && NumericPair(word)) {
         op->a = 3;
         set(kFastArithPair);
+    } else if ((handler == DoAnd || handler == DoOr || handler == DoXor) && plainMode && VM_SecondType(word) == kVMTypeVariable &&
+               (type == kVMTypeVariable || type == kVMTypeInt)) {
+        op->a = handler == DoAnd ? 0 : handler == DoOr ? 1 : 2;
+        set(type == kVMTypeVariable ? kFastBitsVV : kFastBitsIV);
     } else if (handler == DoMod && plainMode && NumericPair(word)) {
         set(kFastModPair);
     } else if (handler == DoRem && plainMode && VM_DivRealPair(word)) {

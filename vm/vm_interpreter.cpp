@@ -272,6 +272,11 @@ inline const RValue* ArgumentNumberSlot(int32_t k) {
     return kind == kKindNumber || kind == kKindBool;
 }
 
+[[gnu::always_inline]] inline bool RealKind(const uint8_t* value) { return (VM_ReadKind(value) & kKindMask) == kKindNumber; }
+
+// and, or, xor (0, 1, 2).
+[[gnu::always_inline]] inline int64_t Bits(int32_t op, int64_t l, int64_t r) { return op == 0 ? (l & r) : op == 1 ? (l | r) : (l ^ r); }
+
 template <int kOp>
 [[gnu::always_inline]] inline double Apply(double l, double r) {
     return kOp == 0 ? l + r : kOp == 1 ? l - r : l * r;
@@ -611,6 +616,25 @@ dispatchOp:
         bool asVariable;
         if (!TakeNumbers(WordAt(ctx->code + pc->at), sp, callRecord, &l, &r, &base, &asVariable) || !VM_DivDivisorOk(r)) goto toHandler;
         sp = VM_PutReal(base, asVariable, VM_DivReals(l, r));
+        VM_NEXT();
+    }
+    // and, or, xor with a real on the left: both truncated to 64 bits, the result a real again.
+    VM_CASE(kFastBitsVV) {
+        if (callRecord - sp < 32 || !RealKind(sp) || !RealKind(sp + 16)) goto toHandler;
+        double l, r;
+        std::memcpy(&r, sp, 8);
+        std::memcpy(&l, sp + 16, 8);
+        sp += 16;
+        VM_WriteNumber(sp, double(Bits(pc->a, Real_TruncToInt64(l), Real_TruncToInt64(r))));
+        VM_NEXT();
+    }
+    VM_CASE(kFastBitsIV) {
+        if (callRecord - sp < 20 || !RealKind(sp + 4)) goto toHandler;
+        const int32_t r = VM_ReadInt32(sp);
+        double l;
+        std::memcpy(&l, sp + 4, 8);
+        sp += 4;
+        VM_WriteNumber(sp, double(Bits(pc->a, Real_TruncToInt64(l), r)));
         VM_NEXT();
     }
 #define VM_SET_TV(name, Type, bytes)                                                             \

@@ -32,6 +32,13 @@ uint32_t IndexHome(uint32_t hash, int32_t mask) {
 // Equality of two keys: only strings (and equal texts hash alike) may skip the walk.
 bool IsString(const RValue* key) { return key->Kind() == kKindString; }
 
+// A key equal to an entry's: one text record (as a key read back from a script usually is) is equal
+// without the comparison call; anything else compares as the table does.
+inline bool SameKey(const RValue* entryKey, const RValue* key) {
+    if (IsString(key) && IsString(entryKey) && key->str && entryKey->str == key->str) return true;
+    return RValue_Compare(entryKey, key, DsPrecision) == 0;
+}
+
 }  // namespace
 
 CDS_Map::CDS_Map(int32_t bucketCount)
@@ -189,13 +196,13 @@ DsMapEntry* CDS_Map::Find(const RValue* key) const { return FindHashed(key, RVal
 DsMapEntry* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const {
     if (!index) {
         for (DsMapEntry* e = head; e; e = e->next)
-            if (e->hash == hash && RValue_Compare(&e->key, key, DsPrecision) == 0) return e;
+            if (e->hash == hash && SameKey(&e->key, key)) return e;
         return nullptr;
     }
     const int32_t at = IndexFind(hash);
     if (at < 0) return nullptr;
     for (DsMapEntry* e = index[at].first; e; e = e->sameHashNext)
-        if (RValue_Compare(&e->key, key, DsPrecision) == 0) return e;
+        if (SameKey(&e->key, key)) return e;
     return nullptr;
 }
 

@@ -48,10 +48,6 @@ int32_t MarkedId(const RValue* value) {
 
 }  // namespace
 
-Mutex& DsMutex() {
-    static Mutex lock("DsMutex");
-    return lock;
-}
 void DsMutex_Lock() { DsMutex().Lock(); }
 void DsMutex_Unlock() { DsMutex().Unlock(); }
 

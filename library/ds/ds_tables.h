@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/mutex.h"
 #include "core/rvalue.h"
 
-class Mutex;
 class CDS_Map;
 class CDS_List;
 class CDS_Stack;
@@ -64,7 +64,11 @@ extern DsSlotTable<CDS_Grid> DsGrids;
 
 // "DsMutex": recursive; guards the map table, every map's contents and the asynchronous-event maps.
 // Made once, before any thread can race for it (RegisterDataStructureFunctions touches it).
-Mutex& DsMutex();
+// Inline, so that each built-in's take is the lock call alone.
+inline Mutex& DsMutex() {
+    static Mutex lock("DsMutex");
+    return lock;
+}
 void DsMutex_Lock();
 void DsMutex_Unlock();
 

@@ -59,6 +59,9 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                          "push.v local.a\npush.d 4\ndiv.d.v\nmul.v.v\npop.v.v local.c\n"},
     {"a value as a bool", "push.l local.a\nconv.v.b\nbf no\npushi 1\npop.v.i local.c\nb end\nno:\npushi 0\npop.v.i local.c\nend:\n"},
     {"mod and div", "push.l local.a\npush.l local.b\nmod.v.v\npush.v local.a\npush.d 2.5\nrem.d.v\nadd.v.v\npop.v.v local.c\n"},
+    {"and, or, xor of locals and a constant", "push.l local.a\npush.l local.b\nor.v.v\npush.l local.a\nxor.v.v\npushi 6\nand.i.v\n"
+                                             "push.l local.b\nand.v.v\npop.v.v local.c\n"},
+    {"xor and or with constants", "push.l local.a\npushi -2\nxor.i.v\npush.l local.b\npushi 9\nor.i.v\nand.v.v\npop.v.v local.c\n"},
     {"one at a time", "push.l local.a\npushi 2\nadd.i.v\npush.l local.b\nset.v.v eq\nconv.b.v\npop.v.v local.c\n"},
     // Local d holds 5 and 6; b indexes it.
     {"local = local + element", "pushi 5\npushi 0\npop.v.i local.d[]\npushi 6\npushi 1\npop.v.i local.d[]\npush.l local.a\n"
