@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/program_run.h"
 #include "core/builtin_registry.h"
 #include "core/code.h"
 #include "core/compiled_code.h"
@@ -978,55 +979,16 @@ bool LoadGame(const char* program, const char* script, const char* scriptName, u
     return ProcessChunks(gameBytes.data(), uint32_t(gameBytes.size())) && Script_Prepare();
 }
 
-double ProcessSeconds() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 void RunProgram(benchmark::State& state, const char* program, const char* script, const char* scriptName, uint16_t locals,
                 uint16_t scriptLocals, double expected) {
     if (!LoadGame(program, script, scriptName, locals, scriptLocals)) {
         state.SkipWithError("the game did not load");
         return;
     }
-    CCode code(0, 0);
-    for (auto _ : state) {
-        RValue result;
-        RValue_SetUndefined(&result);
-        const double start = ProcessSeconds();
-        Code_Execute(nullptr, nullptr, &code, &result, 0);
-        state.SetIterationTime(ProcessSeconds() - start);
-        if (result.Kind() != kKindNumber || result.real != expected) {
-            state.SkipWithError(("the program computed " + std::to_string(result.real)).c_str());
-            RValue_FreeIfNeeded(&result);
-            return;
-        }
-    }
+    ProgramRun_CodeZero(state, expected);
 }
 
-void RunLua(benchmark::State& state, const char* program, double expected) {
-    char path[] = "/tmp/program_bench_XXXXXX.lua";
-    const int fd = mkstemps(path, 4);
-    if (fd < 0 || write(fd, program, std::strlen(program)) < 0) {
-        state.SkipWithError("no temporary file");
-        return;
-    }
-    close(fd);
-    const std::string command = std::string("lua5.4 ") + path + " 2>/dev/null";
-    for (auto _ : state) {
-        FILE* pipe = popen(command.c_str(), "r");
-        double seconds = -1, result = 0;
-        if (!pipe || std::fscanf(pipe, "%lf %lf", &seconds, &result) != 2 || result != expected) {
-            if (pipe) pclose(pipe);
-            state.SkipWithError("lua5.4 is absent or computed something else");
-            break;
-        }
-        pclose(pipe);
-        state.SetIterationTime(seconds);
-    }
-    unlink(path);
-}
+void RunLua(benchmark::State& state, const char* program, double expected) { ProgramRun_Lua(state, program, expected); }
 
 #define PROGRAM_PAIR(name, program, script, scriptName, locals, scriptLocals, lua, expected)                           \
     void BM_VM##name(benchmark::State& state) {                                                                     \

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/program_run.h"
 #include "core/builtin_registry.h"
 #include "core/code.h"
 #include "core/compiled_code.h"
@@ -525,58 +526,20 @@ for i = 0, 999999 do s = s + t[i + 1] end
 io.write(os.clock() - t0, " ", string.format("%.0f", s), "\n")
 )";
 
-double ProcessSeconds() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// Runs code 0 once per iteration, timed in process CPU seconds (Lua's os.clock() is the same
-// clock); false (after skipping) when its result is not `expected`.
+// Runs code 0 once per iteration; the counter gives the time per unit of work.
 void RunProgram(benchmark::State& state, const char* program, const char* script, double expected, double work,
                 const char* unit, const char* scriptName = "fib", uint16_t scriptLocals = 0) {
     if (!LoadGame(program, script, scriptName, scriptLocals)) {
         state.SkipWithError("the game did not load");
         return;
     }
-    CCode code(0, 0);
-    for (auto _ : state) {
-        RValue result;
-        RValue_SetUndefined(&result);
-        const double start = ProcessSeconds();
-        Code_Execute(nullptr, nullptr, &code, &result, 0);
-        state.SetIterationTime(ProcessSeconds() - start);
-        if (result.Kind() != kKindNumber || result.real != expected) {
-            state.SkipWithError("the program computed something else");
-            RValue_FreeIfNeeded(&result);
-            return;
-        }
-    }
+    if (!ProgramRun_CodeZero(state, expected)) return;
     state.counters[unit] = benchmark::Counter(work, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Runs the Lua program once per iteration, timed by itself; skipped without lua5.4.
 void RunLua(benchmark::State& state, const char* program, double expected, double work, const char* unit) {
-    char path[] = "/tmp/vm_bench_XXXXXX.lua";
-    const int fd = mkstemps(path, 4);
-    if (fd < 0 || write(fd, program, std::strlen(program)) < 0) {
-        state.SkipWithError("no temporary file");
-        return;
-    }
-    close(fd);
-    const std::string command = std::string("lua5.4 ") + path + " 2>/dev/null";
-    for (auto _ : state) {
-        FILE* pipe = popen(command.c_str(), "r");
-        double seconds = -1, result = 0;
-        if (!pipe || std::fscanf(pipe, "%lf %lf", &seconds, &result) != 2 || result != expected) {
-            if (pipe) pclose(pipe);
-            state.SkipWithError("lua5.4 is absent or computed something else");
-            break;
-        }
-        pclose(pipe);
-        state.SetIterationTime(seconds);
-    }
-    unlink(path);
+    if (!ProgramRun_Lua(state, program, expected)) return;
     state.counters[unit] = benchmark::Counter(work, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 

@@ -1,0 +1,70 @@
+// bench/program_run.h: what the bytecode benchmarks share: code 0 of a loaded game timed in
+// process CPU seconds, and its Lua 5.4 twin run and timed by itself.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "core/code.h"
+#include "core/rvalue.h"
+
+inline double ProgramRun_ProcessSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Runs code 0 once per iteration (Lua's os.clock() reads the same clock); false, after skipping,
+// when its result is not `expected`.
+inline bool ProgramRun_CodeZero(benchmark::State& state, double expected) {
+    CCode code(0, 0);
+    for (auto _ : state) {
+        RValue result;
+        RValue_SetUndefined(&result);
+        const double start = ProgramRun_ProcessSeconds();
+        Code_Execute(nullptr, nullptr, &code, &result, 0);
+        state.SetIterationTime(ProgramRun_ProcessSeconds() - start);
+        if (result.Kind() != kKindNumber || result.real != expected) {
+            state.SkipWithError(("the program computed " + std::to_string(result.real)).c_str());
+            RValue_FreeIfNeeded(&result);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Runs the Lua program once per iteration; it prints its own CPU seconds and its checksum.
+// Skipped without lua5.4 or when the checksum is not `expected`.
+inline bool ProgramRun_Lua(benchmark::State& state, const char* program, double expected) {
+    char path[] = "/tmp/program_run_XXXXXX.lua";
+    const int fd = mkstemps(path, 4);
+    if (fd < 0 || write(fd, program, std::strlen(program)) < 0) {
+        if (fd >= 0) close(fd);
+        state.SkipWithError("no temporary file");
+        return false;
+    }
+    close(fd);
+    const std::string command = std::string("lua5.4 ") + path + " 2>/dev/null";
+    bool ok = true;
+    for (auto _ : state) {
+        FILE* pipe = popen(command.c_str(), "r");
+        double seconds = -1, result = 0;
+        if (!pipe || std::fscanf(pipe, "%lf %lf", &seconds, &result) != 2 || result != expected) {
+            if (pipe) pclose(pipe);
+            state.SkipWithError("lua5.4 is absent or computed something else");
+            ok = false;
+            break;
+        }
+        pclose(pipe);
+        state.SetIterationTime(seconds);
+    }
+    unlink(path);
+    return ok;
+}
