@@ -18,6 +18,10 @@
 #include "room/highscore.h"
 #include "room/room_switch.h"
 #include "room/room_table.h"
+#include "sound/audio_tick.h"
+#include "sound/legacy_samples.h"
+#include "sound/legacy_sound_table.h"
+#include "sound/sound_hardware.h"
 #include "world/instance.h"
 #include "world/instance_array.h"
 #include "world/instance_id_map.h"
@@ -54,12 +58,12 @@ constexpr OwnedRow kOwnedRows[] = {
     {kGlobalRoomNames, Room_EmptyNames, Room_EmptyNames},
     {kGlobalRoomOrder, Room_EmptyOrder, Room_EmptyOrder},
     {kGlobalSpriteNames, Sprite_CreateNameMap, Sprite_FreeNameMap},
-    {kGlobalAudioTables, nullptr, nullptr},
-    {kGlobalLegacySounds, nullptr, nullptr},
+    {kGlobalAudioTables, Audio_FreeTables, Audio_FreeTables},
+    {kGlobalLegacySounds, Sound_Free, Sound_Free},
     {kGlobalCameras, nullptr, nullptr},
     {kGlobalCameraManager, nullptr, ResetCameras},
     {kGlobalRenderState, nullptr, nullptr},
-    {kGlobalSoundHardware, nullptr, nullptr},
+    {kGlobalSoundHardware, Slot_FreeTable, Sound_FreeHardware},
     {kGlobalCodePreparation, nullptr, nullptr},
     {kGlobalLayerPools, nullptr, nullptr},
     {kGlobalPendingLists, PendingLists_Reset, PendingLists_Reset},

@@ -338,8 +338,8 @@ void Audio_FreeRuntimeSounds() {
         if (stream) FreeRecord(stream);
         stream = nullptr;
     }
-    PlayQueues.clear();
-    QueueFormats.clear();
-    BufferSounds.clear();
-    Streams.clear();
+    std::vector<AudioSound*>().swap(PlayQueues);
+    std::vector<QueueFormat>().swap(QueueFormats);
+    std::vector<AudioSound*>().swap(BufferSounds);
+    std::vector<AudioSound*>().swap(Streams);
 }

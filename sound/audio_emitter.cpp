@@ -213,3 +213,5 @@ void Audio_ClearEmitterVoices() {
         emitter->voices.clear();
     }
 }
+
+void Audio_FreeEmitters() { std::vector<std::unique_ptr<AudioEmitter>>().swap(AudioEmitters); }

@@ -50,3 +50,5 @@ uint32_t Audio_EmitterGetListenerMask(int32_t emitter);
 void Audio_UpdateEmitters();
 // Shutdown: every emitter forgets its voices (the emitters stay).
 void Audio_ClearEmitterVoices();
+// Process exit: every emitter is deleted and the table gives back its storage.
+void Audio_FreeEmitters();

@@ -467,7 +467,7 @@ void COggAudio::Update(const std::vector<AudioVoice*>& voices) {
 
 void COggAudio::Shutdown() {
     for (COggThread* worker : Workers) delete worker;
-    Workers.clear();
+    std::vector<COggThread*>().swap(Workers);
     ChannelTotal = 0;
 }
 

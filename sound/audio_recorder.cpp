@@ -29,6 +29,8 @@ int32_t Audio_EnumerateRecorders() {
     return int32_t(Devices.size());
 }
 
+void Audio_ForgetRecorders() { std::vector<std::string>().swap(Devices); }
+
 int32_t Audio_GetRecorderCount() { return Audio_EnumerateRecorders(); }
 
 int32_t Audio_GetRecorderInfo(int32_t device) {

@@ -9,6 +9,8 @@ int32_t Audio_EnumerateRecorders();
 int32_t Audio_GetRecorderCount();
 // A device's description, or -1.
 int32_t Audio_GetRecorderInfo(int32_t device);
+// Forgets the device names, storage and all.
+void Audio_ForgetRecorders();
 // A recorder index, or -1.
 int32_t Audio_StartRecording(int32_t device);
 // 0, or -1 for a recorder that is not recording.

@@ -40,8 +40,8 @@ void FreeSound(AudioSound* sound) {
 void ClearTable() {
     for (AudioSound* sound : Assets) FreeSound(sound);
     for (char* name : AssetNames) MemoryManager_Free(name);
-    Assets.clear();
-    AssetNames.clear();
+    std::vector<AudioSound*>().swap(Assets);
+    std::vector<char*>().swap(AssetNames);
 }
 
 // A sound from its SOND entry; null, with the reason, when the entry does not fit the container.

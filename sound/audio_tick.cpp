@@ -13,6 +13,7 @@
 #include "sound/audio_group.h"
 #include "sound/audio_listener.h"
 #include "sound/audio_ogg.h"
+#include "sound/audio_recorder.h"
 #include "sound/audio_sound.h"
 #include "sound/audio_sync_group.h"
 #include "sound/audio_voice.h"
@@ -90,4 +91,19 @@ void Audio_Quit() {
     Audio_FreeAssets();
     Audio_FreeVoices();
     AudioStarted = false;
+}
+
+void Audio_FreeTables() {
+    // Without the engine no worker should have started, but none may outlive the sounds it reads.
+    if (!NewAudioEngine) {
+        SyncGroups_Free();
+        COggAudio::Shutdown();
+    }
+    Audio_Quit();
+    Audio_FreeRuntimeSounds();
+    COggAudio::Shutdown();
+    Audio_FreeVoices();
+    Audio_FreeEmitters();
+    std::vector<ALuint>().swap(AudioSources);
+    Audio_ForgetRecorders();
 }

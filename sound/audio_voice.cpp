@@ -172,7 +172,7 @@ void Audio_FreeVoices() {
         Detach(voice);
         delete voice;
     }
-    AudioVoices.clear();
+    std::vector<AudioVoice*>().swap(AudioVoices);
 }
 
 void Audio_SetChannelCount(int32_t count) {

@@ -69,6 +69,11 @@ void Slot_Clear() {
     MusicSound.clear();
 }
 
+void Slot_FreeTable() {
+    Slot_Clear();
+    std::vector<LegacySlot>().swap(Slots);
+}
+
 void Sound_Play(const char* fileName, int32_t slot, bool loop) {
     if (AudioDisabled) return;
     SoundHardware& hardware = Sound_Hardware();

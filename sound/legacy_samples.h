@@ -27,6 +27,8 @@ int32_t Slot_Count();
 void Slot_Release(int32_t slot);
 // Frees every sample and empties the table.
 void Slot_Clear();
+// Slot_Clear, and the table gives back its storage.
+void Slot_FreeTable();
 
 // Names ending ".mp3", ".mid" or ".midi" (case matters) are music; others play the slot's sample.
 void Sound_Play(const char* fileName, int32_t slot, bool loop);

@@ -209,4 +209,8 @@ bool Sound_Delete(int32_t index) {
     return true;
 }
 
-void Sound_Free() { Sound_ResetTable(); }
+void Sound_Free() {
+    Sound_ResetTable();
+    std::vector<CSound*>().swap(Sounds);
+    std::vector<std::string>().swap(Names);
+}

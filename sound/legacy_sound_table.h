@@ -44,4 +44,6 @@ int32_t Sound_Find(const char* name);
 int32_t Sound_Add(const char* fileName, int32_t kind, bool preload);
 bool Sound_Replace(int32_t index, const char* fileName, int32_t kind, bool preload);
 bool Sound_Delete(int32_t index);
+// Destroys every sound and frees both arrays: the shutdown's step, and the engine-global row of the
+// table, which makes it empty at start-up and frees it at exit.
 void Sound_Free();

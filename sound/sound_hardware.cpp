@@ -184,3 +184,10 @@ bool Sound_Quit() {
     }
     return true;
 }
+
+void Sound_FreeHardware() {
+    if (Hardware && HardwareStarted) Hardware->Quit();
+    delete Hardware;
+    Hardware = nullptr;
+    Slot_FreeTable();
+}

@@ -62,3 +62,7 @@ void Sound_InitHardware();
 void SoundTick();
 // At shutdown. True.
 bool Sound_Quit();
+// The engine-global row of the hardware table: made empty at start-up by Slot_FreeTable. At exit a
+// layer still running (the process ended in the middle of a run) is quit first, so the mixer and
+// the workers stop before anything they read is freed; then the layer and its table are freed.
+void Sound_FreeHardware();

@@ -17,6 +17,13 @@
 #include "room/room_switch.h"
 #include "room/room_table.h"
 #include "runner/input/gesture_internal.h"
+#include "sound/audio_emitter.h"
+#include "sound/audio_flags.h"
+#include "sound/audio_voice.h"
+#include "sound/legacy_samples.h"
+#include "sound/legacy_sound_table.h"
+#include "sound/mixer/alc.h"
+#include "sound/sound_hardware.h"
 #include "physics/physics_joint.h"
 #include "world/instance_id_map.h"
 
@@ -114,6 +121,39 @@ TEST(EngineGlobalRows, SpriteNamesAndGestureListsComeAndGoWithTheirRows) {
     EXPECT_EQ(SpriteTable.nameMap.capacity, kSpriteNameMapCapacity);
     EXPECT_EQ(SpriteTable.nameMap.count, 0);
     EXPECT_TRUE(Gestures.queue.empty());
+}
+
+// The sound rows at an exit in the middle of a run: the layer still runs with the new engine, so it
+// is shut down, mixer and all, before the audio, legacy sound and hardware tables are freed.
+TEST(EngineGlobalRows, SoundTablesAreFreedAfterTheLayerStopsAtAnExitMidRun) {
+    Runner_BindEngineGlobals();
+    AudioDisabled = false;
+    NewAudioEngine = true;
+    Sound_InitHardware();
+    ASSERT_NE(alcGetCurrentContext(), nullptr);
+    ASSERT_FALSE(AudioSources.empty());
+    AudioVoices.push_back(new AudioVoice());
+    ASSERT_GE(Audio_CreateEmitter(), 0);
+    EXPECT_EQ(Sound_Add("no such sound.wav", 0, true), -1);  // the slot stays, with an empty record
+    Slot_Add(3);
+    EngineGlobals_Free();
+    EXPECT_EQ(alcGetCurrentContext(), nullptr);
+    EXPECT_EQ(AudioVoices.capacity(), 0u);
+    EXPECT_EQ(AudioSources.capacity(), 0u);
+    EXPECT_EQ(AudioEmitters.capacity(), 0u);
+    EXPECT_EQ(Sound_Count(), 0);
+    EXPECT_EQ(Slot_Count(), 0);
+    EngineGlobals_Create();
+    EXPECT_TRUE(AudioVoices.empty());
+    EXPECT_EQ(Sound_Count(), 0);
+    EXPECT_EQ(Slot_Count(), 0);
+    // A layer the shutdown has quit already is not quit again.
+    Sound_InitHardware();
+    Sound_Quit();
+    EngineGlobals_Free();
+    EXPECT_EQ(alcGetCurrentContext(), nullptr);
+    EngineGlobals_Create();
+    NewAudioEngine = false;
 }
 
 // The highscore texts are made by their row, before the entry function reads them.

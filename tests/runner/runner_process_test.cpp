@@ -24,6 +24,7 @@
 #include "tests/fixtures/hostile_files.h"
 #include "tests/fixtures/process_run.h"
 #include "tests/room/room_fixture.h"
+#include "tests/sound/wave_bytes.h"
 #include "tools/packer/bytecode_assembler.h"
 #include "tools/packer/formwriter.h"
 
@@ -771,4 +772,42 @@ TEST_F(RunnerProcess, AVMErrorEndsTheGameWithItsStatusAndNoLeak) {
     const ProcessRun r = Run({"-game", Write("vmerror.win", game.Build())});
     EXPECT_EQ(r.status, 255) << r.out << r.err;
     EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
+}
+
+// The same error while a looping sound plays: the shutdown quits the sound layer and frees its
+// tables, and their rows at exit find them freed: nothing is freed twice and nothing is left behind.
+TEST_F(RunnerProcess, AVMErrorWhileASoundPlaysEndsWithTheSoundTablesFreedOnce) {
+    FormWriter game;
+    game.codes.push_back(GameCode("room_creation", R"(
+        pushi 1
+        conv.i.v
+        pushi 1
+        conv.i.v
+        pushi 0
+        conv.i.v
+        call.i audio_play_sound 3
+        call.i audio_is_playing 1
+        call.i string 1
+        call.i show_debug_message 1
+        popz.v
+        push.v global.never
+        popz.v
+    )", &game.stringTable));
+    game.options.bits |= kFormOptionNewAudio;
+    game.audioGroups = {"audiogroup_default"};
+    FormSound sound;
+    sound.name = "snd_loop";
+    sound.fileName = "snd_loop.wav";
+    sound.audoIndex = 0;
+    game.sounds = {sound};
+    game.audio = {wave_bytes::File({{"fmt ", wave_bytes::Format(1, 1, 22050, 16)}, {"data", std::vector<uint8_t>(44100, 0x11)}})};
+    FormRoom room = room_test::Room("rm_first");
+    room.creationCode = 0;
+    game.rooms = {room};
+    game.header.roomOrder = {0};
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const ProcessRun r = Run({"-game", Write("vmsound.win", game.Build())});
+    EXPECT_EQ(r.status, 255) << r.out << r.err;
+    EXPECT_NE(r.out.find("\n1\n"), std::string::npos) << "the sound was not playing: " << r.out;
+    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
 }
