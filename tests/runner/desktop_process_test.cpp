@@ -30,6 +30,8 @@ protected:
         if (!server_.Running()) GTEST_SKIP() << "Xvfb could not start (" << server_.Failure() << ")";
         display_ = XOpenDisplay(server_.Display().c_str());
         ASSERT_NE(display_, nullptr);
+        // A window the game destroys while the tree is walked is no error here.
+        previousHandler_ = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         char pattern[] = "/tmp/desktoprunXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = std::string(pattern) + "/";
@@ -37,7 +39,10 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     void TearDown() override {
-        if (display_) XCloseDisplay(display_);
+        if (display_) {
+            XCloseDisplay(display_);
+            XSetErrorHandler(previousHandler_);
+        }
         if (!folder_.empty()) std::system(("rm -rf '" + folder_ + "'").c_str());
     }
 
@@ -77,6 +82,7 @@ protected:
 
     XvfbServer server_;
     Display* display_ = nullptr;
+    int (*previousHandler_)(Display*, XErrorEvent*) = nullptr;
     std::string folder_;
 };
 
@@ -117,9 +123,10 @@ TEST_F(DesktopRun, AClickShorterThanAFrameIsPressedAndReleased) {
     FormWriter game;
     game.codes.push_back(GameCode("pressed", "push.s \"pressed\"\nconv.s.v\ncall.i show_debug_message 1\npopz.v\n", &game.stringTable));
     game.codes.push_back(GameCode("released", "push.s \"released\"\nconv.s.v\ncall.i show_debug_message 1\npopz.v\n", &game.stringTable));
+    game.codes.push_back(GameCode("stepped", "push.s \"step\"\nconv.s.v\ncall.i show_debug_message 1\npopz.v\n", &game.stringTable));
     FormObject clicker;
     clicker.name = "clicker";
-    clicker.events = {{6, 53, 0}, {6, 56, 1}};  // global left pressed, global left released
+    clicker.events = {{6, 53, 0}, {6, 56, 1}, {3, 0, 2}};  // global left pressed, global left released, step
     game.objects = {clicker};
     FormRoom room = room_test::Room("rm_click");
     room.instances = {FormRoomInstance{}};
@@ -132,6 +139,8 @@ TEST_F(DesktopRun, AClickShorterThanAFrameIsPressedAndReleased) {
     bool clicked = false;
     const ProcessRun r = Run(path, SIGTERM, [&] {
         if (!clicked) {
+            // The room runs its steps: a click from now on reaches them.
+            if (ProcessRun_ReadAll(out).find("step\n") == std::string::npos) return false;
             const Window window = FindViewable(kGameCaption);
             if (!window) return false;
             XWindowAttributes attributes{};
@@ -152,7 +161,10 @@ TEST_F(DesktopRun, AClickShorterThanAFrameIsPressedAndReleased) {
         return ProcessRun_ReadAll(out).find("released\n") != std::string::npos;
     });
     EXPECT_FALSE(r.timedOut) << r.out;
-    EXPECT_NE(r.out.find("pressed\nreleased\n"), std::string::npos) << r.out;
+    // Pressed before released; a poll may fall between the two, so a step may come between them.
+    const size_t pressed = r.out.find("pressed\n"), released = r.out.find("released\n");
+    EXPECT_NE(pressed, std::string::npos) << "the press was lost: " << r.out;
+    EXPECT_LT(pressed, released) << r.out;
 }
 
 }  // namespace
