@@ -437,6 +437,10 @@ uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
     return EnterScript(Script_At(VM_ReadInt32(operand) - kScriptIdBase), argc, sp, ctx, nullptr, nullptr);
 }
 
+uint8_t* VM_CallScriptId(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
+    return EnterScript(Script_At(id - kScriptIdBase), argc, sp, ctx, nullptr, nullptr);
+}
+
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     if (VM_FirstType(word) == kVMTypeVariable && ScriptObjectsEnabled && ScriptObject_Hooks.callValue) {
         return ScriptObject_Hooks.callValue(word, sp, operand, ctx);

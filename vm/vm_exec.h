@@ -206,6 +206,9 @@ bool VM_AimAtHandler(VMExec* ctx, const RValue& exception);
 // its slot 0 then holds the slot-zero object (the call's "Arguments", or null).
 uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxObjectBase* locals = nullptr,
                        VxObjectBase* slotZero = nullptr);
+// A script by call id (base included) with its arguments on top, as `call.i` makes it; the caller
+// checked that they are there.
+uint8_t* VM_CallScriptId(int32_t id, int argc, uint8_t* sp, VMExec* ctx);
 // A call's scope object: class "Locals", slots preset unset, no enclosing scope.
 VxObjectBase* VM_CreateLocals(int32_t slotCount);
 // Frees a call's own locals unless a function object captured them as its scope.

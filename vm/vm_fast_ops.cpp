@@ -117,6 +117,13 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
         op->c.i32 = VM_ReadInt32(operand);
         op->dest = ordinal;
         set(kFastCallBuiltin);
+    } else if (handler == DoCallScript) {
+        op->a = int32_t(word & 0xFFFF);
+        op->c.i32 = VM_ReadInt32(operand);
+        op->dest = ordinal;
+        set(kFastCallScript);
+    } else if (handler == DoRet && type == kVMTypeVariable) {
+        set(kFastRetValue);
     } else if (handler == DoPopNull && VM_OpcodeByte(word) != 0xFF && type == kVMTypeVariable) {
         set(kFastPopDiscard);
     } else if ((handler == DoAdd || handler == DoSub || handler == DoMul) && plainMode && NumericPair(word)) {

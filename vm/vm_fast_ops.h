@@ -97,7 +97,9 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* constant or a local that follows it (whose record the case reads), by its comparison kind.    */ \
     VM_FAST_KINDS(X, StepAddCompareConst) VM_FAST_KINDS(X, StepSubCompareConst)                        \
     VM_FAST_KINDS(X, StepAddCompareLocal) VM_FAST_KINDS(X, StepSubCompareLocal)                        \
-    X(CallBuiltin)      /* call.i of built-in c.i32 with a arguments; dest: the record's ordinal */
+    X(CallBuiltin)      /* call.i of built-in c.i32 with a arguments; dest: the record's ordinal */ \
+    X(CallScript)       /* call.i of script id c.i32 with a arguments; dest: the record's ordinal */ \
+    X(RetValue)         /* ret.v */
 // The six typed comparison kinds of `set` (1..6), in order: a fused compare's case is its base + kind - 1.
 #define VM_FAST_KINDS(X, base) X(base##Lt) X(base##Le) X(base##Eq) X(base##Ne) X(base##Ge) X(base##Gt)
 

@@ -415,6 +415,42 @@ dispatchOp:
         load();
         VM_DISPATCH();
     }
+    VM_CASE(kFastCallScript) {
+        // A script by id, entered as its handler enters it, without the handler's decoding.
+        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < int64_t(pc->a) * 16) goto toHandler;
+        const int32_t at = pc->at;
+        ctx->current = at;
+        ctx->offset = pc[1].at;
+        ctx->nextOrdinal = pc->dest + 1;
+        sp = VM_CallScriptId(pc->c.i32, pc->a, sp, ctx);
+        if (ctx->leaving) {
+            Stop(ctx, ctx->callRecord == callRecord ? kVMStopInside : kVMStopUnknown, at);
+            return sp;
+        }
+        if (ctx->offset >= ctx->codeSize) return sp;
+        load();
+        VM_DISPATCH();
+    }
+    VM_CASE(kFastRetValue) {
+        // `ret.v` of a call with only its value on the frame: the value moves to the caller as it
+        // lies, flags cleared; the rest is the handler's.
+        if (ctx->depth <= 0 || callRecord - sp != 16) goto toHandler;
+        const int32_t at = pc->at;
+        ctx->current = at;
+        ctx->offset = pc[1].at;
+        uint64_t payload;
+        std::memcpy(&payload, sp, 8);
+        const uint32_t kind = VM_ReadKind(sp);
+        sp = VM_PopFrame(sp, ctx) - 16;
+        VM_WriteBits(sp, payload, kind);
+        if (ctx->leaving) {
+            Stop(ctx, kVMStopUnknown, at);
+            return sp;
+        }
+        if (ctx->offset >= ctx->codeSize) return sp;
+        load();
+        VM_DISPATCH();
+    }
     VM_CASE(kFastEnd) {
         const VMFastOp* ops = ctx->buffer->fastOps;
         ctx->offset = pc->at;

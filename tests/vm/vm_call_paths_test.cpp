@@ -108,6 +108,21 @@ const std::vector<CallProgram> kCallPrograms = {
         call.i ds_list_add 1
         ret.v
     )"}}, {}, "Data structure with index does not exist."},
+    {"ret.v with items left under its value releases them and returns the value", {{"main", R"(
+        push.s "back"
+        conv.s.v
+        call.i leave 1
+        call.i show_debug_message 1
+        popz.v
+        pushi 3
+        conv.i.v
+        ret.v
+    )"}, {"leave", R"(
+        push.s "left"
+        conv.s.v
+        push.v arg.0
+        ret.v
+    )"}}, {"back"}, ""},
     {"a list id that names no list", {{"main", R"(
         pushi 1
         conv.i.v
