@@ -223,6 +223,13 @@ bool SurfaceCopyCoversWindow(int W, int H) {
     return x == 0 && y == 0 && width == float(W) && height == float(H);
 }
 
+// The pass's own uses of the application surface (binding it, copying it) hand its id to no
+// script: what they mark seen is put back.
+struct PassOwnUse {
+    const bool kept = ApplicationSurface.seen;
+    ~PassOwnUse() { ApplicationSurface.seen = kept; }
+};
+
 // The room may be drawn straight into the back buffer, the application surface's pixels being the
 // back buffer's until it would be copied there: the surface is the window's size, copied 1:1 over all
 // of it, the room clears it first (no earlier picture shows through), no Pre-Draw or Post-Draw event
@@ -300,10 +307,8 @@ void DrawRoom() {
 
     a.inBackBuffer = straight;
     if (useSurface) {
-        // The pass's own binding hands the id to no script.
-        const bool seen = a.seen;
+        PassOwnUse use;
         Surface_SetTarget(0, ApplicationSurface.id);
-        a.seen = seen;
     }
     Views_Update();
     if (room->layers.count == 0) room->SortTilesByDepth();
@@ -325,9 +330,8 @@ void DrawRoom() {
     if (straight && SurfaceCopyCoversWindow(W, H)) {
         copy = false;
     } else if (straight) {
-        const bool seen = a.seen;
+        PassOwnUse use;
         Surface_GetTexture(a.id);
-        a.seen = seen;
     }
     a.inBackBuffer = false;
 
@@ -354,10 +358,8 @@ void DrawRoom() {
     }
     if (LayerMode) GR_SetDrawDepth(0);
     if (copy) {
-        // The pass's own copy hands the id to no script.
-        const bool seen = a.seen;
+        PassOwnUse use;
         AppSurface_DrawToWindow(ApplicationSurface.id, 0, 0, float(W), float(H), Window_State.keepAspect, true);
-        a.seen = seen;
     }
 
     Graphics3DMode = kept3D;

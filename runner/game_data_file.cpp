@@ -135,7 +135,8 @@ uint8_t* ReadGameFile(const std::string& path, uint32_t* size, const char** why)
 }
 
 // Why the game cannot start reaches standard error as well as the box: a player who started it from
-// a terminal reads it there. In headless runs no box is shown and its stand-in prints it there.
+// a terminal reads it there. In headless runs the message box shows nothing and prints the text there
+// itself.
 void TellPlayer(const std::string& message) {
     if (RunnerHeadless) {
         Platform_ShowMessageBox(message.c_str());
