@@ -68,15 +68,21 @@ void DeleteRecord(int32_t id) {
     delete record;
 }
 
+// A record under the next free id, with no texture yet.
+SurfaceRecord* NewRecord(int32_t width, int32_t height) {
+    int32_t d = NextSurfaceId;
+    while (Table().Find(d)) ++d;
+    NextSurfaceId = d + 1;
+    auto* record = new SurfaceRecord{d, -1, width, height};
+    Table().Insert(d, record);
+    return record;
+}
+
 int32_t CreateWithTexture(int32_t width, int32_t height, int32_t id, bool special, int32_t kind) {
     SurfaceRecord* record;
     if (id < 0) {
-        int32_t d = NextSurfaceId;
-        while (Table().Find(d)) ++d;
-        NextSurfaceId = d + 1;
-        record = new SurfaceRecord{d, -1, 0, 0};
-        Table().Insert(d, record);
-        id = d;
+        record = NewRecord(0, 0);
+        id = record->id;
     } else {
         record = Table().Find(id);
         if (!record) return -1;
@@ -154,13 +160,7 @@ int32_t Surface_CreateSpecial(int32_t width, int32_t height, int32_t id, int32_t
     return CreateWithTexture(width, height, id, true, kind);
 }
 
-int32_t Surface_CreateApplicationRecord(int32_t width, int32_t height) {
-    int32_t d = NextSurfaceId;
-    while (Table().Find(d)) ++d;
-    NextSurfaceId = d + 1;
-    Table().Insert(d, new SurfaceRecord{d, -1, width, height});
-    return d;
-}
+int32_t Surface_CreateApplicationRecord(int32_t width, int32_t height) { return NewRecord(width, height)->id; }
 
 bool Surface_EnsureTexture(int32_t id) {
     SurfaceRecord* record = Table().Find(id);
