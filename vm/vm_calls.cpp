@@ -24,27 +24,12 @@
 #include "core/vm_switches.h"
 #include "vm/vm_debug.h"
 #include "vm/vm_exec.h"
+#include "vm/vm_frames.h"
 #include "vm/vm_stack_release.h"
 #include "world/misc_functions.h"
 #include "vm/vm_interpreter.h"
 
 namespace {
-
-uint8_t* BlockEnd(const VMExec* ctx) { return ctx->stackBlock + ctx->stackSize; }
-
-// Arguments go to routines and scripts as RValue arrays, which must be 8-byte aligned; items on
-// the stack are only 4-byte aligned, so the block moves down when it is not. The result still
-// lands where the caller expects it.
-RValue* AlignArguments(uint8_t* sp, int argc, int32_t* pad) {
-    *pad = int32_t(reinterpret_cast<uintptr_t>(sp) & 7);
-    if (*pad) std::memmove(sp - *pad, sp, size_t(argc) * 16);
-    return reinterpret_cast<RValue*>(sp - *pad);
-}
-
-// Only values that own something have anything to release.
-inline void ReleaseArguments(RValue* args, int argc) {
-    for (int i = 0; i < argc; ++i) RValue_FreeIfNeeded(&args[i]);
-}
 
 // Writes a result over the last argument slot of arguments that started at sp: the new top. The
 // routine set the result field by field, so it is read back the same way and lands in the two
@@ -68,7 +53,7 @@ constexpr int kPaddedArguments = 32;
 template <bool kPadded>
 [[gnu::always_inline]] inline uint8_t* RunBuiltin(const BuiltinFunctionRecord* record, int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
     int32_t pad = 0;
-    RValue* args = AlignArguments(sp, argc, &pad);
+    RValue* args = VM_AlignArguments(sp, argc, &pad);
     RValue result;
     RValue_SetReal(&result, 0.0);
     const BuiltinFunctionRecord* savedBuiltin = CurrentBuiltin;
@@ -91,7 +76,7 @@ template <bool kPadded>
     StackTrace_Pop(&trace);
     CurrentBuiltin = savedBuiltin;
     VM_CurrentContext = ctx;
-    ReleaseArguments(args, argc);
+    VM_ReleaseArguments(args, argc);
     return PlaceResult(sp, argc, result);
 }
 
@@ -122,25 +107,28 @@ template <bool kPadded>
 uint8_t* CallExtension(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
     if (argc == 0 && !VM_CheckPush(ctx, sp, 24, "DoCall")) return sp;
     int32_t pad = 0;
-    RValue* args = AlignArguments(sp, argc, &pad);
+    RValue* args = VM_AlignArguments(sp, argc, &pad);
     RValue result;
     RValue_SetReal(&result, 0.0);
     Builtin_Hooks.callExtensionFunction(id, argc, argc ? args : nullptr, &result);
     VM_CurrentContext = ctx;
-    ReleaseArguments(args, argc);
+    VM_ReleaseArguments(args, argc);
     return PlaceResult(sp, argc, result);
 }
 
-// Leaves a number 0 where a call's result goes, for a script with nothing to run.
-uint8_t* ZeroResult(uint8_t* sp, int argc, VMExec* ctx) {
+}  // namespace
+
+uint8_t* VM_ZeroResult(uint8_t* sp, int argc, VMExec* ctx) {
     if (argc == 0 && !VM_CheckPush(ctx, sp, 16, "DoCall")) return sp;
     int32_t pad = 0;
-    RValue* args = AlignArguments(sp, argc, &pad);
-    ReleaseArguments(args, argc);
+    RValue* args = VM_AlignArguments(sp, argc, &pad);
+    VM_ReleaseArguments(args, argc);
     RValue zero;
     RValue_SetReal(&zero, 0.0);
     return PlaceResult(sp, argc, zero);
 }
+
+namespace {
 
 VMCallRecord ReadRecord(const uint8_t* at) {
     VMCallRecord r;
@@ -215,160 +203,11 @@ void VM_SetSlotZero(VxObjectBase* locals, VxObjectBase* slotZero) {
     slot->kind = kKindObject;
 }
 
-namespace {
-
-// A context or record field read on its own. Copied between the context and a record, neighbouring
-// fields would otherwise be merged into 16-byte loads of words just written one at a time (by the
-// loop, a handler or the other direction of the copy), which the store buffer cannot forward.
-template <typename T>
-inline T Field(const T& field) {
-    T v = field;
-    asm("" : "+r"(v));
-    return v;
-}
-
-[[gnu::always_inline]] inline uint8_t* EnterScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxObjectBase* locals,
-                                                   VxObjectBase* slotZero) {
-    if (__builtin_expect(!script, 0)) {
-        VM_Fail(ctx, "call to non-existent script\n");
-        return sp;
-    }
-    CCode* code = script->GetCode();
-    VMBuffer* buffer = code ? code->codeBuffer : nullptr;
-    if (!buffer || buffer->size <= 0) return ZeroResult(sp, argc, ctx);
-    if (__builtin_expect(ctx->depth >= kVMMaxCallDepth, 0)) {
-        VM_ReportStackOverflow(ctx->name);
-        ctx->leaving = true;
-        return sp;
-    }
-    if (__builtin_expect(VM_Switches.trace, 0)) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
-
-    // Room for the alignment, the record and the callee's first instructions.
-    if (__builtin_expect(sp - ctx->stackBlock < kVMStackHeadroom + kVMCallRecordBytes + 8, 0)) {
-        sp = VM_GrowStack(sp, ctx, kVMCallRecordBytes + 8);
-        if (ctx->leaving) return sp;
-    }
-    if (__builtin_expect(!buffer->fastOps, 0)) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
-    int32_t pad = 0;
-    RValue* args = AlignArguments(sp, argc, &pad);
-    uint8_t* record = reinterpret_cast<uint8_t*>(args) - kVMCallRecordBytes;
-    uint8_t* end = BlockEnd(ctx);
-
-    // Written in place, each field read on its own (see Field).
-    VMCallRecord& r = *new (record) VMCallRecord;
-    r.callerOffset = Field(ctx->offset);
-    r.callerArgumentCount = Field(ScriptArguments.count);
-    r.callerRecordDistance = int32_t(end - Field(ctx->callRecord));
-    auto* callerArgs = reinterpret_cast<uint8_t*>(Field(ScriptArguments.values));
-    if (callerArgs && callerArgs >= ctx->stackBlock && callerArgs <= end) {
-        r.callerArgumentsDistance = int32_t(end - callerArgs);
-        r.callerArguments = nullptr;
-    } else {
-        r.callerArgumentsDistance = -1;
-        r.callerArguments = callerArgs;
-    }
-    r.argumentCount = argc;
-    r.pad = pad;
-    r.self = Field(ctx->self);
-    r.other = Field(ctx->other);
-    r.buffer = Field(ctx->buffer);
-    r.lineTable = Field(ctx->lineTable);
-    r.source = Field(ctx->source);
-    r.name = Field(ctx->name);
-    r.locals = Field(ctx->locals);
-    r.localsBorrowed = Field(ctx->localsBorrowed);
-    r.withDepth = Field(ctx->withDepth);
-    r.tryRecords = Field(ctx->tryRecords);
-    ctx->tryRecords = nullptr;
-
-    ScriptArguments.values = argc ? args : nullptr;
-    ScriptArguments.count = argc;
-    ctx->callRecord = record;
-    ctx->name = code->name;
-    ctx->lineTable = code->lineBuffer;
-    ctx->source = code->source;
-    // Code flag 4: the code keeps no locals of its own.
-    if (code->argumentFlags & 4) {
-        ctx->locals = nullptr;
-        ctx->localsBorrowed = true;
-    } else if (locals) {
-        ctx->locals = locals;
-        ctx->localsBorrowed = true;
-        if (ScriptObjectsEnabled) VM_SetSlotZero(locals, slotZero);
-    } else if (!code->localCount && !ScriptObjectsEnabled && !VM_DebugLoopOn && !buffer->namesLocals) {
-        // Nothing in the block can reach a locals object: the call needs none.
-        ctx->locals = nullptr;
-        ctx->localsBorrowed = true;
-    } else {
-        ctx->locals = VM_CreateLocals(code->localCount);
-        ctx->localsBorrowed = false;
-    }
-    ctx->withDepth = 0;
-    ++ctx->depth;
-    const int32_t entry = buffer->EntryAt(code->codeOffset);
-    if (__builtin_expect(entry == 0, 0)) {
-        // Reported there.
-        VM_EnterBlock(ctx, buffer, code->codeOffset);
-        return record;
-    }
-    VM_UseBlock(ctx, buffer);
-    ctx->offset = code->codeOffset;
-    ctx->nextOrdinal = entry - 1;
-    return record;
-}
-
-}  // namespace
-
 uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxObjectBase* locals, VxObjectBase* slotZero) {
-    return EnterScript(script, argc, sp, ctx, locals, slotZero);
+    return VM_EnterScript(script, argc, sp, ctx, locals, slotZero);
 }
 
-namespace {
-
-[[gnu::always_inline]] inline uint8_t* LeaveCall(VMExec* ctx) {
-    uint8_t* record = ctx->callRecord;
-    const VMCallRecord& r = *std::launder(reinterpret_cast<const VMCallRecord*>(record));
-    VMBuffer* buffer = Field(r.buffer);
-    if (!buffer) return record + kVMCallRecordBytes;
-    --ctx->depth;
-    uint8_t* end = BlockEnd(ctx);
-    if (!ctx->localsBorrowed) VM_ReleaseLocals(ctx->locals);
-    ctx->locals = Field(r.locals);
-    ctx->localsBorrowed = Field(r.localsBorrowed);
-    ctx->self = Field(r.self);
-    ctx->other = Field(r.other);
-    ctx->lineTable = Field(r.lineTable);
-    ctx->source = Field(r.source);
-    ctx->name = Field(r.name);
-    ctx->withDepth = Field(r.withDepth);
-    if (__builtin_expect(ctx->tryRecords != nullptr, 0)) VM_FreeTryRecords(ctx->tryRecords);
-    ctx->tryRecords = Field(r.tryRecords);
-    ctx->callRecord = end - Field(r.callerRecordDistance);
-    auto* args = reinterpret_cast<RValue*>(record + kVMCallRecordBytes);
-    const int32_t argc = Field(r.argumentCount);
-    ReleaseArguments(args, argc);
-    const int32_t callerArgs = Field(r.callerArgumentsDistance);
-    ScriptArguments.values =
-        callerArgs >= 0 ? reinterpret_cast<RValue*>(end - callerArgs) : static_cast<RValue*>(Field(r.callerArguments));
-    ScriptArguments.count = Field(r.callerArgumentCount);
-    // The caller's block is prepared already; only its handlers and position come back.
-    VM_UseBlock(ctx, buffer);
-    // The caller's position was a valid one when the call began; only a broken record is checked.
-    const int32_t at = Field(r.callerOffset);
-    const int32_t entry = buffer->EntryAt(at);
-    if (__builtin_expect(entry != 0, 1)) {
-        ctx->offset = at;
-        ctx->nextOrdinal = entry - 1;
-    } else {
-        VM_BranchTo(ctx, at);
-    }
-    // The caller's stack with the arguments gone: above where they stood before alignment.
-    return reinterpret_cast<uint8_t*>(args) + Field(r.pad) + int64_t(argc) * 16;
-}
-
-}  // namespace
-
-uint8_t* VM_PopFrame(uint8_t*, VMExec* ctx) { return LeaveCall(ctx); }
+uint8_t* VM_PopFrame(uint8_t*, VMExec* ctx) { return VM_LeaveCall(ctx); }
 
 uint8_t* VM_CallBuiltin(int32_t id, int argc, uint8_t* sp, VMExec* ctx) { return CallBuiltin(id, argc, sp, ctx); }
 
@@ -434,11 +273,11 @@ int VM_ArgumentVariableNumber(VMHandler handler) {
 uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     const int argc = int(word & 0xFFFF);
     if (!VM_CheckPop(ctx, sp, int64_t(argc) * 16, "DoCall")) return sp;
-    return EnterScript(Script_At(VM_ReadInt32(operand) - kScriptIdBase), argc, sp, ctx, nullptr, nullptr);
+    return VM_EnterScript(Script_At(VM_ReadInt32(operand) - kScriptIdBase), argc, sp, ctx, nullptr, nullptr);
 }
 
 uint8_t* VM_CallScriptId(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
-    return EnterScript(Script_At(id - kScriptIdBase), argc, sp, ctx, nullptr, nullptr);
+    return VM_EnterScript(Script_At(id - kScriptIdBase), argc, sp, ctx, nullptr, nullptr);
 }
 
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
@@ -486,7 +325,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
         uint64_t payload;
         std::memcpy(&payload, sp, 8);
         const uint32_t kind = VM_ReadKind(sp);
-        sp = LeaveCall(ctx) - 16;
+        sp = VM_LeaveCall(ctx) - 16;
         VM_WriteBits(sp, payload, kind);
         return sp;
     }

@@ -233,6 +233,44 @@ void Fuse(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     }
 }
 
+// A push (local, argument, int or real constant) and the operator that takes it as its right-hand
+// operand with a value beneath: one case. A constant push and its conversion to a value: one case.
+void FuseTop(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
+    if (k + 1 >= n) return;
+    VMFastOp& first = ops[k];
+    const uint8_t push = first.single;
+    const int constant = ConstantType(first, words[k]);
+    const uint8_t next = ops[k + 1].single;
+    if ((constant == kVMTypeInt && next == kFastConvIntToValue) || (constant == kVMTypeDouble && next == kFastConvRealToValue)) {
+        first.op = constant == kVMTypeInt ? kFastPushIntValue : kFastPushRealValue;
+        first.span = 2;
+        return;
+    }
+    int row;
+    int rightType = kVMTypeVariable;
+    if (push == kFastPushLocal) {
+        row = 0;
+    } else if (push == kFastPushArgument) {
+        row = 1;
+    } else if (constant == kVMTypeInt || constant == kVMTypeDouble) {
+        row = constant == kVMTypeInt ? 2 : 3;
+        rightType = constant;
+    } else {
+        return;
+    }
+    const uint32_t opWord = words[k + 1];
+    if (VM_SecondType(opWord) != kVMTypeVariable || VM_FirstType(opWord) != rightType) return;
+    int op = ArithOf(next);
+    if (op < 0 && next == kFastArithPair && ops[k + 1].a == 3) op = kTopDiv;
+    if (op < 0 && next == kFastModPair) op = kTopMod;
+    // div takes no typed int (the handler's own case does not either).
+    if (op < 0 && next == kFastDivPair && rightType != kVMTypeInt) op = kTopIdiv;
+    if (op < 0) return;
+    constexpr int kOperators = kTopIdiv + 1;
+    first.op = uint8_t(kFastTopLocalAdd + row * kOperators + op);
+    first.span = kTopSpan;
+}
+
 // local b[int(local index)] = local a: push.l a; push.l i; conv.v.i; pop.v.v b[].
 void FuseStore(VMFastOp* ops, int32_t k, int32_t n) {
     if (k + 3 >= n) return;
@@ -301,6 +339,7 @@ void VM_BuildFastOps(VMBuffer* buffer) {
     for (int32_t k = 0; k < n; ++k) {
         Fuse(ops, words.data(), k, n);
         if (ops[k].op == ops[k].single) FuseStore(ops, k, n);
+        if (ops[k].op == ops[k].single) FuseTop(ops, words.data(), k, n);
     }
     // A step straight before a compare and branch runs both in one case; the compare's record
     // stays whole, since the case reads it and branches may reach it on its own.

@@ -97,9 +97,18 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* constant or a local that follows it (whose record the case reads), by its comparison kind.    */ \
     VM_FAST_KINDS(X, StepAddCompareConst) VM_FAST_KINDS(X, StepSubCompareConst)                        \
     VM_FAST_KINDS(X, StepAddCompareLocal) VM_FAST_KINDS(X, StepSubCompareLocal)                        \
+    /* The value on top (a number) and a pushed operand, by the operator after the push: add sub  */  \
+    /* mul / mod div, the operand a local a, argument a, the int c.i32 or the real c.real pushed.  */  \
+    VM_FAST_OPERATORS(X, TopLocal) VM_FAST_OPERATORS(X, TopArg) VM_FAST_OPERATORS(X, TopInt)          \
+    VM_FAST_OPERATORS(X, TopReal)                                                                      \
+    X(PushIntValue) X(PushRealValue) /* a constant push and its conversion to a value */               \
     X(CallBuiltin)      /* call.i of built-in c.i32 with a arguments; dest: the record's ordinal */ \
     X(CallScript)       /* call.i of script id c.i32 with a arguments; dest: the record's ordinal */ \
     X(RetValue)         /* ret.v */
+// The operators of the top cases, in order: a case is its base + the operator's number.
+#define VM_FAST_OPERATORS(X, base) X(base##Add) X(base##Sub) X(base##Mul) X(base##Div) X(base##Mod) X(base##Idiv)
+constexpr int kTopAdd = 0, kTopSub = 1, kTopMul = 2, kTopDiv = 3, kTopMod = 4, kTopIdiv = 5;
+constexpr uint8_t kTopSpan = 2;  // the push and the operator
 // The six typed comparison kinds of `set` (1..6), in order: a fused compare's case is its base + kind - 1.
 #define VM_FAST_KINDS(X, base) X(base##Lt) X(base##Le) X(base##Eq) X(base##Ne) X(base##Ge) X(base##Gt)
 

@@ -301,6 +301,44 @@ template <int kSource>
     }
 }
 
+// The right-hand operand of a top case: the push's own operand.
+enum { kTopLocal, kTopArgument, kTopInt, kTopReal };
+template <int kSource>
+[[gnu::always_inline]] inline bool TopOperand(const VMFastOp* pc, RValue* slots, uint32_t count, double* out) {
+    if constexpr (kSource == kTopLocal) {
+        return SlotNumber(slots, count, pc->a, out);
+    } else if constexpr (kSource == kTopArgument) {
+        const RValue* slot = ArgumentNumberSlot(pc->a);
+        if (!slot) return false;
+        *out = slot->real;
+        return true;
+    } else if constexpr (kSource == kTopInt) {
+        *out = double(pc->c.i32);
+        return true;
+    } else {
+        *out = pc->c.real;
+        return true;
+    }
+}
+
+// The operator of a top case as the operator's own case computes it; false where that case would
+// take the handler (a divisor out of its range).
+template <int kOp>
+[[gnu::always_inline]] inline bool TopApply(double l, double r, double* out) {
+    if constexpr (kOp <= kTopMul) {
+        *out = Apply<kOp>(l, r);
+    } else if constexpr (kOp == kTopDiv) {
+        *out = l / r;
+    } else if constexpr (kOp == kTopMod) {
+        if (!VM_ModDivisorOk(r)) return false;
+        *out = VM_ModReals(l, r);
+    } else {
+        if (!VM_DivDivisorOk(r)) return false;
+        *out = VM_DivReals(l, r);
+    }
+    return true;
+}
+
 // Two numbers on top as VM_FastNumbers takes them, with the call's record in a register.
 inline bool TakeNumbers(uint32_t word, uint8_t* sp, const uint8_t* callRecord, double* l, double* r, uint8_t** base,
                         bool* asVariable) {
@@ -834,6 +872,45 @@ dispatchOp:
         const RValue& value = slots[pc->a];
         VM_WriteBits(element, value.v64, value.kind);
         pc += kStoreElementSpan;
+        VM_DISPATCH();
+    }
+    // A push and the operator that takes it, over a number on top: the result replaces it.
+#define VM_TOP(name, kSource, kOp)                                                                    \
+    VM_CASE(name) {                                                                                   \
+        double l, r, result;                                                                          \
+        if (callRecord - sp < 16 || !NumberKind(sp) || !TopOperand<kSource>(pc, slots, slotCount, &r)) \
+            VM_RUN_SINGLE();                                                                          \
+        std::memcpy(&l, sp, 8);                                                                       \
+        if (!TopApply<kOp>(l, r, &result)) VM_RUN_SINGLE();                                           \
+        VM_WriteNumber(sp, result);                                                                   \
+        pc += kTopSpan;                                                                               \
+        VM_DISPATCH();                                                                                \
+    }
+#define VM_TOP_OPERATORS(base, kSource)          \
+    VM_TOP(base##Add, kSource, kTopAdd)          \
+    VM_TOP(base##Sub, kSource, kTopSub)          \
+    VM_TOP(base##Mul, kSource, kTopMul)          \
+    VM_TOP(base##Div, kSource, kTopDiv)          \
+    VM_TOP(base##Mod, kSource, kTopMod)          \
+    VM_TOP(base##Idiv, kSource, kTopIdiv)
+    VM_TOP_OPERATORS(kFastTopLocal, kTopLocal)
+    VM_TOP_OPERATORS(kFastTopArg, kTopArgument)
+    VM_TOP_OPERATORS(kFastTopInt, kTopInt)
+    VM_TOP_OPERATORS(kFastTopReal, kTopReal)
+#undef VM_TOP_OPERATORS
+#undef VM_TOP
+    VM_CASE(kFastPushIntValue) {
+        if (__builtin_expect(sp < stackLimit, 0)) VM_RUN_SINGLE();
+        sp -= 16;
+        VM_WriteNumber(sp, double(pc->c.i32));
+        pc += 2;
+        VM_DISPATCH();
+    }
+    VM_CASE(kFastPushRealValue) {
+        if (__builtin_expect(sp < stackLimit, 0)) VM_RUN_SINGLE();
+        sp -= 16;
+        VM_WriteNumber(sp, pc->c.real);
+        pc += 2;
         VM_DISPATCH();
     }
 #if !VM_THREADED

@@ -31,6 +31,7 @@ const std::vector<Operand> kOperands = {
     {"a pointer", "pushi 5\nconv.i.v\ncall.i ptr 1\npop.v.v local.%s\n"},
     {"a real past the int range", "push.d 3000000000.5\npop.v.d local.%s\n"},
     {"unset", ""},
+    {"zero", "pushi 0\npop.v.i local.%s\n"},
 };
 
 // Each body reads a and b through a case the loop runs in place when both are numbers.
@@ -88,6 +89,19 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                      "set.v.d lt\nconv.b.i\npop.v.i local.e\nconv.b.i\npush.l local.e\nconv.v.i\nadd.i.i\nconv.i.v\npop.v.v local.c\n"},
 };
 
+// A value on top and the operand pushed for each operator: a local, an int, a real, a zero real.
+std::vector<std::pair<std::string, std::string>> TopBodies() {
+    std::vector<std::pair<std::string, std::string>> bodies;
+    for (const char* op : {"add", "sub", "mul", "div", "mod", "rem"}) {
+        const std::string o = op;
+        bodies.push_back({o + " of a value on top and a pushed operand",
+                          "pushi 0\nconv.i.v\npush.l local.a\nadd.v.v\npush.l local.b\n" + o + ".v.v\npushi 3\n" + o +
+                              ".i.v\npush.d 2.5\n" + o + ".d.v\npush.d 0.25\nconv.d.v\n" + o + ".v.v\npush.d 0\n" + o +
+                              ".d.v\npop.v.v local.c\n"});
+    }
+    return bodies;
+}
+
 // Every comparison kind, fused with its branch and after a loop's step, and run alone.
 std::vector<std::pair<std::string, std::string>> CompareBodies() {
     std::vector<std::pair<std::string, std::string>> bodies;
@@ -134,6 +148,7 @@ protected:
 TEST_F(VMLoopCases, InPlaceCasesMatchTheHandlersOverOperandKinds) {
     std::vector<std::pair<std::string, std::string>> bodies(kBodies.begin(), kBodies.end());
     for (const auto& body : CompareBodies()) bodies.push_back(body);
+    for (const auto& body : TopBodies()) bodies.push_back(body);
     for (uint16_t slots : {uint16_t(0), uint16_t(8)}) {
         for (const auto& [bodyName, body] : bodies) {
             for (const Operand& a : kOperands) {
@@ -159,11 +174,19 @@ TEST_F(VMLoopCases, ArgumentsAndLongLoopsMatchTheHandlers) {
     // An argument moved into locals, one of them holding a text first.
     const char* moves = "push.s \"old\"\npop.v.s local.u\npush.v arg.0\npop.v.v local.t\npush.v arg.0\npop.v.v local.u\n"
                         "push.v arg.1\npop.v.v local.t\npush.l local.u\nret.v\n";
+    // Each operator over a value on top and an argument, as arguments are read by name too.
+    const char* operators = "push.v arg.0\npush.v arg.1\nadd.v.v\npush.v arg.0\nmul.v.v\npush.v arg.1\nsub.v.v\n"
+                            "push.v arg.1\ndiv.v.v\npush.v arg.0\nmod.v.v\npush.v arg.1\nrem.v.v\nret.v\n";
     for (const Operand& a : kOperands) {
         SCOPED_TRACE(a.what);
         const std::string main = Fill(a.setA, "a") + "push.v local.a\ncall.i f 1\ncall.i show_debug_message 1\npopz.v\n";
         const std::vector<vm_test::Code> codes = {{"main", main, 0, 8}, {"f", script, 1}};
         EXPECT_EQ(Run(codes, false), Run(codes, true));
+        for (const char* b : {"push.d 2.5\nconv.d.v\n", "pushi 0\nconv.i.v\n", "push.l local.a\n"}) {
+            const std::string pair = Fill(a.setA, "a") + b + "push.v local.a\ncall.i h 2\ncall.i show_debug_message 1\npopz.v\n";
+            const std::vector<vm_test::Code> both = {{"main", pair, 0, 8}, {"h", operators, 1}};
+            EXPECT_EQ(Run(both, false), Run(both, true));
+        }
         for (uint16_t slots : {uint16_t(0), uint16_t(4)}) {
             const std::string call = Fill(a.setA, "a") + "push.v local.a\ncall.i g 1\ncall.i show_debug_message 1\npopz.v\n";
             const std::vector<vm_test::Code> moved = {{"main", call, 0, 8}, {"g", moves, 1, slots}};

@@ -1,0 +1,174 @@
+// vm/vm_frames.h: entering a script's frame and leaving it, inline for the calls' handlers and the plain loop alike.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "core/code.h"
+#include "core/console.h"
+#include "core/script.h"
+#include "core/script_object_services.h"
+#include "core/vm_switches.h"
+#include "vm/vm_debug.h"
+#include "vm/vm_exec.h"
+#include "vm/vm_interpreter.h"
+
+// Leaves a number 0 where a call's result goes, for a script with nothing to run.
+uint8_t* VM_ZeroResult(uint8_t* sp, int argc, VMExec* ctx);
+
+// Arguments go to routines and scripts as RValue arrays, which must be 8-byte aligned; items on
+// the stack are only 4-byte aligned, so the block moves down when it is not. The result still
+// lands where the caller expects it.
+[[gnu::always_inline]] inline RValue* VM_AlignArguments(uint8_t* sp, int argc, int32_t* pad) {
+    *pad = int32_t(reinterpret_cast<uintptr_t>(sp) & 7);
+    if (*pad) std::memmove(sp - *pad, sp, size_t(argc) * 16);
+    return reinterpret_cast<RValue*>(sp - *pad);
+}
+
+// Only values that own something have anything to release.
+[[gnu::always_inline]] inline void VM_ReleaseArguments(RValue* args, int argc) {
+    for (int i = 0; i < argc; ++i) RValue_FreeIfNeeded(&args[i]);
+}
+
+// A context or record field read on its own. Copied between the context and a record, neighbouring
+// fields would otherwise be merged into 16-byte loads of words just written one at a time (by the
+// loop, a handler or the other direction of the copy), which the store buffer cannot forward.
+template <typename T>
+inline T VM_Field(const T& field) {
+    T v = field;
+    asm("" : "+r"(v));
+    return v;
+}
+
+[[gnu::always_inline]] inline uint8_t* VM_EnterScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxObjectBase* locals,
+                                                   VxObjectBase* slotZero) {
+    if (__builtin_expect(!script, 0)) {
+        VM_Fail(ctx, "call to non-existent script\n");
+        return sp;
+    }
+    CCode* code = script->GetCode();
+    VMBuffer* buffer = code ? code->codeBuffer : nullptr;
+    if (!buffer || buffer->size <= 0) return VM_ZeroResult(sp, argc, ctx);
+    if (__builtin_expect(ctx->depth >= kVMMaxCallDepth, 0)) {
+        VM_ReportStackOverflow(ctx->name);
+        ctx->leaving = true;
+        return sp;
+    }
+    if (__builtin_expect(VM_Switches.trace, 0)) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
+
+    // Room for the alignment, the record and the callee's first instructions.
+    if (__builtin_expect(sp - ctx->stackBlock < kVMStackHeadroom + kVMCallRecordBytes + 8, 0)) {
+        sp = VM_GrowStack(sp, ctx, kVMCallRecordBytes + 8);
+        if (ctx->leaving) return sp;
+    }
+    if (__builtin_expect(!buffer->fastOps, 0)) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
+    int32_t pad = 0;
+    RValue* args = VM_AlignArguments(sp, argc, &pad);
+    uint8_t* record = reinterpret_cast<uint8_t*>(args) - kVMCallRecordBytes;
+    uint8_t* end = ctx->stackBlock + ctx->stackSize;
+
+    // Written in place, each field read on its own (see VM_Field).
+    VMCallRecord& r = *new (record) VMCallRecord;
+    r.callerOffset = VM_Field(ctx->offset);
+    r.callerArgumentCount = VM_Field(ScriptArguments.count);
+    r.callerRecordDistance = int32_t(end - VM_Field(ctx->callRecord));
+    auto* callerArgs = reinterpret_cast<uint8_t*>(VM_Field(ScriptArguments.values));
+    if (callerArgs && callerArgs >= ctx->stackBlock && callerArgs <= end) {
+        r.callerArgumentsDistance = int32_t(end - callerArgs);
+        r.callerArguments = nullptr;
+    } else {
+        r.callerArgumentsDistance = -1;
+        r.callerArguments = callerArgs;
+    }
+    r.argumentCount = argc;
+    r.pad = pad;
+    r.self = VM_Field(ctx->self);
+    r.other = VM_Field(ctx->other);
+    r.buffer = VM_Field(ctx->buffer);
+    r.lineTable = VM_Field(ctx->lineTable);
+    r.source = VM_Field(ctx->source);
+    r.name = VM_Field(ctx->name);
+    r.locals = VM_Field(ctx->locals);
+    r.localsBorrowed = VM_Field(ctx->localsBorrowed);
+    r.withDepth = VM_Field(ctx->withDepth);
+    r.tryRecords = VM_Field(ctx->tryRecords);
+    ctx->tryRecords = nullptr;
+
+    ScriptArguments.values = argc ? args : nullptr;
+    ScriptArguments.count = argc;
+    ctx->callRecord = record;
+    ctx->name = code->name;
+    ctx->lineTable = code->lineBuffer;
+    ctx->source = code->source;
+    // Code flag 4: the code keeps no locals of its own.
+    if (code->argumentFlags & 4) {
+        ctx->locals = nullptr;
+        ctx->localsBorrowed = true;
+    } else if (locals) {
+        ctx->locals = locals;
+        ctx->localsBorrowed = true;
+        if (ScriptObjectsEnabled) VM_SetSlotZero(locals, slotZero);
+    } else if (!code->localCount && !ScriptObjectsEnabled && !VM_DebugLoopOn && !buffer->namesLocals) {
+        // Nothing in the block can reach a locals object: the call needs none.
+        ctx->locals = nullptr;
+        ctx->localsBorrowed = true;
+    } else {
+        ctx->locals = VM_CreateLocals(code->localCount);
+        ctx->localsBorrowed = false;
+    }
+    ctx->withDepth = 0;
+    ++ctx->depth;
+    const int32_t entry = buffer->EntryAt(code->codeOffset);
+    if (__builtin_expect(entry == 0, 0)) {
+        // Reported there.
+        VM_EnterBlock(ctx, buffer, code->codeOffset);
+        return record;
+    }
+    VM_UseBlock(ctx, buffer);
+    ctx->offset = code->codeOffset;
+    ctx->nextOrdinal = entry - 1;
+    return record;
+}
+
+[[gnu::always_inline]] inline uint8_t* VM_LeaveCall(VMExec* ctx) {
+    uint8_t* record = ctx->callRecord;
+    const VMCallRecord& r = *std::launder(reinterpret_cast<const VMCallRecord*>(record));
+    VMBuffer* buffer = VM_Field(r.buffer);
+    if (!buffer) return record + kVMCallRecordBytes;
+    --ctx->depth;
+    uint8_t* end = ctx->stackBlock + ctx->stackSize;
+    if (!ctx->localsBorrowed) VM_ReleaseLocals(ctx->locals);
+    ctx->locals = VM_Field(r.locals);
+    ctx->localsBorrowed = VM_Field(r.localsBorrowed);
+    ctx->self = VM_Field(r.self);
+    ctx->other = VM_Field(r.other);
+    ctx->lineTable = VM_Field(r.lineTable);
+    ctx->source = VM_Field(r.source);
+    ctx->name = VM_Field(r.name);
+    ctx->withDepth = VM_Field(r.withDepth);
+    if (__builtin_expect(ctx->tryRecords != nullptr, 0)) VM_FreeTryRecords(ctx->tryRecords);
+    ctx->tryRecords = VM_Field(r.tryRecords);
+    ctx->callRecord = end - VM_Field(r.callerRecordDistance);
+    auto* args = reinterpret_cast<RValue*>(record + kVMCallRecordBytes);
+    const int32_t argc = VM_Field(r.argumentCount);
+    VM_ReleaseArguments(args, argc);
+    const int32_t callerArgs = VM_Field(r.callerArgumentsDistance);
+    ScriptArguments.values =
+        callerArgs >= 0 ? reinterpret_cast<RValue*>(end - callerArgs) : static_cast<RValue*>(VM_Field(r.callerArguments));
+    ScriptArguments.count = VM_Field(r.callerArgumentCount);
+    // The caller's block is prepared already; only its handlers and position come back.
+    VM_UseBlock(ctx, buffer);
+    // The caller's position was a valid one when the call began; only a broken record is checked.
+    const int32_t at = VM_Field(r.callerOffset);
+    const int32_t entry = buffer->EntryAt(at);
+    if (__builtin_expect(entry != 0, 1)) {
+        ctx->offset = at;
+        ctx->nextOrdinal = entry - 1;
+    } else {
+        VM_BranchTo(ctx, at);
+    }
+    // The caller's stack with the arguments gone: above where they stood before alignment.
+    return reinterpret_cast<uint8_t*>(args) + VM_Field(r.pad) + int64_t(argc) * 16;
+}
+
