@@ -19,13 +19,16 @@
 
 ScriptArgumentsData ScriptArguments = {nullptr, 0};
 
+CScript** Script_Entries = nullptr;
+int32_t Script_EntryCount = 0;
+
 namespace {
 
 // The table: a script and a name copy (memory tag "Script_Main") per index; a null script is an
 // empty entry.
-CScript** Scripts = nullptr;
+CScript**& Scripts = Script_Entries;
 char** Names = nullptr;
-int32_t Count = 0;
+int32_t& Count = Script_EntryCount;
 
 // The GLOB chunk's list, kept inside the game data until the Prepare step runs it.
 const uint8_t* GlobCodes = nullptr;
@@ -290,8 +293,6 @@ int Script_IndexOf(const char* name) {
     }
     return -1;
 }
-
-CScript* Script_At(int32_t index) { return index >= 0 && index < Count ? Scripts[index] : nullptr; }
 
 CScript* Script_FindCodeOwner(const char* name) {
     const int named = Script_IndexOf(name);

@@ -65,7 +65,10 @@ bool Script_IsValid(int32_t index);
 const char* Script_NameOf(int32_t index);
 // Index of the last script of that name, -1 when none.
 int Script_IndexOf(const char* name);
-CScript* Script_At(int32_t index);
+// The table's entries, read in place by calls (Script_At); written only by this module.
+extern CScript** Script_Entries;
+extern int32_t Script_EntryCount;
+inline CScript* Script_At(int32_t index) { return index >= 0 && index < Script_EntryCount ? Script_Entries[index] : nullptr; }
 // The script that owns the bytecode block the named script runs in; null when none.
 CScript* Script_FindCodeOwner(const char* name);
 // Shutdown step: as Script_ClearTable.

@@ -12,6 +12,7 @@
 #include "core/vm_switches.h"
 #include "vm/vm_debug.h"
 #include "vm/vm_exec.h"
+#include "vm/vm_fast_ops.h"
 #include "vm/vm_interpreter.h"
 
 // Leaves a number 0 where a call's result goes, for a script with nothing to run.
@@ -41,6 +42,53 @@ inline T VM_Field(const T& field) {
     return v;
 }
 
+// The call's record below its arguments: what the caller's frame needs back (see VM_Field).
+[[gnu::always_inline]] inline void VM_WriteCallRecord(uint8_t* record, VMExec* ctx, int argc, int32_t pad, int32_t callerOffset) {
+    uint8_t* end = ctx->stackBlock + ctx->stackSize;
+    VMCallRecord& r = *new (record) VMCallRecord;
+    r.callerOffset = callerOffset;
+    r.callerArgumentCount = VM_Field(ScriptArguments.count);
+    r.callerRecordDistance = int32_t(end - VM_Field(ctx->callRecord));
+    auto* callerArgs = reinterpret_cast<uint8_t*>(VM_Field(ScriptArguments.values));
+    if (callerArgs && callerArgs >= ctx->stackBlock && callerArgs <= end) {
+        r.callerArgumentsDistance = int32_t(end - callerArgs);
+        r.callerArguments = nullptr;
+    } else {
+        r.callerArgumentsDistance = -1;
+        r.callerArguments = callerArgs;
+    }
+    r.argumentCount = argc;
+    r.pad = pad;
+    r.self = VM_Field(ctx->self);
+    r.other = VM_Field(ctx->other);
+    r.buffer = VM_Field(ctx->buffer);
+    r.lineTable = VM_Field(ctx->lineTable);
+    r.source = VM_Field(ctx->source);
+    r.name = VM_Field(ctx->name);
+    r.locals = VM_Field(ctx->locals);
+    r.localsBorrowed = VM_Field(ctx->localsBorrowed);
+    r.withDepth = VM_Field(ctx->withDepth);
+    r.tryRecords = VM_Field(ctx->tryRecords);
+    ctx->tryRecords = nullptr;
+}
+
+// The callee's arguments, record and names in the context.
+[[gnu::always_inline]] inline void VM_SwitchToCallee(VMExec* ctx, uint8_t* record, RValue* args, int argc, const CCode* code) {
+    ScriptArguments.values = argc ? args : nullptr;
+    ScriptArguments.count = argc;
+    ctx->callRecord = record;
+    ctx->name = code->name;
+    ctx->lineTable = code->lineBuffer;
+    ctx->source = code->source;
+}
+
+// Whether a call makes a locals object of its own (none given): code flag 4 keeps none, and a
+// block none of whose instructions can reach one needs none.
+[[gnu::always_inline]] inline bool VM_CallMakesLocals(const CCode* code, const VMBuffer* buffer) {
+    if (code->argumentFlags & 4) return false;
+    return code->localCount || ScriptObjectsEnabled || VM_DebugLoopOn || buffer->namesLocals;
+}
+
 [[gnu::always_inline]] inline uint8_t* VM_EnterScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxObjectBase* locals,
                                                    VxObjectBase* slotZero) {
     if (__builtin_expect(!script, 0)) {
@@ -66,56 +114,20 @@ inline T VM_Field(const T& field) {
     int32_t pad = 0;
     RValue* args = VM_AlignArguments(sp, argc, &pad);
     uint8_t* record = reinterpret_cast<uint8_t*>(args) - kVMCallRecordBytes;
-    uint8_t* end = ctx->stackBlock + ctx->stackSize;
-
-    // Written in place, each field read on its own (see VM_Field).
-    VMCallRecord& r = *new (record) VMCallRecord;
-    r.callerOffset = VM_Field(ctx->offset);
-    r.callerArgumentCount = VM_Field(ScriptArguments.count);
-    r.callerRecordDistance = int32_t(end - VM_Field(ctx->callRecord));
-    auto* callerArgs = reinterpret_cast<uint8_t*>(VM_Field(ScriptArguments.values));
-    if (callerArgs && callerArgs >= ctx->stackBlock && callerArgs <= end) {
-        r.callerArgumentsDistance = int32_t(end - callerArgs);
-        r.callerArguments = nullptr;
-    } else {
-        r.callerArgumentsDistance = -1;
-        r.callerArguments = callerArgs;
-    }
-    r.argumentCount = argc;
-    r.pad = pad;
-    r.self = VM_Field(ctx->self);
-    r.other = VM_Field(ctx->other);
-    r.buffer = VM_Field(ctx->buffer);
-    r.lineTable = VM_Field(ctx->lineTable);
-    r.source = VM_Field(ctx->source);
-    r.name = VM_Field(ctx->name);
-    r.locals = VM_Field(ctx->locals);
-    r.localsBorrowed = VM_Field(ctx->localsBorrowed);
-    r.withDepth = VM_Field(ctx->withDepth);
-    r.tryRecords = VM_Field(ctx->tryRecords);
-    ctx->tryRecords = nullptr;
-
-    ScriptArguments.values = argc ? args : nullptr;
-    ScriptArguments.count = argc;
-    ctx->callRecord = record;
-    ctx->name = code->name;
-    ctx->lineTable = code->lineBuffer;
-    ctx->source = code->source;
-    // Code flag 4: the code keeps no locals of its own.
-    if (code->argumentFlags & 4) {
-        ctx->locals = nullptr;
-        ctx->localsBorrowed = true;
-    } else if (locals) {
-        ctx->locals = locals;
-        ctx->localsBorrowed = true;
-        if (ScriptObjectsEnabled) VM_SetSlotZero(locals, slotZero);
-    } else if (!code->localCount && !ScriptObjectsEnabled && !VM_DebugLoopOn && !buffer->namesLocals) {
-        // Nothing in the block can reach a locals object: the call needs none.
-        ctx->locals = nullptr;
+    VM_WriteCallRecord(record, ctx, argc, pad, VM_Field(ctx->offset));
+    VM_SwitchToCallee(ctx, record, args, argc, code);
+    if (locals) {
+        if (code->argumentFlags & 4) {
+            ctx->locals = nullptr;
+        } else {
+            ctx->locals = locals;
+            if (ScriptObjectsEnabled) VM_SetSlotZero(locals, slotZero);
+        }
         ctx->localsBorrowed = true;
     } else {
-        ctx->locals = VM_CreateLocals(code->localCount);
-        ctx->localsBorrowed = false;
+        const bool makes = VM_CallMakesLocals(code, buffer);
+        ctx->locals = makes ? VM_CreateLocals(code->localCount) : nullptr;
+        ctx->localsBorrowed = !makes;
     }
     ctx->withDepth = 0;
     ++ctx->depth;
@@ -131,11 +143,37 @@ inline T VM_Field(const T& field) {
     return record;
 }
 
-[[gnu::always_inline]] inline uint8_t* VM_LeaveCall(VMExec* ctx) {
-    uint8_t* record = ctx->callRecord;
-    const VMCallRecord& r = *std::launder(reinterpret_cast<const VMCallRecord*>(record));
-    VMBuffer* buffer = VM_Field(r.buffer);
-    if (!buffer) return record + kVMCallRecordBytes;
+// The plain loop's call of a script whose block is prepared, with aligned arguments and room for
+// its frame: entered as VM_EnterScript enters it, giving the callee's first record and its record
+// in *sp; null, with nothing changed, where the general entry must decide.
+[[gnu::always_inline]] inline const VMFastOp* VM_EnterPlain(CScript* script, int argc, uint8_t** sp, VMExec* ctx, int32_t callerOffset) {
+    if (!script) return nullptr;
+    CCode* code = script->GetCode();
+    VMBuffer* buffer = code ? code->codeBuffer : nullptr;
+    if (!buffer || buffer->size <= 0 || !buffer->fastOps || ctx->depth >= kVMMaxCallDepth || VM_Switches.trace ||
+        (reinterpret_cast<uintptr_t>(*sp) & 7) || *sp - ctx->stackBlock < kVMStackHeadroom + kVMCallRecordBytes + 8)
+        return nullptr;
+    const int32_t entry = buffer->EntryAt(code->codeOffset);
+    if (entry == 0) return nullptr;
+    auto* args = reinterpret_cast<RValue*>(*sp);
+    uint8_t* record = *sp - kVMCallRecordBytes;
+    VM_WriteCallRecord(record, ctx, argc, 0, callerOffset);
+    VM_SwitchToCallee(ctx, record, args, argc, code);
+    const bool makes = VM_CallMakesLocals(code, buffer);
+    ctx->locals = makes ? VM_CreateLocals(code->localCount) : nullptr;
+    ctx->localsBorrowed = !makes;
+    ctx->withDepth = 0;
+    ++ctx->depth;
+    VM_UseBlock(ctx, buffer);
+    ctx->offset = code->codeOffset;
+    ctx->nextOrdinal = entry - 1;
+    *sp = record;
+    return buffer->fastOps + (entry - 1);
+}
+
+// The caller's frame back from the record of a call in `buffer`, the call's locals and arguments
+// released; the caller's stack with the arguments gone (above where they stood before alignment).
+[[gnu::always_inline]] inline uint8_t* VM_RestoreCaller(VMExec* ctx, uint8_t* record, const VMCallRecord& r, VMBuffer* buffer) {
     --ctx->depth;
     uint8_t* end = ctx->stackBlock + ctx->stackSize;
     if (!ctx->localsBorrowed) VM_ReleaseLocals(ctx->locals);
@@ -159,6 +197,15 @@ inline T VM_Field(const T& field) {
     ScriptArguments.count = VM_Field(r.callerArgumentCount);
     // The caller's block is prepared already; only its handlers and position come back.
     VM_UseBlock(ctx, buffer);
+    return reinterpret_cast<uint8_t*>(args) + VM_Field(r.pad) + int64_t(argc) * 16;
+}
+
+[[gnu::always_inline]] inline uint8_t* VM_LeaveCall(VMExec* ctx) {
+    uint8_t* record = ctx->callRecord;
+    const VMCallRecord& r = *std::launder(reinterpret_cast<const VMCallRecord*>(record));
+    VMBuffer* buffer = VM_Field(r.buffer);
+    if (!buffer) return record + kVMCallRecordBytes;
+    uint8_t* sp = VM_RestoreCaller(ctx, record, r, buffer);
     // The caller's position was a valid one when the call began; only a broken record is checked.
     const int32_t at = VM_Field(r.callerOffset);
     const int32_t entry = buffer->EntryAt(at);
@@ -168,7 +215,21 @@ inline T VM_Field(const T& field) {
     } else {
         VM_BranchTo(ctx, at);
     }
-    // The caller's stack with the arguments gone: above where they stood before alignment.
-    return reinterpret_cast<uint8_t*>(args) + VM_Field(r.pad) + int64_t(argc) * 16;
+    return sp;
 }
 
+// The plain loop's return into a caller it runs: left as VM_LeaveCall leaves it, giving the
+// caller's record to resume at and its stack in *sp; null, with nothing changed, otherwise.
+[[gnu::always_inline]] inline const VMFastOp* VM_LeavePlain(VMExec* ctx, uint8_t** sp) {
+    uint8_t* record = ctx->callRecord;
+    const VMCallRecord& r = *std::launder(reinterpret_cast<const VMCallRecord*>(record));
+    VMBuffer* buffer = VM_Field(r.buffer);
+    if (!buffer || !buffer->fastOps || ctx->tryRecords) return nullptr;
+    const int32_t at = VM_Field(r.callerOffset);
+    const int32_t entry = buffer->EntryAt(at);
+    if (entry == 0) return nullptr;
+    *sp = VM_RestoreCaller(ctx, record, r, buffer);
+    ctx->offset = at;
+    ctx->nextOrdinal = entry - 1;
+    return buffer->fastOps + (entry - 1);
+}

@@ -24,6 +24,7 @@
 #include "vm/vm_debug.h"
 #include "vm/vm_exec.h"
 #include "vm/vm_fast_ops.h"
+#include "vm/vm_frames.h"
 #include "vm/vm_interpreter.h"
 #include "vm/vm_listing.h"
 #include "vm/vm_operand.h"
@@ -456,6 +457,15 @@ dispatchOp:
     VM_CASE(kFastCallScript) {
         // A script by id, entered as its handler enters it, without the handler's decoding.
         if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < int64_t(pc->a) * 16) goto toHandler;
+        if (const VMFastOp* entered = VM_EnterPlain(Script_At(pc->c.i32 - kScriptIdBase), pc->a, &sp, ctx, pc[1].at)) {
+            // The frame is the callee's now; the stack did not move.
+            pc = entered;
+            callRecord = sp;
+            const VxObjectBase* locals = ctx->locals;
+            slots = locals ? locals->slots : nullptr;
+            slotCount = slots ? uint32_t(locals->slotCapacity) : 0;
+            VM_DISPATCH();
+        }
         const int32_t at = pc->at;
         ctx->current = at;
         ctx->offset = pc[1].at;
@@ -479,6 +489,16 @@ dispatchOp:
         uint64_t payload;
         std::memcpy(&payload, sp, 8);
         const uint32_t kind = VM_ReadKind(sp);
+        if (const VMFastOp* resumed = VM_LeavePlain(ctx, &sp)) {
+            sp -= 16;
+            VM_WriteBits(sp, payload, kind);
+            pc = resumed;
+            callRecord = ctx->callRecord;
+            const VxObjectBase* locals = ctx->locals;
+            slots = locals ? locals->slots : nullptr;
+            slotCount = slots ? uint32_t(locals->slotCapacity) : 0;
+            VM_DISPATCH();
+        }
         sp = VM_PopFrame(sp, ctx) - 16;
         VM_WriteBits(sp, payload, kind);
         if (ctx->leaving) {
