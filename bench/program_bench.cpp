@@ -26,14 +26,9 @@ namespace {
 // work on a shared machine counts less than in wall time.
 
 std::vector<uint8_t> gameBytes;
-bool roomLive = false;
 
 // Loads the program's game; a program that makes instances gets its (empty) room started first.
 bool LoadGame(const program_set::BenchProgram& program) {
-    if (roomLive) {
-        Game_End();
-        roomLive = false;
-    }
     FormWriter game;
     std::string why;
     if (!program_set::BuildGame(program, false, &game, &why)) {
@@ -53,7 +48,6 @@ bool LoadGame(const program_set::BenchProgram& program) {
         RunnerHeadless = false;
         Game_Restart();
         RunnerHeadless = true;
-        roomLive = true;
     }
     return true;
 }
@@ -64,6 +58,7 @@ void RunProgram(benchmark::State& state, const program_set::BenchProgram* progra
         return;
     }
     ProgramRun_CodeZero(state, program->expected);
+    if (program->instances) Game_End();
 }
 
 void RunLua(benchmark::State& state, const program_set::BenchProgram* program) {
