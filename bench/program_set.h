@@ -3,7 +3,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -16,9 +15,8 @@
 namespace program_set {
 
 // Each program is written the way a compiler emits it: arguments converted to values before a
-// call, a loop's test re-evaluated each round. Both sides compute the same checksum; both are timed
-// in process CPU seconds around the work (Lua by os.clock()), so start-up is not counted and other
-// work on a shared machine counts less than in wall time.
+// call, a loop's test re-evaluated each round. Both sides compute the same checksum, and each Lua
+// twin prints its own CPU seconds around the work (os.clock()) before it.
 
 // ---- Text: every character hashed through ord(string_char_at(t, i)), then split at spaces ----------
 inline const char* const kScan = R"(
