@@ -32,7 +32,9 @@ inline bool ProgramRun_CodeZero(benchmark::State& state, double expected) {
         Code_Execute(nullptr, nullptr, &code, &result, 0);
         state.SetIterationTime(ProgramRun_ProcessSeconds() - start);
         if (result.Kind() != kKindNumber || result.real != expected) {
-            state.SkipWithError(("the program computed " + std::to_string(result.real)).c_str());
+            char what[96];
+            std::snprintf(what, sizeof what, "the program computed %.17g", result.real);
+            state.SkipWithError(what);
             RValue_FreeIfNeeded(&result);
             return false;
         }
@@ -56,9 +58,12 @@ inline bool ProgramRun_Lua(benchmark::State& state, const char* program, double 
     for (auto _ : state) {
         FILE* pipe = popen(command.c_str(), "r");
         double seconds = -1, result = 0;
-        if (!pipe || std::fscanf(pipe, "%lf %lf", &seconds, &result) != 2 || result != expected) {
+        const int read = pipe ? std::fscanf(pipe, "%lf %lf", &seconds, &result) : 0;
+        if (read != 2 || result != expected) {
             if (pipe) pclose(pipe);
-            state.SkipWithError("lua5.4 is absent or computed something else");
+            char what[96];
+            std::snprintf(what, sizeof what, "lua5.4 computed %.17g", result);
+            state.SkipWithError(read != 2 ? "lua5.4 is absent or printed no result" : what);
             ok = false;
             break;
         }
