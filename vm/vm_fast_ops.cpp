@@ -76,6 +76,19 @@ void DecodeInstanceField(VMFastOp* op, uint32_t word, const uint8_t* operand, VM
     }
 }
 
+// A field of the instance whose id an argument holds: push.v arg.k (or argumentk); conv.v.i; then
+// push.v or pop.v.v stack.f.
+void FuseInstanceField(VMFastOp* ops, int32_t k, int32_t n) {
+    if (k + 2 >= n || ops[k].single != kFastPushArgument || ops[k + 1].single != kFastConvValueToInt) return;
+    const VMFastOp& field = ops[k + 2];
+    if (field.single != kFastPushStackField && field.single != kFastPopStackField) return;
+    VMFastOp& first = ops[k];
+    first.b = field.a;
+    first.c.i32 = field.c.i32;
+    first.op = field.single == kFastPushStackField ? kFastArgumentFieldPush : kFastArgumentFieldPop;
+    first.span = kArgumentFieldSpan;
+}
+
 // The instruction's own record, from its word, operand and the handler the block holds for it (a
 // breakpoint's handler gets the handler case).
 void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* operand, VMHandler handler, const VMBuffer* buffer) {
@@ -270,19 +283,6 @@ void FuseStore(VMFastOp* ops, int32_t k, int32_t n) {
     first.index = ops[k + 1].a;
     first.op = kFastStoreElement;
     first.span = kStoreElementSpan;
-}
-
-// A field of the instance whose id an argument holds: push.v arg.k (or argumentk); conv.v.i; then
-// push.v or pop.v.v stack.f.
-void FuseInstanceField(VMFastOp* ops, int32_t k, int32_t n) {
-    if (k + 2 >= n || ops[k].single != kFastPushArgument || ops[k + 1].single != kFastConvValueToInt) return;
-    const VMFastOp& field = ops[k + 2];
-    if (field.single != kFastPushStackField && field.single != kFastPopStackField) return;
-    VMFastOp& first = ops[k];
-    first.b = field.a;
-    first.c.i32 = field.c.i32;
-    first.op = field.single == kFastPushStackField ? kFastArgumentFieldPush : kFastArgumentFieldPop;
-    first.span = kArgumentFieldSpan;
 }
 
 // Whether an instruction may read or write the running call's locals: local reads and writes,
