@@ -11,6 +11,7 @@
 #include "core/value_text.h"
 #include "core/variable_names.h"
 #include "core/memory_manager.h"
+#include "runner/variable_catalogue.h"
 #include "tests/vm/vm_fixture.h"
 #include "vm/vm_debug.h"
 #include "world/instance.h"
@@ -39,6 +40,8 @@ const Form kForms[] = {
     {"the object's index", "pushi 0\npush.v stack.%s\n", "pushi 0\npop.v.v stack.%s\n", false},
     {"noone", "push.v noone.%s\n", "pushi -4\npop.v.v stack.%s\n", false},
     {"an id without an instance", "push.i 100009\npush.v stack.%s\n", "push.i 100009\npop.v.v stack.%s\n", false},
+    {"a built-in variable by id", "push.i 100001\npush.v stack.%%x\n", "push.i 100001\npop.v.v stack.%%x\n", false},
+    {"a built-in variable of self", "push.v self.%%x\n", "pop.v.v self.%%x\n", false},
 };
 
 // get(id) and put(id, value) on field hp.
@@ -101,6 +104,7 @@ protected:
         FormObject thing;
         thing.name = "thing";
         game.objects = {thing};
+        BuiltinVariable_RegisterAll();
         Assemble({{"main", body, 0, 4}, {"get", kGet, 1}, {"put", kPut, 2}});
         EXPECT_TRUE(LoadGame());
         const int32_t hp = Variable_ResolveName("hp", 1);
