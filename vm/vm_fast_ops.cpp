@@ -76,17 +76,20 @@ void DecodeInstanceField(VMFastOp* op, uint32_t word, const uint8_t* operand, VM
     }
 }
 
-// A field of the instance whose id an argument holds: push.v arg.k (or argumentk); conv.v.i; then
-// push.v or pop.v.v stack.f.
+// A field of the instance whose id an argument or a local holds: push.v arg.k (or argumentk) or
+// push.l local.k; conv.v.i; then push.v or pop.v.v stack.f.
 void FuseInstanceField(VMFastOp* ops, int32_t k, int32_t n) {
-    if (k + 2 >= n || ops[k].single != kFastPushArgument || ops[k + 1].single != kFastConvValueToInt) return;
+    if (k + 2 >= n || ops[k + 1].single != kFastConvValueToInt) return;
+    const bool argument = ops[k].single == kFastPushArgument;
+    if (!argument && ops[k].single != kFastPushLocal) return;
     const VMFastOp& field = ops[k + 2];
     if (field.single != kFastPushStackField && field.single != kFastPopStackField) return;
+    const bool push = field.single == kFastPushStackField;
     VMFastOp& first = ops[k];
     first.b = field.a;
     first.c.i32 = field.c.i32;
-    first.op = field.single == kFastPushStackField ? kFastArgumentFieldPush : kFastArgumentFieldPop;
-    first.span = kArgumentFieldSpan;
+    first.op = argument ? (push ? kFastArgumentFieldPush : kFastArgumentFieldPop) : (push ? kFastLocalFieldPush : kFastLocalFieldPop);
+    first.span = kIdFieldSpan;
 }
 
 // The instruction's own record, from its word, operand and the handler the block holds for it (a

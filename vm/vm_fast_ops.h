@@ -74,8 +74,9 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* self (mask 0) or other (mask 1). push.v and pop.v.v, scalar.                              */  \
     X(PushStackField) X(PushIdField) X(PushSelfField)                                                  \
     X(PopStackField) X(PopIdField) X(PopSelfField)                                                     \
-    /* The id read from argument a of this call, converted to an int, then field b's push or pop */  \
-    X(ArgumentFieldPush) X(ArgumentFieldPop)                                                           \
+    /* The id read from argument a of this call (or local a), converted to an int, then field b's */ \
+    /* push or pop.                                                                                */ \
+    X(ArgumentFieldPush) X(ArgumentFieldPop) X(LocalFieldPush) X(LocalFieldPop)                        \
     X(ConvValueToInt)   /* conv.v.i */                                                                 \
     X(ConvIntToValue)   /* conv.i.v */                                                                 \
     X(ConvRealToValue)  /* conv.d.v */                                                                 \
@@ -125,7 +126,7 @@ enum VMFastCase : uint8_t {
 constexpr uint8_t VM_FusedArithSpan(bool element, bool pop) { return uint8_t((element ? 4 : 2) + (pop ? 2 : 1)); }
 constexpr uint8_t kFusedCompareSpan = 4;  // two pushes, set, bt/bf
 constexpr uint8_t kStoreElementSpan = 4;  // push, push, conv, pop
-constexpr uint8_t kArgumentFieldSpan = 3;  // push of the argument, conv.v.i, the field's push or pop
+constexpr uint8_t kIdFieldSpan = 3;  // push of the argument or local, conv.v.i, the field's push or pop
 
 struct VMFastOp {
     uint8_t op;      // the case the loop runs here

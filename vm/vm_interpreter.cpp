@@ -604,27 +604,37 @@ dispatchOp:
         sp += 16;
         VM_NEXT();
     }
-    VM_CASE(kFastArgumentFieldPush) {
-        // As the three cases run one by one; any of them that could not run in place runs alone.
-        const RValue* argument = ArgumentNumberSlot(pc->a);
-        if (__builtin_expect(sp < stackLimit, 0) || !argument) VM_RUN_SINGLE();
-        const RValue* cell = VM_IdFieldCell(int32_t(uint32_t(TruncIndex(argument->real)) + uint32_t(pc->c.i32)), pc->b);
-        if (!cell || (!NumberKind(reinterpret_cast<const uint8_t*>(cell)) && !ShareText(cell))) VM_RUN_SINGLE();
-        sp -= 16;
-        VM_MoveValueBits(sp, cell);
-        pc += kArgumentFieldSpan;
-        VM_DISPATCH();
+    // The id as conv.v.i takes a number or bool from argument a or local a; the three cases as they
+    // run one by one, and any of them that could not run in place runs alone.
+#define VM_ID_FIELD_PUSH(name, kSource)                                                               \
+    VM_CASE(name) {                                                                                   \
+        double id;                                                                                    \
+        if (__builtin_expect(sp < stackLimit, 0) || !SourceNumber<kSource>(pc, pc->a, slots, slotCount, &id)) \
+            VM_RUN_SINGLE();                                                                          \
+        const RValue* cell = VM_IdFieldCell(int32_t(uint32_t(TruncIndex(id)) + uint32_t(pc->c.i32)), pc->b); \
+        if (!cell || (!NumberKind(reinterpret_cast<const uint8_t*>(cell)) && !ShareText(cell))) VM_RUN_SINGLE(); \
+        sp -= 16;                                                                                     \
+        VM_MoveValueBits(sp, cell);                                                                   \
+        pc += kIdFieldSpan;                                                                           \
+        VM_DISPATCH();                                                                                \
     }
-    VM_CASE(kFastArgumentFieldPop) {
-        // The value on top; the id is never pushed.
-        const RValue* argument = ArgumentNumberSlot(pc->a);
-        if (callRecord - sp < 16 || !argument) VM_RUN_SINGLE();
-        RValue* cell = VM_IdFieldCell(int32_t(uint32_t(TruncIndex(argument->real)) + uint32_t(pc->c.i32)), pc->b);
-        if (!cell || !VM_StoreField(cell, sp)) VM_RUN_SINGLE();
-        sp += 16;
-        pc += kArgumentFieldSpan;
-        VM_DISPATCH();
+    // The value on top; the id is never pushed.
+#define VM_ID_FIELD_POP(name, kSource)                                                                \
+    VM_CASE(name) {                                                                                   \
+        double id;                                                                                    \
+        if (callRecord - sp < 16 || !SourceNumber<kSource>(pc, pc->a, slots, slotCount, &id)) VM_RUN_SINGLE(); \
+        RValue* cell = VM_IdFieldCell(int32_t(uint32_t(TruncIndex(id)) + uint32_t(pc->c.i32)), pc->b); \
+        if (!cell || !VM_StoreField(cell, sp)) VM_RUN_SINGLE();                                       \
+        sp += 16;                                                                                     \
+        pc += kIdFieldSpan;                                                                           \
+        VM_DISPATCH();                                                                                \
     }
+    VM_ID_FIELD_PUSH(kFastArgumentFieldPush, kSourceArgument)
+    VM_ID_FIELD_POP(kFastArgumentFieldPop, kSourceArgument)
+    VM_ID_FIELD_PUSH(kFastLocalFieldPush, kSourceLocal)
+    VM_ID_FIELD_POP(kFastLocalFieldPop, kSourceLocal)
+#undef VM_ID_FIELD_PUSH
+#undef VM_ID_FIELD_POP
     VM_CASE(kFastConvValueToInt) {
         if (callRecord - sp < 16 || !NumberKind(sp)) goto toHandler;
         double d;

@@ -37,6 +37,8 @@ const Form kForms[] = {
     {"other", "push.v other.%s\n", "pop.v.v other.%s\n", true},
     // As a compiler calls a script with the instance: its id in argument 0, made an int.
     {"argument 0", "push.l local.who\ncall.i get 1\n", "push.l local.who\ncall.i put 2\npopz.v\n", false},
+    // And as it reaches one whose id a local holds.
+    {"a local", "push.l local.who\nconv.v.i\npush.v stack.%s\n", "push.l local.who\nconv.v.i\npop.v.v stack.%s\n", false},
     {"the object's index", "pushi 0\npush.v stack.%s\n", "pushi 0\npop.v.v stack.%s\n", false},
     {"noone", "push.v noone.%s\n", "pushi -4\npop.v.v stack.%s\n", false},
     {"an id without an instance", "push.i 100009\npush.v stack.%s\n", "push.i 100009\npop.v.v stack.%s\n", false},
