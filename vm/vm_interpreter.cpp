@@ -558,7 +558,7 @@ dispatchOp:
     }
     // ---- Fields of one instance: a number, bool or text in a cell it has, read or written in place
     VM_CASE(kFastPushStackField) {
-        // The id is the 4-byte item on top; the sum wraps as the scope's does.
+        // The id is the 4-byte item on top; a sum past the range wraps below 100000, to the handler.
         if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < 4) goto toHandler;
         const RValue* cell = VM_IdFieldCell(int32_t(uint32_t(VM_ReadInt32(sp)) + uint32_t(pc->c.i32)), pc->a);
         if (!cell || (!NumberKind(reinterpret_cast<const uint8_t*>(cell)) && !ShareText(cell))) goto toHandler;
