@@ -1,4 +1,4 @@
-// bench/vm_bench.cpp: the interpreter on bytecode written by the container writer: a numeric loop, recursion, and seven programs beside Lua 5.4.
+// bench/vm_bench.cpp: the interpreter on bytecode written by the container writer: a numeric loop, recursion, and eight programs beside Lua 5.4.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -18,9 +18,12 @@
 #include "core/runner_settings.h"
 #include "core/script.h"
 #include "runner/game_loader.h"
+#include "runner/variable_catalogue.h"
 #include "tools/packer/bytecode_assembler.h"
 #include "tools/packer/formwriter.h"
 #include "vm/vm_interpreter.h"
+#include "world/instance.h"
+#include "world/instance_id_map.h"
 
 namespace {
 
@@ -526,6 +529,81 @@ for i = 0, 999999 do s = s + t[i + 1] end
 io.write(os.clock() - t0, " ", string.format("%.0f", s), "\n")
 )";
 
+// 10^6 calls of a four-argument script that reads and writes two fields of the instance whose id
+// is argument 0, as a compiler emits it: the id converted to the scope on the stack. The instance
+// is only in the id map, which is all an access by id reaches; a room's lists are not on the way.
+constexpr double kFieldCalls = 1e6;
+constexpr int32_t kFieldInstanceId = 100001;
+const char* kFieldsMain = R"(
+    pushi 0
+    conv.i.v
+    push.i 100001
+    pop.v.v stack.hp
+    pushi 0
+    conv.i.v
+    push.i 100001
+    pop.v.v stack.mp
+    pushi 0
+    pop.v.i local.i
+top:
+    pushi 2
+    conv.i.v
+    pushi 1
+    conv.i.v
+    push.l local.i
+    push.i 100001
+    conv.i.v
+    call.i fields 4
+    pop.v.v local.r
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.i 1000000
+    set.i.v lt
+    bt top
+    push.l local.r
+    ret.v
+)";
+// fields(inst, a, b, c): inst.hp += a; inst.mp += b * c; the new hp.
+const char* kFieldsScript = R"(
+    push.b builtin.%argument0
+    conv.v.i
+    push.v stack.hp
+    push.v arg.1
+    add.v.v
+    push.b builtin.%argument0
+    conv.v.i
+    pop.v.v stack.hp
+    push.b builtin.%argument0
+    conv.v.i
+    push.v stack.mp
+    push.v arg.2
+    push.v arg.3
+    mul.v.v
+    add.v.v
+    push.b builtin.%argument0
+    conv.v.i
+    pop.v.v stack.mp
+    push.b builtin.%argument0
+    conv.v.i
+    push.v stack.hp
+    ret.v
+)";
+const char* kFieldsLua = R"(
+local function fields(o, a, b, c)
+  o.hp = o.hp + a
+  o.mp = o.mp + b * c
+  return o.hp
+end
+local o = {hp = 0, mp = 0}
+local t0 = os.clock()
+local r
+for i = 0, 999999 do r = fields(o, i, 1, 2) end
+io.write(os.clock() - t0, " ", string.format("%.0f", r), "\n")
+)";
+
 // Runs code 0 once per iteration; the counter gives the time per unit of work.
 void RunProgram(benchmark::State& state, const char* program, const char* script, double expected, double work,
                 const char* unit, const char* scriptName = "fib", uint16_t scriptLocals = 0) {
@@ -582,5 +660,26 @@ void BM_VMListFillRead(benchmark::State& state) { RunProgram(state, kListMain, n
 BENCHMARK(BM_VMListFillRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 void BM_LuaListFillRead(benchmark::State& state) { RunLua(state, kListLua, 499999500000.0, kListWork, "per operation"); }
 BENCHMARK(BM_LuaListFillRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_VMInstanceFields(benchmark::State& state) {
+    // The script reads argument0 as the built-in variable.
+    BuiltinVariable_RegisterAll();
+    if (!LoadGame(kFieldsMain, kFieldsScript, "fields")) {
+        state.SkipWithError("the game did not load");
+        return;
+    }
+    // Made after the load, so that it has a slot for each of the game's instance variables.
+    auto* instance = new CInstance(0.0f, 0.0f, kFieldInstanceId, 0, false);
+    InstanceIdMap_Insert(instance);
+    if (ProgramRun_CodeZero(state, 499999500000.0)) {
+        state.counters["per call"] =
+            benchmark::Counter(kFieldCalls, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    }
+    InstanceIdMap_Delete(kFieldInstanceId);
+    delete instance;
+}
+BENCHMARK(BM_VMInstanceFields)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+void BM_LuaInstanceFields(benchmark::State& state) { RunLua(state, kFieldsLua, 499999500000.0, kFieldCalls, "per call"); }
+BENCHMARK(BM_LuaInstanceFields)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace

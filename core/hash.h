@@ -40,6 +40,9 @@ public:
     Bucket* buckets = nullptr;
     int32_t mask = 0;  // bucket count - 1; the bucket count is a power of two
     int32_t count = 0;
+    // Raised by every removal: a key found while it is unchanged is still found with the same
+    // value, since an insertion appends behind the nodes already there.
+    uint64_t removals = 0;
 
     constexpr Hash() = default;
     ~Hash() {
@@ -100,6 +103,7 @@ public:
             (n->next ? n->next->previous : b.last) = n->previous;
             MemoryManager_Free(n);
             --count;
+            ++removals;
             return true;
         }
         return false;
@@ -147,6 +151,8 @@ public:
                 T* value = n->value;
                 MemoryManager_Free(n);
                 --count;
+                // Per node: a value's destructor may look keys up while the rest still go.
+                ++removals;
                 DisposeValue(value, mode);
                 n = next;
             }

@@ -51,6 +51,47 @@ uint8_t SetCase(uint32_t word) {
     return kFastSetPair;
 }
 
+// push.v and pop.v.v of a user variable of one instance named by an id or self or other, scalar;
+// the record keeps the handler case for any other form.
+void DecodeInstanceField(VMFastOp* op, uint32_t word, const uint8_t* operand, VMHandler handler) {
+    const bool push = handler == Push;
+    if ((!push && handler != Pop) || VM_FirstType(word) != kVMTypeVariable || VM_InstructionLength(word) < 8) return;
+    if (!push && VM_SecondType(word) != kVMTypeVariable) return;
+    const uint32_t ref = uint32_t(VM_ReadInt32(operand));
+    const int32_t slot = SlotOf(operand);
+    if (!(ref & kRefScalar) || slot < 0) return;
+    op->a = slot;
+    const int32_t field = VM_Field16(word);
+    if (!(ref & kRefScopeInField)) {
+        op->c.i32 = (ref & kRefInstanceScope) ? kInstanceIdBase : 0;
+        op->op = push ? kFastPushStackField : kFastPopStackField;
+    } else if (ref & kRefInstanceScope) {
+        // A negative field brings the id below 100000, to an object index: the handler's.
+        if (field < 0) return;
+        op->c.i32 = field + kInstanceIdBase;
+        op->op = push ? kFastPushIdField : kFastPopIdField;
+    } else if (field == kVMScopeSelf || field == kVMScopeOther) {
+        op->mask = field == kVMScopeOther;
+        op->op = push ? kFastPushSelfField : kFastPopSelfField;
+    }
+}
+
+// A field of the instance whose id an argument or a local holds: push.v arg.k (or argumentk) or
+// push.l local.k; conv.v.i; then push.v or pop.v.v stack.f.
+void FuseInstanceField(VMFastOp* ops, int32_t k, int32_t n) {
+    if (k + 2 >= n || ops[k + 1].single != kFastConvValueToInt) return;
+    const bool argument = ops[k].single == kFastPushArgument;
+    if (!argument && ops[k].single != kFastPushLocal) return;
+    const VMFastOp& field = ops[k + 2];
+    if (field.single != kFastPushStackField && field.single != kFastPopStackField) return;
+    const bool push = field.single == kFastPushStackField;
+    VMFastOp& first = ops[k];
+    first.b = field.a;
+    first.c.i32 = field.c.i32;
+    first.op = argument ? (push ? kFastArgumentFieldPush : kFastArgumentFieldPop) : (push ? kFastLocalFieldPush : kFastLocalFieldPop);
+    first.span = kIdFieldSpan;
+}
+
 // The instruction's own record, from its word, operand and the handler the block holds for it (a
 // breakpoint's handler gets the handler case).
 void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* operand, VMHandler handler, const VMBuffer* buffer) {
@@ -155,6 +196,7 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
             set(handler == DoBranch ? kFastBranch : handler == DoBranchTrue ? kFastBranchTrue : kFastBranchFalse);
         }
     }
+    if (op->op == kFastHandler) DecodeInstanceField(op, word, operand, handler);
 }
 
 // A numeric constant push: the item type it leaves (int32 or real; -1 for other pushes) and its value.
@@ -339,6 +381,7 @@ void VM_BuildFastOps(VMBuffer* buffer) {
     for (int32_t k = 0; k < n; ++k) {
         Fuse(ops, words.data(), k, n);
         if (ops[k].op == ops[k].single) FuseStore(ops, k, n);
+        if (ops[k].op == ops[k].single) FuseInstanceField(ops, k, n);
         if (ops[k].op == ops[k].single) FuseTop(ops, words.data(), k, n);
     }
     // A step straight before a compare and branch runs both in one case; the compare's record

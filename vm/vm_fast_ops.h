@@ -7,6 +7,9 @@
 #include "core/object_base.h"
 #include "core/variable_names.h"
 #include "vm/vm_exec.h"
+#include "world/instance.h"
+#include "world/instance_id_map.h"
+#include "world/variable_access.h"
 
 // Bits of a variable reference operand.
 constexpr uint32_t kRefScalar = 0x80000000u;
@@ -67,6 +70,13 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(PushGlobalElement) /* push.v global.a[] with the index on top */                                 \
     X(PopLocalElement)  /* pop.v.v local.a[] */                                                        \
     X(PopGlobalElement) /* pop.v.v global.a[] */                                                       \
+    /* Field a of one instance: named by the id on the stack (plus c.i32), by the id c.i32, or   */  \
+    /* self (mask 0) or other (mask 1). push.v and pop.v.v, scalar.                              */  \
+    X(PushStackField) X(PushIdField) X(PushSelfField)                                                  \
+    X(PopStackField) X(PopIdField) X(PopSelfField)                                                     \
+    /* The id read from argument a of this call (or local a), converted to an int, then field b's */ \
+    /* push or pop.                                                                                */ \
+    X(ArgumentFieldPush) X(ArgumentFieldPop) X(LocalFieldPush) X(LocalFieldPop)                        \
     X(ConvValueToInt)   /* conv.v.i */                                                                 \
     X(ConvIntToValue)   /* conv.i.v */                                                                 \
     X(ConvRealToValue)  /* conv.d.v */                                                                 \
@@ -125,6 +135,7 @@ enum VMFastCase : uint8_t {
 constexpr uint8_t VM_FusedArithSpan(bool element, bool pop) { return uint8_t((element ? 4 : 2) + (pop ? 2 : 1)); }
 constexpr uint8_t kFusedCompareSpan = 4;  // two pushes, set, bt/bf
 constexpr uint8_t kStoreElementSpan = 4;  // push, push, conv, pop
+constexpr uint8_t kIdFieldSpan = 3;  // push of the argument or local, conv.v.i, the field's push or pop
 
 struct VMFastOp {
     uint8_t op;      // the case the loop runs here
@@ -143,6 +154,43 @@ struct VMFastOp {
     } c;             // a constant operand
 };
 static_assert(sizeof(VMFastOp) == 32, "two records a cache line");
+
+// ---- Instance fields -----------------------------------------------------------------------------
+// What the field cases read and write in place: a cell that exists already, of an instance that is
+// neither destroyed nor deactivated. Anything else (no cell yet, an object base of another kind,
+// ids naming objects or nothing) is the general handler's, which makes cells and reports.
+
+inline RValue* VM_LiveFieldCell(VxObjectBase* object, int32_t k) {
+    if (!object || object->objectKind != kObjectKindInstance || object->slotCount == 0) return nullptr;
+    const auto* instance = static_cast<const CInstance*>(object);
+    if (instance->markedDestroyed || instance->deactivated) return nullptr;
+    if (object->slots) return k < object->slotCapacity ? &object->slots[k] : nullptr;
+    if (!object->varMap) return nullptr;
+    RValue** found = object->varMap->Find(k);
+    return found ? *found : nullptr;
+}
+
+// An id names an instance from 100000 up; below it names objects, all, noone and the other scopes.
+inline RValue* VM_IdFieldCell(int32_t id, int32_t k) {
+    return id >= kInstanceIdBase ? VM_LiveFieldCell(Instance_FindById(id), k) : nullptr;
+}
+
+// The store of pop.v.v into a field: a number, bool or text over a cell that holds no reference or
+// a text. The cell keeps its attribute flags (a new variable's when it was unset), the text moves
+// from the stack into it, and one the cell held is released. False, with nothing changed, otherwise.
+inline bool VM_StoreField(RValue* cell, const uint8_t* value) {
+    const uint32_t kind = VM_ReadKind(value);
+    const uint32_t k = kind & kKindMask;
+    if (k != kKindNumber && k != kKindBool && k != kKindString) return false;
+    const uint32_t old = cell->kind;
+    if (RValue_NeedsFree(old) && (old & kKindMask) != kKindString) return false;
+    const uint32_t flags = (old & kKindMask) == kKindUnset ? kNewVariableFlags : cell->flags;
+    if ((old & kKindMask) == kKindString && cell->str) SharedString::Release(cell->str);
+    std::memcpy(&cell->v64, value, 8);
+    cell->flags = flags;
+    cell->kind = kind;
+    return true;
+}
 
 // The truth mask of comparison kind 1..6 (lt le eq ne ge gt) over the states VM_CompareWithMask
 // tells apart; 0 for other kinds.

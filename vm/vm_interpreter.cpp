@@ -614,6 +614,85 @@ dispatchOp:
         sp += 20;
         VM_NEXT();
     }
+    // ---- Fields of one instance: a number, bool or text in a cell it has, read or written in place
+    VM_CASE(kFastPushStackField) {
+        // The id is the 4-byte item on top; a sum past the range wraps below 100000, to the handler.
+        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < 4) goto toHandler;
+        const RValue* cell = VM_IdFieldCell(int32_t(uint32_t(VM_ReadInt32(sp)) + uint32_t(pc->c.i32)), pc->a);
+        if (!cell || (!NumberKind(reinterpret_cast<const uint8_t*>(cell)) && !ShareText(cell))) goto toHandler;
+        sp -= 12;
+        VM_MoveValueBits(sp, cell);
+        VM_NEXT();
+    }
+    VM_CASE(kFastPushIdField) {
+        if (__builtin_expect(sp < stackLimit, 0)) goto toHandler;
+        const RValue* cell = VM_IdFieldCell(pc->c.i32, pc->a);
+        if (!cell || (!NumberKind(reinterpret_cast<const uint8_t*>(cell)) && !ShareText(cell))) goto toHandler;
+        sp -= 16;
+        VM_MoveValueBits(sp, cell);
+        VM_NEXT();
+    }
+    VM_CASE(kFastPushSelfField) {
+        if (__builtin_expect(sp < stackLimit, 0)) goto toHandler;
+        const RValue* cell = VM_LiveFieldCell(pc->mask ? ctx->other : ctx->self, pc->a);
+        if (!cell || (!NumberKind(reinterpret_cast<const uint8_t*>(cell)) && !ShareText(cell))) goto toHandler;
+        sp -= 16;
+        VM_MoveValueBits(sp, cell);
+        VM_NEXT();
+    }
+    VM_CASE(kFastPopStackField) {
+        // The id on top, the value beneath it.
+        if (callRecord - sp < 20) goto toHandler;
+        RValue* cell = VM_IdFieldCell(int32_t(uint32_t(VM_ReadInt32(sp)) + uint32_t(pc->c.i32)), pc->a);
+        if (!cell || !VM_StoreField(cell, sp + 4)) goto toHandler;
+        sp += 20;
+        VM_NEXT();
+    }
+    VM_CASE(kFastPopIdField) {
+        if (callRecord - sp < 16) goto toHandler;
+        RValue* cell = VM_IdFieldCell(pc->c.i32, pc->a);
+        if (!cell || !VM_StoreField(cell, sp)) goto toHandler;
+        sp += 16;
+        VM_NEXT();
+    }
+    VM_CASE(kFastPopSelfField) {
+        if (callRecord - sp < 16) goto toHandler;
+        RValue* cell = VM_LiveFieldCell(pc->mask ? ctx->other : ctx->self, pc->a);
+        if (!cell || !VM_StoreField(cell, sp)) goto toHandler;
+        sp += 16;
+        VM_NEXT();
+    }
+    // The id as conv.v.i takes a number or bool from argument a or local a; the three cases as they
+    // run one by one, and any of them that could not run in place runs alone.
+#define VM_ID_FIELD_PUSH(name, kSource)                                                               \
+    VM_CASE(name) {                                                                                   \
+        double id;                                                                                    \
+        if (__builtin_expect(sp < stackLimit, 0) || !SourceNumber<kSource>(pc, pc->a, slots, slotCount, &id)) \
+            VM_RUN_SINGLE();                                                                          \
+        const RValue* cell = VM_IdFieldCell(int32_t(uint32_t(TruncIndex(id)) + uint32_t(pc->c.i32)), pc->b); \
+        if (!cell || (!NumberKind(reinterpret_cast<const uint8_t*>(cell)) && !ShareText(cell))) VM_RUN_SINGLE(); \
+        sp -= 16;                                                                                     \
+        VM_MoveValueBits(sp, cell);                                                                   \
+        pc += kIdFieldSpan;                                                                           \
+        VM_DISPATCH();                                                                                \
+    }
+    // The value on top; the id is never pushed.
+#define VM_ID_FIELD_POP(name, kSource)                                                                \
+    VM_CASE(name) {                                                                                   \
+        double id;                                                                                    \
+        if (callRecord - sp < 16 || !SourceNumber<kSource>(pc, pc->a, slots, slotCount, &id)) VM_RUN_SINGLE(); \
+        RValue* cell = VM_IdFieldCell(int32_t(uint32_t(TruncIndex(id)) + uint32_t(pc->c.i32)), pc->b); \
+        if (!cell || !VM_StoreField(cell, sp)) VM_RUN_SINGLE();                                       \
+        sp += 16;                                                                                     \
+        pc += kIdFieldSpan;                                                                           \
+        VM_DISPATCH();                                                                                \
+    }
+    VM_ID_FIELD_PUSH(kFastArgumentFieldPush, kSourceArgument)
+    VM_ID_FIELD_POP(kFastArgumentFieldPop, kSourceArgument)
+    VM_ID_FIELD_PUSH(kFastLocalFieldPush, kSourceLocal)
+    VM_ID_FIELD_POP(kFastLocalFieldPop, kSourceLocal)
+#undef VM_ID_FIELD_PUSH
+#undef VM_ID_FIELD_POP
     VM_CASE(kFastConvValueToInt) {
         if (callRecord - sp < 16 || !NumberKind(sp)) goto toHandler;
         double d;

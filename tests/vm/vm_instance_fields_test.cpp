@@ -1,0 +1,171 @@
+// tests/vm/vm_instance_fields_test.cpp: fields of an instance named by an id, self or other, read and written by the plain loop, give what the handlers alone give.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/game_header.h"
+#include "core/object_base.h"
+#include "core/shared_array.h"
+#include "core/value_text.h"
+#include "core/variable_names.h"
+#include "core/memory_manager.h"
+#include "runner/variable_catalogue.h"
+#include "tests/vm/vm_fixture.h"
+#include "vm/vm_debug.h"
+#include "world/instance.h"
+#include "world/instance_id_map.h"
+
+namespace {
+
+constexpr int32_t kSubject = 100001;  // the instance the accesses name
+constexpr int32_t kBystander = 100002;
+
+// How a body reads and writes the subject's field: %s is the field's name. A write finds its value on top.
+struct Form {
+    const char* what;
+    const char* read;
+    const char* write;
+    bool subjectIsOther;  // the run's other is the subject (its self the bystander); else the reverse
+};
+
+const Form kForms[] = {
+    {"an id on the stack", "push.i 100001\npush.v stack.%s\n", "push.i 100001\npop.v.v stack.%s\n", false},
+    {"an id in the operand", "push.v 100001.%s\n", "pop.v.v 100001.%s\n", false},
+    {"self", "push.v self.%s\n", "pop.v.v self.%s\n", false},
+    {"other", "push.v other.%s\n", "pop.v.v other.%s\n", true},
+    // As a compiler calls a script with the instance: its id in argument 0, made an int.
+    {"argument 0", "push.l local.who\ncall.i get 1\n", "push.l local.who\ncall.i put 2\npopz.v\n", false},
+    // And as it reaches one whose id a local holds.
+    {"a local", "push.l local.who\nconv.v.i\npush.v stack.%s\n", "push.l local.who\nconv.v.i\npop.v.v stack.%s\n", false},
+    {"the object's index", "pushi 0\npush.v stack.%s\n", "pushi 0\npop.v.v stack.%s\n", false},
+    {"noone", "push.v noone.%s\n", "pushi -4\npop.v.v stack.%s\n", false},
+    {"an id without an instance", "push.i 100009\npush.v stack.%s\n", "push.i 100009\npop.v.v stack.%s\n", false},
+    {"a built-in variable by id", "push.i 100001\npush.v stack.%%x\n", "push.i 100001\npop.v.v stack.%%x\n", false},
+    {"a built-in variable of self", "push.v self.%%x\n", "pop.v.v self.%%x\n", false},
+};
+
+// get(id) and put(id, value) on field hp.
+const char* kGet = "push.v arg.0\nconv.v.i\npush.v stack.hp\nret.v\n";
+const char* kPut = "push.v arg.1\npush.v arg.0\nconv.v.i\npop.v.v stack.hp\npushi 0\nconv.i.v\nret.v\n";
+
+// What the subject's field holds before the run; null leaves it without a cell.
+struct Start {
+    const char* what;
+    void (*set)(RValue* cell);
+};
+const Start kStarts[] = {
+    {"a number", [](RValue* cell) { RValue_AssignReal(cell, 2.5); }},
+    {"a text", [](RValue* cell) { RValue_SetString(cell, "old"); }},
+    {"an array", [](RValue* cell) {
+         RValue one;
+         RValue_SetReal(&one, 1.0);
+         RValue_SetIndexed(cell, &one, 1);
+     }},
+    {"no variable", nullptr},
+};
+
+struct Condition {
+    const char* what;
+    void (*apply)(CInstance* subject);
+};
+const Condition kConditions[] = {
+    {"live", [](CInstance*) {}},
+    {"destroyed", [](CInstance* i) { i->markedDestroyed = true; }},
+    {"deactivated", [](CInstance* i) { i->deactivated = true; }},
+};
+
+std::string Fill(const char* pattern, const char* name) {
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, name);
+    return text;
+}
+
+std::string Text(const RValue& v) {
+    char* text = nullptr;
+    RValue_ToNewStringEx(&v, 64, &text);
+    std::string s = std::string(RValue_KindName(&v)) + ":" + (text ? text : "") + " flags " + std::to_string(v.flags);
+    MemoryManager_Free(text);
+    return s;
+}
+
+class VMInstanceFields : public vm_test::VMGame {
+protected:
+    void TearDown() override {
+        VM_DebugLoopOn = false;
+        VMGame::TearDown();
+    }
+
+    // What the run printed, the error it ended with and what the subject's field holds after it,
+    // with the debug loop (handlers only) or the plain one.
+    std::vector<std::string> Run(const std::string& body, bool scriptObjects, const Start& start, const Condition& condition,
+                                 bool subjectIsOther, bool handlersOnly) {
+        game = FormWriter();
+        if (scriptObjects) game.header.infoFlags |= kHeaderFlagScriptObjects;
+        FormObject thing;
+        thing.name = "thing";
+        game.objects = {thing};
+        BuiltinVariable_RegisterAll();
+        Assemble({{"main", body, 0, 4}, {"get", kGet, 1}, {"put", kPut, 2}});
+        EXPECT_TRUE(LoadGame());
+        const int32_t hp = Variable_ResolveName("hp", 1);
+        EXPECT_GE(hp, kUserVariableIdBase);
+        // Made after the load: the game's variable count gives the instances their slots.
+        auto subject = std::make_unique<CInstance>(0.0f, 0.0f, kSubject, 0, true);
+        auto bystander = std::make_unique<CInstance>(0.0f, 0.0f, kBystander, 0, false);
+        InstanceIdMap_Insert(subject.get());
+        InstanceIdMap_Insert(bystander.get());
+        if (start.set) start.set(subject->GetSlot(hp - kUserVariableIdBase));
+        condition.apply(subject.get());
+
+        VM_DebugLoopOn = handlersOnly;
+        ClearLog();
+        CCode program(0, 0);
+        CInstance* self = subjectIsOther ? bystander.get() : subject.get();
+        CInstance* other = subjectIsOther ? subject.get() : bystander.get();
+        Code_Execute(self, other, &program, nullptr, 0);
+        VM_DebugLoopOn = false;
+        std::vector<std::string> seen = LogLines();
+        seen.push_back("error: " + LastError());
+        RValue* cell = subject->varMap && subject->varMap->Find(hp - kUserVariableIdBase)
+                           ? *subject->varMap->Find(hp - kUserVariableIdBase)
+                           : nullptr;
+        seen.push_back("hp: " + (cell ? Text(*cell) : std::string("no cell")));
+        if (cell && cell->Kind() == kKindString) seen.push_back("text holders: " + std::to_string(cell->str->refCount));
+
+        InstanceIdMap_Delete(kSubject);
+        InstanceIdMap_Delete(kBystander);
+        subject.reset();
+        bystander.reset();
+        Error_ResetState();
+        Script_ClearTable();
+        return seen;
+    }
+};
+
+// Each form reads the field, then writes a number, a text over it, another text, a number and a
+// text again, reading after each; every start, condition and target agrees with the handlers alone.
+TEST_F(VMInstanceFields, ReadsAndWritesMatchTheHandlers) {
+    for (bool scriptObjects : {false, true}) {
+        for (const Form& form : kForms) {
+            std::string body = "push.i 100001\nconv.i.v\npop.v.v local.who\n";
+            const std::string show = "call.i show_debug_message 1\npopz.v\n";
+            body += Fill(form.read, "hp") + show;
+            for (const char* value : {"pushi 7\nconv.i.v\n", "push.s \"new\"\nconv.s.v\n", "push.s \"newer\"\nconv.s.v\n",
+                                      "push.d 8.5\nconv.d.v\n", "push.s \"last\"\nconv.s.v\n"}) {
+                body += value + Fill(form.write, "hp") + Fill(form.read, "hp") + show;
+            }
+            for (const Start& start : kStarts) {
+                for (const Condition& condition : kConditions) {
+                    SCOPED_TRACE(std::string(form.what) + ", " + start.what + ", " + condition.what +
+                                 (scriptObjects ? ", script objects on" : ", script objects off"));
+                    const std::vector<std::string> handlers = Run(body, scriptObjects, start, condition, form.subjectIsOther, true);
+                    EXPECT_EQ(Run(body, scriptObjects, start, condition, form.subjectIsOther, false), handlers);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
