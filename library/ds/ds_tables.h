@@ -80,8 +80,15 @@ int32_t DsList_AllocSlot();
 int32_t DsStack_Create();
 int32_t DsGrid_Create(int32_t width, int32_t height);
 
-// The structure, or null after the non-fatal bad-index report.
-CDS_Map* DsMap_Checked(int32_t id);
+// Raises "Data structure with index does not exist." (non-fatal).
+void Ds_ReportBadIndex();
+// The structure, or null after the non-fatal bad-index report. The map form is inline: every map
+// built-in starts with it.
+inline CDS_Map* DsMap_Checked(int32_t id) {
+    CDS_Map* m = DsMaps.Get(id);
+    if (__builtin_expect(m == nullptr, 0)) Ds_ReportBadIndex();
+    return m;
+}
 CDS_List* DsList_Get(int32_t id);
 CDS_Stack* DsStack_Checked(int32_t id);
 CDS_Queue* DsQueue_Checked(int32_t id);
