@@ -63,10 +63,15 @@ extern DsSlotTable<CDS_Priority> DsPriorities;
 extern DsSlotTable<CDS_Grid> DsGrids;
 
 // "DsMutex": recursive; guards the map table, every map's contents and the asynchronous-event maps.
-// Made once, before any thread can race for it (RegisterDataStructureFunctions touches it).
-// Inline, so that each built-in's take is the lock call alone.
+// Made once, before any thread can race for it (RegisterDataStructureFunctions touches it), and
+// favoured for the thread that makes it: the main thread takes it in every map built-in, the
+// threads of HTTP requests and asynchronous results seldom. Inline, so that each built-in's take
+// is the lock call alone.
+struct DsLock : Mutex {
+    DsLock() : Mutex("DsMutex") { FavourThisThread(); }
+};
 inline Mutex& DsMutex() {
-    static Mutex lock("DsMutex");
+    static DsLock lock;
     return lock;
 }
 void DsMutex_Lock();
