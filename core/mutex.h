@@ -30,23 +30,23 @@ public:
     // Recursive: the owning thread may enter again and leaves once per entry. Always true.
     bool Lock() {
         assert(section && "Mutex used before Init");
-        if (favoured == Mutex_ThreadTag()) {
-            FavouredLock();
-        } else if (favoured) {
-            OtherLock();
-        } else {
+        if (!favoured) {
             SystemLock_Enter(section);
+        } else if (favoured == Mutex_ThreadTag()) {
+            FavouredLock();
+        } else {
+            OtherLock();
         }
         return true;
     }
     void Unlock() {
         assert(section && "Mutex used before Init");
-        if (favoured == Mutex_ThreadTag()) {
-            FavouredUnlock();
-        } else if (favoured) {
-            OtherUnlock();
-        } else {
+        if (!favoured) {
             SystemLock_Leave(section);
+        } else if (favoured == Mutex_ThreadTag()) {
+            FavouredUnlock();
+        } else {
+            OtherUnlock();
         }
     }
     bool IsInitialised() const { return section != nullptr; }
