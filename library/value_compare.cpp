@@ -84,7 +84,7 @@ int RValue_Compare(const RValue* a, const RValue* b, double epsilon) {
     return ka == kKindNumber ? -1 : 1;
 }
 
-uint32_t RValue_Hash(const RValue* key) {
+uint32_t RValue_HashSlow(const RValue* key) {
     switch (key->Kind()) {
         case kKindNumber:
         case kKindArray:

@@ -1,6 +1,7 @@
 // library/value_compare.h: what equal and less mean for script values, and the hash of a value used as a map key.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/rvalue.h"
@@ -19,4 +20,13 @@ int RValue_Compare(const RValue* a, const RValue* b, double epsilon);
 
 // CRC-32 of the key's 8 payload bytes, of a string's text, or of the real an integer or bool
 // converts to (so 1, int32 1, int64 1 and true hash alike); undefined and unset hash to 0.
-uint32_t RValue_Hash(const RValue* key);
+// A text's record keeps its hash from the first ask (0 stands for not yet), so a text already
+// hashed costs a load here.
+uint32_t RValue_HashSlow(const RValue* key);
+inline uint32_t RValue_Hash(const RValue* key) {
+    if (key->Kind() == kKindString && key->str) {
+        const uint32_t kept = std::atomic_ref<uint32_t>(key->str->keyHash).load(std::memory_order_relaxed);
+        if (kept != 0) return kept;
+    }
+    return RValue_HashSlow(key);
+}

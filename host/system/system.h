@@ -10,6 +10,11 @@ SystemLock* SystemLock_Create(const char* name);
 void SystemLock_Destroy(SystemLock* lock);
 void SystemLock_Enter(SystemLock* lock);
 void SystemLock_Leave(SystemLock* lock);
+// A memory barrier run by every thread of the process that is running now (a thread that is not has
+// passed one when it stopped). Ready tells whether the system offers it, setting it up on the first
+// call; without it ProcessBarrier must not be relied on.
+bool SystemLock_ProcessBarrierReady();
+void SystemLock_ProcessBarrier();
 
 // Monotonic microseconds since the first call in this process; 64-bit so it never wraps in a run.
 int64_t SystemClock_Microseconds();

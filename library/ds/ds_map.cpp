@@ -191,7 +191,12 @@ void CDS_Map::IndexRemove(DsMapEntry* entry) {
 
 // ---- entries --------------------------------------------------------------------------------------
 
-DsMapEntry* CDS_Map::Find(const RValue* key) const { return FindHashed(key, RValue_Hash(key)); }
+DsMapEntry* CDS_Map::FindAndKeep(const RValue* key, uint32_t* hash) const {
+    *hash = RValue_Hash(key);
+    DsMapEntry* e = FindHashed(key, *hash);
+    if (e) Keep(key, e);
+    return e;
+}
 
 DsMapEntry* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const {
     if (!index) {
@@ -208,7 +213,7 @@ DsMapEntry* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const {
 
 void CDS_Map::Insert(const RValue* key, const RValue* value) { InsertHashed(key, value, RValue_Hash(key)); }
 
-void CDS_Map::InsertHashed(const RValue* key, const RValue* value, uint32_t hash) {
+DsMapEntry* CDS_Map::InsertHashed(const RValue* key, const RValue* value, uint32_t hash) {
     DsMapEntry* e = NewEntry();
     e->hash = hash;
     e->key.CopyFrom(*key);
@@ -228,23 +233,25 @@ void CDS_Map::InsertHashed(const RValue* key, const RValue* value, uint32_t hash
     if (index) IndexAdd(e);
     else if (count + 1 >= kListedEntries) IndexAll();
     ++count;
+    return e;
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value) {
-    const uint32_t hash = RValue_Hash(key);
-    if (FindHashed(key, hash)) return false;
-    InsertHashed(key, value, hash);
+    uint32_t hash;
+    if (Locate(key, &hash)) return false;
+    Keep(key, InsertHashed(key, value, hash));
     return true;
 }
 
 void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out) {
-    DsMapEntry* e = Find(key);
+    uint32_t hash;
+    DsMapEntry* e = Locate(key, &hash);
     if (!e) {
         if (out) {
             RValue_FreeIfNeeded(out);
             out->CopyFrom(*value);
         }
-        Insert(key, value);
+        Keep(key, InsertHashed(key, value, hash));
         return;
     }
     if (out) {
@@ -261,10 +268,19 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out) {
 }
 
 bool CDS_Map::Replace(const RValue* key, const RValue* value) {
-    DsMapEntry* e = Find(key);
+    uint32_t hash;
+    DsMapEntry* e = Locate(key, &hash);
     if (!e) {
-        Insert(key, value);
+        Keep(key, InsertHashed(key, value, hash));
         return false;
+    }
+    if (value->Kind() != kKindArray && e->value.Kind() != kKindArray) {
+        // Copied straight into the entry (the old value released after, in case it is the same
+        // one); an array goes through the temporary below, whose owner rules a release depends on.
+        RValue old = e->value;
+        e->value.CopyFrom(*value);
+        RValue_FreeIfNeeded(&old);
+        return true;
     }
     RValue v;
     v.CopyFrom(*value);
@@ -274,6 +290,7 @@ bool CDS_Map::Replace(const RValue* key, const RValue* value) {
 }
 
 void CDS_Map::Unlink(DsMapEntry* e) {
+    if (recent.load(std::memory_order_relaxed) == e) recent.store(nullptr, std::memory_order_relaxed);
     if (!Small()) {
         Bucket& b = buckets[e->hash & uint32_t(mask)];
         if (b.first == e && b.last == e) {
@@ -348,6 +365,7 @@ void CDS_Map::FreeEntries(bool destroyNested) {
     blocks = nullptr;
     spare = nullptr;
     blockFree = 0;
+    recent.store(nullptr, std::memory_order_relaxed);
     if (!Small()) std::memset(static_cast<void*>(buckets), 0, sizeof(Bucket) * size_t(mask + 1));
     MemoryManager_Free(index);
     index = nullptr;

@@ -1,6 +1,7 @@
 // library/ds/ds_map.h: CDS_Map, the hash map from script value to script value behind ds_map and the asynchronous-event maps.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -31,7 +32,11 @@ public:
     CDS_Map(const CDS_Map&) = delete;
     CDS_Map& operator=(const CDS_Map&) = delete;
 
-    DsMapEntry* Find(const RValue* key) const;
+    // The first entry whose key equals the key (same hash, then RValue_Compare within the ds precision).
+    DsMapEntry* Find(const RValue* key) const {
+        uint32_t hash;
+        return Locate(key, &hash);
+    }
     bool Exists(const RValue* key) const { return Find(key) != nullptr; }
     // False (nothing changed) when the key is present.
     bool Add(const RValue* key, const RValue* value);
@@ -84,8 +89,28 @@ private:
     int32_t indexMask;
     int32_t indexUsed;
 
+    // The entry last found or added under a string key. A script asks for one key several times
+    // in a row (exists, then find, then replace), and a key read back from a variable holds the
+    // entry's own text record: that record is then the entry's without hashing or walking. It is
+    // always the first entry equal to its key (later equal entries go after it in their hash
+    // chain), so a hit gives what the walk would; it is dropped with its entry.
+    mutable std::atomic<DsMapEntry*> recent{nullptr};
+    DsMapEntry* Recent(const RValue* key) const {
+        DsMapEntry* e = recent.load(std::memory_order_relaxed);
+        if (e && key->Kind() == kKindString && key->str && e->key.str == key->str && e->key.Kind() == kKindString) return e;
+        return nullptr;
+    }
+    void Keep(const RValue* key, DsMapEntry* e) const {
+        if (key->Kind() == kKindString) recent.store(e, std::memory_order_relaxed);
+    }
+    // Find; on a miss *hash is the key's hash, for the insert that follows.
+    DsMapEntry* Locate(const RValue* key, uint32_t* hash) const {
+        if (DsMapEntry* e = Recent(key)) return e;
+        return FindAndKeep(key, hash);
+    }
+    DsMapEntry* FindAndKeep(const RValue* key, uint32_t* hash) const;
     DsMapEntry* FindHashed(const RValue* key, uint32_t hash) const;
-    void InsertHashed(const RValue* key, const RValue* value, uint32_t hash);
+    DsMapEntry* InsertHashed(const RValue* key, const RValue* value, uint32_t hash);
     int32_t IndexFind(uint32_t hash) const;
     void IndexAdd(DsMapEntry* entry);
     void IndexAll();

@@ -72,7 +72,7 @@ int32_t DsGrid_Create(int32_t width, int32_t height) {
     return id;
 }
 
-CDS_Map* DsMap_Checked(int32_t id) { return Checked(DsMaps, id); }
+void Ds_ReportBadIndex() { Error_BuildReport(kDsBadIndex, 0); }
 CDS_List* DsList_Get(int32_t id) { return Checked(DsLists, id); }
 CDS_Stack* DsStack_Checked(int32_t id) { return Checked(DsStacks, id); }
 CDS_Queue* DsQueue_Checked(int32_t id) { return Checked(DsQueues, id); }

@@ -63,10 +63,15 @@ extern DsSlotTable<CDS_Priority> DsPriorities;
 extern DsSlotTable<CDS_Grid> DsGrids;
 
 // "DsMutex": recursive; guards the map table, every map's contents and the asynchronous-event maps.
-// Made once, before any thread can race for it (RegisterDataStructureFunctions touches it).
-// Inline, so that each built-in's take is the lock call alone.
+// Made once, before any thread can race for it (RegisterDataStructureFunctions touches it), and
+// favoured for the thread that makes it: the main thread takes it in every map built-in, the
+// threads of HTTP requests and asynchronous results seldom. Inline, so that each built-in's take
+// is the lock call alone.
+struct DsLock : Mutex {
+    DsLock() : Mutex("DsMutex") { FavourThisThread(); }
+};
 inline Mutex& DsMutex() {
-    static Mutex lock("DsMutex");
+    static DsLock lock;
     return lock;
 }
 void DsMutex_Lock();
@@ -80,8 +85,15 @@ int32_t DsList_AllocSlot();
 int32_t DsStack_Create();
 int32_t DsGrid_Create(int32_t width, int32_t height);
 
-// The structure, or null after the non-fatal bad-index report.
-CDS_Map* DsMap_Checked(int32_t id);
+// Raises "Data structure with index does not exist." (non-fatal).
+void Ds_ReportBadIndex();
+// The structure, or null after the non-fatal bad-index report. The map form is inline: every map
+// built-in starts with it.
+inline CDS_Map* DsMap_Checked(int32_t id) {
+    CDS_Map* m = DsMaps.Get(id);
+    if (__builtin_expect(m == nullptr, 0)) Ds_ReportBadIndex();
+    return m;
+}
 CDS_List* DsList_Get(int32_t id);
 CDS_Stack* DsStack_Checked(int32_t id);
 CDS_Queue* DsQueue_Checked(int32_t id);

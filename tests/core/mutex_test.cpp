@@ -1,4 +1,4 @@
-// tests/core/mutex_test.cpp: Mutex is recursive for its owner and excludes every other thread.
+// tests/core/mutex_test.cpp: Mutex is recursive for its owner and excludes every other thread, favoured or not.
 #include "core/mutex.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
+#include "host/system/system.h"
 #include "runner/thread.h"
 
 namespace {
@@ -65,4 +67,63 @@ TEST(Mutex, InitOnAnExistingObjectKeepsOneSection) {
     lock.Unlock();
     other.Wait();
     EXPECT_TRUE(c.acquired);
+}
+
+// The favoured thread enters without an atomic instruction; every other thread announces itself and
+// waits for it. Both sides, each entering twice, must never be inside at once and lose no update.
+TEST(Mutex, FavouredThreadAndOthersExcludeEachOther) {
+    Mutex lock("Favoured");
+    EXPECT_EQ(lock.FavourThisThread(), SystemLock_ProcessBarrierReady());
+    constexpr int kRounds = 4000;
+    constexpr int kOthers = 3;
+    int counter = 0;  // plain: only the lock keeps the increments whole
+    std::atomic<int> inside{0}, overlaps{0};
+    auto round = [&] {
+        lock.Lock();
+        lock.Lock();
+        if (inside.fetch_add(1) != 0) ++overlaps;
+        ++counter;
+        inside.fetch_sub(1);
+        lock.Unlock();
+        lock.Unlock();
+    };
+    std::vector<std::thread> others;
+    for (int t = 0; t < kOthers; ++t)
+        others.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) round();
+        });
+    for (int i = 0; i < kRounds * 4; ++i) round();
+    for (std::thread& t : others) t.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(counter, kRounds * (4 + kOthers));
+}
+
+// Hand-over in both directions, by states: an other thread waits for the favoured thread's hold,
+// then holds while the favoured thread asks, which then waits and sees what was written meanwhile.
+TEST(Mutex, FavouredThreadWaitsForAnOtherHolder) {
+    Mutex lock("Favoured");
+    lock.FavourThisThread();
+    std::atomic<int> phase{0};
+    std::atomic<bool> favouredAsking{false};
+    int written = 0;
+    lock.Lock();
+    std::thread other([&] {
+        phase = 1;
+        lock.Lock();
+        phase = 2;
+        while (!favouredAsking) std::this_thread::yield();
+        written = 42;
+        phase = 3;
+        lock.Unlock();
+    });
+    while (phase != 1) std::this_thread::yield();
+    EXPECT_EQ(phase.load(), 1);  // cannot get past the favoured thread's hold
+    lock.Unlock();
+    while (phase != 2) std::this_thread::yield();
+    favouredAsking = true;
+    lock.Lock();
+    EXPECT_EQ(phase.load(), 3);
+    EXPECT_EQ(written, 42);
+    lock.Unlock();
+    other.join();
 }

@@ -1,5 +1,8 @@
 // tests/library/ds/ds_builtins_test.cpp: the ds_* built-ins: registration order, ids and their reuse, bad ids, nested marks and grid access.
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "library/ds/ds_list.h"
 #include "tests/library/ds/ds_fixture.h"
@@ -130,6 +133,53 @@ TEST_F(DsBuiltins, MapAddSetReplaceAndFind) {
     EXPECT_EQ(CallShow("ds_map_find_first", {N(Real("ds_map_create"))}), "undefined");
 }
 
+// A script that keeps its key in a variable passes the map's own text record again and again, and
+// a map answers that from the entry it last found. Two maps get the same calls, one with the held
+// records and one with a record made for each call: every result and the maps' contents, nested
+// marks included, must agree.
+TEST_F(DsBuiltins, MapCallsAgreeForAHeldKeyAndAKeyMadeEachTime) {
+    const double a = Real("ds_map_create"), b = Real("ds_map_create");
+    const char* words[] = {"w", "h\xC3\xA9llo", "", "w2"};
+    std::vector<RValue> held;
+    for (const char* w : words) held.push_back(S(w));
+    auto both = [&](const char* name, int k, V restA, V restB) {
+        RValue made = builtin_test::Text(words[k]);
+        V argsA = {N(a), held[size_t(k)]}, argsB = {N(b), made};
+        argsA.insert(argsA.end(), restA.begin(), restA.end());
+        argsB.insert(argsB.end(), restB.begin(), restB.end());
+        const std::string ra = CallShow(name, argsA), rb = CallShow(name, argsB);
+        RValue_Free(&made);
+        EXPECT_EQ(ra, rb) << name << " key " << k;
+        return ra;
+    };
+    for (int i = 0; i < 400; ++i) {
+        const int k = (i * 7) % 4;
+        if (both("ds_map_exists", k, {}, {}) == "1") {
+            const double v = std::stod(both("ds_map_find_value", k, {}, {}));
+            both("ds_map_replace", k, {N(v + 1)}, {N(v + 1)});
+        } else {
+            both("ds_map_add", k, {N(1)}, {N(1)});
+        }
+        if (i % 50 == 49) both("ds_map_delete", (i / 50) % 4, {}, {});
+    }
+    // Nested marks through the same look-ups: a replaced list and an added map go with their owner.
+    const double listA = Real("ds_list_create"), listB = Real("ds_list_create");
+    const double mapA = Real("ds_map_create"), mapB = Real("ds_map_create");
+    EXPECT_EQ(CallShow("ds_map_write", {N(a)}), CallShow("ds_map_write", {N(b)}));
+    both("ds_map_exists", 0, {}, {});
+    both("ds_map_replace_list", 0, {N(listA)}, {N(listB)});
+    EXPECT_EQ(Real("ds_map_find_value", {N(a), held[0]}), listA);
+    both("ds_map_delete", 3, {}, {});
+    both("ds_map_add_map", 3, {N(mapA)}, {N(mapB)});
+    EXPECT_EQ(Real("ds_map_find_value", {N(a), held[3]}), mapA);
+    for (int k = 0; k < 4; ++k) both("ds_map_find_next", k, {}, {});
+    Do("ds_map_destroy", {N(a)});
+    Do("ds_map_destroy", {N(b)});
+    for (double id : {listA, listB}) EXPECT_EQ(Real("ds_exists", {N(id), N(kDsList)}), 0.0);
+    for (double id : {mapA, mapB}) EXPECT_EQ(Real("ds_exists", {N(id), N(kDsMap)}), 0.0);
+    EXPECT_EQ(TakeFatal(), "");
+}
+
 TEST_F(DsBuiltins, NestedMarksDestroyWithTheirOwnerOnce) {
     const double m = Real("ds_map_create"), l = Real("ds_list_create");
     EXPECT_EQ(Real("ds_map_add_list", {N(m), S("l"), N(l)}), 1.0);
@@ -251,6 +301,73 @@ TEST_F(DsBuiltins, AsynchronousMapsAndTheQueueDrain) {
 
 // Sizes from scripts are bounded before memory is sized from them: the call changes nothing (or
 // stays within the bound) instead of writing through a failed allocation.
+// "DsMutex" is favoured for the main thread. A producer thread that, under the lock, fills a shared
+// map with keys and takes them out again, and builds and destroys maps of its own (growing the map
+// table), must never be seen half-way by the main thread's built-ins, which count words and look at
+// the shared map until the producer is done, however long that takes.
+TEST_F(DsBuiltins, AProducerThreadAndTheMainThreadShareTheMapTable) {
+    const double m = Real("ds_map_create"), shared = Real("ds_map_create");
+    RValue base = S("base");
+    Do("ds_map_add", {N(shared), base, N(1)});
+    constexpr int kRounds = 300;
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread producer([&] {
+        std::vector<RValue> passing;
+        for (int i = 0; i < 40; ++i) passing.push_back(builtin_test::Text(("p" + std::to_string(i)).c_str()));
+        std::vector<int32_t> ids;
+        for (int i = 0; i < kRounds; ++i) {
+            {
+                MutexGuard guard(DsMutex());
+                CDS_Map* map = DsMap_Get(int32_t(shared));
+                RValue v = N(i);
+                for (RValue& k : passing) map->Add(&k, &v);
+                for (RValue& k : passing) map->Delete(&k);
+            }
+            const DsMapPair pairs[] = {{"index", double(i), nullptr}, {"event_type", 0, "produced"}};
+            const int32_t id = DsMap_CreateFromPairs(pairs, 2);
+            if (!DsMap_AddReal(id, "more", i) || !DsMap_AddString(id, "text", "t")) ++wrong;
+            {
+                MutexGuard guard(DsMutex());
+                const CDS_Map* map = DsMap_Get(id);
+                if (!map || map->Size() != 4) ++wrong;
+            }
+            ids.push_back(id);
+            // Half of them go at once, the rest at the end: ids are reused and the table grows.
+            if (i % 2) {
+                DsMap_DestroyByIndex(ids.back());
+                ids.pop_back();
+            }
+        }
+        for (int32_t id : ids) DsMap_DestroyByIndex(id);
+        for (RValue& k : passing) RValue_Free(&k);
+        done = true;
+    });
+    const char* words[] = {"a", "b", "c", "d", "e"};
+    std::vector<RValue> keys;
+    for (const char* w : words) keys.push_back(S(w));
+    int rounds = 0, halfWay = 0;
+    while (!done || rounds < 5000) {
+        const RValue& w = keys[size_t(rounds % 5)];
+        if (Real("ds_map_exists", {N(m), w}) == 1.0) {
+            Do("ds_map_replace", {N(m), w, N(Real("ds_map_find_value", {N(m), w}) + 1)});
+        } else {
+            Do("ds_map_add", {N(m), w, N(1)});
+        }
+        if (Real("ds_map_size", {N(shared)}) != 1.0 || Real("ds_map_find_value", {N(shared), base}) != 1.0) ++halfWay;
+        ++rounds;
+    }
+    producer.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(halfWay, 0);
+    double total = 0;
+    for (const RValue& w : keys) total += Real("ds_map_find_value", {N(m), w});
+    EXPECT_EQ(total, rounds);
+    EXPECT_EQ(Real("ds_map_size", {N(m)}), 5.0);
+    for (int32_t id = 0; id < DsMaps.count; ++id) EXPECT_EQ(DsMaps.slots[size_t(id)] != nullptr, id == int32_t(m) || id == int32_t(shared)) << id;
+    EXPECT_EQ(TakeFatal(), "");
+}
+
 TEST_F(DsBuiltins, HugeIndicesAndBucketCountsSizeNoMemory) {
     const double list = Real("ds_list_create");
     for (double index : {3e8, 2147483647.0, double(CDS_List::kMaxListSlots)}) {

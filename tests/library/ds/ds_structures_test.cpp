@@ -299,6 +299,141 @@ TEST_F(Structures, MapEntryStorageKeepsOrderThroughReuseCopyClearAndText) {
     for (RValue& k : keys) RValue_FreeIfNeeded(&k);
 }
 
+// A key asked for again with the record the map holds is answered from the entry it last found,
+// without the walk. Every answer must be the walk's: the first entry in order whose hash matches
+// and whose key compares equal. Each key kind is asked for through the map's own record and through
+// a record made apart, while the map grows, loses entries (the remembered one too), takes duplicate
+// keys through the plain append, is copied and cleared, and the precision changes.
+TEST_F(Structures, MapLookUpsByAHeldRecordAnswerAsTheWalkDoes) {
+    auto text = [&](const char* t) { return texts.emplace_back(builtin_test::Text(t)); };
+    auto int64 = [](int64_t i) {
+        RValue v;
+        v.v64 = i;
+        v.flags = 0;
+        v.kind = kKindInt64;
+        return v;
+    };
+    RValue flag, none, noText;
+    flag.real = 1.0;
+    flag.flags = 0;
+    flag.kind = kKindBool;
+    RValue_SetUndefined(&none);
+    RValue_InitString(&noText, nullptr);
+    texts.push_back(noText);
+    double eightBytes;
+    std::memcpy(&eightBytes, "ABCDEFGH", 8);
+    // Pairs of one key: the first is stored and asked for again, the second is an equal key made apart.
+    const std::vector<std::pair<RValue, RValue>> kinds = {
+        {text("word"), text("word")},
+        {text("h\xC3\xA9llo \xE2\x82\xAC"), text("h\xC3\xA9llo \xE2\x82\xAC")},
+        {text(""), noText},
+        {N(0.3), N(0.1 + 0.2)},  // equal within the precision, hashed apart
+        {N(1.2), N(1.6)},        // equal once the precision is 0.5
+        {int64(5), N(5)},
+        {flag, N(1)},
+        {none, none},
+        {text("ABCDEFGH"), N(eightBytes)},  // one hash, never equal
+    };
+    std::vector<RValue> asked;
+    for (const auto& [held, apart] : kinds) {
+        asked.push_back(held);
+        asked.push_back(apart);
+    }
+    std::vector<RValue> fillers;  // to grow the map past its list and bucket forms
+    for (int i = 0; i < 300; ++i) fillers.push_back(text(("f" + std::to_string(i)).c_str()));
+
+    CDS_Map m;
+    auto walk = [&](const RValue* key) -> DsMapEntry* {
+        const uint32_t h = RValue_Hash(key);
+        for (DsMapEntry* e = m.FindFirst(); e; e = e->next)
+            if (e->hash == h && RValue_Compare(&e->key, key, DsPrecision) == 0) return e;
+        return nullptr;
+    };
+    auto checkAll = [&](int step) {
+        for (size_t k = 0; k < asked.size(); ++k) {
+            DsMapEntry* want = walk(&asked[k]);
+            // Twice: the first look-up may set what the second answers from.
+            ASSERT_EQ(m.Find(&asked[k]), want) << "step " << step << " key " << k;
+            ASSERT_EQ(m.Find(&asked[k]), want) << "step " << step << " key " << k;
+            ASSERT_EQ(m.Exists(&asked[k]), want != nullptr) << "step " << step << " key " << k;
+        }
+    };
+    {
+        // What is remembered goes with its entry: a duplicate becomes the first equal entry, in the
+        // storage the deleted one left, and a map emptied by deletes frees that storage.
+        const RValue* w = &asked[0];
+        RValue one = N(1);
+        ASSERT_TRUE(m.Add(w, &one));
+        m.Insert(w, &one);
+        ASSERT_TRUE(m.Delete(w));
+        m.Insert(w, &one);
+        ASSERT_EQ(m.Find(w), walk(w));
+        ASSERT_TRUE(m.Delete(w));
+        ASSERT_TRUE(m.Delete(w));
+        ASSERT_TRUE(m.Empty());
+        ASSERT_EQ(m.Find(w), nullptr);
+    }
+    uint32_t seed = 2024;
+    auto draw = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    int fillersIn = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const RValue* key = &asked[draw(uint32_t(asked.size()))];
+        RValue v = N(step);
+        DsMapEntry* before = walk(key);
+        const int32_t size = m.Size();
+        switch (draw(16)) {
+            case 0: ASSERT_EQ(m.Add(key, &v), before == nullptr); break;
+            case 1:
+                ASSERT_EQ(m.Replace(key, &v), before != nullptr);
+                ASSERT_EQ(walk(key)->value.real, step);
+                break;
+            case 2: {
+                const double was = before ? before->value.real : step;
+                RValue old;
+                RValue_SetUndefined(&old);
+                m.Set(key, &v, &old);
+                ASSERT_EQ(old.real, was);
+                ASSERT_EQ(walk(key)->key.kind, key->kind);
+                RValue_FreeIfNeeded(&old);
+                break;
+            }
+            case 3:
+            case 4:
+                ASSERT_EQ(m.Delete(key), before != nullptr);
+                ASSERT_EQ(m.Size(), size - (before ? 1 : 0));
+                break;
+            case 5: m.Insert(key, &v); break;  // a duplicate goes after the first equal entry
+            case 6: Ds_SetPrecision(DsPrecision == 0.5 ? 1e-8 : 0.5); break;
+            case 7:
+                if (draw(4) == 0) {
+                    CDS_Map copy;
+                    copy.Copy(&m);
+                    m.Copy(&copy);
+                } else if (draw(8) == 0) {
+                    m.Clear();
+                    fillersIn = 0;
+                }
+                break;
+            case 8:
+                for (int i = 0; i < 40 && fillersIn < int(fillers.size()); ++i, ++fillersIn) m.Add(&fillers[size_t(fillersIn)], &v);
+                break;
+            case 9:
+                for (int i = 0; i < 40 && fillersIn > 0; ++i) m.Delete(&fillers[size_t(--fillersIn)]);
+                break;
+            default: {
+                // Ask again for the key just asked for, as exists, find and replace in a row do.
+                ASSERT_EQ(m.Find(key), before);
+                ASSERT_EQ(m.Replace(key, &v), before != nullptr);
+                ASSERT_EQ(m.Find(key), walk(key));
+            }
+        }
+        checkAll(step);
+    }
+}
+
 TEST_F(Structures, QueueCompactsOnlyPastSixteenDeadSlotsOutnumberingTheLive) {
     CDS_Queue q;
     for (int i = 0; i < 40; ++i) {
