@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/builtin_registry.h"
 #include "core/memory_manager.h"
 #include "core/script.h"
 #include "vm/vm_exec.h"
@@ -163,6 +164,11 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
         op->c.i32 = VM_ReadInt32(operand);
         op->dest = ordinal;
         set(kFastCallScript);
+    } else if (handler == DoCall && type == kVMTypeInt && VM_InstructionLength(word) >= 8 &&
+               VM_ReadInt32(operand) == kScriptExecuteId && (word & 0xFFFF) >= 2) {
+        op->a = int32_t(word & 0xFFFF);
+        op->dest = ordinal;
+        set(kFastCallScriptExecute);
     } else if (handler == DoRet && type == kVMTypeVariable) {
         set(kFastRetValue);
     } else if (handler == DoPopNull && VM_OpcodeByte(word) != 0xFF && type == kVMTypeVariable) {

@@ -114,6 +114,7 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(PushIntValue) X(PushRealValue) /* a constant push and its conversion to a value */               \
     X(CallBuiltin)      /* call.i of built-in c.i32 with a arguments; dest: the record's ordinal */ \
     X(CallScript)       /* call.i of script id c.i32 with a arguments; dest: the record's ordinal */ \
+    X(CallScriptExecute) /* call.i script_execute with a arguments (two or more); dest: the record's ordinal */ \
     X(RetValue)         /* ret.v */
 // The operators of the top cases, in order: a case is its base + the operator's number.
 #define VM_FAST_OPERATORS(X, base) X(base##Add) X(base##Sub) X(base##Mul) X(base##Div) X(base##Mod) X(base##Idiv)

@@ -479,6 +479,26 @@ dispatchOp:
         load();
         VM_DISPATCH();
     }
+    VM_CASE(kFastCallScriptExecute) {
+        // script_execute(index, ...) with an integral number for the index: the script entered in
+        // place with the rest of the arguments, as the handler calls it; anything else is the handler's.
+        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < int64_t(pc->a) * 16 || !RealKind(sp)) goto toHandler;
+        double d;
+        std::memcpy(&d, sp, 8);
+        const int32_t index = TruncIndex(d);
+        if (double(index) != d) goto toHandler;
+        uint8_t* args = sp + 16;
+        if (const VMFastOp* entered = VM_EnterPlain(Script_At(index), pc->a - 1, &args, ctx, pc[1].at)) {
+            sp = args;
+            pc = entered;
+            callRecord = sp;
+            const VxObjectBase* locals = ctx->locals;
+            slots = locals ? locals->slots : nullptr;
+            slotCount = slots ? uint32_t(locals->slotCapacity) : 0;
+            VM_DISPATCH();
+        }
+        goto toHandler;
+    }
     VM_CASE(kFastRetValue) {
         // `ret.v` of a call with only its value on the frame: the value moves to the caller as it
         // lies, flags cleared; the rest is the handler's.

@@ -193,6 +193,24 @@ TEST_F(VMLoopCases, ArgumentsAndLongLoopsMatchTheHandlers) {
             EXPECT_EQ(Run(moved, false), Run(moved, true));
         }
     }
+    // script_execute entered in place: indices of every kind, one naming no script, with two
+    // arguments and with one.
+    const char* callee = "push.v arg.0\npush.v arg.1\nadd.v.v\nret.v\n";
+    for (const char* index : {"pushi 0\nconv.i.v\n", "push.d 1\nconv.d.v\n", "push.d 0.5\nconv.d.v\n", "push.d -0.0\nconv.d.v\n",
+                              "pushi 7\nconv.i.v\n", "pushi -1\nconv.i.v\n", "push.s \"0\"\nconv.s.v\n", "pushi 1\npushi 1\nset.i.i eq\nconv.b.v\n",
+                              "push.d 1e300\nconv.d.v\n"}) {
+        const std::pair<const char*, const char*> kArguments[] = {{"push.d 2.5\nconv.d.v\npushi 4\nconv.i.v\n", "3"},
+                                                                   {"pushi 4\nconv.i.v\n", "2"}};
+        for (const auto& [arguments, count] : kArguments) {
+            SCOPED_TRACE(std::string(index) + arguments);
+            // Twice: the first call prepares the callee's block, the second enters it in place.
+            const std::string once = std::string(arguments) + index + "call.i script_execute " + count +
+                                     "\ncall.i show_debug_message 1\npopz.v\n";
+            const std::string main = once + once;
+            const std::vector<vm_test::Code> codes = {{"main", main, 0, 8}, {"f", callee, 1}, {"g", script, 1}};
+            EXPECT_EQ(Run(codes, false), Run(codes, true));
+        }
+    }
     const char* loop = "pushi 0\npop.v.i local.i\ntop:\npush.l local.i\npushi 1\nadd.i.v\npop.v.v local.i\n"
                        "push.l local.i\npush.i 10000\nset.i.v lt\nbt top\npush.v local.i\ncall.i show_debug_message 1\npopz.v\n";
     const std::vector<vm_test::Code> codes = {{"main", loop, 0, 4}};
