@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/program_run.h"
+#include "bench/program_set.h"
 #include "core/builtin_registry.h"
 #include "core/code.h"
 #include "core/compiled_code.h"
@@ -150,33 +151,6 @@ io.write(os.clock() - t, " ", r, "\n")
 
 // s = 0.0; for i = 1 .. 10^8: s += i.
 constexpr double kSumRounds = 1e8;
-const char* kSum = R"(
-    push.d 0
-    pop.v.d local.s
-    pushi 1
-    pop.v.i local.i
-top:
-    push.l local.s
-    push.l local.i
-    add.v.v
-    pop.v.v local.s
-    push.l local.i
-    pushi 1
-    add.i.v
-    pop.v.v local.i
-    push.l local.i
-    push.i 100000000
-    set.i.v le
-    bt top
-    push.l local.s
-    ret.v
-)";
-const char* kSumLua = R"(
-local t = os.clock()
-local s = 0.0
-for i = 1, 100000000 do s = s + i end
-io.write(os.clock() - t, " ", string.format("%.0f", s), "\n")
-)";
 
 // 10^6 texts "item"..i, joined: into a growing buffer here (the script library has no join), into a
 // table and table.concat in Lua. The program returns the joined text's length.
@@ -409,125 +383,9 @@ io.write(os.clock() - t0, " ", #a[1], "\n")
 
 // 10^6 calls of a script with 16 locals, each written once.
 constexpr double kLocalsCalls = 1e6;
-const char* kLocalsMain = R"(
-    pushi 0
-    pop.v.i local.x
-top:
-    push.l local.x
-    call.i many 1
-    pop.v.v local.y
-    push.l local.x
-    pushi 1
-    add.i.v
-    pop.v.v local.x
-    push.l local.x
-    push.i 1000000
-    set.i.v lt
-    bt top
-    push.l local.y
-    ret.v
-)";
-const char* kLocalsScript = R"(
-    push.v arg.0
-    pop.v.v local.a
-    push.v arg.0
-    pop.v.v local.b
-    push.v arg.0
-    pop.v.v local.c
-    push.v arg.0
-    pop.v.v local.d
-    push.v arg.0
-    pop.v.v local.e
-    push.v arg.0
-    pop.v.v local.f
-    push.v arg.0
-    pop.v.v local.g
-    push.v arg.0
-    pop.v.v local.h
-    push.v arg.0
-    pop.v.v local.j
-    push.v arg.0
-    pop.v.v local.k
-    push.v arg.0
-    pop.v.v local.l
-    push.v arg.0
-    pop.v.v local.m
-    push.v arg.0
-    pop.v.v local.n
-    push.v arg.0
-    pop.v.v local.o
-    push.v arg.0
-    pop.v.v local.p
-    push.v arg.0
-    pop.v.v local.q
-    push.l local.q
-    ret.v
-)";
-const char* kLocalsLua = R"(
-local function many(x)
-  local a = x local b = x local c = x local d = x local e = x local f = x local g = x local h = x
-  local j = x local k = x local l = x local m = x local n = x local o = x local p = x local q = x
-  return q
-end
-local t0 = os.clock()
-local r
-for i = 0, 999999 do r = many(i) end
-io.write(os.clock() - t0, " ", r, "\n")
-)";
 
 // A list of 10^6 numbers filled and read back; the program returns the sum.
 constexpr double kListWork = 2e6;
-const char* kListMain = R"(
-    call.i ds_list_create 0
-    pop.v.v local.d
-    pushi 0
-    pop.v.i local.i
-fill:
-    push.l local.i
-    push.l local.d
-    call.i ds_list_add 2
-    popz.v
-    push.l local.i
-    pushi 1
-    add.i.v
-    pop.v.v local.i
-    push.l local.i
-    push.i 1000000
-    set.i.v lt
-    bt fill
-    push.d 0
-    pop.v.d local.s
-    pushi 0
-    pop.v.i local.i
-read:
-    push.l local.s
-    push.l local.i
-    push.l local.d
-    call.i ds_list_find_value 2
-    add.v.v
-    pop.v.v local.s
-    push.l local.i
-    pushi 1
-    add.i.v
-    pop.v.v local.i
-    push.l local.i
-    push.i 1000000
-    set.i.v lt
-    bt read
-    push.l local.d
-    call.i ds_list_destroy 1
-    popz.v
-    push.l local.s
-    ret.v
-)";
-const char* kListLua = R"(
-local t0 = os.clock()
-local t = {}
-for i = 0, 999999 do t[#t + 1] = i end
-local s = 0.0
-for i = 0, 999999 do s = s + t[i + 1] end
-io.write(os.clock() - t0, " ", string.format("%.0f", s), "\n")
-)";
 
 // 10^6 calls of a four-argument script that reads and writes two fields of the instance whose id
 // is argument 0, as a compiler emits it: the id converted to the scope on the stack. The instance
@@ -626,9 +484,9 @@ BENCHMARK(BM_VMFib30)->Unit(benchmark::kMillisecond)->UseManualTime();
 void BM_LuaFib30(benchmark::State& state) { RunLua(state, kFib30Lua, 832040, kFib30Calls, "per call"); }
 BENCHMARK(BM_LuaFib30)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void BM_VMSumLoop(benchmark::State& state) { RunProgram(state, kSum, nullptr, 5000000050000000.0, kSumRounds, "per iteration"); }
+void BM_VMSumLoop(benchmark::State& state) { RunProgram(state, program_set::kSum, nullptr, 5000000050000000.0, kSumRounds, "per iteration"); }
 BENCHMARK(BM_VMSumLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-void BM_LuaSumLoop(benchmark::State& state) { RunLua(state, kSumLua, 5000000050000000.0, kSumRounds, "per iteration"); }
+void BM_LuaSumLoop(benchmark::State& state) { RunLua(state, program_set::kSumLua, 5000000050000000.0, kSumRounds, "per iteration"); }
 BENCHMARK(BM_LuaSumLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_VMStrings(benchmark::State& state) { RunProgram(state, kStringsMain, nullptr, 9888896, kStrings, "per string"); }
@@ -650,15 +508,15 @@ BENCHMARK(BM_LuaArrayJoin)->Unit(benchmark::kMillisecond)->UseManualTime()->Iter
 void BM_VMLocalsCalls(benchmark::State& state) {
     // The game numbers its locals across codes: main's x and y come first, so the script's 16 are
     // slots 2..17 and its slot array covers 18.
-    RunProgram(state, kLocalsMain, kLocalsScript, 999999, kLocalsCalls, "per call", "many", 18);
+    RunProgram(state, program_set::kLocalsMain, program_set::kLocalsScript, 999999, kLocalsCalls, "per call", "many", 18);
 }
 BENCHMARK(BM_VMLocalsCalls)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-void BM_LuaLocalsCalls(benchmark::State& state) { RunLua(state, kLocalsLua, 999999, kLocalsCalls, "per call"); }
+void BM_LuaLocalsCalls(benchmark::State& state) { RunLua(state, program_set::kLocalsLua, 999999, kLocalsCalls, "per call"); }
 BENCHMARK(BM_LuaLocalsCalls)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-void BM_VMListFillRead(benchmark::State& state) { RunProgram(state, kListMain, nullptr, 499999500000.0, kListWork, "per operation"); }
+void BM_VMListFillRead(benchmark::State& state) { RunProgram(state, program_set::kListMain, nullptr, 499999500000.0, kListWork, "per operation"); }
 BENCHMARK(BM_VMListFillRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-void BM_LuaListFillRead(benchmark::State& state) { RunLua(state, kListLua, 499999500000.0, kListWork, "per operation"); }
+void BM_LuaListFillRead(benchmark::State& state) { RunLua(state, program_set::kListLua, 499999500000.0, kListWork, "per operation"); }
 BENCHMARK(BM_LuaListFillRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void BM_VMInstanceFields(benchmark::State& state) {
