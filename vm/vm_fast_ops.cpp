@@ -319,6 +319,50 @@ void FuseTop(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     first.span = kTopSpan;
 }
 
+// set over what the stack holds and the bt/bf after it; or a push, the set that takes it as its
+// right-hand operand with a value beneath, and the bt/bf: one case.
+void FuseTopCompare(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
+    auto branch = [&](int32_t i) { return i < n && (ops[i].single == kFastBranchTrue || ops[i].single == kFastBranchFalse); };
+    VMFastOp& first = ops[k];
+    if (IsSet(first.single) && branch(k + 1)) {
+        first.op = first.single == kFastSetVV ? kFastSetVVBranch : first.single == kFastSetIV ? kFastSetIVBranch : kFastSetDVBranch;
+        first.span = 2;
+        return;
+    }
+    if (k + 2 >= n || !IsSet(ops[k + 1].single) || !branch(k + 2)) return;
+    const int constant = ConstantType(first, words[k]);
+    uint8_t op;
+    int rightType = kVMTypeVariable;
+    if (first.single == kFastPushLocal) {
+        op = kFastTopCompareLocal;
+    } else if (first.single == kFastPushArgument) {
+        op = kFastTopCompareArg;
+    } else if (constant == kVMTypeInt || constant == kVMTypeDouble) {
+        op = constant == kVMTypeInt ? kFastTopCompareInt : kFastTopCompareReal;
+        rightType = constant;
+    } else {
+        return;
+    }
+    const uint32_t setWord = words[k + 1];
+    if (VM_SecondType(setWord) != kVMTypeVariable || VM_FirstType(setWord) != rightType) return;
+    // The push's own case reads none of these.
+    first.mask = ops[k + 1].mask;
+    first.b = ops[k + 2].mask;
+    first.dest = ops[k + 2].dest + 2;
+    first.op = op;
+    first.span = kTopCompareSpan;
+}
+
+// A local or an argument pushed and popped into a local: one case.
+void FuseMove(VMFastOp* ops, int32_t k, int32_t n) {
+    if (k + 1 >= n || ops[k + 1].single != kFastPopLocal) return;
+    VMFastOp& first = ops[k];
+    if (first.single != kFastPushLocal && first.single != kFastPushArgument) return;
+    first.dest = ops[k + 1].a;
+    first.op = first.single == kFastPushLocal ? kFastMoveLocal : kFastMoveArgument;
+    first.span = 2;
+}
+
 // local b[int(local index)] = local a: push.l a; push.l i; conv.v.i; pop.v.v b[].
 void FuseStore(VMFastOp* ops, int32_t k, int32_t n) {
     if (k + 3 >= n) return;
@@ -389,6 +433,8 @@ void VM_BuildFastOps(VMBuffer* buffer) {
         if (ops[k].op == ops[k].single) FuseStore(ops, k, n);
         if (ops[k].op == ops[k].single) FuseInstanceField(ops, k, n);
         if (ops[k].op == ops[k].single) FuseTop(ops, words.data(), k, n);
+        if (ops[k].op == ops[k].single) FuseMove(ops, k, n);
+        if (ops[k].op == ops[k].single) FuseTopCompare(ops, words.data(), k, n);
     }
     // A step straight before a compare and branch runs both in one case; the compare's record
     // stays whole, since the case reads it and branches may reach it on its own.

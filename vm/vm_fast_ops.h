@@ -112,6 +112,13 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     VM_FAST_OPERATORS(X, TopLocal) VM_FAST_OPERATORS(X, TopArg) VM_FAST_OPERATORS(X, TopInt)          \
     VM_FAST_OPERATORS(X, TopReal)                                                                      \
     X(PushIntValue) X(PushRealValue) /* a constant push and its conversion to a value */               \
+    X(MoveLocal) X(MoveArgument) /* local a or argument a pushed, then popped into local dest */       \
+    /* A number on top compared (by the set's mask) with local a, argument a, the int c.i32 or the  */  \
+    /* real c.real pushed, then bt/bf (b: 1 for bt) to dest records on.                          */  \
+    X(TopCompareLocal) X(TopCompareArg) X(TopCompareInt) X(TopCompareReal)                             \
+    /* set of two numbers already on the stack (the right a value, an int, a real), then bt/bf   */  \
+    /* (the next record).                                                                        */  \
+    X(SetVVBranch) X(SetIVBranch) X(SetDVBranch)                                                       \
     X(CallBuiltin)      /* call.i of built-in c.i32 with a arguments; dest: the record's ordinal */ \
     X(CallScript)       /* call.i of script id c.i32 with a arguments; dest: the record's ordinal */ \
     X(CallScriptExecute) /* call.i script_execute with a arguments (two or more); dest: the record's ordinal */ \
@@ -120,6 +127,7 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
 #define VM_FAST_OPERATORS(X, base) X(base##Add) X(base##Sub) X(base##Mul) X(base##Div) X(base##Mod) X(base##Idiv)
 constexpr int kTopAdd = 0, kTopSub = 1, kTopMul = 2, kTopDiv = 3, kTopMod = 4, kTopIdiv = 5;
 constexpr uint8_t kTopSpan = 2;  // the push and the operator
+constexpr uint8_t kTopCompareSpan = 3;  // the push, set, bt/bf
 // The six typed comparison kinds of `set` (1..6), in order: a fused compare's case is its base + kind - 1.
 #define VM_FAST_KINDS(X, base) X(base##Lt) X(base##Le) X(base##Eq) X(base##Ne) X(base##Ge) X(base##Gt)
 

@@ -254,6 +254,10 @@ inline RValue* GlobalCell(int32_t k) {
     return uint32_t(array) < count ? ElementForNumberOf(&slots[array], index) : nullptr;
 }
 
+inline const RValue* ArgumentSlot(int32_t k) {
+    return ScriptArguments.values && uint32_t(k) < uint32_t(ScriptArguments.count) ? &ScriptArguments.values[k] : nullptr;
+}
+
 inline const RValue* ArgumentNumberSlot(int32_t k) {
     if (!ScriptArguments.values || k >= ScriptArguments.count) return nullptr;
     const RValue* slot = &ScriptArguments.values[k];
@@ -1018,6 +1022,70 @@ dispatchOp:
     VM_TOP_OPERATORS(kFastTopReal, kTopReal)
 #undef VM_TOP_OPERATORS
 #undef VM_TOP
+    // A push of a local or an argument and its store into a local, as the two cases leave them: a
+    // number or bool, or a local's text that the store's slot now shares, over a slot that holds no
+    // reference or a text it releases.
+#define VM_MOVE(name, kFromArgument)                                                                  \
+    VM_CASE(name) {                                                                                   \
+        const RValue* from = kFromArgument ? ArgumentSlot(pc->a)                                      \
+                                           : (uint32_t(pc->a) < slotCount ? &slots[pc->a] : nullptr); \
+        if (!from || uint32_t(pc->dest) >= slotCount) VM_RUN_SINGLE();                                \
+        RValue* to = &slots[pc->dest];                                                                \
+        const uint32_t kind = from->kind;                                                             \
+        const bool text = (kind & kKindMask) == kKindString;                                          \
+        if ((!NumberKind(reinterpret_cast<const uint8_t*>(from)) && (kFromArgument || !text)) ||       \
+            (RValue_NeedsFree(to->kind) && (to->kind & kKindMask) != kKindString))                    \
+            VM_RUN_SINGLE();                                                                          \
+        const uint64_t payload = uint64_t(from->v64);                                                 \
+        if (text && from->str) ++from->str->refCount;                                                 \
+        if ((to->kind & kKindMask) == kKindString && to->str) SharedString::Release(to->str);         \
+        VM_WriteBits(to, payload, kind);                                                              \
+        pc += 2;                                                                                      \
+        VM_DISPATCH();                                                                                \
+    }
+    VM_MOVE(kFastMoveLocal, false)
+    VM_MOVE(kFastMoveArgument, true)
+#undef VM_MOVE
+    // A number on top compared with a pushed operand, and the branch on the truth.
+#define VM_TOP_COMPARE(name, kSource)                                                                 \
+    VM_CASE(name) {                                                                                   \
+        double l, r;                                                                                  \
+        if (callRecord - sp < 16 || !NumberKind(sp) || !TopOperand<kSource>(pc, slots, slotCount, &r) || \
+            ((BranchCounter + 1) & 0xFFF) == 0)                                                       \
+            VM_RUN_SINGLE();                                                                          \
+        ++BranchCounter;                                                                              \
+        std::memcpy(&l, sp, 8);                                                                       \
+        sp += 16;                                                                                     \
+        const bool taken = VM_CompareWithMask(pc->mask, l - r, MathEpsilon) == (pc->b != 0);           \
+        pc = taken ? pc + pc->dest : pc + kTopCompareSpan;                                            \
+        VM_DISPATCH();                                                                                \
+    }
+    VM_TOP_COMPARE(kFastTopCompareLocal, kTopLocal)
+    VM_TOP_COMPARE(kFastTopCompareArg, kTopArgument)
+    VM_TOP_COMPARE(kFastTopCompareInt, kTopInt)
+    VM_TOP_COMPARE(kFastTopCompareReal, kTopReal)
+#undef VM_TOP_COMPARE
+    // set over two numbers on the stack (the right of `bytes`) and the bt/bf of the next record.
+#define VM_SET_BRANCH(name, Type, bytes, kRightValue)                                                 \
+    VM_CASE(name) {                                                                                   \
+        if (callRecord - sp < 16 + (bytes) || !NumberKind(sp + (bytes)) || (kRightValue && !NumberKind(sp)) || \
+            ((BranchCounter + 1) & 0xFFF) == 0)                                                       \
+            VM_RUN_SINGLE();                                                                          \
+        ++BranchCounter;                                                                              \
+        Type right;                                                                                   \
+        double l;                                                                                     \
+        std::memcpy(&right, sp, sizeof(Type));                                                        \
+        std::memcpy(&l, sp + (bytes), 8);                                                             \
+        sp += (bytes) + 16;                                                                           \
+        const VMFastOp* branch = pc + 1;                                                              \
+        const bool taken = VM_CompareWithMask(pc->mask, l - double(right), MathEpsilon) == (branch->mask != 0); \
+        pc = taken ? branch + branch->dest : branch + 1;                                              \
+        VM_DISPATCH();                                                                                \
+    }
+    VM_SET_BRANCH(kFastSetVVBranch, double, 16, true)
+    VM_SET_BRANCH(kFastSetIVBranch, int32_t, 4, false)
+    VM_SET_BRANCH(kFastSetDVBranch, double, 8, false)
+#undef VM_SET_BRANCH
     VM_CASE(kFastPushIntValue) {
         if (__builtin_expect(sp < stackLimit, 0)) VM_RUN_SINGLE();
         sp -= 16;

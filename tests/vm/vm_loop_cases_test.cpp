@@ -112,6 +112,13 @@ std::vector<std::pair<std::string, std::string>> CompareBodies() {
         bodies.push_back({set + " after a step", "push.l local.a\npushi 1\nsub.i.v\npop.v.v local.c\npush.l local.c\npush.d 2.5\n"
                                                  "set.d.v " + std::string(kind) + "\nbt yes\npush.s \"no\"\npop.v.s local.c\nyes:\n"});
         bodies.push_back({set + " alone", "push.l local.a\npush.l local.b\n" + set + "\nconv.b.v\npop.v.v local.c\n"});
+        // A value on top compared with a pushed operand, and two values on the stack compared.
+        const std::string k = kind;
+        const std::string top = "pushi 0\nconv.i.v\npush.l local.a\nadd.v.v\n";
+        const std::string branch = "\nbt yes\npush.s \"no\"\npop.v.s local.c\nb end\nyes:\npush.s \"yes\"\npop.v.s local.c\nend:\n";
+        for (const char* right : {"push.l local.b\nset.v.v ", "pushi 2\nset.i.v ", "push.d 2.5\nset.d.v ", "push.d 0\nconv.d.v\npush.l local.b\nadd.v.v\nset.v.v ",
+                                  "push.l local.b\nconv.v.i\nset.i.v ", "push.l local.b\nconv.v.d\nset.d.v "})
+            bodies.push_back({set + " over a value on top: " + right, top + right + k + branch});
     }
     return bodies;
 }
