@@ -324,6 +324,11 @@ void FuseTop(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
 void FuseTopCompare(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     auto branch = [&](int32_t i) { return i < n && (ops[i].single == kFastBranchTrue || ops[i].single == kFastBranchFalse); };
     VMFastOp& first = ops[k];
+    if (first.single == kFastConvValueToBool && branch(k + 1)) {
+        first.op = kFastBoolBranch;
+        first.span = 2;
+        return;
+    }
     if (IsSet(first.single) && branch(k + 1)) {
         first.op = first.single == kFastSetVV ? kFastSetVVBranch : first.single == kFastSetIV ? kFastSetIVBranch : kFastSetDVBranch;
         first.span = 2;

@@ -119,6 +119,7 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* set of two numbers already on the stack (the right a value, an int, a real), then bt/bf   */  \
     /* (the next record).                                                                        */  \
     X(SetVVBranch) X(SetIVBranch) X(SetDVBranch)                                                       \
+    X(BoolBranch)       /* conv.v.b of a number and the bt/bf of the next record */                    \
     X(CallBuiltin)      /* call.i of built-in c.i32 with a arguments; dest: the record's ordinal */ \
     X(CallScript)       /* call.i of script id c.i32 with a arguments; dest: the record's ordinal */ \
     X(CallScriptExecute) /* call.i script_execute with a arguments (two or more); dest: the record's ordinal */ \

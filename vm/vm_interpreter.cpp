@@ -1086,6 +1086,18 @@ dispatchOp:
     VM_SET_BRANCH(kFastSetIVBranch, int32_t, 4, false)
     VM_SET_BRANCH(kFastSetDVBranch, double, 8, false)
 #undef VM_SET_BRANCH
+    VM_CASE(kFastBoolBranch) {
+        // True above one half, as conv.v.b takes a number; then the branch of the next record.
+        if (callRecord - sp < 16 || !NumberKind(sp) || ((BranchCounter + 1) & 0xFFF) == 0) VM_RUN_SINGLE();
+        ++BranchCounter;
+        double d;
+        std::memcpy(&d, sp, 8);
+        sp += 16;
+        const VMFastOp* branch = pc + 1;
+        const bool taken = (d > 0.5) == (branch->mask != 0);
+        pc = taken ? branch + branch->dest : branch + 1;
+        VM_DISPATCH();
+    }
     VM_CASE(kFastPushIntValue) {
         if (__builtin_expect(sp < stackLimit, 0)) VM_RUN_SINGLE();
         sp -= 16;

@@ -59,6 +59,8 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
     {"division and a real made a value", "push.l local.a\npush.l local.b\ndiv.v.v\npush.d 0.5\nconv.d.v\nadd.v.v\n"
                                          "push.v local.a\npush.d 4\ndiv.d.v\nmul.v.v\npop.v.v local.c\n"},
     {"a value as a bool", "push.l local.a\nconv.v.b\nbf no\npushi 1\npop.v.i local.c\nb end\nno:\npushi 0\npop.v.i local.c\nend:\n"},
+    {"a sum as a bool, branch if true", "push.l local.a\npush.l local.b\nadd.v.v\nconv.v.b\nbt yes\npushi 0\npop.v.i local.c\nb end\n"
+                                        "yes:\npushi 1\npop.v.i local.c\nend:\n"},
     {"mod and div", "push.l local.a\npush.l local.b\nmod.v.v\npush.v local.a\npush.d 2.5\nrem.d.v\nadd.v.v\npop.v.v local.c\n"},
     {"and, or, xor of locals and a constant", "push.l local.a\npush.l local.b\nor.v.v\npush.l local.a\nxor.v.v\npushi 6\nand.i.v\n"
                                              "push.l local.b\nand.v.v\npop.v.v local.c\n"},
