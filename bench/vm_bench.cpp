@@ -136,18 +136,6 @@ BENCHMARK(BM_VMRecursiveCalls)->Unit(benchmark::kMillisecond);
 
 // fib(30) with fib(n) = 1 below 3: 1,664,079 calls.
 constexpr double kFib30Calls = 1664079;
-const char* kFib30Main = R"(
-    pushi 30
-    conv.i.v
-    call.i fib 1
-    ret.v
-)";
-const char* kFib30Lua = R"(
-local function fib(n) if n < 3 then return 1 end return fib(n - 1) + fib(n - 2) end
-local t = os.clock()
-local r = fib(30)
-io.write(os.clock() - t, " ", r, "\n")
-)";
 
 // s = 0.0; for i = 1 .. 10^8: s += i.
 constexpr double kSumRounds = 1e8;
@@ -479,9 +467,9 @@ void RunLua(benchmark::State& state, const char* program, double expected, doubl
     state.counters[unit] = benchmark::Counter(work, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_VMFib30(benchmark::State& state) { RunProgram(state, kFib30Main, kFibScript, 832040, kFib30Calls, "per call"); }
+void BM_VMFib30(benchmark::State& state) { RunProgram(state, program_set::kFibMain, kFibScript, 832040, kFib30Calls, "per call"); }
 BENCHMARK(BM_VMFib30)->Unit(benchmark::kMillisecond)->UseManualTime();
-void BM_LuaFib30(benchmark::State& state) { RunLua(state, kFib30Lua, 832040, kFib30Calls, "per call"); }
+void BM_LuaFib30(benchmark::State& state) { RunLua(state, program_set::kFibLua, 832040, kFib30Calls, "per call"); }
 BENCHMARK(BM_LuaFib30)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_VMSumLoop(benchmark::State& state) { RunProgram(state, program_set::kSum, nullptr, 5000000050000000.0, kSumRounds, "per iteration"); }

@@ -30,13 +30,14 @@ int64_t SystemClock_Read();
 // A zero or negative time returns at once.
 void SystemClock_Sleep(int64_t microseconds);
 
-// Stand-in for a modal, topmost message box: while no window layer answers, the text goes to
-// standard error. The caption may be null.
+// A modal, topmost message box, through the back end installed last; the caption may be null.
 void System_ShowMessageBox(const char* caption, const char* text);
 
-// The stand-in's own output: "[caption] text" on standard error.
+// The null back end, in place until one is installed and where a dialog cannot be shown:
+// "[caption] text" on standard error.
 void System_WriteMessageToStandardError(const char* caption, const char* text);
-// Replaces the message-box back end (the window layer installs its own once a window exists).
+// Replaces the message-box back end (the runner installs its dialog at start-up; null restores
+// the standard-error one).
 using SystemMessageBoxFn = void (*)(const char* caption, const char* text);
 void System_SetMessageBoxHandler(SystemMessageBoxFn handler);
 

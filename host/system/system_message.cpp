@@ -1,4 +1,4 @@
-// host/system/system_message.cpp: the message-box stand-in; standard error until a window layer takes over.
+// host/system/system_message.cpp: the message-box back end: standard error (the null back end) until another is installed.
 #include "host/system/system.h"
 
 #include <cstdio>
