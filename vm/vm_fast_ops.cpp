@@ -281,12 +281,23 @@ void Fuse(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     }
 }
 
+// The operand a push leaves for a top case, in the top cases' order: a local (0), an argument (1),
+// an int (2) or a real (3) constant, with the item type the operator must take; -1 for other pushes.
+int TopOperandRow(const VMFastOp& push, uint32_t pushWord, int* rightType) {
+    const int constant = ConstantType(push, pushWord);
+    *rightType = constant == kVMTypeInt || constant == kVMTypeDouble ? constant : kVMTypeVariable;
+    if (push.single == kFastPushLocal) return 0;
+    if (push.single == kFastPushArgument) return 1;
+    if (constant == kVMTypeInt) return 2;
+    if (constant == kVMTypeDouble) return 3;
+    return -1;
+}
+
 // A push (local, argument, int or real constant) and the operator that takes it as its right-hand
 // operand with a value beneath: one case. A constant push and its conversion to a value: one case.
 void FuseTop(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     if (k + 1 >= n) return;
     VMFastOp& first = ops[k];
-    const uint8_t push = first.single;
     const int constant = ConstantType(first, words[k]);
     const uint8_t next = ops[k + 1].single;
     if ((constant == kVMTypeInt && next == kFastConvIntToValue) || (constant == kVMTypeDouble && next == kFastConvRealToValue)) {
@@ -294,18 +305,9 @@ void FuseTop(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
         first.span = 2;
         return;
     }
-    int row;
-    int rightType = kVMTypeVariable;
-    if (push == kFastPushLocal) {
-        row = 0;
-    } else if (push == kFastPushArgument) {
-        row = 1;
-    } else if (constant == kVMTypeInt || constant == kVMTypeDouble) {
-        row = constant == kVMTypeInt ? 2 : 3;
-        rightType = constant;
-    } else {
-        return;
-    }
+    int rightType;
+    const int row = TopOperandRow(first, words[k], &rightType);
+    if (row < 0) return;
     const uint32_t opWord = words[k + 1];
     if (VM_SecondType(opWord) != kVMTypeVariable || VM_FirstType(opWord) != rightType) return;
     int op = ArithOf(next);
@@ -335,26 +337,16 @@ void FuseTopCompare(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) 
         return;
     }
     if (k + 2 >= n || !IsSet(ops[k + 1].single) || !branch(k + 2)) return;
-    const int constant = ConstantType(first, words[k]);
-    uint8_t op;
-    int rightType = kVMTypeVariable;
-    if (first.single == kFastPushLocal) {
-        op = kFastTopCompareLocal;
-    } else if (first.single == kFastPushArgument) {
-        op = kFastTopCompareArg;
-    } else if (constant == kVMTypeInt || constant == kVMTypeDouble) {
-        op = constant == kVMTypeInt ? kFastTopCompareInt : kFastTopCompareReal;
-        rightType = constant;
-    } else {
-        return;
-    }
+    int rightType;
+    const int row = TopOperandRow(first, words[k], &rightType);
+    if (row < 0) return;
     const uint32_t setWord = words[k + 1];
     if (VM_SecondType(setWord) != kVMTypeVariable || VM_FirstType(setWord) != rightType) return;
     // The push's own case reads none of these.
     first.mask = ops[k + 1].mask;
     first.b = ops[k + 2].mask;
     first.dest = ops[k + 2].dest + 2;
-    first.op = op;
+    first.op = uint8_t(kFastTopCompareLocal + row);
     first.span = kTopCompareSpan;
 }
 

@@ -259,9 +259,8 @@ inline const RValue* ArgumentSlot(int32_t k) {
 }
 
 inline const RValue* ArgumentNumberSlot(int32_t k) {
-    if (!ScriptArguments.values || k >= ScriptArguments.count) return nullptr;
-    const RValue* slot = &ScriptArguments.values[k];
-    const uint32_t kind = slot->kind & kKindMask;
+    const RValue* slot = ArgumentSlot(k);
+    const uint32_t kind = slot ? slot->kind & kKindMask : kKindUnset;
     return kind == kKindNumber || kind == kKindBool ? slot : nullptr;
 }
 
@@ -287,8 +286,8 @@ template <int kOp>
     return kOp == 0 ? l + r : kOp == 1 ? l - r : l * r;
 }
 
-// The right-hand operand of a fused case.
-enum { kSourceLocal, kSourceConst, kSourceElement, kSourceArgument };
+// The right-hand operand of a fused case (an int constant: a top case's own push).
+enum { kSourceLocal, kSourceConst, kSourceElement, kSourceArgument, kSourceInt };
 template <int kSource>
 [[gnu::always_inline]] inline bool SourceNumber(const VMFastOp* pc, int32_t k, RValue* slots, uint32_t count, double* out) {
     if constexpr (kSource == kSourceLocal) {
@@ -298,30 +297,13 @@ template <int kSource>
         return true;
     } else if constexpr (kSource == kSourceElement) {
         return ElementNumber(slots, count, k, pc->index, out);
+    } else if constexpr (kSource == kSourceInt) {
+        *out = double(pc->c.i32);
+        return true;
     } else {
         const RValue* slot = ArgumentNumberSlot(k);
         if (!slot) return false;
         *out = slot->real;
-        return true;
-    }
-}
-
-// The right-hand operand of a top case: the push's own operand.
-enum { kTopLocal, kTopArgument, kTopInt, kTopReal };
-template <int kSource>
-[[gnu::always_inline]] inline bool TopOperand(const VMFastOp* pc, RValue* slots, uint32_t count, double* out) {
-    if constexpr (kSource == kTopLocal) {
-        return SlotNumber(slots, count, pc->a, out);
-    } else if constexpr (kSource == kTopArgument) {
-        const RValue* slot = ArgumentNumberSlot(pc->a);
-        if (!slot) return false;
-        *out = slot->real;
-        return true;
-    } else if constexpr (kSource == kTopInt) {
-        *out = double(pc->c.i32);
-        return true;
-    } else {
-        *out = pc->c.real;
         return true;
     }
 }
@@ -342,6 +324,11 @@ template <int kOp>
         *out = VM_DivReals(l, r);
     }
     return true;
+}
+
+// Where a fused case goes on with the bt/bf record after it, by the truth it computed.
+[[gnu::always_inline]] inline const VMFastOp* TakeBranch(const VMFastOp* branch, bool truth) {
+    return truth == (branch->mask != 0) ? branch + branch->dest : branch + 1;
 }
 
 // Two numbers on top as VM_FastNumbers takes them, with the call's record in a register.
@@ -380,6 +367,14 @@ uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
         slots = locals ? locals->slots : nullptr;
         slotCount = slots ? uint32_t(locals->slotCapacity) : 0;
         pc = buffer->fastOps + ctx->nextOrdinal;
+    };
+    // After a call entered or left in place: the frame's record and slots, the stack as it is.
+    auto useFrame = [&](const VMFastOp* next) {
+        pc = next;
+        callRecord = ctx->callRecord;
+        const VxObjectBase* locals = ctx->locals;
+        slots = locals ? locals->slots : nullptr;
+        slotCount = slots ? uint32_t(locals->slotCapacity) : 0;
     };
     if (ctx->leaving || ctx->offset >= ctx->codeSize) return sp;
     load();
@@ -462,12 +457,7 @@ dispatchOp:
         // A script by id, entered as its handler enters it, without the handler's decoding.
         if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < int64_t(pc->a) * 16) goto toHandler;
         if (const VMFastOp* entered = VM_EnterPlain(Script_At(pc->c.i32 - kScriptIdBase), pc->a, &sp, ctx, pc[1].at)) {
-            // The frame is the callee's now; the stack did not move.
-            pc = entered;
-            callRecord = sp;
-            const VxObjectBase* locals = ctx->locals;
-            slots = locals ? locals->slots : nullptr;
-            slotCount = slots ? uint32_t(locals->slotCapacity) : 0;
+            useFrame(entered);
             VM_DISPATCH();
         }
         const int32_t at = pc->at;
@@ -494,11 +484,7 @@ dispatchOp:
         uint8_t* args = sp + 16;
         if (const VMFastOp* entered = VM_EnterPlain(Script_At(index), pc->a - 1, &args, ctx, pc[1].at)) {
             sp = args;
-            pc = entered;
-            callRecord = sp;
-            const VxObjectBase* locals = ctx->locals;
-            slots = locals ? locals->slots : nullptr;
-            slotCount = slots ? uint32_t(locals->slotCapacity) : 0;
+            useFrame(entered);
             VM_DISPATCH();
         }
         goto toHandler;
@@ -516,11 +502,7 @@ dispatchOp:
         if (const VMFastOp* resumed = VM_LeavePlain(ctx, &sp)) {
             sp -= 16;
             VM_WriteBits(sp, payload, kind);
-            pc = resumed;
-            callRecord = ctx->callRecord;
-            const VxObjectBase* locals = ctx->locals;
-            slots = locals ? locals->slots : nullptr;
-            slotCount = slots ? uint32_t(locals->slotCapacity) : 0;
+            useFrame(resumed);
             VM_DISPATCH();
         }
         sp = VM_PopFrame(sp, ctx) - 16;
@@ -1001,7 +983,7 @@ dispatchOp:
 #define VM_TOP(name, kSource, kOp)                                                                    \
     VM_CASE(name) {                                                                                   \
         double l, r, result;                                                                          \
-        if (callRecord - sp < 16 || !NumberKind(sp) || !TopOperand<kSource>(pc, slots, slotCount, &r)) \
+        if (callRecord - sp < 16 || !NumberKind(sp) || !SourceNumber<kSource>(pc, pc->a, slots, slotCount, &r)) \
             VM_RUN_SINGLE();                                                                          \
         std::memcpy(&l, sp, 8);                                                                       \
         if (!TopApply<kOp>(l, r, &result)) VM_RUN_SINGLE();                                           \
@@ -1016,10 +998,10 @@ dispatchOp:
     VM_TOP(base##Div, kSource, kTopDiv)          \
     VM_TOP(base##Mod, kSource, kTopMod)          \
     VM_TOP(base##Idiv, kSource, kTopIdiv)
-    VM_TOP_OPERATORS(kFastTopLocal, kTopLocal)
-    VM_TOP_OPERATORS(kFastTopArg, kTopArgument)
-    VM_TOP_OPERATORS(kFastTopInt, kTopInt)
-    VM_TOP_OPERATORS(kFastTopReal, kTopReal)
+    VM_TOP_OPERATORS(kFastTopLocal, kSourceLocal)
+    VM_TOP_OPERATORS(kFastTopArg, kSourceArgument)
+    VM_TOP_OPERATORS(kFastTopInt, kSourceInt)
+    VM_TOP_OPERATORS(kFastTopReal, kSourceConst)
 #undef VM_TOP_OPERATORS
 #undef VM_TOP
     // A push of a local or an argument and its store into a local, as the two cases leave them: a
@@ -1050,7 +1032,7 @@ dispatchOp:
 #define VM_TOP_COMPARE(name, kSource)                                                                 \
     VM_CASE(name) {                                                                                   \
         double l, r;                                                                                  \
-        if (callRecord - sp < 16 || !NumberKind(sp) || !TopOperand<kSource>(pc, slots, slotCount, &r) || \
+        if (callRecord - sp < 16 || !NumberKind(sp) || !SourceNumber<kSource>(pc, pc->a, slots, slotCount, &r) || \
             ((BranchCounter + 1) & 0xFFF) == 0)                                                       \
             VM_RUN_SINGLE();                                                                          \
         ++BranchCounter;                                                                              \
@@ -1060,10 +1042,10 @@ dispatchOp:
         pc = taken ? pc + pc->dest : pc + kTopCompareSpan;                                            \
         VM_DISPATCH();                                                                                \
     }
-    VM_TOP_COMPARE(kFastTopCompareLocal, kTopLocal)
-    VM_TOP_COMPARE(kFastTopCompareArg, kTopArgument)
-    VM_TOP_COMPARE(kFastTopCompareInt, kTopInt)
-    VM_TOP_COMPARE(kFastTopCompareReal, kTopReal)
+    VM_TOP_COMPARE(kFastTopCompareLocal, kSourceLocal)
+    VM_TOP_COMPARE(kFastTopCompareArg, kSourceArgument)
+    VM_TOP_COMPARE(kFastTopCompareInt, kSourceInt)
+    VM_TOP_COMPARE(kFastTopCompareReal, kSourceConst)
 #undef VM_TOP_COMPARE
     // set over two numbers on the stack (the right of `bytes`) and the bt/bf of the next record.
 #define VM_SET_BRANCH(name, Type, bytes, kRightValue)                                                 \
@@ -1077,9 +1059,7 @@ dispatchOp:
         std::memcpy(&right, sp, sizeof(Type));                                                        \
         std::memcpy(&l, sp + (bytes), 8);                                                             \
         sp += (bytes) + 16;                                                                           \
-        const VMFastOp* branch = pc + 1;                                                              \
-        const bool taken = VM_CompareWithMask(pc->mask, l - double(right), MathEpsilon) == (branch->mask != 0); \
-        pc = taken ? branch + branch->dest : branch + 1;                                              \
+        pc = TakeBranch(pc + 1, VM_CompareWithMask(pc->mask, l - double(right), MathEpsilon));       \
         VM_DISPATCH();                                                                                \
     }
     VM_SET_BRANCH(kFastSetVVBranch, double, 16, true)
@@ -1093,9 +1073,7 @@ dispatchOp:
         double d;
         std::memcpy(&d, sp, 8);
         sp += 16;
-        const VMFastOp* branch = pc + 1;
-        const bool taken = (d > 0.5) == (branch->mask != 0);
-        pc = taken ? branch + branch->dest : branch + 1;
+        pc = TakeBranch(pc + 1, d > 0.5);
         VM_DISPATCH();
     }
     VM_CASE(kFastPushIntValue) {
