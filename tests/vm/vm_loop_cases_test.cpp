@@ -7,6 +7,7 @@
 
 #include "core/console.h"
 #include "core/vm_buffer.h"
+#include "runner/variable_catalogue.h"
 #include "tests/vm/vm_fixture.h"
 #include "vm/vm_debug.h"
 #include "vm/vm_exec.h"
@@ -183,9 +184,13 @@ TEST_F(VMLoopCases, ArgumentsAndLongLoopsMatchTheHandlers) {
     // An argument moved into locals, one of them holding a text first.
     const char* moves = "push.s \"old\"\npop.v.s local.u\npush.v arg.0\npop.v.v local.t\npush.v arg.0\npop.v.v local.u\n"
                         "push.v arg.1\npop.v.v local.t\npush.l local.u\nret.v\n";
-    // Each operator over a value on top and an argument, as arguments are read by name too.
-    const char* operators = "push.v arg.0\npush.v arg.1\nadd.v.v\npush.v arg.0\nmul.v.v\npush.v arg.1\nsub.v.v\n"
-                            "push.v arg.1\ndiv.v.v\npush.v arg.0\nmod.v.v\npush.v arg.1\nrem.v.v\nret.v\n";
+    // Each operator over a value on top and an argument, read as push.v arg.n and as compilers
+    // write it, the built-in variable argumentN; a compare on one and a move of one into a local.
+    BuiltinVariable_RegisterAll();
+    const char* operators = "push.v arg.0\npush.v arg.1\nadd.v.v\npush.v arg.0\nmul.v.v\npush.b builtin.%argument1\nsub.v.v\n"
+                            "push.v arg.1\ndiv.v.v\npush.b builtin.%argument0\nmod.v.v\npush.v arg.1\nrem.v.v\n"
+                            "push.b builtin.%argument0\npop.v.v local.t\npush.l local.t\npush.b builtin.%argument1\n"
+                            "set.v.v lt\nbt less\npushi 1\nconv.i.v\nadd.v.v\nless:\nret.v\n";
     for (const Operand& a : kOperands) {
         SCOPED_TRACE(a.what);
         const std::string main = Fill(a.setA, "a") + "push.v local.a\ncall.i f 1\ncall.i show_debug_message 1\npopz.v\n";
@@ -193,7 +198,7 @@ TEST_F(VMLoopCases, ArgumentsAndLongLoopsMatchTheHandlers) {
         EXPECT_EQ(Run(codes, false), Run(codes, true));
         for (const char* b : {"push.d 2.5\nconv.d.v\n", "pushi 0\nconv.i.v\n", "push.l local.a\n"}) {
             const std::string pair = Fill(a.setA, "a") + b + "push.v local.a\ncall.i h 2\ncall.i show_debug_message 1\npopz.v\n";
-            const std::vector<vm_test::Code> both = {{"main", pair, 0, 8}, {"h", operators, 1}};
+            const std::vector<vm_test::Code> both = {{"main", pair, 0, 8}, {"h", operators, 1, 2}};
             EXPECT_EQ(Run(both, false), Run(both, true));
         }
         for (uint16_t slots : {uint16_t(0), uint16_t(4)}) {
