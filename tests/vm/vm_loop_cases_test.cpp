@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/game_header.h"
 #include "core/vm_buffer.h"
 #include "runner/variable_catalogue.h"
 #include "tests/vm/vm_fixture.h"
@@ -141,8 +142,9 @@ protected:
     }
 
     // What a run printed and the error it ended with, with the debug loop (handlers only) or the plain one.
-    std::vector<std::string> Run(const std::vector<vm_test::Code>& codes, bool handlersOnly) {
+    std::vector<std::string> Run(const std::vector<vm_test::Code>& codes, bool handlersOnly, bool scriptObjects = false) {
         game = FormWriter();
+        if (scriptObjects) game.header.infoFlags |= kHeaderFlagScriptObjects;
         Assemble(codes);
         EXPECT_TRUE(LoadGame());
         VM_DebugLoopOn = handlersOnly;
@@ -174,6 +176,39 @@ TEST_F(VMLoopCases, InPlaceCasesMatchTheHandlersOverOperandKinds) {
                 }
             }
         }
+    }
+}
+
+// With script objects on, the same fused runs over values and arguments give what the handlers give.
+TEST_F(VMLoopCases, FusedRunsMatchTheHandlersWithScriptObjects) {
+    BuiltinVariable_RegisterAll();
+    // One comparison kind and the operand kinds that take or leave the fused runs keep the table short.
+    std::vector<std::pair<std::string, std::string>> bodies = TopBodies();
+    for (const auto& body : CompareBodies())
+        if (body.first.rfind("set.v.v le", 0) == 0) bodies.push_back(body);
+    for (const auto& body : kBodies) {
+        const std::string name = body.first;
+        if (name.rfind("local moved", 0) == 0 || name.rfind("values moved", 0) == 0 || name.find("as a bool") != std::string::npos)
+            bodies.push_back(body);
+    }
+    const std::vector<Operand> operands = {kOperands[0], kOperands[1], kOperands[3], kOperands[4], kOperands[9], kOperands[10]};
+    for (const auto& [bodyName, body] : bodies) {
+        for (const Operand& a : operands) {
+            SCOPED_TRACE(bodyName + " with " + a.what);
+            const std::string text = Fill(a.setA, "a") + "push.d 1.5\npop.v.d local.b\n" + body +
+                                     "push.v local.c\ncall.i show_debug_message 1\npopz.v\n";
+            const std::vector<vm_test::Code> codes = {{"main", text, 0, 8}};
+            EXPECT_EQ(Run(codes, false, true), Run(codes, true, true));
+        }
+    }
+    const char* script = "push.b builtin.%argument0\npop.v.v local.t\npush.l local.t\npush.b builtin.%argument0\nmul.v.v\n"
+                         "push.v arg.0\nset.v.v gt\nbt more\npushi 1\nconv.i.v\nret.v\nmore:\npush.l local.t\nret.v\n";
+    for (const Operand& a : kOperands) {
+        SCOPED_TRACE(std::string("arguments with ") + a.what);
+        const std::string main = Fill(a.setA, "a") + "push.v local.a\ncall.i f 1\ncall.i show_debug_message 1\npopz.v\n";
+        // Twice: the first call prepares the script's block, the second enters it in place.
+        const std::vector<vm_test::Code> codes = {{"main", main + main, 0, 8}, {"f", script, 1, 2}};
+        EXPECT_EQ(Run(codes, false, true), Run(codes, true, true));
     }
 }
 
