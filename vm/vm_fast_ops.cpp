@@ -141,6 +141,13 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
                (uint32_t(VM_ReadInt32(operand)) & (kRefScalar | kRefScopeInField | kRefInstanceScope)) == kRefScopeInField) {
         op->a = SlotOf(operand);
         set(kFastPopGlobalElement);
+    } else if (handler == Pop && type == kVMTypeVariable &&
+               (VM_SecondType(word) == kVMTypeInt || VM_SecondType(word) == kVMTypeDouble) &&
+               VM_Field16(word) == kVMScopeLocal && VM_InstructionLength(word) >= 8 &&
+               (uint32_t(VM_ReadInt32(operand)) & (kRefScalar | kRefScopeInField | kRefInstanceScope)) == (kRefScalar | kRefScopeInField)) {
+        // pop.v.i / pop.v.d into a local: the typed item becomes a number there, as the handler takes it.
+        op->a = SlotOf(operand);
+        set(VM_SecondType(word) == kVMTypeInt ? kFastPopLocalInt : kFastPopLocalReal);
     } else if (handler == DoPopLocal) {
         const uint32_t ref = uint32_t(VM_ReadInt32(operand));
         op->a = SlotOf(operand);
@@ -360,6 +367,20 @@ void FuseMove(VMFastOp* ops, int32_t k, int32_t n) {
     first.span = 2;
 }
 
+// An int or real constant pushed and stored typed into a local (`pushi 0; pop.v.i local.i`): one case.
+void FuseStoreConst(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
+    if (k + 1 >= n) return;
+    VMFastOp& first = ops[k];
+    const int constant = ConstantType(first, words[k]);
+    const uint8_t next = ops[k + 1].single;
+    if (!(constant == kVMTypeInt && next == kFastPopLocalInt) && !(constant == kVMTypeDouble && next == kFastPopLocalReal)) return;
+    // The push's own constant stays for its case; b tells which half holds it.
+    first.b = constant == kVMTypeDouble ? 1 : 0;
+    first.dest = ops[k + 1].a;
+    first.op = kFastStoreConstLocal;
+    first.span = 2;
+}
+
 // local b[int(local index)] = local a: push.l a; push.l i; conv.v.i; pop.v.v b[].
 void FuseStore(VMFastOp* ops, int32_t k, int32_t n) {
     if (k + 3 >= n) return;
@@ -432,6 +453,7 @@ void VM_BuildFastOps(VMBuffer* buffer) {
         if (ops[k].op == ops[k].single) FuseTop(ops, words.data(), k, n);
         if (ops[k].op == ops[k].single) FuseMove(ops, k, n);
         if (ops[k].op == ops[k].single) FuseTopCompare(ops, words.data(), k, n);
+        if (ops[k].op == ops[k].single) FuseStoreConst(ops, words.data(), k, n);
     }
     // A step straight before a compare and branch runs both in one case; the compare's record
     // stays whole, since the case reads it and branches may reach it on its own.

@@ -66,6 +66,7 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(PushLocal)        /* push.l, push.v local: slot a */                                             \
     X(PushArgument)     /* push.v arg.a of this call */                                                \
     X(PopLocal)         /* pop.v.v local, scalar: slot a */                                            \
+    X(PopLocalInt) X(PopLocalReal) /* pop.v.i, pop.v.d local, scalar: slot a */                        \
     X(PushLocalElement) /* push.v local.a[] with the index on top */                                   \
     X(PushGlobalElement) /* push.v global.a[] with the index on top */                                 \
     X(PopLocalElement)  /* pop.v.v local.a[] */                                                        \
@@ -112,6 +113,7 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     VM_FAST_OPERATORS(X, TopLocal) VM_FAST_OPERATORS(X, TopArg) VM_FAST_OPERATORS(X, TopInt)          \
     VM_FAST_OPERATORS(X, TopReal)                                                                      \
     X(PushIntValue) X(PushRealValue) /* a constant push and its conversion to a value */               \
+    X(StoreConstLocal)  /* an int (b 0: c.i32) or real (b 1: c.real) pushed, stored typed in local dest */ \
     X(MoveLocal) X(MoveArgument) /* local a or argument a pushed, then popped into local dest */       \
     /* A number on top compared (by the set's mask) with local a, argument a, the int c.i32 or the  */  \
     /* real c.real pushed, then bt/bf (b: 1 for bt) to dest records on.                          */  \

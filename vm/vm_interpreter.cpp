@@ -271,6 +271,15 @@ inline const RValue* ArgumentNumberSlot(int32_t k) {
     return true;
 }
 
+// Whether a number may be stored over the slot in place: it holds no reference, or a text, which
+// is released here as the general store's assignment releases it.
+[[gnu::always_inline]] inline bool StoreNumberOver(RValue* slot) {
+    if (!RValue_NeedsFree(slot->kind)) return true;
+    if ((slot->kind & kKindMask) != kKindString) return false;
+    if (slot->str) SharedString::Release(slot->str);
+    return true;
+}
+
 [[gnu::always_inline]] inline bool NumberKind(const uint8_t* value) {
     const uint32_t kind = VM_ReadKind(value) & kKindMask;
     return kind == kKindNumber || kind == kKindBool;
@@ -577,6 +586,22 @@ dispatchOp:
         sp += 16;
         VM_NEXT();
     }
+    // pop.v.i and pop.v.d into a local: the item as the number the handler makes of it, over a slot
+    // that holds no reference or a text it releases; the stored value keeps no flags.
+#define VM_POP_TYPED(name, Type)                                                                      \
+    VM_CASE(name) {                                                                                   \
+        if (callRecord - sp < int64_t(sizeof(Type)) || uint32_t(pc->a) >= slotCount) goto toHandler;  \
+        RValue* slot = &slots[pc->a];                                                                 \
+        if (!StoreNumberOver(slot)) goto toHandler;                                                   \
+        Type item;                                                                                    \
+        std::memcpy(&item, sp, sizeof(Type));                                                         \
+        VM_WriteNumber(slot, double(item));                                                           \
+        sp += sizeof(Type);                                                                           \
+        VM_NEXT();                                                                                    \
+    }
+    VM_POP_TYPED(kFastPopLocalInt, int32_t)
+    VM_POP_TYPED(kFastPopLocalReal, double)
+#undef VM_POP_TYPED
     VM_CASE(kFastPushLocalElement) {
         if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < 4) goto toHandler;
         int32_t column;
@@ -1087,6 +1112,13 @@ dispatchOp:
         if (__builtin_expect(sp < stackLimit, 0)) VM_RUN_SINGLE();
         sp -= 16;
         VM_WriteNumber(sp, pc->c.real);
+        pc += 2;
+        VM_DISPATCH();
+    }
+    VM_CASE(kFastStoreConstLocal) {
+        // The push and the typed store of it, without the push's room: nothing stays on the stack.
+        if (uint32_t(pc->dest) >= slotCount || !StoreNumberOver(&slots[pc->dest])) VM_RUN_SINGLE();
+        VM_WriteNumber(&slots[pc->dest], pc->b ? pc->c.real : double(pc->c.i32));
         pc += 2;
         VM_DISPATCH();
     }

@@ -86,6 +86,13 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                         "set.i.v lt\nbt yes\npush.s \"no\"\npop.v.s local.c\nyes:\n"},
     {"typed pairs one at a time", "push.l local.a\ndup.v 0\npopz.v\npush.d 1.5\nadd.d.v\npush.d 2\npush.l local.b\nmul.v.d\n"
                                   "sub.v.v\npush.i 4\npush.d 0.5\nadd.d.i\nconv.d.v\nadd.v.v\npop.v.v local.c\n"},
+    // Typed stores over what a and b hold: constants and computed items; c keeps a's old value.
+    {"typed stores over the locals", "push.l local.a\npop.v.v local.c\npushi 7\npop.v.i local.a\npush.d 2.5\npop.v.d local.b\n"
+                                     "push.l local.a\npush.l local.b\nadd.v.v\ncall.i show_debug_message 1\npopz.v\n"},
+    {"typed stores of computed items", "push.l local.a\npop.v.v local.c\npush.l local.b\nconv.v.i\npop.v.i local.a\n"
+                                       "push.l local.b\nconv.v.d\npop.v.d local.b\npush.l local.a\npush.l local.b\nadd.v.v\n"
+                                       "call.i show_debug_message 1\npopz.v\npush.d -0.0\npop.v.d local.a\npush.l local.a\n"
+                                       "call.i show_debug_message 1\npopz.v\n"},
     {"local moved to a local", "push.l local.a\npop.v.v local.c\n"},
     {"local moved over a local", "push.v local.a\npop.v.v local.b\npush.l local.b\npop.v.v local.c\n"},
     {"a value discarded", "push.l local.a\npopz.v\npush.v local.b\npopz.v\npush.l local.b\npop.v.v local.c\n"},
