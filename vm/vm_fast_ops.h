@@ -1,6 +1,7 @@
 // vm/vm_fast_ops.h: the frameless common cases of the hottest handlers, shared by the handlers and the fetch loop, and the loop's pre-decoded instruction records.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -170,19 +171,25 @@ static_assert(sizeof(VMFastOp) == 32, "two records a cache line");
 // neither destroyed nor deactivated. Anything else (no cell yet, an object base of another kind,
 // ids naming objects or nothing) is the general handler's, which makes cells and reports.
 
-inline RValue* VM_LiveFieldCell(VxObjectBase* object, int32_t k) {
-    if (!object || object->objectKind != kObjectKindInstance || object->slotCount == 0) return nullptr;
-    const auto* instance = static_cast<const CInstance*>(object);
-    if (instance->markedDestroyed || instance->deactivated) return nullptr;
-    if (object->slots) return k < object->slotCapacity ? &object->slots[k] : nullptr;
-    if (!object->varMap) return nullptr;
-    RValue** found = object->varMap->Find(k);
+// An instance keeps its variables in map cells only (its constructor makes no slot array and
+// GetSlot never adds one), so the object-base kind and the slot array need no test here.
+inline RValue* VM_InstanceFieldCell(const CInstance* instance, int32_t k) {
+    if (!instance) return nullptr;
+    assert(!instance->slots && instance->objectKind == kObjectKindInstance);
+    const OpenHashMap_Int<RValue*>* map = instance->varMap;
+    if ((instance->slotCount == 0) | instance->markedDestroyed | instance->deactivated || !map) return nullptr;
+    RValue* const* found = map->Find(k);
     return found ? *found : nullptr;
+}
+
+inline RValue* VM_LiveFieldCell(VxObjectBase* object, int32_t k) {
+    if (!object || object->objectKind != kObjectKindInstance) return nullptr;
+    return VM_InstanceFieldCell(static_cast<const CInstance*>(object), k);
 }
 
 // An id names an instance from 100000 up; below it names objects, all, noone and the other scopes.
 inline RValue* VM_IdFieldCell(int32_t id, int32_t k) {
-    return id >= kInstanceIdBase ? VM_LiveFieldCell(Instance_FindById(id), k) : nullptr;
+    return id >= kInstanceIdBase ? VM_InstanceFieldCell(Instance_FindById(id), k) : nullptr;
 }
 
 // The store of pop.v.v into a field: a number, bool or text over a cell that holds no reference or
