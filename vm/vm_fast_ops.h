@@ -187,9 +187,46 @@ inline RValue* VM_LiveFieldCell(VxObjectBase* object, int32_t k) {
     return VM_InstanceFieldCell(static_cast<const CInstance*>(object), k);
 }
 
+// The cells the id forms found last, by id and slot. An entry holds while no node has left the id
+// map and no instance's cells have gone (the sum of the two counts, each only raised, is unchanged):
+// the id then names the same instance, and its cell is still the one its map holds, since a map's
+// growth moves entries, never the cells they point to. What an instance's flags say is read again
+// each time; its slot count falls to 0 only as its cells go.
+struct VMFieldMemo {
+    int32_t id;  // 0 in an unused entry: ids below 100000 never reach the memo
+    int32_t slot;
+    uint64_t epoch;
+    CInstance* instance;
+    RValue* cell;
+};
+constexpr int32_t kVMFieldMemoCount = 256;
+inline VMFieldMemo VM_FieldMemos[kVMFieldMemoCount];
+
+inline uint64_t VM_FieldMemoEpoch() { return InstanceIdHash.removals + InstanceCellReleases; }
+// Consecutive ids and the first eight slots of each get entries of their own.
+inline VMFieldMemo& VM_FieldMemoFor(int32_t id, int32_t k) {
+    return VM_FieldMemos[(uint32_t(id) * 8u + uint32_t(k)) & uint32_t(kVMFieldMemoCount - 1)];
+}
+
+// The walk behind a missed memo entry, which it then fills.
+[[gnu::noinline]] inline RValue* VM_IdFieldCellWalk(int32_t id, int32_t k, VMFieldMemo* memo, uint64_t epoch) {
+    CInstance* instance = Instance_FindById(id);
+    RValue* cell = VM_InstanceFieldCell(instance, k);
+    if (cell) *memo = {id, k, epoch, instance, cell};
+    return cell;
+}
+
 // An id names an instance from 100000 up; below it names objects, all, noone and the other scopes.
 inline RValue* VM_IdFieldCell(int32_t id, int32_t k) {
-    return id >= kInstanceIdBase ? VM_InstanceFieldCell(Instance_FindById(id), k) : nullptr;
+    if (id < kInstanceIdBase) return nullptr;
+    VMFieldMemo& memo = VM_FieldMemoFor(id, k);
+    const uint64_t epoch = VM_FieldMemoEpoch();
+    if (memo.id == id && memo.slot == k && memo.epoch == epoch) {
+        assert(memo.instance->markedDestroyed || memo.instance->deactivated ||
+               (memo.instance->slotCount != 0 && memo.cell == VM_InstanceFieldCell(memo.instance, k)));
+        return (memo.instance->markedDestroyed | memo.instance->deactivated) ? nullptr : memo.cell;
+    }
+    return VM_IdFieldCellWalk(id, k, &memo, epoch);
 }
 
 // The store of pop.v.v into a field: a number, bool or text over a cell that holds no reference or
