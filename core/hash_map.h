@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "core/memory_manager.h"
@@ -22,18 +23,16 @@ constexpr int32_t kHashZeroStandIn = 0x7FFFFFFF;
 
 inline int32_t OpenHashMap_StoredHash(uint32_t h) {
     h &= 0x7FFFFFFFu;
-    return h ? int32_t(h) : kHashZeroStandIn;
+    return __builtin_expect(h != 0, 1) ? int32_t(h) : kHashZeroStandIn;
 }
 
 struct IntKey {
-    static constexpr bool kCheapEqual = true;  // comparing a key costs less than a branch
     static int32_t Hash(int32_t key) { return OpenHashMap_StoredHash(uint32_t(key) + 1u); }
     static bool Equal(int32_t a, int32_t b) { return a == b; }
 };
 
 // The map stores the caller's text pointer; the caller keeps the text alive while it is a key.
 struct TextKey {
-    static constexpr bool kCheapEqual = false;
     static int32_t Hash(const char* key) { return OpenHashMap_StoredHash(String_HashText(key)); }
     static bool Equal(const char* a, const char* b) { return a == b || String_Equal(a, b); }
 };
@@ -43,10 +42,12 @@ struct TextKey {
 template <typename Key, typename Value, typename Traits>
 class OpenHashMap {
 public:
+    // The hash sits right after the key: an integer key and its hash are then one 8-byte word, so
+    // a probe compares both at once.
     struct Entry {
         Key key;
-        Value value;
         int32_t hash;  // 0: empty; a used entry's hash is positive
+        Value value;
     };
 
     int32_t capacity = 0;  // a power of two
@@ -80,30 +81,11 @@ public:
         threshold = 0;
     }
 
-    // Slot of the key, or -1. Robin Hood order lets a miss stop at the first resident that sits
-    // closer to its home slot than the key would.
+    // Slot of the key, or -1.
     int32_t FindIndex(Key key) const {
-        if (!entries) return -1;
-        const int32_t h = Traits::Hash(key);
-        int32_t i = h & mask;
-        if constexpr (Traits::kCheapEqual) {
-            // Most keys sit in their home slot or the next one: test both without branching on
-            // which. Robin Hood order makes this agree with the probe below (a key one slot from
-            // home means the home slot is in use).
-            const int32_t i1 = (i + 1) & mask;
-            const bool at0 = (entries[i].hash == h) & Traits::Equal(entries[i].key, key);
-            const bool at1 = (entries[i1].hash == h) & Traits::Equal(entries[i1].key, key);
-            if (at0 | at1) return at0 ? i : i1;
-        }
-        for (int32_t d = 0;; ++d) {
-            const Entry& e = entries[i];
-            if (e.hash == 0) return -1;
-            if (e.hash == h && Traits::Equal(e.key, key)) return i;
-            if (d > ((capacity + i - (e.hash & mask)) & mask)) return -1;
-            i = (i + 1) & mask;
-        }
+        const Entry* e = FindEntry(key);
+        return e ? int32_t(e - entries) : -1;
     }
-
     // Text maps compare the texts in FindIndex already; the name stays for the callers that ask
     // for the exact match by name.
     int32_t FindIndexExact(Key key) const
@@ -113,15 +95,19 @@ public:
     }
 
     Value* Find(Key key) {
-        int32_t i = FindIndex(key);
-        return i < 0 ? nullptr : &entries[i].value;
+        const Entry* e = FindEntry(key);
+        return e ? &const_cast<Entry*>(e)->value : nullptr;
+    }
+    const Value* Find(Key key) const {
+        const Entry* e = FindEntry(key);
+        return e ? &e->value : nullptr;
     }
 
     // An equal key already present keeps its stored key and gets the new value.
     void Insert(Key key, Value value) {
         assert(entries && "OpenHashMap::Insert before Init");
         if (threshold < count) Grow();
-        Place(Entry{key, value, Traits::Hash(key)});
+        Place(Entry{key, Traits::Hash(key), value});
     }
 
     // Value and key of the n-th used entry in slot order (n from 0), or null.
@@ -167,6 +153,46 @@ public:
     }
 
 private:
+    // The used entry holding the key, or null.
+    const Entry* FindEntry(Key key) const {
+        if (!entries) return nullptr;
+        const int32_t h = Traits::Hash(key);
+        const uint32_t i = uint32_t(h & mask);
+        if constexpr (std::is_same_v<Traits, IntKey>) {
+            // Most keys sit in their home slot or the next one. Robin Hood order makes these two
+            // tests agree with the probe (a key one slot from home means the home slot is in use),
+            // and an empty entry's word (hash 0) matches no key's.
+            static_assert(offsetof(Entry, key) == 0 && offsetof(Entry, hash) == 4, "key and hash make one word");
+            const uint64_t want = uint64_t(uint32_t(key)) | uint64_t(uint32_t(h)) << 32;
+            if (KeyHashWord(entries[i]) == want) return &entries[i];
+            const uint32_t i1 = (i + 1) & uint32_t(mask);
+            if (KeyHashWord(entries[i1]) == want) return &entries[i1];
+            return ProbeOutOfLine(key, h, int32_t(i));
+        } else {
+            return Probe(key, h, int32_t(i));
+        }
+    }
+
+    static uint64_t KeyHashWord(const Entry& e) {
+        uint64_t word;
+        std::memcpy(&word, &e, 8);
+        return word;
+    }
+
+    // Robin Hood order lets a miss stop at the first resident that sits closer to its home slot
+    // than the key would.
+    const Entry* Probe(Key key, int32_t h, int32_t i) const {
+        for (int32_t d = 0;; ++d) {
+            const Entry& e = entries[i];
+            if (e.hash == 0) return nullptr;
+            if (e.hash == h && Traits::Equal(e.key, key)) return &e;
+            if (d > ((capacity + i - (e.hash & mask)) & mask)) return nullptr;
+            i = (i + 1) & mask;
+        }
+    }
+    // Kept out of the callers' hot code: integer keys rarely sit past the two slots tested inline.
+    [[gnu::noinline]] const Entry* ProbeOutOfLine(Key key, int32_t h, int32_t i) const { return Probe(key, h, i); }
+
     void Grow() {
         Entry* old = entries;
         const int32_t oldCapacity = capacity;

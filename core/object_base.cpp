@@ -16,6 +16,7 @@
 
 ObjectTableData GlobalObjectTable = {nullptr, 0, 0, 0, 0, true};
 VxObjectBase* GlobalScriptObject = nullptr;
+uint64_t InstanceCellReleases = 0;
 GCMarkState GCMark = {0, false, 0x7FFFFFFF, nullptr, 0};
 
 namespace {
@@ -107,6 +108,7 @@ void VxObjectBase::FreeValues() {
     slotCapacity = 0;
     slotCount = 0;
     if (varMap) {
+        if (objectKind == kObjectKindInstance) ++InstanceCellReleases;
         int32_t cursor = -1;
         while (RValue** cell = varMap->Next(&cursor, nullptr)) {
             ReleaseToUndefined(*cell);
@@ -191,6 +193,7 @@ void VxObjectBase::CopyPropertiesFrom(const VxObjectBase& other) {
     if (!other.varMap) return;
     // The old cells are released, not dropped: a map left behind would keep its values for ever.
     if (varMap) {
+        if (objectKind == kObjectKindInstance) ++InstanceCellReleases;
         int32_t cursor = -1;
         while (RValue** cell = varMap->Next(&cursor, nullptr)) {
             ReleaseToUndefined(*cell);

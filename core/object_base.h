@@ -118,8 +118,15 @@ public:
     DeleteHook deleteProperty = nullptr;
     DefineOwnPropertyHook defineOwnProperty = nullptr;
     uint32_t defaultKind;                 // kind of slots and cells made for this object
-    OpenHashMap_Int<RValue*>* varMap = nullptr;  // owned; cells come from the value-cell pool
+    // Owned; cells come from the value-cell pool. A cell leaves only with the whole map (FreeValues,
+    // CopyPropertiesFrom), which raises InstanceCellReleases for an instance; the map's growth
+    // moves its entries but no cell.
+    OpenHashMap_Int<RValue*>* varMap = nullptr;
 };
+
+// Raised each time an instance's variable cells go: a cell of an instance found while it is
+// unchanged (and the instance has not left the id map) is still that instance's.
+extern uint64_t InstanceCellReleases;
 
 inline bool Object_IsRetired(const VxObjectBase* object) { return (object->flags & kObjectFlagRetired) != 0; }
 

@@ -1,6 +1,7 @@
 // vm/vm_fast_ops.h: the frameless common cases of the hottest handlers, shared by the handlers and the fetch loop, and the loop's pre-decoded instruction records.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -172,19 +173,62 @@ static_assert(sizeof(VMFastOp) == 32, "two records a cache line");
 // neither destroyed nor deactivated. Anything else (no cell yet, an object base of another kind,
 // ids naming objects or nothing) is the general handler's, which makes cells and reports.
 
-inline RValue* VM_LiveFieldCell(VxObjectBase* object, int32_t k) {
-    if (!object || object->objectKind != kObjectKindInstance || object->slotCount == 0) return nullptr;
-    const auto* instance = static_cast<const CInstance*>(object);
-    if (instance->markedDestroyed || instance->deactivated) return nullptr;
-    if (object->slots) return k < object->slotCapacity ? &object->slots[k] : nullptr;
-    if (!object->varMap) return nullptr;
-    RValue** found = object->varMap->Find(k);
+// An instance keeps its variables in map cells only (its constructor makes no slot array and
+// GetSlot never adds one), so the object-base kind and the slot array need no test here.
+inline RValue* VM_InstanceFieldCell(const CInstance* instance, int32_t k) {
+    if (!instance) return nullptr;
+    assert(!instance->slots && instance->objectKind == kObjectKindInstance);
+    const OpenHashMap_Int<RValue*>* map = instance->varMap;
+    if ((instance->slotCount == 0) | instance->markedDestroyed | instance->deactivated || !map) return nullptr;
+    RValue* const* found = map->Find(k);
     return found ? *found : nullptr;
+}
+
+inline RValue* VM_LiveFieldCell(VxObjectBase* object, int32_t k) {
+    if (!object || object->objectKind != kObjectKindInstance) return nullptr;
+    return VM_InstanceFieldCell(static_cast<const CInstance*>(object), k);
+}
+
+// The cells the id forms found last, by id and slot. An entry holds while no node has left the id
+// map and no instance's cells have gone (the sum of the two counts, each only raised, is unchanged):
+// the id then names the same instance, and its cell is still the one its map holds, since a map's
+// growth moves entries, never the cells they point to. What an instance's flags say is read again
+// each time; its slot count falls to 0 only as its cells go.
+struct VMFieldMemo {
+    int32_t id;  // 0 in an unused entry: ids below 100000 never reach the memo
+    int32_t slot;
+    uint64_t epoch;
+    CInstance* instance;
+    RValue* cell;
+};
+constexpr int32_t kVMFieldMemoCount = 256;
+inline VMFieldMemo VM_FieldMemos[kVMFieldMemoCount];
+
+inline uint64_t VM_FieldMemoEpoch() { return InstanceIdHash.removals + InstanceCellReleases; }
+// Consecutive ids and the first eight slots of each get entries of their own.
+inline VMFieldMemo& VM_FieldMemoFor(int32_t id, int32_t k) {
+    return VM_FieldMemos[(uint32_t(id) * 8u + uint32_t(k)) & uint32_t(kVMFieldMemoCount - 1)];
+}
+
+// The walk behind a missed memo entry, which it then fills.
+[[gnu::noinline]] inline RValue* VM_IdFieldCellWalk(int32_t id, int32_t k, VMFieldMemo* memo, uint64_t epoch) {
+    CInstance* instance = Instance_FindById(id);
+    RValue* cell = VM_InstanceFieldCell(instance, k);
+    if (cell) *memo = {id, k, epoch, instance, cell};
+    return cell;
 }
 
 // An id names an instance from 100000 up; below it names objects, all, noone and the other scopes.
 inline RValue* VM_IdFieldCell(int32_t id, int32_t k) {
-    return id >= kInstanceIdBase ? VM_LiveFieldCell(Instance_FindById(id), k) : nullptr;
+    if (id < kInstanceIdBase) return nullptr;
+    VMFieldMemo& memo = VM_FieldMemoFor(id, k);
+    const uint64_t epoch = VM_FieldMemoEpoch();
+    if (memo.id == id && memo.slot == k && memo.epoch == epoch) {
+        assert(memo.instance->markedDestroyed || memo.instance->deactivated ||
+               (memo.instance->slotCount != 0 && memo.cell == VM_InstanceFieldCell(memo.instance, k)));
+        return (memo.instance->markedDestroyed | memo.instance->deactivated) ? nullptr : memo.cell;
+    }
+    return VM_IdFieldCellWalk(id, k, &memo, epoch);
 }
 
 // The store of pop.v.v into a field: a number, bool or text over a cell that holds no reference or

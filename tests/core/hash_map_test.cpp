@@ -72,6 +72,35 @@ TEST(OpenHashMap, IntegerKeysWithSharedOrZeroHashStayApart) {
     }
 }
 
+// Integer keys are found in their home slot or the next without the probe, and by the probe past
+// them; the last slot's next is slot 0. Keys k with (k + 1) mod 8 == 7 share home slot 7.
+TEST(OpenHashMap, IntegerKeysAtAndPastTheirHomeSlotAcrossTheEnd) {
+    OpenHashMap_Int<int32_t> map;
+    map.Init(8);
+    const int32_t keys[] = {6, 14, 22, 30};
+    for (int32_t i = 0; i < 4; ++i) map.Insert(keys[i], i);
+    ASSERT_EQ(map.capacity, 8);
+    const int32_t slots[] = {7, 0, 1, 2};
+    for (int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(keys[i]);
+        EXPECT_EQ(map.FindIndex(keys[i]), slots[i]);
+        ASSERT_NE(map.Find(keys[i]), nullptr);
+        EXPECT_EQ(*map.Find(keys[i]), i);
+    }
+    // Absent keys: one homed where the others are, one whose home holds a key of another home, and
+    // the key 0 and -1, which an empty entry (key 0, hash 0) and the zero-hash stand-in must not match.
+    for (int32_t absent : {38, -1, 0, int32_t(6u + 0x80000000u)}) {
+        SCOPED_TRACE(absent);
+        EXPECT_EQ(map.FindIndex(absent), -1);
+        EXPECT_EQ(map.Find(absent), nullptr);
+    }
+    map.RemoveAt(map.FindIndex(6));  // 14 and 22 shift back toward home
+    EXPECT_EQ(map.FindIndex(14), 7);
+    EXPECT_EQ(map.FindIndex(22), 0);
+    EXPECT_EQ(map.FindIndex(30), 1);
+    EXPECT_EQ(map.FindIndex(6), -1);
+}
+
 // Two texts whose 31-bit hashes are equal, found by brute force over "n0", "n1", ...
 std::pair<std::string, std::string> CollidingTexts() {
     std::unordered_map<int32_t, int> seen;

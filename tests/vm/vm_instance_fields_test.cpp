@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,134 @@ TEST_F(VMInstanceFields, ReadsAndWritesMatchTheHandlers) {
                     EXPECT_EQ(Run(body, scriptObjects, start, condition, form.subjectIsOther, false), handlers);
                 }
             }
+        }
+    }
+}
+
+// ---- What the id forms keep between runs ------------------------------------------------------------
+// The subject lives in storage of the test's own, so another instance can be made at its address.
+struct Scene {
+    alignas(CInstance) unsigned char storage[sizeof(CInstance)];
+    CInstance* subject = nullptr;
+    std::unique_ptr<CInstance> bystander;
+    std::unique_ptr<CInstance> successor;  // one that takes the subject's id while the subject lives on
+    int32_t hp = 0;  // the slots of the fields the body reads
+    int32_t mp = 0;
+
+    // mp first, then `spares` more variables, then hp: a made-again subject's spares take the cells its
+    // former self freed, so hp's cell is a new one.
+    void Make(double hpValue, int32_t spares) {
+        subject = new (storage) CInstance(0.0f, 0.0f, kSubject, 0, true);
+        RValue_AssignReal(subject->GetSlot(mp), 9.0);
+        for (int32_t n = 0; n < spares; ++n) RValue_AssignReal(subject->GetSlot(hp + 100 + n), 1.0);
+        RValue_AssignReal(subject->GetSlot(hp), hpValue);
+    }
+    void MakeAgain() {
+        const void* before = subject;
+        const RValue* oldCell = *subject->varMap->Find(hp);
+        Unmake();
+        Make(4.5, 2);
+        EXPECT_EQ(static_cast<const void*>(subject), before);
+        EXPECT_NE(*subject->varMap->Find(hp), oldCell);
+    }
+    void Unmake() {
+        subject->~CInstance();
+        subject = nullptr;
+    }
+};
+
+// What happens between two runs of one body, after the first run's accesses were kept.
+struct Between {
+    const char* what;
+    void (*apply)(Scene* scene);
+};
+const Between kBetweens[] = {
+    {"nothing", [](Scene*) {}},
+    {"another field added", [](Scene* s) { RValue_AssignReal(s->subject->GetSlot(s->hp + 200), 3.0); }},
+    {"fields added until the map grew twice", [](Scene* s) {
+         const int32_t before = s->subject->varMap->capacity;
+         for (int32_t n = 200; n < 224; ++n) RValue_AssignReal(s->subject->GetSlot(s->hp + n), double(n));
+         EXPECT_GE(s->subject->varMap->capacity, before * 4);
+     }},
+    {"destroyed", [](Scene* s) { s->subject->markedDestroyed = true; }},
+    {"deactivated", [](Scene* s) { s->subject->deactivated = true; }},
+    {"its variables replaced by copies of another's", [](Scene* s) { s->subject->CopyPropertiesFrom(*s->bystander); }},
+    {"freed and another made at its address with its id", [](Scene* s) {
+         InstanceIdMap_Delete(kSubject);
+         s->MakeAgain();
+         InstanceIdMap_Insert(s->subject);
+     }},
+    // The id map's node then names the new instance without ever having left the map.
+    {"freed and another made at its address, the id map untouched", [](Scene* s) { s->MakeAgain(); }},
+    {"another instance left the id map", [](Scene*) { InstanceIdMap_Delete(kBystander); }},
+    {"left the id map, its cells kept, and another took its id", [](Scene* s) {
+         InstanceIdMap_Delete(kSubject);
+         s->successor = std::make_unique<CInstance>(0.0f, 0.0f, kSubject, 0, false);
+         RValue_AssignReal(s->successor->GetSlot(s->hp), 6.5);
+         RValue_AssignReal(s->successor->GetSlot(s->mp), 8.5);
+         InstanceIdMap_Insert(s->successor.get());
+     }},
+};
+
+class VMInstanceFieldsKept : public VMInstanceFields {
+protected:
+    // The lines of two runs of `body` with `between` applied after the first, and the subject's
+    // field after them, with the handlers alone or the plain loop.
+    std::vector<std::string> RunTwice(const std::string& body, const Between& between, bool subjectIsOther, bool handlersOnly) {
+        game = FormWriter();
+        FormObject thing;
+        thing.name = "thing";
+        game.objects = {thing};
+        BuiltinVariable_RegisterAll();
+        Assemble({{"main", body, 0, 4}, {"get", kGet, 1}, {"put", kPut, 2}});
+        EXPECT_TRUE(LoadGame());
+        auto scene = std::make_unique<Scene>();
+        scene->hp = Variable_ResolveName("hp", 1) - kUserVariableIdBase;
+        scene->mp = Variable_ResolveName("mp", 1) - kUserVariableIdBase;
+        scene->Make(2.5, 0);
+        scene->bystander = std::make_unique<CInstance>(0.0f, 0.0f, kBystander, 0, false);
+        RValue_SetString(scene->bystander->GetSlot(scene->hp), "copied");
+        InstanceIdMap_Insert(scene->subject);
+        InstanceIdMap_Insert(scene->bystander.get());
+
+        VM_DebugLoopOn = handlersOnly;
+        ClearLog();
+        CCode program(0, 0);
+        for (int run = 0; run < 2; ++run) {
+            if (run == 1) between.apply(scene.get());
+            CInstance* self = subjectIsOther ? scene->bystander.get() : scene->subject;
+            CInstance* other = subjectIsOther ? scene->subject : scene->bystander.get();
+            Code_Execute(self, other, &program, nullptr, 0);
+        }
+        VM_DebugLoopOn = false;
+        std::vector<std::string> seen = LogLines();
+        seen.push_back("error: " + LastError());
+        RValue* const* cell = scene->subject->varMap ? scene->subject->varMap->Find(scene->hp) : nullptr;
+        seen.push_back("hp: " + (cell ? Text(**cell) : std::string("no cell")));
+
+        InstanceIdMap_Delete(kSubject);
+        InstanceIdMap_Delete(kBystander);
+        scene->Unmake();
+        scene->bystander.reset();
+        scene->successor.reset();
+        Error_ResetState();
+        Script_ClearTable();
+        return seen;
+    }
+};
+
+// Each form reads two fields, writes a number into one and reads both again, in both runs; whatever
+// happened to the subject in between, the plain loop agrees with the handlers.
+TEST_F(VMInstanceFieldsKept, ChangesBetweenRunsMatchTheHandlers) {
+    const std::string show = "call.i show_debug_message 1\npopz.v\n";
+    for (const Form& form : kForms) {
+        std::string body = "push.i 100001\nconv.i.v\npop.v.v local.who\n";
+        const std::string readBoth = Fill(form.read, "hp") + show + "push.i 100001\npush.v stack.mp\n" + show;
+        body += readBoth + "pushi 7\nconv.i.v\n" + Fill(form.write, "hp") + readBoth;
+        for (const Between& between : kBetweens) {
+            SCOPED_TRACE(std::string(form.what) + ", " + between.what);
+            const std::vector<std::string> handlers = RunTwice(body, between, form.subjectIsOther, true);
+            EXPECT_EQ(RunTwice(body, between, form.subjectIsOther, false), handlers);
         }
     }
 }
