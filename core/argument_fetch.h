@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/rvalue.h"
 #include "core/value_convert.h"
@@ -34,7 +37,18 @@ double Argument_GetRealSlow(const RValue* args, int index);
 
 inline int32_t Argument_GetInt32(const RValue* args, int index) {
     const RValue& v = args[index];
-    if (v.Kind() == kKindNumber) return std::isfinite(v.real) ? Real_TruncToInt32(v.real) : 0;
+    if (v.Kind() == kKindNumber) {
+        const double d = v.real;
+#if defined(__SSE2__)
+        // One truncation to 64 bits: a NaN or a real past 2^63 gives the out-of-range answer, so
+        // every real that truncates into 32 bits, and only such a real, passes the test.
+        const int64_t t = _mm_cvttsd_si64(_mm_set_sd(d));
+        if (t == int64_t(int32_t(t))) return int32_t(t);
+#else
+        if (d > -2147483649.0 && d < 2147483648.0) return int32_t(d);
+#endif
+        return std::isfinite(d) ? INT32_MIN : 0;
+    }
     return Argument_GetInt32Slow(args, index);
 }
 

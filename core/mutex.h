@@ -29,22 +29,32 @@ public:
     void Init(const char* name);
     // Recursive: the owning thread may enter again and leaves once per entry. Always true.
     bool Lock() {
+        LockTelling();
+        return true;
+    }
+    void Unlock() { UnlockAs(favoured == Mutex_ThreadTag()); }
+    // Lock, telling whether the caller is the favoured thread; UnlockAs leaves with that answer, so
+    // a scope that holds the lock asks for its thread once. A thread is favoured or not for the
+    // lock's whole life, so the answer holds until the matching leave.
+    bool LockTelling() {
         assert(section && "Mutex used before Init");
         if (!favoured) {
             SystemLock_Enter(section);
-        } else if (favoured == Mutex_ThreadTag()) {
-            FavouredLock();
-        } else {
-            OtherLock();
+            return false;
         }
-        return true;
+        if (favoured == Mutex_ThreadTag()) {
+            FavouredLock();
+            return true;
+        }
+        OtherLock();
+        return false;
     }
-    void Unlock() {
+    void UnlockAs(bool favouredThread) {
         assert(section && "Mutex used before Init");
-        if (!favoured) {
-            SystemLock_Leave(section);
-        } else if (favoured == Mutex_ThreadTag()) {
+        if (favouredThread) {
             FavouredUnlock();
+        } else if (!favoured) {
+            SystemLock_Leave(section);
         } else {
             OtherUnlock();
         }
@@ -65,16 +75,18 @@ private:
     // waits for it to drop before it takes the section. The favoured thread backs off to the section
     // whenever an other thread is in or waiting.
     const void* favoured = nullptr;
+    // The favoured thread's entries without the section; other threads only ask whether it is 0.
     std::atomic<uint32_t> favouredInside{0};
     std::atomic<uint32_t> othersIn{0};  // other threads between their entry and their exit
-    int32_t favouredDepth = 0;          // the favoured thread's entries without the section
     int32_t favouredSectionDepth = 0;   // its entries while it holds the section
     std::atomic<const void*> sectionOwner{nullptr};  // the other thread holding the section
     int32_t sectionDepth = 0;                         // that thread's entries
 
     void FavouredLock() {
-        if (favouredDepth > 0) {
-            ++favouredDepth;
+        // Only this thread writes the count, so a plain read and write of it suffice.
+        const uint32_t depth = favouredInside.load(std::memory_order_relaxed);
+        if (depth != 0) {
+            favouredInside.store(depth + 1, std::memory_order_relaxed);
             return;
         }
         if (favouredSectionDepth > 0) {
@@ -85,21 +97,19 @@ private:
         // Only the compiler is kept from moving the check above the flag: the processor's side is
         // the barrier the other thread runs.
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (othersIn.load(std::memory_order_acquire) == 0) {
-            favouredDepth = 1;
-            return;
-        }
+        if (othersIn.load(std::memory_order_acquire) == 0) return;
         FavouredBackOff();
     }
     void FavouredUnlock() {
-        if (favouredDepth > 0) {
-            if (--favouredDepth == 0) {
-                favouredInside.store(0, std::memory_order_release);
-                if (othersIn.load(std::memory_order_relaxed) != 0) favouredInside.notify_all();
-            }
-            return;
+        const uint32_t depth = favouredInside.load(std::memory_order_relaxed);
+        if (depth > 1) {
+            favouredInside.store(depth - 1, std::memory_order_relaxed);
+        } else if (depth == 1) {
+            favouredInside.store(0, std::memory_order_release);
+            if (othersIn.load(std::memory_order_relaxed) != 0) favouredInside.notify_all();
+        } else if (--favouredSectionDepth == 0) {
+            SystemLock_Leave(section);
         }
-        if (--favouredSectionDepth == 0) SystemLock_Leave(section);
     }
     void FavouredBackOff();
     void OtherLock();
@@ -109,11 +119,12 @@ private:
 // Holds a Mutex for one scope.
 class MutexGuard {
 public:
-    explicit MutexGuard(Mutex& m) : mutex(m) { mutex.Lock(); }
-    ~MutexGuard() { mutex.Unlock(); }
+    explicit MutexGuard(Mutex& m) : mutex(m), favouredThread(m.LockTelling()) {}
+    ~MutexGuard() { mutex.UnlockAs(favouredThread); }
     MutexGuard(const MutexGuard&) = delete;
     MutexGuard& operator=(const MutexGuard&) = delete;
 
 private:
     Mutex& mutex;
+    const bool favouredThread;
 };

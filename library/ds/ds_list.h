@@ -15,8 +15,14 @@ public:
 
     void Add(const RValue* value) {
         if (count >= capacity && !GrowForAdd()) return;
-        items[count++].CopyFrom(*value);
+        RValue& slot = items[count++];
+        if (value->kind == kKindNumber) {
+            slot = *value;  // a plain real: the copy is its 16 bytes
+        } else {
+            slot.CopyFrom(*value);
+        }
     }
+
     // 0 <= index <= count, else nothing.
     void Insert(int32_t index, const RValue* value);
     // Grows the list to index + 1 items; out (when given) first gets the old item. Negative: nothing.

@@ -24,11 +24,6 @@ constexpr int32_t kSharedBuckets = 256;
 constexpr int32_t kListedEntries = 16;
 CDS_Map::Bucket EmptyBuckets[kSharedBuckets];
 
-uint32_t IndexHome(uint32_t hash, int32_t mask) {
-    uint32_t h = hash * 0x9E3779B1u;
-    return (h ^ (h >> 16)) & uint32_t(mask);
-}
-
 // Equality of two keys: only strings (and equal texts hash alike) may skip the walk.
 bool IsString(const RValue* key) { return key->Kind() == kKindString; }
 
@@ -191,6 +186,8 @@ void CDS_Map::IndexRemove(DsMapEntry* entry) {
 
 // ---- entries --------------------------------------------------------------------------------------
 
+bool CDS_Map::SameKeyWalked(const RValue* entryKey, const RValue* key) { return RValue_Compare(entryKey, key, DsPrecision) == 0; }
+
 DsMapEntry* CDS_Map::FindAndKeep(const RValue* key, uint32_t* hash) const {
     *hash = RValue_Hash(key);
     DsMapEntry* e = FindHashed(key, *hash);
@@ -267,9 +264,7 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out) {
     e->value = v;
 }
 
-bool CDS_Map::Replace(const RValue* key, const RValue* value) {
-    uint32_t hash;
-    DsMapEntry* e = Locate(key, &hash);
+bool CDS_Map::ReplaceLocated(const RValue* key, const RValue* value, DsMapEntry* e, uint32_t hash) {
     if (!e) {
         Keep(key, InsertHashed(key, value, hash));
         return false;

@@ -44,7 +44,17 @@ public:
     // value and the pair is added.
     void Set(const RValue* key, const RValue* value, RValue* out);
     // True when the key was present and its value replaced; false when the pair was added.
-    bool Replace(const RValue* key, const RValue* value);
+    bool Replace(const RValue* key, const RValue* value) {
+        uint32_t hash;
+        DsMapEntry* e = Locate(key, &hash);
+        // A plain real over a value that holds nothing to release is the whole copy the general
+        // path would make.
+        if (e && value->kind == kKindNumber && !RValue_NeedsFree(e->value.kind)) {
+            e->value = *value;
+            return true;
+        }
+        return ReplaceLocated(key, value, e, hash);
+    }
     // Removes the entry whose key equals the key; false when none does.
     bool Delete(const RValue* key);
     int32_t Size() const { return count; }
@@ -95,20 +105,42 @@ private:
     // always the first entry equal to its key (later equal entries go after it in their hash
     // chain), so a hit gives what the walk would; it is dropped with its entry.
     mutable std::atomic<DsMapEntry*> recent{nullptr};
-    DsMapEntry* Recent(const RValue* key) const {
-        DsMapEntry* e = recent.load(std::memory_order_relaxed);
-        if (e && key->Kind() == kKindString && key->str && e->key.str == key->str && e->key.Kind() == kKindString) return e;
-        return nullptr;
-    }
     void Keep(const RValue* key, DsMapEntry* e) const {
         if (key->Kind() == kKindString) recent.store(e, std::memory_order_relaxed);
     }
-    // Find; on a miss *hash is the key's hash, for the insert that follows.
-    DsMapEntry* Locate(const RValue* key, uint32_t* hash) const {
-        if (DsMapEntry* e = Recent(key)) return e;
-        return FindAndKeep(key, hash);
+    static uint32_t IndexHome(uint32_t hash, int32_t mask) {
+        const uint32_t h = hash * 0x9E3779B1u;
+        return (h ^ (h >> 16)) & uint32_t(mask);
     }
+    // Find; on a miss *hash is the key's hash, for the insert that follows. Inline for a text whose
+    // record already holds its hash in an indexed map, the look-up of nearly every map built-in: the
+    // recent entry, else the index and the hash's chain, as FindAndKeep would walk them.
+    DsMapEntry* Locate(const RValue* key, uint32_t* hash) const {
+        const SharedString* text = key->str;
+        if (key->Kind() != kKindString || !text) return FindAndKeep(key, hash);
+        DsMapEntry* e = recent.load(std::memory_order_relaxed);
+        if (e && e->key.str == text && e->key.Kind() == kKindString) return e;
+        const uint32_t h = std::atomic_ref<const uint32_t>(text->keyHash).load(std::memory_order_relaxed);
+        if (h == 0 || !index) return FindAndKeep(key, hash);
+        *hash = h;
+        for (uint32_t i = IndexHome(h, indexMask);; i = (i + 1) & uint32_t(indexMask)) {
+            const IndexSlot& slot = index[i];
+            if (!slot.first) return nullptr;
+            if (slot.hash != h) continue;
+            for (e = slot.first; e; e = e->sameHashNext) {
+                if ((e->key.str == text && e->key.Kind() == kKindString) || SameKeyWalked(&e->key, key)) {
+                    recent.store(e, std::memory_order_relaxed);
+                    return e;
+                }
+            }
+            return nullptr;
+        }
+    }
+    // The comparison of the walk for an entry not holding the key's own record.
+    static bool SameKeyWalked(const RValue* entryKey, const RValue* key);
     DsMapEntry* FindAndKeep(const RValue* key, uint32_t* hash) const;
+    // Replace once the key is looked for: e is its entry, else null and hash the key's hash.
+    bool ReplaceLocated(const RValue* key, const RValue* value, DsMapEntry* e, uint32_t hash);
     DsMapEntry* FindHashed(const RValue* key, uint32_t hash) const;
     DsMapEntry* InsertHashed(const RValue* key, const RValue* value, uint32_t hash);
     int32_t IndexFind(uint32_t hash) const;

@@ -19,9 +19,9 @@ constexpr const char* kInvalidList = "Invalid list index for value";
 constexpr const char* kInvalidMap = "Invalid map index for value";
 constexpr const char* kSameMap = "Unable to use same map for replace";
 
-// Takes the lock for the built-in's whole run.
+// Takes the lock for the built-in's whole run (made before any built-in is registered).
 struct Locked {
-    MutexGuard guard{DsMutex()};
+    MutexGuard guard{DsMutex_Made()};
 };
 
 CDS_Map* Map(Args args) { return DsMap_Checked(Argument_GetInt32(args, 0)); }
@@ -37,7 +37,8 @@ void F_DsMapCreate(RValue* result, CInstance*, CInstance*, int argc, Args args) 
 }
 
 void F_DsMapDestroy(RValue*, CInstance*, CInstance*, int, Args args) {
-    Locked lock;
+    // Also reached through DsMap_DestroyByIndex, which may run before the built-ins are registered.
+    MutexGuard lock(DsMutex());
     const int32_t id = Argument_GetInt32(args, 0);
     if (DsMaps.InTable(id) && !DsMaps.slots[size_t(id)]) return;
     if (CDS_Map* m = DsMap_Checked(id)) {

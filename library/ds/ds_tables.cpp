@@ -48,6 +48,14 @@ int32_t MarkedId(const RValue* value) {
 
 }  // namespace
 
+constinit DsLockStorage DsLockHeld;
+
+Mutex& DsMutex_Make() {
+    DsLockHeld.lock.Init("DsMutex");
+    DsLockHeld.lock.FavourThisThread();
+    return DsLockHeld.lock;
+}
+
 void DsMutex_Lock() { DsMutex().Lock(); }
 void DsMutex_Unlock() { DsMutex().Unlock(); }
 

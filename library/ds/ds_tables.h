@@ -51,7 +51,8 @@ struct DsSlotTable {
         slots[size_t(id)] = nullptr;
         if (id < firstFree) firstFree = id;
     }
-    T* Get(int32_t id) const { return id >= 0 && id < count ? slots[size_t(id)] : nullptr; }
+    // One unsigned compare: a negative id reads as past the count.
+    T* Get(int32_t id) const { return uint32_t(id) < uint32_t(count) ? slots[size_t(uint32_t(id))] : nullptr; }
     bool InTable(int32_t id) const { return id >= 0 && id < count; }
 };
 
@@ -63,17 +64,24 @@ extern DsSlotTable<CDS_Priority> DsPriorities;
 extern DsSlotTable<CDS_Grid> DsGrids;
 
 // "DsMutex": recursive; guards the map table, every map's contents and the asynchronous-event maps.
-// Made once, before any thread can race for it (RegisterDataStructureFunctions touches it), and
+// Made once, before any thread can race for it (RegisterDataStructureFunctions makes it), and
 // favoured for the thread that makes it: the main thread takes it in every map built-in, the
-// threads of HTTP requests and asynchronous results seldom. Inline, so that each built-in's take
-// is the lock call alone.
-struct DsLock : Mutex {
-    DsLock() : Mutex("DsMutex") { FavourThisThread(); }
+// threads of HTTP requests and asynchronous results seldom. The lock sits in static storage that is
+// constant-initialised and never destroyed (a take during another object's destruction at exit
+// finds it whole); DsMutex makes it on the first ask. The built-ins, registered only after it is
+// made, take it through DsMutex_Made, which skips that ask.
+union DsLockStorage {
+    Mutex lock;
+    constexpr DsLockStorage() : lock() {}
+    ~DsLockStorage() {}
 };
+extern constinit DsLockStorage DsLockHeld;
+Mutex& DsMutex_Make();
 inline Mutex& DsMutex() {
-    static DsLock lock;
-    return lock;
+    static Mutex& made = DsMutex_Make();
+    return made;
 }
+inline Mutex& DsMutex_Made() { return DsLockHeld.lock; }
 void DsMutex_Lock();
 void DsMutex_Unlock();
 
@@ -128,6 +136,10 @@ void Ds_FreeAll();
 // read of a structure's item ends here.
 inline void Ds_CopyOut(RValue* out, const RValue* stored) {
     RValue_FreeIfNeeded(out);
+    if (stored->kind == kKindNumber) {
+        *out = *stored;  // a plain real: the copy is its 16 bytes
+        return;
+    }
     out->CopyFrom(*stored);
     if (out->kind & 0xFF000000u) {
         out->kind &= kKindMask;
