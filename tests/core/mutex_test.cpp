@@ -33,24 +33,35 @@ void GiveContenderTime(const Contender& c) {
 }
 }  // namespace
 
+// Plain and favoured alike, entries by Lock and by a guard nest: another thread gets in only once
+// the owner has left every one.
 TEST(Mutex, RecursiveForOwnerAndExcludesOthersUntilFullyLeft) {
-    Mutex lock("TestMutex");
-    ASSERT_TRUE(lock.Lock());
-    ASSERT_TRUE(lock.Lock());  // a second entry by the owner must not block
+    for (const bool favour : {false, true}) {
+        SCOPED_TRACE(favour ? "favoured" : "plain");
+        Mutex lock("TestMutex");
+        if (favour) lock.FavourThisThread();
+        ASSERT_TRUE(lock.Lock());
+        ASSERT_TRUE(lock.Lock());  // a second entry by the owner must not block
 
-    Contender c{&lock};
-    CThread other;
-    ASSERT_TRUE(other.Start(TakeLock, &c, kThreadPriorityNormal));
-    GiveContenderTime(c);
-    EXPECT_FALSE(c.acquired);
+        Contender c{&lock};
+        CThread other;
+        {
+            MutexGuard third(lock);
+            ASSERT_TRUE(other.Start(TakeLock, &c, kThreadPriorityNormal));
+            GiveContenderTime(c);
+            EXPECT_FALSE(c.acquired);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_FALSE(c.acquired);
 
-    lock.Unlock();  // still held once
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_FALSE(c.acquired);
+        lock.Unlock();  // still held once
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_FALSE(c.acquired);
 
-    lock.Unlock();
-    other.Wait();
-    EXPECT_TRUE(c.acquired);
+        lock.Unlock();
+        other.Wait();
+        EXPECT_TRUE(c.acquired);
+    }
 }
 
 TEST(Mutex, InitOnAnExistingObjectKeepsOneSection) {
@@ -124,6 +135,22 @@ TEST(Mutex, FavouredThreadWaitsForAnOtherHolder) {
     lock.Lock();
     EXPECT_EQ(phase.load(), 3);
     EXPECT_EQ(written, 42);
-    lock.Unlock();
     other.join();
+    // Entered through the section now: nested entries by Lock and a guard keep a contender out
+    // until the last is left.
+    Contender c{&lock};
+    CThread contender;
+    {
+        MutexGuard nested(lock);
+        lock.Lock();
+        ASSERT_TRUE(contender.Start(TakeLock, &c, kThreadPriorityNormal));
+        GiveContenderTime(c);
+        EXPECT_FALSE(c.acquired);
+        lock.Unlock();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(c.acquired);
+    lock.Unlock();
+    contender.Wait();
+    EXPECT_TRUE(c.acquired);
 }

@@ -356,6 +356,13 @@ TEST_F(Structures, MapLookUpsByAHeldRecordAnswerAsTheWalkDoes) {
             ASSERT_EQ(m.Find(&asked[k]), want) << "step " << step << " key " << k;
             ASSERT_EQ(m.Find(&asked[k]), want) << "step " << step << " key " << k;
             ASSERT_EQ(m.Exists(&asked[k]), want != nullptr) << "step " << step << " key " << k;
+            // A record of the same text that has never been hashed: the look-up hashes it.
+            if (asked[k].Kind() == kKindString && asked[k].str && asked[k].str->text) {
+                RValue fresh = builtin_test::Text(asked[k].str->text);
+                ASSERT_EQ(fresh.str->keyHash, 0u);
+                ASSERT_EQ(m.Find(&fresh), want) << "step " << step << " key " << k;
+                RValue_Free(&fresh);
+            }
         }
     };
     {
@@ -432,6 +439,69 @@ TEST_F(Structures, MapLookUpsByAHeldRecordAnswerAsTheWalkDoes) {
         }
         checkAll(step);
     }
+}
+
+// Replace and the copy a script reads take a plain real as its 16 bytes and every other pair the
+// general way: each stored kind replaced by each new kind, in a map that looks the key up by its
+// kept hash, must hold what the general copy gives, and read back as that copy with the marks and
+// serial cleared gives, into a result that held a text.
+TEST_F(Structures, ReplaceAndCopyOutOverEveryPairOfKinds) {
+    auto withFlags = [](RValue v, uint32_t flags) {
+        v.flags = flags;
+        return v;
+    };
+    RValue marked = N(3);
+    marked.kind |= NestedMapMark;
+    marked.flags = 77;  // the serial a mark keeps
+    RValue none;
+    RValue_SetUndefined(&none);
+    RValue array;
+    RValue_SetUndefined(&array);
+    array.kind = kKindArray;
+    array.arr = nullptr;
+    const std::vector<std::pair<const char*, RValue>> kinds = {
+        {"real", N(1.5)}, {"real with flags", withFlags(N(2.5), kFlagWritable)}, {"marked real", marked},
+        {"text", S("old text")}, {"undefined", none}, {"empty array", array},
+    };
+    std::vector<RValue> keys;
+    for (int i = 0; i < 40; ++i) keys.push_back(S(("key" + std::to_string(i)).c_str()));
+    for (const auto& [oldName, oldValue] : kinds) {
+        for (const auto& [newName, newValue] : kinds) {
+            SCOPED_TRACE(std::string(oldName) + " replaced by " + newName);
+            CDS_Map m;
+            for (const RValue& k : keys) ASSERT_TRUE(m.Add(&k, &oldValue));
+            const RValue* key = &keys[7];
+            ASSERT_NE(key->str->keyHash, 0u);
+            // The general way: the new value copied over the stored bits, and read out by a copy
+            // with the marks and serial cleared.
+            RValue want = m.Find(key)->value;
+            want.CopyFrom(newValue);
+            ASSERT_TRUE(m.Replace(key, &newValue));
+            const DsMapEntry* e = m.Find(key);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->value.kind, want.kind);
+            EXPECT_EQ(e->value.flags, want.flags);
+            // An undefined value carries no payload (the array path copies it through a temporary).
+            if (want.Kind() != kKindUndefined) EXPECT_EQ(e->value.v64, want.v64);
+            RValue_FreeIfNeeded(&want);
+            RValue out = builtin_test::Text("result"), wantOut = builtin_test::Text("result");
+            RValue_FreeIfNeeded(&wantOut);
+            wantOut.CopyFrom(e->value);
+            if (wantOut.kind & 0xFF000000u) {
+                wantOut.kind &= kKindMask;
+                wantOut.flags = 0;
+            }
+            Ds_CopyOut(&out, &e->value);
+            EXPECT_EQ(out.kind, wantOut.kind);
+            EXPECT_EQ(out.flags, wantOut.flags);
+            if (wantOut.Kind() != kKindUndefined) EXPECT_EQ(out.v64, wantOut.v64);
+            RValue_FreeIfNeeded(&out);
+            RValue_FreeIfNeeded(&wantOut);
+        }
+    }
+    // The text stored once per key, and replaced away in most maps, is released by then: only the
+    // fixture's own reference and the live maps' (none now) remain.
+    EXPECT_EQ(kinds[3].second.str->refCount, 1);
 }
 
 TEST_F(Structures, QueueCompactsOnlyPastSixteenDeadSlotsOutnumberingTheLive) {
