@@ -19,7 +19,9 @@ constexpr const char* kInvalidList = "Invalid list index for value";
 constexpr const char* kInvalidMap = "Invalid map index for value";
 constexpr const char* kSameMap = "Unable to use same map for replace";
 
-// Takes the lock for the built-in's whole run (made before any built-in is registered).
+// Takes the lock for the built-in's whole run (made before any built-in is registered). The
+// look-up built-ins are noexcept (nothing they call throws), so the guard needs no unwinding copy
+// in memory.
 struct Locked {
     MutexGuard guard{DsMutex_Made()};
 };
@@ -69,7 +71,7 @@ void F_DsMapEmpty(RValue* result, CInstance*, CInstance*, int, Args args) {
     if (CDS_Map* m = Map(args)) RValue_AssignReal(result, m->Empty());
 }
 
-void F_DsMapAdd(RValue* result, CInstance*, CInstance*, int, Args args) {
+void F_DsMapAdd(RValue* result, CInstance*, CInstance*, int, Args args) noexcept {
     Locked lock;
     RValue_AssignReal(result, 0.0);
     if (CDS_Map* m = Map(args)) RValue_AssignReal(result, m->Add(&args[1], &args[2]));
@@ -126,7 +128,7 @@ void AddNested(RValue* result, Args args, uint32_t mark) {
 void F_DsMapAddList(RValue* result, CInstance*, CInstance*, int, Args args) { AddNested(result, args, NestedListMark); }
 void F_DsMapAddMap(RValue* result, CInstance*, CInstance*, int, Args args) { AddNested(result, args, NestedMapMark); }
 
-void F_DsMapReplace(RValue* result, CInstance*, CInstance*, int, Args args) {
+void F_DsMapReplace(RValue* result, CInstance*, CInstance*, int, Args args) noexcept {
     Locked lock;
     if (CDS_Map* m = Map(args)) RValue_AssignReal(result, m->Replace(&args[1], &args[2]));
 }
@@ -162,12 +164,12 @@ void F_DsMapDelete(RValue*, CInstance*, CInstance*, int, Args args) {
     if (CDS_Map* m = Map(args)) m->Delete(&args[1]);
 }
 
-void F_DsMapExists(RValue* result, CInstance*, CInstance*, int, Args args) {
+void F_DsMapExists(RValue* result, CInstance*, CInstance*, int, Args args) noexcept {
     Locked lock;
     if (CDS_Map* m = Map(args)) RValue_AssignReal(result, m->Exists(&args[1]));
 }
 
-void F_DsMapFindValue(RValue* result, CInstance*, CInstance*, int, Args args) {
+void F_DsMapFindValue(RValue* result, CInstance*, CInstance*, int, Args args) noexcept {
     Locked lock;
     CDS_Map* m = Map(args);
     if (!m) return;
