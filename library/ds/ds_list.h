@@ -22,7 +22,6 @@ public:
             slot.CopyFrom(*value);
         }
     }
-
     // 0 <= index <= count, else nothing.
     void Insert(int32_t index, const RValue* value);
     // Grows the list to index + 1 items; out (when given) first gets the old item. Negative: nothing.
@@ -30,7 +29,7 @@ public:
     void Replace(int32_t index, const RValue* value);
     void Delete(int32_t index);
     // The stored item (null outside 0 .. count - 1); the caller copies it.
-    RValue* GetItem(int32_t index) const { return index >= 0 && index < count ? &items[index] : nullptr; }
+    RValue* GetItem(int32_t index) const { return uint32_t(index) < uint32_t(count) ? &items[index] : nullptr; }
     int32_t Size() const { return count; }
     bool Empty() const { return count == 0; }
     int32_t FindIndex(const RValue* value) const;

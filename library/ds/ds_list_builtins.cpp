@@ -250,7 +250,13 @@ void F_DsListFindIndex(RValue* result, CInstance*, CInstance*, int, Args args) {
 void F_DsListFindValue(RValue* result, CInstance*, CInstance*, int, Args args) {
     CDS_List* l = ListAt(Argument_GetInt32(args, 0));
     if (!l) return;
-    Ds_CopyOutOrUndefined(result, l->GetItem(Argument_GetInt32(args, 1)));
+    // GetItem's test in place, so that a valid position needs no null check of the item after it.
+    const int32_t index = Argument_GetInt32(args, 1);
+    if (uint32_t(index) < uint32_t(l->count)) {
+        Ds_CopyOut(result, &l->items[index]);
+    } else {
+        RValue_AssignUndefined(result);
+    }
 }
 
 // Marks the item at pos; a mark that would put the list inside itself is refused.
