@@ -88,8 +88,10 @@ public:
     // decoded. A specialisation only: the words, offsets and handlers stay the instructions'.
     // Memory manager.
     VMFastOp* fastOps = nullptr;
-    // False when no instruction of the block can reach a call's locals (set with fastOps).
+    // False when no instruction of the block can reach a call's locals but through a scope taken
+    // from the stack (set with fastOps); localsOnDemand when one takes a scope from the stack.
     bool namesLocals = true;
+    bool localsOnDemand = false;
     // [byte offset / 4] = ordinal + 1 of the instruction starting there (the end of the walk counts as
     // one past the last); 0 inside operands, so a branch into an operand is caught. Memory manager.
     int32_t* offsetIndex = nullptr;

@@ -82,11 +82,45 @@ inline T VM_Field(const T& field) {
     ctx->source = code->source;
 }
 
-// Whether a call makes a locals object of its own (none given): code flag 4 keeps none, and a
-// block none of whose instructions can reach one needs none.
+// Whether a call makes a locals object of its own (none given) as it enters: code flag 4 keeps
+// none, and a block none of whose instructions can reach one needs none.
 [[gnu::always_inline]] inline bool VM_CallMakesLocals(const CCode* code, const VMBuffer* buffer) {
     if (code->argumentFlags & 4) return false;
     return code->localCount || ScriptObjectsEnabled || VM_DebugLoopOn || buffer->namesLocals;
+}
+
+// A call of its own locals (none given) whose block reaches them only through scopes taken from
+// the stack makes them when such a scope first names them (VM_MakeLocalsOnDemand); until then its
+// locals are null and not borrowed. Any other call without locals has them borrowed (none to free).
+[[gnu::always_inline]] inline void VM_SetOwnLocals(VMExec* ctx, const CCode* code, const VMBuffer* buffer) {
+    const bool makes = VM_CallMakesLocals(code, buffer);
+    ctx->locals = makes ? VM_CreateLocals(code->localCount) : nullptr;
+    ctx->localsBorrowed = !makes && ((code->argumentFlags & 4) || !buffer->localsOnDemand);
+}
+
+// Whether a scope may read or write the running call's locals: the local scope, the scopes that
+// fall back to it or walk out from it, and the arguments of enclosing calls.
+inline bool VM_ScopeNamesLocals(int32_t scope, int32_t id) {
+    switch (scope) {
+        case kVMScopeLocal:
+        case kVMScopeLocalOrSelf:
+        case kVMScopeEnclosing:
+        case kVMScopeGlobalChain:
+        case kVMScopeUnresolved:
+            return true;
+        case kVMScopeArgument:
+            return (id & 0xFF00) != 0;
+        default:
+            return false;
+    }
+}
+
+// A scope the instruction does not give names the locals of a call that has not made them yet:
+// made now, as its entry would have made them (its code has no local slots then). A call without
+// locals of its own to make (borrowed, or none needed) keeps none.
+inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
+    if (__builtin_expect(!ctx->locals, 0) && !ctx->localsBorrowed && !ScriptObjectsEnabled && VM_ScopeNamesLocals(scope, id))
+        ctx->locals = VM_CreateLocals(0);
 }
 
 [[gnu::always_inline]] inline uint8_t* VM_EnterScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxObjectBase* locals,
@@ -125,9 +159,7 @@ inline T VM_Field(const T& field) {
         }
         ctx->localsBorrowed = true;
     } else {
-        const bool makes = VM_CallMakesLocals(code, buffer);
-        ctx->locals = makes ? VM_CreateLocals(code->localCount) : nullptr;
-        ctx->localsBorrowed = !makes;
+        VM_SetOwnLocals(ctx, code, buffer);
     }
     ctx->withDepth = 0;
     ++ctx->depth;
@@ -159,9 +191,7 @@ inline T VM_Field(const T& field) {
     uint8_t* record = *sp - kVMCallRecordBytes;
     VM_WriteCallRecord(record, ctx, argc, 0, callerOffset);
     VM_SwitchToCallee(ctx, record, args, argc, code);
-    const bool makes = VM_CallMakesLocals(code, buffer);
-    ctx->locals = makes ? VM_CreateLocals(code->localCount) : nullptr;
-    ctx->localsBorrowed = !makes;
+    VM_SetOwnLocals(ctx, code, buffer);
     ctx->withDepth = 0;
     ++ctx->depth;
     VM_UseBlock(ctx, buffer);
@@ -176,7 +206,7 @@ inline T VM_Field(const T& field) {
 [[gnu::always_inline]] inline uint8_t* VM_RestoreCaller(VMExec* ctx, uint8_t* record, const VMCallRecord& r, VMBuffer* buffer) {
     --ctx->depth;
     uint8_t* end = ctx->stackBlock + ctx->stackSize;
-    if (!ctx->localsBorrowed) VM_ReleaseLocals(ctx->locals);
+    if (!ctx->localsBorrowed && ctx->locals) VM_ReleaseLocals(ctx->locals);
     ctx->locals = VM_Field(r.locals);
     ctx->localsBorrowed = VM_Field(r.localsBorrowed);
     ctx->self = VM_Field(r.self);
