@@ -377,17 +377,21 @@ void FuseStore(VMFastOp* ops, int32_t k, int32_t n) {
 
 // How an instruction may reach the running call's locals: local reads and writes and the scopes
 // that reach locals name them; a scope taken from the stack may, and the general push and pop then
-// make them when it does (VM_MakeLocalsOnDemand). Any other handler of that form (a local pop, which
-// ignores the scope, or a breakpoint's) counts as naming them. The object scopes, which take an
-// object from the stack, need script objects, with which every call makes its locals.
+// make them when it does (VM_MakeLocalsOnDemand). Any other handler the form resolves to (a local
+// pop ignores the scope) counts as naming them; a breakpoint runs the resolved one, so the answer
+// holds with breakpoints set or cleared. The object scopes, which take an object from the stack,
+// need script objects, with which every call makes its locals.
 enum class LocalsUse : uint8_t { None, OnDemand, Named };
 
-LocalsUse LocalsUseOf(uint32_t word, const uint8_t* operand, VMHandler handler) {
+LocalsUse LocalsUseOf(uint32_t word, const uint8_t* operand) {
     const int index = VM_HandlerIndex(word);
     if (index == 1) return LocalsUse::Named;
     if ((index != 0 && index != 5) || !(word & kVMOperandBit) || VM_FirstType(word) != kVMTypeVariable) return LocalsUse::None;
     const uint32_t ref = uint32_t(VM_ReadInt32(operand));
-    if (!(ref & kRefScopeInField)) return handler == Push || handler == Pop ? LocalsUse::OnDemand : LocalsUse::Named;
+    if (!(ref & kRefScopeInField)) {
+        const VMHandler handler = VM_ResolveHandler(word, operand);
+        return handler == Push || handler == Pop ? LocalsUse::OnDemand : LocalsUse::Named;
+    }
     return VM_ScopeNamesLocals(VM_Field16(word), int32_t(ref & kRefIdMask)) ? LocalsUse::Named : LocalsUse::None;
 }
 
@@ -411,7 +415,7 @@ void VM_BuildFastOps(VMBuffer* buffer) {
         ops[k].a = ops[k].b = ops[k].index = ops[k].dest = -1;
         DecodeSingle(&ops[k], k, word, operand, buffer->handlers[k], buffer);
         ops[k].single = ops[k].op;
-        locals = std::max(locals, LocalsUseOf(word, operand, buffer->handlers[k]));
+        locals = std::max(locals, LocalsUseOf(word, operand));
         at += VM_InstructionLength(word);
     }
     ops[n] = VMFastOp{};

@@ -89,13 +89,13 @@ inline T VM_Field(const T& field) {
     return code->localCount || ScriptObjectsEnabled || VM_DebugLoopOn || buffer->namesLocals;
 }
 
-// A call of its own locals (none given) whose block reaches them only through scopes taken from
-// the stack makes them when such a scope first names them (VM_MakeLocalsOnDemand); until then its
-// locals are null and not borrowed. Any other call without locals has them borrowed (none to free).
+// A call's own locals (none given), made as it enters when VM_CallMakesLocals says so; code flag 4
+// keeps none, which counts as borrowed. A call left without them whose block reaches them only
+// through scopes taken from the stack makes them when such a scope first names them
+// (VM_MakeLocalsOnDemand).
 [[gnu::always_inline]] inline void VM_SetOwnLocals(VMExec* ctx, const CCode* code, const VMBuffer* buffer) {
-    const bool makes = VM_CallMakesLocals(code, buffer);
-    ctx->locals = makes ? VM_CreateLocals(code->localCount) : nullptr;
-    ctx->localsBorrowed = !makes && ((code->argumentFlags & 4) || !buffer->localsOnDemand);
+    ctx->locals = VM_CallMakesLocals(code, buffer) ? VM_CreateLocals(code->localCount) : nullptr;
+    ctx->localsBorrowed = (code->argumentFlags & 4) != 0;
 }
 
 // Whether a scope may read or write the running call's locals: the local scope, the scopes that
@@ -115,11 +115,12 @@ inline bool VM_ScopeNamesLocals(int32_t scope, int32_t id) {
     }
 }
 
-// A scope the instruction does not give names the locals of a call that has not made them yet:
-// made now, as its entry would have made them (its code has no local slots then). A call without
-// locals of its own to make (borrowed, or none needed) keeps none.
+// A scope the instruction does not give names the locals of a call whose block left them to be
+// made: made now, as its entry would have made them (its code has no local slots then). A call
+// with borrowed locals or none keeps them so.
 inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
-    if (__builtin_expect(!ctx->locals, 0) && !ctx->localsBorrowed && !ScriptObjectsEnabled && VM_ScopeNamesLocals(scope, id))
+    if (__builtin_expect(!ctx->locals, 0) && !ctx->localsBorrowed && ctx->buffer->localsOnDemand && !ScriptObjectsEnabled &&
+        VM_ScopeNamesLocals(scope, id))
         ctx->locals = VM_CreateLocals(0);
 }
 
@@ -206,7 +207,7 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
 [[gnu::always_inline]] inline uint8_t* VM_RestoreCaller(VMExec* ctx, uint8_t* record, const VMCallRecord& r, VMBuffer* buffer) {
     --ctx->depth;
     uint8_t* end = ctx->stackBlock + ctx->stackSize;
-    if (!ctx->localsBorrowed && ctx->locals) VM_ReleaseLocals(ctx->locals);
+    if (ctx->locals && !ctx->localsBorrowed) VM_ReleaseLocals(ctx->locals);
     ctx->locals = VM_Field(r.locals);
     ctx->localsBorrowed = VM_Field(r.localsBorrowed);
     ctx->self = VM_Field(r.self);
