@@ -88,8 +88,11 @@ public:
     // decoded. A specialisation only: the words, offsets and handlers stay the instructions'.
     // Memory manager.
     VMFastOp* fastOps = nullptr;
-    // False when no instruction of the block can reach a call's locals (set with fastOps).
+    // namesLocals: an instruction of the block can reach a call's locals other than through a scope
+    // taken from the stack; else localsOnDemand: one takes a scope from the stack, which may name
+    // them. Both set with fastOps.
     bool namesLocals = true;
+    bool localsOnDemand = false;
     // [byte offset / 4] = ordinal + 1 of the instruction starting there (the end of the walk counts as
     // one past the last); 0 inside operands, so a branch into an operand is caught. Memory manager.
     int32_t* offsetIndex = nullptr;

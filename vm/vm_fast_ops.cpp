@@ -1,6 +1,7 @@
 // vm/vm_fast_ops.cpp: the plain loop's records of a code block: each instruction's case with its operands decoded, and the fused cases of common runs.
 #include "vm/vm_fast_ops.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "core/memory_manager.h"
 #include "core/script.h"
 #include "vm/vm_exec.h"
+#include "vm/vm_frames.h"
 #include "vm/vm_operand.h"
 
 namespace {
@@ -394,28 +396,24 @@ void FuseStore(VMFastOp* ops, int32_t k, int32_t n) {
     first.span = kStoreElementSpan;
 }
 
-// Whether an instruction may read or write the running call's locals: local reads and writes,
-// the scopes that fall back to locals, and scopes taken from the stack (which may be any).
-bool MayNameLocals(uint32_t word, const uint8_t* operand) {
+// How an instruction may reach the running call's locals: local reads and writes and the scopes
+// that reach locals name them; a scope taken from the stack may, and the general push and pop then
+// make them when it does (VM_MakeLocalsOnDemand). Any other handler the form resolves to (a local
+// pop ignores the scope) counts as naming them; a breakpoint runs the resolved one, so the answer
+// holds with breakpoints set or cleared. The object scopes, which take an object from the stack,
+// need script objects, with which every call makes its locals.
+enum class LocalsUse : uint8_t { None, OnDemand, Named };
+
+LocalsUse LocalsUseOf(uint32_t word, const uint8_t* operand) {
     const int index = VM_HandlerIndex(word);
-    if (index == 1) return true;
-    if ((index != 0 && index != 5) || !(word & kVMOperandBit) || VM_FirstType(word) != kVMTypeVariable) return false;
+    if (index == 1) return LocalsUse::Named;
+    if ((index != 0 && index != 5) || !(word & kVMOperandBit) || VM_FirstType(word) != kVMTypeVariable) return LocalsUse::None;
     const uint32_t ref = uint32_t(VM_ReadInt32(operand));
-    if (!(ref & kRefScopeInField)) return true;
-    switch (VM_Field16(word)) {
-        case kVMScopeLocal:
-        case kVMScopeLocalOrSelf:
-        case kVMScopeEnclosing:
-        case kVMScopeGlobalChain:
-        case kVMScopeStackObject:
-        case kVMScopeStackObjectKey:
-        case kVMScopeUnresolved:
-            return true;
-        case kVMScopeArgument:
-            return ((ref & kRefIdMask) & 0xFF00) != 0;
-        default:
-            return false;
+    if (!(ref & kRefScopeInField)) {
+        const VMHandler handler = VM_ResolveHandler(word, operand);
+        return handler == Push || handler == Pop ? LocalsUse::OnDemand : LocalsUse::Named;
     }
+    return VM_ScopeNamesLocals(VM_Field16(word), int32_t(ref & kRefIdMask)) ? LocalsUse::Named : LocalsUse::None;
 }
 
 }  // namespace
@@ -428,7 +426,7 @@ void VM_BuildFastOps(VMBuffer* buffer) {
     VMFastOp* ops = buffer->fastOps;
     std::vector<uint32_t> words(static_cast<size_t>(n));
     int32_t at = 0;
-    bool namesLocals = false;
+    LocalsUse locals = LocalsUse::None;
     for (int32_t k = 0; k < n; ++k) {
         const uint32_t word = WordAt(buffer->code + at);
         const uint8_t* operand = buffer->code + at + 4;
@@ -438,14 +436,15 @@ void VM_BuildFastOps(VMBuffer* buffer) {
         ops[k].a = ops[k].b = ops[k].index = ops[k].dest = -1;
         DecodeSingle(&ops[k], k, word, operand, buffer->handlers[k], buffer);
         ops[k].single = ops[k].op;
-        namesLocals = namesLocals || MayNameLocals(word, operand);
+        locals = std::max(locals, LocalsUseOf(word, operand));
         at += VM_InstructionLength(word);
     }
     ops[n] = VMFastOp{};
     ops[n].op = ops[n].single = kFastEnd;
     ops[n].span = 1;
     ops[n].at = at;
-    buffer->namesLocals = namesLocals;
+    buffer->namesLocals = locals == LocalsUse::Named;
+    buffer->localsOnDemand = locals == LocalsUse::OnDemand;
     for (int32_t k = 0; k < n; ++k) {
         Fuse(ops, words.data(), k, n);
         if (ops[k].op == ops[k].single) FuseStore(ops, k, n);

@@ -82,11 +82,46 @@ inline T VM_Field(const T& field) {
     ctx->source = code->source;
 }
 
-// Whether a call makes a locals object of its own (none given): code flag 4 keeps none, and a
-// block none of whose instructions can reach one needs none.
+// Whether a call makes a locals object of its own (none given) as it enters: code flag 4 keeps
+// none, and a block none of whose instructions can reach one needs none.
 [[gnu::always_inline]] inline bool VM_CallMakesLocals(const CCode* code, const VMBuffer* buffer) {
     if (code->argumentFlags & 4) return false;
     return code->localCount || ScriptObjectsEnabled || VM_DebugLoopOn || buffer->namesLocals;
+}
+
+// A call's own locals (none given), made as it enters when VM_CallMakesLocals says so; code flag 4
+// keeps none, which counts as borrowed. A call left without them whose block reaches them only
+// through scopes taken from the stack makes them when such a scope first names them
+// (VM_MakeLocalsOnDemand).
+[[gnu::always_inline]] inline void VM_SetOwnLocals(VMExec* ctx, const CCode* code, const VMBuffer* buffer) {
+    ctx->locals = VM_CallMakesLocals(code, buffer) ? VM_CreateLocals(code->localCount) : nullptr;
+    ctx->localsBorrowed = (code->argumentFlags & 4) != 0;
+}
+
+// Whether a scope may read or write the running call's locals: the local scope, the scopes that
+// fall back to it or walk out from it, and the arguments of enclosing calls.
+inline bool VM_ScopeNamesLocals(int32_t scope, int32_t id) {
+    switch (scope) {
+        case kVMScopeLocal:
+        case kVMScopeLocalOrSelf:
+        case kVMScopeEnclosing:
+        case kVMScopeGlobalChain:
+        case kVMScopeUnresolved:
+            return true;
+        case kVMScopeArgument:
+            return (id & 0xFF00) != 0;
+        default:
+            return false;
+    }
+}
+
+// A scope the instruction does not give names the locals of a call whose block left them to be
+// made: made now, as its entry would have made them (its code has no local slots then). A call
+// with borrowed locals or none keeps them so.
+inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
+    if (__builtin_expect(!ctx->locals, 0) && !ctx->localsBorrowed && ctx->buffer->localsOnDemand && !ScriptObjectsEnabled &&
+        VM_ScopeNamesLocals(scope, id))
+        ctx->locals = VM_CreateLocals(0);
 }
 
 [[gnu::always_inline]] inline uint8_t* VM_EnterScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxObjectBase* locals,
@@ -125,9 +160,7 @@ inline T VM_Field(const T& field) {
         }
         ctx->localsBorrowed = true;
     } else {
-        const bool makes = VM_CallMakesLocals(code, buffer);
-        ctx->locals = makes ? VM_CreateLocals(code->localCount) : nullptr;
-        ctx->localsBorrowed = !makes;
+        VM_SetOwnLocals(ctx, code, buffer);
     }
     ctx->withDepth = 0;
     ++ctx->depth;
@@ -159,9 +192,7 @@ inline T VM_Field(const T& field) {
     uint8_t* record = *sp - kVMCallRecordBytes;
     VM_WriteCallRecord(record, ctx, argc, 0, callerOffset);
     VM_SwitchToCallee(ctx, record, args, argc, code);
-    const bool makes = VM_CallMakesLocals(code, buffer);
-    ctx->locals = makes ? VM_CreateLocals(code->localCount) : nullptr;
-    ctx->localsBorrowed = !makes;
+    VM_SetOwnLocals(ctx, code, buffer);
     ctx->withDepth = 0;
     ++ctx->depth;
     VM_UseBlock(ctx, buffer);
@@ -176,7 +207,7 @@ inline T VM_Field(const T& field) {
 [[gnu::always_inline]] inline uint8_t* VM_RestoreCaller(VMExec* ctx, uint8_t* record, const VMCallRecord& r, VMBuffer* buffer) {
     --ctx->depth;
     uint8_t* end = ctx->stackBlock + ctx->stackSize;
-    if (!ctx->localsBorrowed) VM_ReleaseLocals(ctx->locals);
+    if (ctx->locals && !ctx->localsBorrowed) VM_ReleaseLocals(ctx->locals);
     ctx->locals = VM_Field(r.locals);
     ctx->localsBorrowed = VM_Field(r.localsBorrowed);
     ctx->self = VM_Field(r.self);

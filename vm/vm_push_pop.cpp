@@ -19,6 +19,7 @@
 #include "vm/vm_debug.h"
 #include "vm/vm_exec.h"
 #include "vm/vm_fast_ops.h"
+#include "vm/vm_frames.h"
 
 namespace {
 
@@ -37,7 +38,10 @@ bool DecodeRef(uint32_t word, const uint8_t* operand, uint8_t** sp, VMExec* ctx,
     out->id = -1;
     out->index = kVMNoArrayIndex;
     out->bits = 0;
-    if (!(word & kVMOperandBit)) return true;
+    if (!(word & kVMOperandBit)) {
+        VM_MakeLocalsOnDemand(ctx, out->scope, out->id);
+        return true;
+    }
     const uint32_t ref = uint32_t(VM_ReadInt32(operand));
     out->bits = ref;
     if (!(ref & kRefScalar)) {
@@ -57,6 +61,7 @@ bool DecodeRef(uint32_t word, const uint8_t* operand, uint8_t** sp, VMExec* ctx,
     }
     if (ref & kRefInstanceScope) out->scope += 100000;
     out->id = int32_t(ref & kRefIdMask);
+    if (!(ref & kRefScopeInField)) VM_MakeLocalsOnDemand(ctx, out->scope, out->id);
     return true;
 }
 

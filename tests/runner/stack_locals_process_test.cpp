@@ -1,0 +1,103 @@
+// tests/runner/stack_locals_process_test.cpp: scripts that reach a call's locals, self and an instance through a scope on the stack, played by the runner program.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/game_code.h"
+#include "tests/fixtures/process_run.h"
+#include "tools/packer/formwriter.h"
+
+namespace {
+
+// Shows `prefix` followed by the text of the value the lines in `value` leave on the stack.
+std::string Say(const std::string& prefix, const std::string& value) {
+    return "push.s \"" + prefix + "\"\n" + value + "call.i string 1\nconv.v.s\nadd.s.s\nconv.s.v\n" +
+           "call.i show_debug_message 1\npopz.v\n";
+}
+
+// tally(scope, value) through the stack: acc of the scope becomes the value; the acc read back.
+std::string Tally(int scope, int value) {
+    return "pushi " + std::to_string(value) + "\nconv.i.v\npush.i " + std::to_string(scope) + "\nconv.i.v\ncall.i tally 2\n";
+}
+
+// The controller (id 100001) tallies its own call's local, itself and itself by id; outer keeps a
+// local of its own across a call that tallies the callee's.
+std::vector<uint8_t> StackLocalsGame() {
+    FormWriter game;
+    auto& s = game.stringTable;
+    game.codes.push_back(GameCode("gml_Object_ctrl_Create_0",
+        Say("local ", Tally(-7, 4)) + Say("self ", Tally(-1, 5)) + Say("self acc ", "push.v self.acc\n") +
+        Say("id ", Tally(100001, 6)) + Say("self acc ", "push.v self.acc\n") + Say("outer ", "call.i outer 0\n") +
+        "call.i game_end 0\npopz.v\n", &s));
+    game.scripts.push_back(FormScript{"tally", uint32_t(game.codes.size())});
+    game.codes.push_back(GameCode("gml_Script_tally", R"(
+        push.b builtin.%argument1
+        push.b builtin.%argument0
+        conv.v.i
+        pop.v.v stack.acc
+        push.b builtin.%argument0
+        conv.v.i
+        push.v stack.acc
+        ret.v
+    )", &s));
+    game.scripts.push_back(FormScript{"outer", uint32_t(game.codes.size())});
+    game.codes.push_back(GameCode("gml_Script_outer", "pushi 1\nconv.i.v\npushi -7\npop.v.v stack.acc\n" + Tally(-7, 2) +
+        "popz.v\npushi -7\npush.v stack.acc\nret.v\n", &s));
+
+    FormObject ctrl;
+    ctrl.name = "ctrl";
+    ctrl.events = {{0, 0, 0}};
+    game.objects = {ctrl};
+    FormRoom room;
+    room.name = "rm_only";
+    room.instances = {FormRoomInstance{}};
+    room.instances[0].id = 100001;
+    room.instances[0].object = 0;
+    game.rooms = {room};
+    game.header.roomOrder = {0};
+    game.header.lastInstanceId = 100001;
+    return game.Build();
+}
+
+ProcessRun RunGame(const std::vector<uint8_t>& bytes) {
+    char pattern[] = "/tmp/stacklocalsXXXXXX";
+    EXPECT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = std::string(pattern) + "/";
+    const std::string path = folder + "locals.win";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    ProcessRun r = ProcessRun_Start(RUNNER_EXECUTABLE, {"-game", path}, folder, std::chrono::seconds(120));
+    std::system(("rm -rf '" + folder + "'").c_str());
+    return r;
+}
+
+std::vector<std::string> Said(const std::string& out, const std::vector<std::string>& labels) {
+    std::vector<std::string> said;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        for (const std::string& label : labels) {
+            if (line.rfind(label, 0) == 0) {
+                said.push_back(line);
+                break;
+            }
+        }
+    }
+    return said;
+}
+
+TEST(StackLocalsGame, AStackScopeReachesTheCallsOwnLocalSelfAndAnInstanceById) {
+    const ProcessRun r = RunGame(StackLocalsGame());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+    const std::vector<std::string> expected = {"local 4", "self 5", "self acc 5", "id 6", "self acc 6", "outer 1"};
+    EXPECT_EQ(Said(r.out, {"local ", "self ", "id ", "outer "}), expected) << r.out << r.err;
+}
+
+}  // namespace
