@@ -29,7 +29,7 @@ struct VMExec {
     uint8_t* stackBlock;  // memory manager
     int32_t stackSize;
     bool localsBorrowed;
-    VxObjectBase* locals;  // "Locals" of the current call, null when it has none
+    VxObjectBase* locals;  // "Locals" of the current call, null when it has none or has not made them yet
     CInstance* self;
     CInstance* other;
     const uint8_t* code;

@@ -16,6 +16,7 @@
 #include "world/instance.h"
 #include "vm/vm_debug.h"
 #include "vm/vm_exec.h"
+#include "vm/vm_frames.h"
 
 namespace {
 
@@ -123,7 +124,10 @@ bool RunLinked(const DebugWatchCode& watch, RValue* result) {
     CInstance* self = nullptr;
     CInstance* other = nullptr;
     VxObjectBase* locals = nullptr;
-    if (const VMExec* paused = VM_CurrentContext) {
+    if (VMExec* paused = VM_CurrentContext) {
+        // A frame that makes its locals on first use gets them now, so the watch reads and writes
+        // the frame's own, as it would had the frame made them on entry.
+        if (paused->buffer) VM_MakeLocalsOnDemand(paused, kVMScopeLocal, 0);
         self = paused->self;
         other = paused->other;
         locals = paused->locals;
