@@ -27,8 +27,9 @@ constexpr size_t kMaxRequest = 0xFFFFFFFFu - kHeaderBytes;
 
 struct PageBounds {
     uintptr_t start;
-    uintptr_t end;       // last byte of the allocation
-    CBucketBase* pool;   // the owner the page's header names
+    uintptr_t end;      // last byte of the allocation
+    CBucketBase* pool;  // the owner the page's header names
+    int blockSize;      // the pool's
 };
 
 struct ManagerState {
@@ -44,7 +45,7 @@ struct ManagerState {
     int pageCapacity = 0;
     // The page the last lookup found: frees tend to come in runs from one page. The empty entry
     // spans nothing.
-    PageBounds lastPage{0, 0, nullptr};
+    PageBounds lastPage{0, 0, nullptr, 0};
     // Read without the lock to skip it for sizes no pool serves; changed under it.
     std::atomic<bool> poolsEnabled{false};
     bool poolsInitialised = false;
@@ -113,7 +114,7 @@ void* AllocPage(size_t bytes) {
     return page;
 }
 
-void RegisterPage(void* start, size_t bytes) {
+void RegisterPage(void* start, size_t bytes, int blockSize) {
     ManagerState& s = State();
     if (s.pageCount + 1 >= s.pageCapacity) {
         int capacity = s.pageCapacity * 3 / 2;
@@ -123,7 +124,7 @@ void RegisterPage(void* start, size_t bytes) {
         s.pageCapacity = capacity;
     }
     PageBounds b{reinterpret_cast<uintptr_t>(start), reinterpret_cast<uintptr_t>(start) + bytes - 1,
-                 static_cast<CBucketBase**>(start)[1]};
+                 static_cast<CBucketBase**>(start)[1], blockSize};
     int at = s.pageCount;
     while (at > 0 && s.pages[at - 1].start > b.start) {
         s.pages[at] = s.pages[at - 1];
@@ -169,9 +170,10 @@ __attribute__((always_inline)) inline void* PoolAllocLocked(ManagerState& s, siz
 // True when p lies in the page past its first byte.
 inline bool InPage(const PageBounds& page, uintptr_t p) { return p - page.start - 1 < page.end - page.start; }
 
-CBucketBase* FindPoolLocked(ManagerState& s, const void* p) {
+// The registered page holding p, or null.
+const PageBounds* FindPageLocked(ManagerState& s, const void* p) {
     auto addr = reinterpret_cast<uintptr_t>(p);
-    if (InPage(s.lastPage, addr)) return s.lastPage.pool;
+    if (InPage(s.lastPage, addr)) return &s.lastPage;
     if (s.pageCount == 0) return nullptr;
     // First page whose end is not below p; p belongs to it only when it lies past the page start.
     // Halving without branches: each step keeps the half that still holds that page.
@@ -184,7 +186,12 @@ CBucketBase* FindPoolLocked(ManagerState& s, const void* p) {
     base += base->end < addr;
     if (base == s.pages + s.pageCount || addr <= base->start) return nullptr;
     s.lastPage = *base;
-    return base->pool;
+    return base;
+}
+
+CBucketBase* FindPoolLocked(ManagerState& s, const void* p) {
+    const PageBounds* page = FindPageLocked(s, p);
+    return page ? page->pool : nullptr;
 }
 
 // Takes the block's header out of the counts; the caller hands it to the heap after the lock.
@@ -267,11 +274,11 @@ void MemoryManager_Free(void* block) {
     if (!block) return;
     ManagerState& s = State();
     s.lock.Lock();
-    if (CBucketBase* pool = FindPoolLocked(s, block)) {
-        if (pool->Free(block)) {
-            s.lock.Unlock();
-            return;
-        }
+    if (const PageBounds* page = FindPageLocked(s, block)) {
+        // A registered pool takes every block of its pages.
+        page->pool->FreeOwnBlock(block, page->blockSize);
+        s.lock.Unlock();
+        return;
     }
     if (HasHeader(block)) {
         uint32_t* h = HeaderOf(block);
