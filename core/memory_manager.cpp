@@ -1,6 +1,7 @@
-// core/memory_manager.cpp: pools for small blocks, headed heap blocks for the rest, under "MemoryManagerMutex".
+// core/memory_manager.cpp: pools for small blocks, headed heap blocks for the rest, under one short lock.
 #include "core/memory_manager.h"
 
+#include <atomic>
 #include <cassert>
 #include <cstdarg>
 #include <cstdio>
@@ -12,7 +13,7 @@
 #endif
 
 #include "core/console.h"
-#include "core/mutex.h"
+#include "core/spin_lock.h"
 #include "core/runner_settings.h"
 #include "host/system/system.h"
 
@@ -26,7 +27,9 @@ constexpr size_t kMaxRequest = 0xFFFFFFFFu - kHeaderBytes;
 
 struct PageBounds {
     uintptr_t start;
-    uintptr_t end;  // last byte of the allocation
+    uintptr_t end;      // last byte of the allocation
+    CBucketBase* pool;  // the owner the page's header names
+    int blockSize;      // the pool's
 };
 
 struct ManagerState {
@@ -37,29 +40,36 @@ struct ManagerState {
     CBucket<128, 524288, true> pool128;
     CBucket<256, 1048576, true> pool256;
     CBucket<16384, 262144, true> pool16384;
-    PageBounds* pages = nullptr;
+    PageBounds* pages = nullptr;  // sorted by start
     int pageCount = 0;
     int pageCapacity = 0;
-    bool poolsEnabled = false;
+    // The page the last lookup found: frees tend to come in runs from one page. The empty entry
+    // spans nothing.
+    PageBounds lastPage{0, 0, nullptr, 0};
+    // Read without the lock to skip it for sizes no pool serves; changed under it.
+    std::atomic<bool> poolsEnabled{false};
     bool poolsInitialised = false;
-    Mutex* lock = nullptr;
+    // Held only around pool and count updates; the system heap is called outside it.
+    CSpinLock lock;
     int64_t bytesInUse = 0;
     int32_t blocksInUse = 0;
     bool poolCorruption = false;
     int64_t frameCount = 0;
 };
 
-ManagerState& State() {
-    // Constructed on first use: allocations may come from other static initialisers.
-    static ManagerState* state = new ManagerState();
-    return *state;
-}
+// Constant-initialised, so it exists before any static initialiser allocates, and never destroyed,
+// so blocks freed at exit still find their pools.
+union StateStorage {
+    constexpr StateStorage() : state() {}
+    ~StateStorage() {}
+    ManagerState state;
+};
+constinit StateStorage Storage;
 
-Mutex& Lock() {
-    ManagerState& s = State();
-    if (!s.lock) s.lock = new Mutex("MemoryManagerMutex");
-    return *s.lock;
-}
+inline ManagerState& State() { return Storage.state; }
+
+// The sizes some pool serves, whether or not pools are on.
+inline bool PooledSize(size_t size) { return size <= 256 || size == 16384; }
 
 uint32_t* HeaderOf(const void* block) {
     return reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(static_cast<const uint8_t*>(block)) - kHeaderBytes);
@@ -104,7 +114,7 @@ void* AllocPage(size_t bytes) {
     return page;
 }
 
-void RegisterPage(void* start, size_t bytes) {
+void RegisterPage(void* start, size_t bytes, int blockSize) {
     ManagerState& s = State();
     if (s.pageCount + 1 >= s.pageCapacity) {
         int capacity = s.pageCapacity * 3 / 2;
@@ -113,7 +123,8 @@ void RegisterPage(void* start, size_t bytes) {
         s.pages = grown;
         s.pageCapacity = capacity;
     }
-    PageBounds b{reinterpret_cast<uintptr_t>(start), reinterpret_cast<uintptr_t>(start) + bytes - 1};
+    PageBounds b{reinterpret_cast<uintptr_t>(start), reinterpret_cast<uintptr_t>(start) + bytes - 1,
+                 static_cast<CBucketBase**>(start)[1], blockSize};
     int at = s.pageCount;
     while (at > 0 && s.pages[at - 1].start > b.start) {
         s.pages[at] = s.pages[at - 1];
@@ -125,24 +136,13 @@ void RegisterPage(void* start, size_t bytes) {
 
 }  // namespace memory_detail
 
-void MemoryManager_Init() {
-#ifndef ENGINE_POOLS_OFF_AT_START
-    State().poolsEnabled = true;
-#endif
-    Lock();
-}
+namespace {
 
-void MemoryManager_SetPoolsEnabled(bool enabled) {
-    MutexGuard guard(Lock());
-    State().poolsEnabled = enabled;
-}
+// The callers of these hold the lock.
 
-bool MemoryManager_PoolsEnabled() { return State().poolsEnabled; }
-
-void* MemoryManager_PoolAlloc(size_t size, bool clear) {
-    ManagerState& s = State();
+__attribute__((always_inline)) inline void* PoolAllocLocked(ManagerState& s, size_t size, bool clear) {
     // Checked on every request (not only before the first) so that pools can be switched off again.
-    if (!s.poolsEnabled) return nullptr;
+    if (!s.poolsEnabled.load(std::memory_order_relaxed)) return nullptr;
     if (!s.poolsInitialised) {
         s.pageCapacity = 16;
         s.pages = static_cast<PageBounds*>(std::malloc(sizeof(PageBounds) * 16));
@@ -167,10 +167,66 @@ void* MemoryManager_PoolAlloc(size_t size, bool clear) {
     return nullptr;
 }
 
-void* MemoryManager_AllocRaw(size_t size, const char* /*file*/, int /*line*/, bool clear) {
-    MutexGuard guard(Lock());
-    void* block = MemoryManager_PoolAlloc(size, clear);
-    if (block) return block;
+// True when p lies in the page past its first byte.
+inline bool InPage(const PageBounds& page, uintptr_t p) { return p - page.start - 1 < page.end - page.start; }
+
+// The registered page holding p, or null.
+const PageBounds* FindPageLocked(ManagerState& s, const void* p) {
+    auto addr = reinterpret_cast<uintptr_t>(p);
+    if (InPage(s.lastPage, addr)) return &s.lastPage;
+    if (s.pageCount == 0) return nullptr;
+    // First page whose end is not below p; p belongs to it only when it lies past the page start.
+    // Halving without branches: each step keeps the half that still holds that page.
+    const PageBounds* base = s.pages;
+    for (size_t n = size_t(s.pageCount); n > 1;) {
+        size_t half = n / 2;
+        base = base[half].end < addr ? base + half : base;
+        n -= half;
+    }
+    base += base->end < addr;
+    if (base == s.pages + s.pageCount || addr <= base->start) return nullptr;
+    s.lastPage = *base;
+    return base;
+}
+
+CBucketBase* FindPoolLocked(ManagerState& s, const void* p) {
+    const PageBounds* page = FindPageLocked(s, p);
+    return page ? page->pool : nullptr;
+}
+
+// Takes the block's header out of the counts; the caller hands it to the heap after the lock.
+void UncountHeadedLocked(ManagerState& s, uint32_t* h) {
+    s.bytesInUse -= h[0];
+    --s.blocksInUse;
+    h[1] = 0;  // a second free of the same block must not look headed
+}
+
+}  // namespace
+
+void MemoryManager_Init() {
+#ifndef ENGINE_POOLS_OFF_AT_START
+    State().poolsEnabled.store(true, std::memory_order_relaxed);
+#endif
+}
+
+void MemoryManager_SetPoolsEnabled(bool enabled) {
+    ManagerState& s = State();
+    SpinLockGuard guard(s.lock);
+    s.poolsEnabled.store(enabled, std::memory_order_relaxed);
+}
+
+bool MemoryManager_PoolsEnabled() { return State().poolsEnabled.load(std::memory_order_relaxed); }
+
+void* MemoryManager_PoolAlloc(size_t size, bool clear) {
+    ManagerState& s = State();
+    SpinLockGuard guard(s.lock);
+    return PoolAllocLocked(s, size, clear);
+}
+
+namespace {
+
+// A headed block from the system heap.
+__attribute__((noinline)) void* AllocHeaded(ManagerState& s, size_t size, bool clear) {
     if (size > kMaxRequest - 1) return nullptr;  // size + 16 would reach 0xFFFFFFFF
     // calloc: fresh pages from the system come cleared, so a large cleared block costs no pass.
     auto* raw = static_cast<uint32_t*>(clear ? std::calloc(1, size + kHeaderBytes) : std::malloc(size + kHeaderBytes));
@@ -179,84 +235,99 @@ void* MemoryManager_AllocRaw(size_t size, const char* /*file*/, int /*line*/, bo
     raw[1] = kHeaderMagic1;
     raw[2] = kHeaderMagic2;
     raw[3] = 0;
-    ManagerState& s = State();
-    s.bytesInUse += int64_t(size);
-    ++s.blocksInUse;
+    {
+        SpinLockGuard guard(s.lock);
+        s.bytesInUse += int64_t(size);
+        ++s.blocksInUse;
+    }
     return reinterpret_cast<uint8_t*>(raw) + kHeaderBytes;
 }
 
-void* MemoryManager_Alloc(size_t size, const char* file, int line, bool clear) {
+// Inlined into every entry that allocates, so a pool block costs no call.
+__attribute__((always_inline)) inline void* AllocBlock(size_t size, bool clear) {
+    ManagerState& s = State();
+    if (PooledSize(size) && s.poolsEnabled.load(std::memory_order_relaxed)) {
+        s.lock.Lock();
+        void* block = PoolAllocLocked(s, size, clear);
+        s.lock.Unlock();
+        if (block) return block;
+    }
+    return AllocHeaded(s, size, clear);
+}
+
+}  // namespace
+
+void* MemoryManager_AllocRaw(size_t size, const char* /*file*/, int /*line*/, bool clear) { return AllocBlock(size, clear); }
+
+void* MemoryManager_Alloc(size_t size, const char* /*file*/, int /*line*/, bool clear) {
     if (size == 0) return nullptr;
-    return MemoryManager_AllocRaw(size, file, line, clear);
+    return AllocBlock(size, clear);
 }
 
 CBucketBase* MemoryManager_FindPool(const void* p) {
     ManagerState& s = State();
-    if (s.pageCount == 0) return nullptr;
-    auto addr = reinterpret_cast<uintptr_t>(p);
-    // First page whose end is not below p; p belongs to it only when it lies past the page start.
-    int lo = 0, hi = s.pageCount;
-    while (lo < hi) {
-        int mid = (lo + hi) / 2;
-        if (s.pages[mid].end < addr) lo = mid + 1; else hi = mid;
-    }
-    if (lo == s.pageCount || addr <= s.pages[lo].start) return nullptr;
-    return reinterpret_cast<CBucketBase**>(s.pages[lo].start)[1];
+    SpinLockGuard guard(s.lock);
+    return FindPoolLocked(s, p);
 }
 
 void MemoryManager_Free(void* block) {
     if (!block) return;
-    MutexGuard guard(Lock());
-    if (CBucketBase* pool = MemoryManager_FindPool(block)) {
-        if (pool->Free(block)) return;
+    ManagerState& s = State();
+    s.lock.Lock();
+    if (const PageBounds* page = FindPageLocked(s, block)) {
+        // A registered pool takes every block of its pages.
+        page->pool->FreeOwnBlock(block, page->blockSize);
+        s.lock.Unlock();
+        return;
     }
     if (HasHeader(block)) {
         uint32_t* h = HeaderOf(block);
-        ManagerState& s = State();
-        s.bytesInUse -= h[0];
-        --s.blocksInUse;
-        h[1] = 0;  // a second free of the same block must not look headed
+        UncountHeadedLocked(s, h);
+        s.lock.Unlock();
         std::free(h);
         return;
     }
+    s.lock.Unlock();
     std::free(block);
 }
 
 bool MemoryManager_IsBlock(const void* p) {
     if (!p) return false;
-    MutexGuard guard(Lock());
-    if (MemoryManager_FindPool(p)) return false;
+    ManagerState& s = State();
+    SpinLockGuard guard(s.lock);
+    if (FindPoolLocked(s, p)) return false;
     return HasHeader(p);
 }
 
 bool MemoryManager_Owns(const void* p) {
     if (!p) return false;
-    MutexGuard guard(Lock());
-    return MemoryManager_FindPool(p) != nullptr || HasHeader(p);
+    ManagerState& s = State();
+    SpinLockGuard guard(s.lock);
+    return FindPoolLocked(s, p) != nullptr || HasHeader(p);
 }
 
 namespace {
 
-void* Grow(void* block, size_t size, const char* file, int line, bool clear) {
-    if (!block) {
-        if (size == 0) return nullptr;
-        return MemoryManager_Alloc(size, file, line, clear);
-    }
-    MutexGuard guard(Lock());
+__attribute__((noinline)) void* GrowBlock(void* block, size_t size, const char* file, int line, bool clear) {
+    ManagerState& s = State();
     size_t oldSize;
     bool headed = false;
-    if (CBucketBase* pool = MemoryManager_FindPool(block)) {
+    s.lock.Lock();
+    if (CBucketBase* pool = FindPoolLocked(s, block)) {
         oldSize = size_t(pool->BlockSize());
     } else if (HasHeader(block)) {
         oldSize = HeaderOf(block)[0];
         headed = true;
     } else {
+        s.lock.Unlock();
         DebugConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
         assert(!"realloc of a block the memory manager did not allocate");
         return nullptr;
     }
+    s.lock.Unlock();
+    // The block is the caller's from here: only the counts need the lock again.
     if (size <= oldSize) return block;
-    const bool pooledSize = State().poolsEnabled && (size <= 256 || size == 16384);
+    const bool pooledSize = s.poolsEnabled.load(std::memory_order_relaxed) && PooledSize(size);
     if (headed && !pooledSize && size <= kMaxRequest - 1) {
         // Large to large: the system heap may grow the block in place; only the new tail is cleared.
         auto* raw = static_cast<uint32_t*>(std::realloc(HeaderOf(block), size + kHeaderBytes));
@@ -264,7 +335,8 @@ void* Grow(void* block, size_t size, const char* file, int line, bool clear) {
         raw[0] = uint32_t(size);
         auto* grown = reinterpret_cast<uint8_t*>(raw) + kHeaderBytes;
         if (clear) std::memset(grown + oldSize, 0, size - oldSize);
-        State().bytesInUse += int64_t(size - oldSize);
+        SpinLockGuard guard(s.lock);
+        s.bytesInUse += int64_t(size - oldSize);
         return grown;
     }
     void* grown = MemoryManager_Alloc(size, file, line, clear);
@@ -272,6 +344,15 @@ void* Grow(void* block, size_t size, const char* file, int line, bool clear) {
     std::memcpy(grown, block, oldSize);
     MemoryManager_Free(block);
     return grown;
+}
+
+// A null block is a fresh one, kept out of the growing path so that it costs no more than an allocation.
+__attribute__((always_inline)) inline void* Grow(void* block, size_t size, const char* file, int line, bool clear) {
+    if (!block) {
+        if (size == 0) return nullptr;
+        return AllocBlock(size, clear);
+    }
+    return GrowBlock(block, size, file, line, clear);
 }
 
 }  // namespace
@@ -315,12 +396,14 @@ void MemoryManager_FlagDoubleFree(void* block) {
 }
 
 MemoryTotals MemoryManager_GetTotals() {
-    MutexGuard guard(Lock());
     ManagerState& s = State();
+    SpinLockGuard guard(s.lock);
     return MemoryTotals{s.bytesInUse, s.blocksInUse, s.frameCount, s.poolCorruption};
 }
 
 void MemoryManager_OutOfMemory(size_t size) {
+    // Reached from inside the lock too (a pool's new page): the message box may allocate.
+    if (State().lock.HeldByThisThread()) State().lock.Unlock();
     if (!RunnerHeadless) System_ShowMessageBox("Fatal Memory Error", "Out of Memory!");
     std::printf("Out of Memory allocating %zu bytes\n", size);
     std::fflush(stdout);

@@ -92,6 +92,17 @@ public:
     virtual int BlockSize() const = 0;
     virtual bool Free(void* block) = 0;
 
+    // Free of a block known to be one of this pool's, of blockSize bytes: what Free does once the
+    // block is found to be the pool's, without the virtual call.
+    void FreeOwnBlock(void* block, int blockSize) {
+        if (MEM_IS_POISONED(block)) MemoryManager_FlagDoubleFree(block);
+        *static_cast<void**>(block) = freeHead;
+        MEM_POISON(block, blockSize);
+        freeHead = block;
+        --usedCount;
+        ++freeCount;
+    }
+
     void* pageHead = nullptr;
     void* freeHead = nullptr;  // a free block's first word is the next free block
     int32_t usedCount = 0;
@@ -101,8 +112,8 @@ public:
 namespace memory_detail {
 constexpr size_t kPageHeaderBytes = 2 * sizeof(void*);
 void* AllocPage(size_t bytes);
-// Records a registered page in the page table (caller holds the manager's lock).
-void RegisterPage(void* start, size_t bytes);
+// Records a registered page of blocks of blockSize in the page table (caller holds the manager's lock).
+void RegisterPage(void* start, size_t bytes, int blockSize);
 }  // namespace memory_detail
 
 template <int kBlockSize, int kPageBytes, bool kRegistered>
@@ -137,12 +148,7 @@ public:
 
     bool Free(void* block) override {
         if (!kRegistered && !Owns(block)) return false;
-        if (MEM_IS_POISONED(block)) MemoryManager_FlagDoubleFree(block);
-        *static_cast<void**>(block) = freeHead;
-        MEM_POISON(block, kBlockSize);
-        freeHead = block;
-        --usedCount;
-        ++freeCount;
+        FreeOwnBlock(block, kBlockSize);
         return true;
     }
 
@@ -175,7 +181,7 @@ private:
         reinterpret_cast<void**>(page)[1] = this;
         pageHead = page;
         if (kRegistered) {
-            memory_detail::RegisterPage(page, kAllocBytes);
+            memory_detail::RegisterPage(page, kAllocBytes, kBlockSize);
         } else {
             MemoryManager_OnPoolPage(page);
         }

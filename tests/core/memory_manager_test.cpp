@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -120,6 +126,114 @@ TEST(MemoryManager, PoolBlockFreedTwiceIsCaught) {
 #if defined(ENGINE_ASAN)
     EXPECT_DEATH(MemoryManager_Free(p), "freed twice");
 #endif
+}
+
+// Threads allocate pool and headed blocks, grow some, free some themselves and hand the rest to a
+// neighbour to free. A block shared by two threads shows as a broken fill; the counts of pools and
+// headed blocks come back where they started.
+TEST(MemoryManager, ThreadsAllocateAndFreeAcrossEachOther) {
+    PoolsOn pools;
+    constexpr int kThreads = 4;
+    constexpr int kBlocksEach = 3000;
+    constexpr int kKeptEach = 48;  // own blocks live at once
+    const size_t kSizes[] = {8, 24, 64, 100, 256, 300, 16384, 2000};
+
+    struct Block {
+        unsigned char* p;
+        size_t size;
+        unsigned char fill;
+    };
+    struct Handoff {
+        std::mutex m;
+        std::deque<Block> blocks;
+        std::atomic<bool> producerDone{false};
+    };
+    Handoff handoff[kThreads];
+
+    // One probe block per pooled size names its pool, whose used count is then compared.
+    std::vector<CBucketBase*> poolsSeen;
+    for (size_t size : kSizes) {
+        void* probe = MEM_ALLOC(size);
+        if (CBucketBase* pool = MemoryManager_FindPool(probe)) poolsSeen.push_back(pool);
+        MemoryManager_Free(probe);
+    }
+    std::vector<int32_t> usedBefore;
+    for (CBucketBase* pool : poolsSeen) usedBefore.push_back(pool->usedCount);
+    const MemoryTotals before = MemoryManager_GetTotals();
+
+    std::atomic<int> broken{0};
+    auto intact = [&](const Block& b) {
+        for (size_t i = 0; i < b.size; ++i) {
+            if (b.p[i] != b.fill) return false;
+        }
+        return true;
+    };
+    auto release = [&](const Block& b) {
+        if (!intact(b)) broken.fetch_add(1);
+        MemoryManager_Free(b.p);
+    };
+
+    std::atomic<int> started{0};
+    auto work = [&](int self) {
+        started.fetch_add(1);
+        while (started.load() < kThreads) std::this_thread::yield();
+        Handoff& out = handoff[(self + 1) % kThreads];
+        Handoff& in = handoff[self];
+        std::deque<Block> kept;
+        for (int i = 0; i < kBlocksEach; ++i) {
+            Block b{nullptr, kSizes[(i + self) % 8], static_cast<unsigned char>(self * 64 + i % 61 + 1)};
+            b.p = static_cast<unsigned char*>(i % 3 ? MEM_ALLOC(b.size) : MEM_ALLOC_CLEAR(b.size));
+            std::memset(b.p, b.fill, b.size);
+            if (i % 7 == 0) {
+                // Pool to pool, pool to headed and headed to headed, the kept bytes checked.
+                const size_t grown = b.size * 2 + 8;
+                auto* q = static_cast<unsigned char*>(MEM_REALLOC(b.p, grown));
+                if (!intact(Block{q, b.size, b.fill})) broken.fetch_add(1);
+                std::memset(q, b.fill, grown);
+                b = Block{q, grown, b.fill};
+            }
+            if (i % 2) {
+                std::lock_guard<std::mutex> guard(out.m);
+                out.blocks.push_back(b);
+            } else {
+                kept.push_back(b);
+                if (kept.size() > size_t(kKeptEach)) {
+                    release(kept.front());
+                    kept.pop_front();
+                }
+            }
+            // Free what the neighbour handed over so far.
+            std::deque<Block> taken;
+            {
+                std::lock_guard<std::mutex> guard(in.m);
+                taken.swap(in.blocks);
+            }
+            for (const Block& t : taken) release(t);
+        }
+        for (const Block& k : kept) release(k);
+        out.producerDone = true;
+        // The neighbour may still be handing blocks over: take them until it says it is done.
+        for (;;) {
+            const bool done = in.producerDone.load();
+            std::deque<Block> taken;
+            {
+                std::lock_guard<std::mutex> guard(in.m);
+                taken.swap(in.blocks);
+            }
+            for (const Block& t : taken) release(t);
+            if (done && taken.empty()) break;
+            if (taken.empty()) std::this_thread::yield();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
+    for (std::thread& t : threads) t.join();
+
+    EXPECT_EQ(broken.load(), 0);
+    for (size_t i = 0; i < poolsSeen.size(); ++i) EXPECT_EQ(poolsSeen[i]->usedCount, usedBefore[i]) << "pool " << i;
+    const MemoryTotals after = MemoryManager_GetTotals();
+    EXPECT_EQ(after.blocksInUse, before.blocksInUse);
+    EXPECT_EQ(after.bytesInUse, before.bytesInUse);
 }
 
 TEST(MemoryManager, ForeignPointerGoesToTheHeap) {
