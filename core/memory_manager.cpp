@@ -1,4 +1,4 @@
-// core/memory_manager.cpp: pools for small blocks, headed heap blocks for the rest, under one short lock.
+// core/memory_manager.cpp: pools for small blocks, headed heap blocks for the rest, under one short lock ("MemoryManagerMutex").
 #include "core/memory_manager.h"
 
 #include <atomic>
@@ -49,7 +49,9 @@ struct ManagerState {
     // Read without the lock to skip it for sizes no pool serves; changed under it.
     std::atomic<bool> poolsEnabled{false};
     bool poolsInitialised = false;
-    // Held only around pool and count updates; the system heap is called outside it.
+    // "MemoryManagerMutex": never taken twice by one thread, so a spin lock that is one atomic
+    // instruction each way. Held only around pool and count updates; the system heap, safe for
+    // threads itself, is called outside it.
     CSpinLock lock;
     int64_t bytesInUse = 0;
     int32_t blocksInUse = 0;
