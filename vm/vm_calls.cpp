@@ -150,8 +150,11 @@ constexpr const char* kLocalsClass = "Locals";
 
 // True when the object is as VM_CreateLocals made it, apart from its slots' values.
 bool Keepable(const VxObjectBase* locals) {
-    return locals->className == kLocalsClass && locals->slots && !locals->varMap && !locals->prototype &&
-           !locals->scopeNext && !locals->creationStackText && locals->objectKind == kObjectKindPlain && locals->flags == kObjectFlagExtensible &&
+    // The four links are tested together: any of them set makes the object one of its own.
+    const uintptr_t links = reinterpret_cast<uintptr_t>(locals->varMap) | reinterpret_cast<uintptr_t>(locals->prototype) |
+                            reinterpret_cast<uintptr_t>(locals->scopeNext) | reinterpret_cast<uintptr_t>(locals->creationStackText);
+    return locals->className == kLocalsClass && locals->slots && !links && locals->objectKind == kObjectKindPlain &&
+           locals->flags == kObjectFlagExtensible &&
            locals->defaultKind == kKindUnset && locals->slotCapacity <= kKeptLocalsSizes &&
            KeptLocals[locals->slotCapacity].count < kKeptLocalsPerSize;
 }
