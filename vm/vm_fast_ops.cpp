@@ -369,6 +369,21 @@ void FuseMove(VMFastOp* ops, int32_t k, int32_t n) {
     first.span = 2;
 }
 
+// conv.v.i and the element access after it, which takes the int as its index: one case.
+void FuseIndex(VMFastOp* ops, int32_t k, int32_t n) {
+    if (k + 1 >= n || ops[k].single != kFastConvValueToInt) return;
+    VMFastOp& first = ops[k];
+    switch (ops[k + 1].single) {
+        case kFastPushLocalElement: first.op = kFastIndexPushLocal; break;
+        case kFastPushGlobalElement: first.op = kFastIndexPushGlobal; break;
+        case kFastPopLocalElement: first.op = kFastIndexPopLocal; break;
+        case kFastPopGlobalElement: first.op = kFastIndexPopGlobal; break;
+        default: return;
+    }
+    first.a = ops[k + 1].a;
+    first.span = 2;
+}
+
 // An int or real constant pushed and stored typed into a local (`pushi 0; pop.v.i local.i`): one case.
 void FuseStoreConst(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     if (k + 1 >= n) return;
@@ -453,6 +468,7 @@ void VM_BuildFastOps(VMBuffer* buffer) {
         if (ops[k].op == ops[k].single) FuseMove(ops, k, n);
         if (ops[k].op == ops[k].single) FuseTopCompare(ops, words.data(), k, n);
         if (ops[k].op == ops[k].single) FuseStoreConst(ops, words.data(), k, n);
+        if (ops[k].op == ops[k].single) FuseIndex(ops, k, n);
     }
     // A step straight before a compare and branch runs both in one case; the compare's record
     // stays whole, since the case reads it and branches may reach it on its own.

@@ -123,6 +123,9 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* (the next record).                                                                        */  \
     X(SetVVBranch) X(SetIVBranch) X(SetDVBranch)                                                       \
     X(BoolBranch)       /* conv.v.b of a number and the bt/bf of the next record */                    \
+    /* conv.v.i of a number on top and the element access of the next record that takes it as   */  \
+    /* its index: push.v or pop.v.v of local or global a[] (a: the array's slot).                */  \
+    X(IndexPushLocal) X(IndexPushGlobal) X(IndexPopLocal) X(IndexPopGlobal)                            \
     X(CallBuiltin)      /* call.i of built-in c.i32 with a arguments; dest: the record's ordinal */ \
     X(CallScript)       /* call.i of script id c.i32 with a arguments; dest: the record's ordinal */ \
     X(CallScriptExecute) /* call.i script_execute with a arguments (two or more); dest: the record's ordinal */ \

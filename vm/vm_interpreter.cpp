@@ -1115,6 +1115,52 @@ dispatchOp:
         pc += 2;
         VM_DISPATCH();
     }
+    // conv.v.i of a number and the element access that takes it: as the two cases leave it, the
+    // element read in place of the number, or the value beneath stored into the element.
+    VM_CASE(kFastIndexPushLocal) {
+        if (callRecord - sp < 16 || !NumberKind(sp)) VM_RUN_SINGLE();
+        double d;
+        std::memcpy(&d, sp, 8);
+        int32_t column;
+        const SharedArrayRow* row = OwnedRow(slots, slotCount, pc->a, TruncIndex(d), &column);
+        if (!row || column >= row->length) VM_RUN_SINGLE();
+        const RValue* element = &row->elements[column];
+        if (!NumberKind(reinterpret_cast<const uint8_t*>(element)) && !ShareText(element)) VM_RUN_SINGLE();
+        VM_MoveValueBits(sp, element);
+        pc += 2;
+        VM_DISPATCH();
+    }
+    VM_CASE(kFastIndexPushGlobal) {
+        if (callRecord - sp < 16 || !NumberKind(sp)) VM_RUN_SINGLE();
+        double d;
+        std::memcpy(&d, sp, 8);
+        int32_t column;
+        const SharedArrayRow* row = OwnedRowOf(GlobalCell(pc->a), TruncIndex(d), &column);
+        if (!row || column >= row->length) VM_RUN_SINGLE();
+        const RValue* element = &row->elements[column];
+        if (!NumberKind(reinterpret_cast<const uint8_t*>(element))) VM_RUN_SINGLE();
+        VM_MoveValueBits(sp, element);
+        pc += 2;
+        VM_DISPATCH();
+    }
+#define VM_INDEX_POP(name, kGlobal)                                                                   \
+    VM_CASE(name) {                                                                                   \
+        if (callRecord - sp < 32 || !NumberKind(sp) || !NumberKind(sp + 16)) VM_RUN_SINGLE();         \
+        double d;                                                                                     \
+        std::memcpy(&d, sp, 8);                                                                       \
+        RValue* element = kGlobal ? ElementForNumberOf(GlobalCell(pc->a), TruncIndex(d))              \
+                                  : ElementForNumber(slots, slotCount, pc->a, TruncIndex(d));          \
+        if (!element) VM_RUN_SINGLE();                                                                \
+        uint64_t payload;                                                                             \
+        std::memcpy(&payload, sp + 16, 8);                                                            \
+        VM_WriteBits(element, payload, VM_ReadKind(sp + 16));                                         \
+        sp += 32;                                                                                     \
+        pc += 2;                                                                                      \
+        VM_DISPATCH();                                                                                \
+    }
+    VM_INDEX_POP(kFastIndexPopLocal, false)
+    VM_INDEX_POP(kFastIndexPopGlobal, true)
+#undef VM_INDEX_POP
     VM_CASE(kFastStoreConstLocal) {
         // The push and the typed store of it, without the push's room: nothing stays on the stack.
         if (uint32_t(pc->dest) >= slotCount || !StoreNumberOver(&slots[pc->dest])) VM_RUN_SINGLE();

@@ -93,6 +93,14 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                        "push.l local.b\nconv.v.d\npop.v.d local.b\npush.l local.a\npush.l local.b\nadd.v.v\n"
                                        "call.i show_debug_message 1\npopz.v\npush.d -0.0\npop.v.d local.a\npush.l local.a\n"
                                        "call.i show_debug_message 1\npopz.v\n"},
+    // Elements at a computed index (a value made an int just before the access), local and global:
+    // b stored at a, read back at a and at 0.
+    {"elements at a computed index", "push.l local.b\npush.l local.a\npushi 0\nadd.i.v\nconv.v.i\npop.v.v local.d[]\n"
+                                     "push.l local.a\npushi 0\nadd.i.v\nconv.v.i\npush.v local.d[]\npushi 0\nconv.i.v\n"
+                                     "conv.v.i\npush.v local.d[]\nadd.v.v\npop.v.v local.c\n"},
+    {"global elements at a computed index", "push.l local.b\npush.l local.a\npushi 0\nadd.i.v\nconv.v.i\npop.v.v global.g[]\n"
+                                            "push.l local.a\npushi 0\nadd.i.v\nconv.v.i\npush.v global.g[]\npushi 0\nconv.i.v\n"
+                                            "conv.v.i\npush.v global.g[]\nadd.v.v\npop.v.v local.c\n"},
     {"local moved to a local", "push.l local.a\npop.v.v local.c\n"},
     {"local moved over a local", "push.v local.a\npop.v.v local.b\npush.l local.b\npop.v.v local.c\n"},
     {"a value discarded", "push.l local.a\npopz.v\npush.v local.b\npopz.v\npush.l local.b\npop.v.v local.c\n"},
