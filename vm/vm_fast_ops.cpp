@@ -384,6 +384,32 @@ void FuseIndex(VMFastOp* ops, int32_t k, int32_t n) {
     first.span = 2;
 }
 
+// Two locals pushed: one case, once every other run is fused, and only where the second push
+// starts none (a run from it covers more than the pair would).
+void FusePushLocals(VMFastOp* ops, int32_t k, int32_t n) {
+    if (k + 1 >= n || ops[k].op != kFastPushLocal || ops[k + 1].op != kFastPushLocal) return;
+    VMFastOp& first = ops[k];
+    first.b = ops[k + 1].a;
+    first.op = kFastPushLocals;
+    first.span = 2;
+}
+
+// A local pushed, made an int and taken as an element's index: one case.
+void FuseLocalIndex(VMFastOp* ops, int32_t k, int32_t n) {
+    if (k + 2 >= n || ops[k].single != kFastPushLocal) return;
+    VMFastOp& first = ops[k];
+    if (ops[k + 1].single != kFastConvValueToInt) return;
+    switch (ops[k + 2].single) {
+        case kFastPushLocalElement: first.op = kFastLocalIndexPushLocal; break;
+        case kFastPushGlobalElement: first.op = kFastLocalIndexPushGlobal; break;
+        case kFastPopLocalElement: first.op = kFastLocalIndexPopLocal; break;
+        case kFastPopGlobalElement: first.op = kFastLocalIndexPopGlobal; break;
+        default: return;
+    }
+    first.b = ops[k + 2].a;
+    first.span = 3;
+}
+
 // An int or real constant pushed and stored typed into a local (`pushi 0; pop.v.i local.i`): one case.
 void FuseStoreConst(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     if (k + 1 >= n) return;
@@ -469,7 +495,9 @@ void VM_BuildFastOps(VMBuffer* buffer) {
         if (ops[k].op == ops[k].single) FuseTopCompare(ops, words.data(), k, n);
         if (ops[k].op == ops[k].single) FuseStoreConst(ops, words.data(), k, n);
         if (ops[k].op == ops[k].single) FuseIndex(ops, k, n);
+        if (ops[k].op == ops[k].single) FuseLocalIndex(ops, k, n);
     }
+    for (int32_t k = 0; k < n; ++k) FusePushLocals(ops, k, n);
     // A step straight before a compare and branch runs both in one case; the compare's record
     // stays whole, since the case reads it and branches may reach it on its own.
     for (int32_t k = 0; k < n; ++k) {

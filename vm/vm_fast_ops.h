@@ -126,6 +126,9 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* conv.v.i of a number on top and the element access of the next record that takes it as   */  \
     /* its index: push.v or pop.v.v of local or global a[] (a: the array's slot).                */  \
     X(IndexPushLocal) X(IndexPushGlobal) X(IndexPopLocal) X(IndexPopGlobal)                            \
+    /* push.l of local b, conv.v.i and such an access: the index is local b's number.            */  \
+    X(LocalIndexPushLocal) X(LocalIndexPushGlobal) X(LocalIndexPopLocal) X(LocalIndexPopGlobal)        \
+    X(PushLocals)       /* push.l local a, then push.l local b */                                      \
     X(CallBuiltin)      /* call.i of built-in c.i32 with a arguments; dest: the record's ordinal */ \
     X(CallScript)       /* call.i of script id c.i32 with a arguments; dest: the record's ordinal */ \
     X(CallScriptExecute) /* call.i script_execute with a arguments (two or more); dest: the record's ordinal */ \

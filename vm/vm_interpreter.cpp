@@ -1161,6 +1161,64 @@ dispatchOp:
     VM_INDEX_POP(kFastIndexPopLocal, false)
     VM_INDEX_POP(kFastIndexPopGlobal, true)
 #undef VM_INDEX_POP
+    // The same with local a's number for the index, pushed and made an int first.
+#define VM_LOCAL_INDEX_PUSH(name, kGlobal)                                                            \
+    VM_CASE(name) {                                                                                   \
+        if (__builtin_expect(sp < stackLimit, 0) || uint32_t(pc->a) >= slotCount ||                   \
+            !NumberKind(reinterpret_cast<const uint8_t*>(&slots[pc->a])))                             \
+            VM_RUN_SINGLE();                                                                          \
+        int32_t column;                                                                               \
+        const int32_t index = TruncIndex(slots[pc->a].real);                                          \
+        const SharedArrayRow* row = kGlobal ? OwnedRowOf(GlobalCell(pc->b), index, &column)            \
+                                            : OwnedRow(slots, slotCount, pc->b, index, &column);       \
+        if (!row || column >= row->length) VM_RUN_SINGLE();                                           \
+        const RValue* element = &row->elements[column];                                               \
+        if (!NumberKind(reinterpret_cast<const uint8_t*>(element)) && (kGlobal || !ShareText(element))) \
+            VM_RUN_SINGLE();                                                                          \
+        sp -= 16;                                                                                     \
+        VM_MoveValueBits(sp, element);                                                                \
+        pc += 3;                                                                                      \
+        VM_DISPATCH();                                                                                \
+    }
+    VM_LOCAL_INDEX_PUSH(kFastLocalIndexPushLocal, false)
+    VM_LOCAL_INDEX_PUSH(kFastLocalIndexPushGlobal, true)
+#undef VM_LOCAL_INDEX_PUSH
+#define VM_LOCAL_INDEX_POP(name, kGlobal)                                                             \
+    VM_CASE(name) {                                                                                   \
+        if (callRecord - sp < 16 || !NumberKind(sp) || uint32_t(pc->a) >= slotCount ||               \
+            !NumberKind(reinterpret_cast<const uint8_t*>(&slots[pc->a])))                             \
+            VM_RUN_SINGLE();                                                                          \
+        const int32_t index = TruncIndex(slots[pc->a].real);                                          \
+        RValue* element = kGlobal ? ElementForNumberOf(GlobalCell(pc->b), index)                      \
+                                  : ElementForNumber(slots, slotCount, pc->b, index);                  \
+        if (!element) VM_RUN_SINGLE();                                                                \
+        uint64_t payload;                                                                             \
+        std::memcpy(&payload, sp, 8);                                                                 \
+        VM_WriteBits(element, payload, VM_ReadKind(sp));                                              \
+        sp += 16;                                                                                     \
+        pc += 3;                                                                                      \
+        VM_DISPATCH();                                                                                \
+    }
+    VM_LOCAL_INDEX_POP(kFastLocalIndexPopLocal, false)
+    VM_LOCAL_INDEX_POP(kFastLocalIndexPopGlobal, true)
+#undef VM_LOCAL_INDEX_POP
+    VM_CASE(kFastPushLocals) {
+        // Each a number, bool or text as its own push takes it; both checked before either is pushed.
+        if (__builtin_expect(sp - 16 < stackLimit, 0) || uint32_t(pc->a) >= slotCount || uint32_t(pc->b) >= slotCount)
+            VM_RUN_SINGLE();
+        const RValue* first = &slots[pc->a];
+        const RValue* second = &slots[pc->b];
+        const uint32_t k1 = first->kind & kKindMask, k2 = second->kind & kKindMask;
+        const auto pushable = [](uint32_t k) { return k == kKindNumber || k == kKindBool || k == kKindString; };
+        if (!pushable(k1) || !pushable(k2)) VM_RUN_SINGLE();
+        if (k1 == kKindString && first->str) ++first->str->refCount;
+        if (k2 == kKindString && second->str) ++second->str->refCount;
+        VM_MoveValueBits(sp - 16, first);
+        VM_MoveValueBits(sp - 32, second);
+        sp -= 32;
+        pc += 2;
+        VM_DISPATCH();
+    }
     VM_CASE(kFastStoreConstLocal) {
         // The push and the typed store of it, without the push's room: nothing stays on the stack.
         if (uint32_t(pc->dest) >= slotCount || !StoreNumberOver(&slots[pc->dest])) VM_RUN_SINGLE();

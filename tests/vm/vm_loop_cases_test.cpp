@@ -101,6 +101,13 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
     {"global elements at a computed index", "push.l local.b\npush.l local.a\npushi 0\nadd.i.v\nconv.v.i\npop.v.v global.g[]\n"
                                             "push.l local.a\npushi 0\nadd.i.v\nconv.v.i\npush.v global.g[]\npushi 0\nconv.i.v\n"
                                             "conv.v.i\npush.v global.g[]\nadd.v.v\npop.v.v local.c\n"},
+    // Elements at the index a local holds, local and global, with a computed value stored.
+    {"elements at a local's index", "push.l local.b\npushi 1\nadd.i.v\npush.l local.a\nconv.v.i\npop.v.v local.d[]\n"
+                                    "push.l local.a\nconv.v.i\npush.v local.d[]\npop.v.v local.c\n"},
+    {"global elements at a local's index", "push.l local.b\npushi 1\nadd.i.v\npush.l local.a\nconv.v.i\npop.v.v global.g[]\n"
+                                           "push.l local.a\nconv.v.i\npush.v global.g[]\npop.v.v local.c\n"},
+    {"two locals pushed", "push.l local.a\npush.l local.b\npopz.v\npop.v.v local.c\npush.l local.b\npush.l local.a\n"
+                          "pop.v.v local.d\npop.v.v local.c\npush.l local.c\npush.l local.c\npopz.v\npop.v.v local.e\n"},
     {"local moved to a local", "push.l local.a\npop.v.v local.c\n"},
     {"local moved over a local", "push.v local.a\npop.v.v local.b\npush.l local.b\npop.v.v local.c\n"},
     {"a value discarded", "push.l local.a\npopz.v\npush.v local.b\npopz.v\npush.l local.b\npop.v.v local.c\n"},
