@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,17 @@ protected:
     void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
 
     // Plays a game whose first room runs `creation` once, then ends the game from its second frame.
-    ProcessRun Play(const std::string& creation, bool scriptObjects = false) {
+    // With `localSlots`, the creation code's locals have slots, one for each it names.
+    ProcessRun Play(const std::string& creation, bool scriptObjects = false, bool localSlots = false) {
         FormWriter game;
         if (scriptObjects) game.header.infoFlags |= kHeaderFlagScriptObjects;
         game.codes.push_back(GameCode("gml_RoomCC_rm_first_Create", creation, &game.stringTable));
+        if (localSlots) {
+            std::set<std::string> locals;
+            for (const FormCodeRef& r : game.codes[0]->variables)
+                if (r.kind == FormVariableKind::Local) locals.insert(r.name);
+            game.codes[0]->localCount = uint16_t(locals.size());
+        }
         game.codes.push_back(GameCode("gml_Object_ender_Step_0", R"(
             push.v global.frames
             pushi 1
@@ -71,6 +79,7 @@ protected:
 };
 
 const char* const kShow = "conv.s.v\ncall.i show_debug_message 1\npopz.v\n";
+const std::string kSay = "call.i show_debug_message 1\npopz.v\n";
 
 // A text taken from a number holds no operator's pair: on a branch the game never takes it loads
 // and plays; when it runs, it ends the game with the handler's message and status 255.
@@ -84,6 +93,39 @@ TEST_F(CheckedCodeProcess, ATypedPairNoOperatorTakesIsAnErrorOnlyWhenItRuns) {
     EXPECT_EQ(ran.status, 255) << ran.out << ran.err;
     EXPECT_TRUE(Says(ran, "DoSub :: Execution Engine - Cannot operate on string type")) << ran.out << ran.err;
     EXPECT_FALSE(Says(ran, "not reached")) << ran.out;
+}
+
+// The loop's runs over typed stores, element indices and pushed pairs give a game's code what each
+// instruction alone gives, with script objects off and on.
+TEST_F(CheckedCodeProcess, ArrayIndicesTypedStoresAndPushedPairsGiveTheirValues) {
+    // The fill runs twice, so that its second pass stores over elements that are there.
+    const std::string fill = "pushi 0\npop.v.i local.pass\nagain:\npushi 0\npop.v.i local.i\npush.d 0.5\npop.v.d local.h\nfill:\n"
+                             // a[i] = i * 3, g[i + 1] = i
+                             "push.l local.i\npushi 3\nmul.i.v\npush.l local.i\nconv.v.i\npop.v.v local.a[]\n"
+                             "push.l local.i\npush.l local.i\npushi 1\nadd.i.v\nconv.v.i\npop.v.v global.g[]\n"
+                             "push.l local.i\npushi 1\nadd.i.v\npop.v.v local.i\npush.l local.i\npushi 5\nset.i.v lt\nbt fill\n"
+                             "push.l local.pass\npushi 1\nadd.i.v\npop.v.v local.pass\npush.l local.pass\npushi 2\nset.i.v lt\nbt again\n"
+                             "pushi 0\npop.v.i local.s\npushi 0\npop.v.i local.k\nsum:\n"
+                             // s += a[k] + g[k + 1], each element read on its own
+                             "push.l local.k\nconv.v.i\npush.v local.a[]\npop.v.v local.e\npush.l local.s\npush.l local.e\nadd.v.v\n"
+                             "push.l local.k\npushi 1\nadd.i.v\nconv.v.i\npush.v global.g[]\nadd.v.v\npop.v.v local.s\n"
+                             "push.l local.k\npushi 1\nadd.i.v\npop.v.v local.k\npush.l local.k\npushi 5\nset.i.v lt\nbt sum\n"
+                             "push.s \"sum \"\nconv.s.v\npush.l local.s\ncall.i string 1\nadd.v.v\n" + kSay +
+                             // h and s pushed as a pair, and an int stored over a text
+                             "push.l local.h\npush.l local.s\nadd.v.v\npop.v.v local.p\npush.s \"pair \"\nconv.s.v\npush.l local.p\n"
+                             "call.i string 1\nadd.v.v\n" + kSay +
+                             "push.s \"x\"\npop.v.s local.t\npushi 9\npop.v.i local.t\npush.s \"typed \"\nconv.s.v\npush.l local.t\n"
+                             "call.i string 1\nadd.v.v\n" + kSay;
+    for (const bool scriptObjects : {false, true}) {
+        for (const bool slots : {false, true}) {
+            SCOPED_TRACE(std::string(scriptObjects ? "script objects" : "no script objects") + (slots ? ", slots" : ", no slots"));
+            const ProcessRun r = Play(fill, scriptObjects, slots);
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_TRUE(Says(r, "sum 40")) << r.out << r.err;
+            EXPECT_TRUE(Says(r, "pair 40.50")) << r.out << r.err;
+            EXPECT_TRUE(Says(r, "typed 9")) << r.out << r.err;
+        }
+    }
 }
 
 // The try hook with three arguments takes its handlers from the first two, as with two: the load
