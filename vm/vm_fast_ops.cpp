@@ -195,6 +195,8 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
         set(type == kVMTypeVariable ? kFastBitsVV : kFastBitsIV);
     } else if (handler == DoMod && plainMode && NumericPair(word)) {
         set(kFastModPair);
+    } else if (handler == DoRem && plainMode && type == kVMTypeInt && VM_SecondType(word) == kVMTypeVariable) {
+        set(kFastDivIntValue);
     } else if (handler == DoRem && plainMode && VM_DivRealPair(word)) {
         set(kFastDivPair);
     } else if (handler == DoSet && NumericPair(word)) {
@@ -322,8 +324,9 @@ void FuseTop(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     int op = ArithOf(next);
     if (op < 0 && next == kFastArithPair && ops[k + 1].a == 3) op = kTopDiv;
     if (op < 0 && next == kFastModPair) op = kTopMod;
-    // div takes no typed int (the handler's own case does not either).
-    if (op < 0 && next == kFastDivPair && rightType != kVMTypeInt) op = kTopIdiv;
+    // div of a value by a typed int is the handler's alone; pushed as a constant, its divisor is known.
+    if (op < 0 && ((next == kFastDivPair && rightType != kVMTypeInt) || (next == kFastDivIntValue && rightType == kVMTypeInt)))
+        op = kTopIdiv;
     if (op < 0) return;
     constexpr int kOperators = kTopIdiv + 1;
     first.op = uint8_t(kFastTopLocalAdd + row * kOperators + op);

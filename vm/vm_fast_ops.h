@@ -87,6 +87,7 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(AddVV) X(SubVV) X(MulVV) X(AddIV) X(SubIV) X(MulIV) X(AddDV) X(SubDV) X(MulDV)                   \
     X(ArithPair)        /* add, sub, mul, div (a: 0 .. 3) of another numeric pair (the word names it) */ \
     X(ModPair) X(DivPair) /* mod of a numeric pair, div of two reals */                               \
+    X(DivIntValue)      /* div of a value by a typed int: the handler's, named for the top case */    \
     X(BitsVV) X(BitsIV) /* and, or, xor (a: 0 .. 2) of two reals, of a real and an int */              \
     X(SetVV) X(SetIV) X(SetDV)                                                                         \
     X(SetPair)          /* set of another numeric pair */                                              \

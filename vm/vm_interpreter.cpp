@@ -814,6 +814,7 @@ dispatchOp:
         sp = VM_PutReal(base, asVariable, VM_ModReals(l, r));
         VM_NEXT();
     }
+    VM_CASE(kFastDivIntValue) { goto toHandler; }
     VM_CASE(kFastDivPair) {
         double l, r;
         uint8_t* base;

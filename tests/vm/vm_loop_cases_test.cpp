@@ -108,6 +108,10 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                            "push.l local.a\nconv.v.i\npush.v global.g[]\npop.v.v local.c\n"},
     {"two locals pushed", "push.l local.a\npush.l local.b\npopz.v\npop.v.v local.c\npush.l local.b\npush.l local.a\n"
                           "pop.v.v local.d\npop.v.v local.c\npush.l local.c\npush.l local.c\npopz.v\npop.v.v local.e\n"},
+    // The sum is shown before the zero divisors end the run.
+    {"div and mod by typed ints, zero among them", "push.l local.a\npushi 2\nrem.i.v\npush.l local.b\npushi -3\nrem.i.v\n"
+                                                  "add.v.v\ncall.i show_debug_message 1\npopz.v\npush.l local.a\npushi 0\n"
+                                                  "rem.i.v\npush.l local.b\npushi 0\nmod.i.v\nadd.v.v\npop.v.v local.c\n"},
     {"local moved to a local", "push.l local.a\npop.v.v local.c\n"},
     {"local moved over a local", "push.v local.a\npop.v.v local.b\npush.l local.b\npop.v.v local.c\n"},
     {"a value discarded", "push.l local.a\npopz.v\npush.v local.b\npopz.v\npush.l local.b\npop.v.v local.c\n"},
