@@ -17,8 +17,8 @@ uint32_t String_HashText(const char* text);
 bool String_Equal(const char* a, const char* b);
 
 // A stored hash of 0 marks an empty entry, so a key whose 31-bit hash is 0 (the empty text, the
-// integer keys -1 and 0x7FFFFFFF) is stored under this stand-in; keys are compared as well, so the
-// keys that share it stay apart.
+// integer keys -1 and 0x7FFFFFFF) is stored under this substitute hash; keys are compared as well,
+// so the keys that share it stay apart.
 constexpr int32_t kHashZeroStandIn = 0x7FFFFFFF;
 
 inline int32_t OpenHashMap_StoredHash(uint32_t h) {

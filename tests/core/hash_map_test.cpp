@@ -88,7 +88,7 @@ TEST(OpenHashMap, IntegerKeysAtAndPastTheirHomeSlotAcrossTheEnd) {
         EXPECT_EQ(*map.Find(keys[i]), i);
     }
     // Absent keys: one homed where the others are, one whose home holds a key of another home, and
-    // the key 0 and -1, which an empty entry (key 0, hash 0) and the zero-hash stand-in must not match.
+    // the key 0 and -1, which an empty entry (key 0, hash 0) and the substitute for a zero hash must not match.
     for (int32_t absent : {38, -1, 0, int32_t(6u + 0x80000000u)}) {
         SCOPED_TRACE(absent);
         EXPECT_EQ(map.FindIndex(absent), -1);
