@@ -372,19 +372,26 @@ void FuseMove(VMFastOp* ops, int32_t k, int32_t n) {
     first.span = 2;
 }
 
+// The case of an element access (its push or pop, local or global) run with the conv.v.i before
+// it, or with the push of a local and that conv.v.i; 0 for any other record.
+uint8_t IndexCase(uint8_t access, bool localIndex) {
+    switch (access) {
+        case kFastPushLocalElement: return localIndex ? kFastLocalIndexPushLocal : kFastIndexPushLocal;
+        case kFastPushGlobalElement: return localIndex ? kFastLocalIndexPushGlobal : kFastIndexPushGlobal;
+        case kFastPopLocalElement: return localIndex ? kFastLocalIndexPopLocal : kFastIndexPopLocal;
+        case kFastPopGlobalElement: return localIndex ? kFastLocalIndexPopGlobal : kFastIndexPopGlobal;
+        default: return 0;
+    }
+}
+
 // conv.v.i and the element access after it, which takes the int as its index: one case.
 void FuseIndex(VMFastOp* ops, int32_t k, int32_t n) {
     if (k + 1 >= n || ops[k].single != kFastConvValueToInt) return;
-    VMFastOp& first = ops[k];
-    switch (ops[k + 1].single) {
-        case kFastPushLocalElement: first.op = kFastIndexPushLocal; break;
-        case kFastPushGlobalElement: first.op = kFastIndexPushGlobal; break;
-        case kFastPopLocalElement: first.op = kFastIndexPopLocal; break;
-        case kFastPopGlobalElement: first.op = kFastIndexPopGlobal; break;
-        default: return;
-    }
-    first.a = ops[k + 1].a;
-    first.span = 2;
+    const uint8_t fused = IndexCase(ops[k + 1].single, false);
+    if (!fused) return;
+    ops[k].a = ops[k + 1].a;
+    ops[k].op = fused;
+    ops[k].span = 2;
 }
 
 // Two locals pushed: one case, once every other run is fused, and only where the second push
@@ -399,18 +406,12 @@ void FusePushLocals(VMFastOp* ops, int32_t k, int32_t n) {
 
 // A local pushed, made an int and taken as an element's index: one case.
 void FuseLocalIndex(VMFastOp* ops, int32_t k, int32_t n) {
-    if (k + 2 >= n || ops[k].single != kFastPushLocal) return;
-    VMFastOp& first = ops[k];
-    if (ops[k + 1].single != kFastConvValueToInt) return;
-    switch (ops[k + 2].single) {
-        case kFastPushLocalElement: first.op = kFastLocalIndexPushLocal; break;
-        case kFastPushGlobalElement: first.op = kFastLocalIndexPushGlobal; break;
-        case kFastPopLocalElement: first.op = kFastLocalIndexPopLocal; break;
-        case kFastPopGlobalElement: first.op = kFastLocalIndexPopGlobal; break;
-        default: return;
-    }
-    first.b = ops[k + 2].a;
-    first.span = 3;
+    if (k + 2 >= n || ops[k].single != kFastPushLocal || ops[k + 1].single != kFastConvValueToInt) return;
+    const uint8_t fused = IndexCase(ops[k + 2].single, true);
+    if (!fused) return;
+    ops[k].b = ops[k + 2].a;
+    ops[k].op = fused;
+    ops[k].span = 3;
 }
 
 // An int or real constant pushed and stored typed into a local (`pushi 0; pop.v.i local.i`): one case.

@@ -271,9 +271,9 @@ inline const RValue* ArgumentNumberSlot(int32_t k) {
     return true;
 }
 
-// Whether a number may be stored over the slot in place: it holds no reference, or a text, which
-// is released here as the general store's assignment releases it.
-[[gnu::always_inline]] inline bool StoreNumberOver(RValue* slot) {
+// Whether a value may be stored over the slot in place: it holds no reference, or a text, which
+// is released here as the general store's assignment releases it. False with nothing changed.
+[[gnu::always_inline]] inline bool ClearForStore(RValue* slot) {
     if (!RValue_NeedsFree(slot->kind)) return true;
     if ((slot->kind & kKindMask) != kKindString) return false;
     if (slot->str) SharedString::Release(slot->str);
@@ -286,6 +286,23 @@ inline const RValue* ArgumentNumberSlot(int32_t k) {
 }
 
 [[gnu::always_inline]] inline bool RealKind(const uint8_t* value) { return (VM_ReadKind(value) & kKindMask) == kKindNumber; }
+
+// The element of local or global array `array` at `index` that a push reads in place: a number or
+// bool, or in a local's array a text, which the copy then shares; null where the handler must run.
+template <bool kGlobal>
+[[gnu::always_inline]] inline const RValue* ElementToPush(RValue* slots, uint32_t count, int32_t array, int32_t index) {
+    int32_t column;
+    const SharedArrayRow* row = kGlobal ? OwnedRowOf(GlobalCell(array), index, &column) : OwnedRow(slots, count, array, index, &column);
+    if (!row || column >= row->length) return nullptr;
+    const RValue* element = &row->elements[column];
+    if (!NumberKind(reinterpret_cast<const uint8_t*>(element)) && (kGlobal || !ShareText(element))) return nullptr;
+    return element;
+}
+// The element a store of a number writes in place (see ElementForNumberOf).
+template <bool kGlobal>
+[[gnu::always_inline]] inline RValue* ElementToStore(RValue* slots, uint32_t count, int32_t array, int32_t index) {
+    return kGlobal ? ElementForNumberOf(GlobalCell(array), index) : ElementForNumber(slots, count, array, index);
+}
 
 // and, or, xor (0, 1, 2).
 [[gnu::always_inline]] inline int64_t Bits(int32_t op, int64_t l, int64_t r) { return op == 0 ? (l & r) : op == 1 ? (l | r) : (l ^ r); }
@@ -572,14 +589,8 @@ dispatchOp:
         if (callRecord - sp < 16 || uint32_t(pc->a) >= slotCount) goto toHandler;
         RValue* slot = &slots[pc->a];
         const uint32_t kind = VM_ReadKind(sp);
-        if (RValue_NeedsFree(slot->kind) || RValue_NeedsFree(kind)) {
-            // A text moves from the stack into the slot, and a text the slot held is released, as
-            // the general store's assignment leaves them; other references take the handler.
-            if ((RValue_NeedsFree(slot->kind) && (slot->kind & kKindMask) != kKindString) ||
-                (RValue_NeedsFree(kind) && (kind & kKindMask) != kKindString))
-                goto toHandler;
-            if ((slot->kind & kKindMask) == kKindString && slot->str) SharedString::Release(slot->str);
-        }
+        // A text moves from the stack into the slot; other references take the handler.
+        if ((RValue_NeedsFree(kind) && (kind & kKindMask) != kKindString) || !ClearForStore(slot)) goto toHandler;
         uint64_t payload;
         std::memcpy(&payload, sp, 8);
         VM_WriteBits(slot, payload, kind);
@@ -592,7 +603,7 @@ dispatchOp:
     VM_CASE(name) {                                                                                   \
         if (callRecord - sp < int64_t(sizeof(Type)) || uint32_t(pc->a) >= slotCount) goto toHandler;  \
         RValue* slot = &slots[pc->a];                                                                 \
-        if (!StoreNumberOver(slot)) goto toHandler;                                                   \
+        if (!ClearForStore(slot)) goto toHandler;                                                   \
         Type item;                                                                                    \
         std::memcpy(&item, sp, sizeof(Type));                                                         \
         VM_WriteNumber(slot, double(item));                                                           \
@@ -602,49 +613,34 @@ dispatchOp:
     VM_POP_TYPED(kFastPopLocalInt, int32_t)
     VM_POP_TYPED(kFastPopLocalReal, double)
 #undef VM_POP_TYPED
-    VM_CASE(kFastPushLocalElement) {
-        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < 4) goto toHandler;
-        int32_t column;
-        const SharedArrayRow* row = OwnedRow(slots, slotCount, pc->a, VM_ReadInt32(sp), &column);
-        if (!row || column >= row->length) goto toHandler;
-        const RValue* element = &row->elements[column];
-        if (!NumberKind(reinterpret_cast<const uint8_t*>(element)) && !ShareText(element)) goto toHandler;
-        sp -= 12;
-        VM_MoveValueBits(sp, element);
-        VM_NEXT();
+#define VM_PUSH_ELEMENT(name, kGlobal)                                                                \
+    VM_CASE(name) {                                                                                   \
+        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < 4) goto toHandler;              \
+        const RValue* element = ElementToPush<kGlobal>(slots, slotCount, pc->a, VM_ReadInt32(sp));    \
+        if (!element) goto toHandler;                                                                 \
+        sp -= 12;                                                                                     \
+        VM_MoveValueBits(sp, element);                                                                \
+        VM_NEXT();                                                                                    \
     }
-    VM_CASE(kFastPushGlobalElement) {
-        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < 4) goto toHandler;
-        int32_t column;
-        const SharedArrayRow* row = OwnedRowOf(GlobalCell(pc->a), VM_ReadInt32(sp), &column);
-        if (!row || column >= row->length) goto toHandler;
-        const RValue* element = &row->elements[column];
-        if (!NumberKind(reinterpret_cast<const uint8_t*>(element))) goto toHandler;
-        sp -= 12;
-        VM_MoveValueBits(sp, element);
-        VM_NEXT();
+    VM_PUSH_ELEMENT(kFastPushLocalElement, false)
+    VM_PUSH_ELEMENT(kFastPushGlobalElement, true)
+#undef VM_PUSH_ELEMENT
+    // A number or bool into an element of a local's or the global object's array; the global cell's
+    // own flags stay as they are.
+#define VM_POP_ELEMENT(name, kGlobal)                                                                 \
+    VM_CASE(name) {                                                                                   \
+        if (callRecord - sp < 20 || !NumberKind(sp + 4)) goto toHandler;                              \
+        RValue* element = ElementToStore<kGlobal>(slots, slotCount, pc->a, VM_ReadInt32(sp));         \
+        if (!element) goto toHandler;                                                                 \
+        uint64_t payload;                                                                             \
+        std::memcpy(&payload, sp + 4, 8);                                                             \
+        VM_WriteBits(element, payload, VM_ReadKind(sp + 4));                                          \
+        sp += 20;                                                                                     \
+        VM_NEXT();                                                                                    \
     }
-    VM_CASE(kFastPopLocalElement) {
-        if (callRecord - sp < 20 || !NumberKind(sp + 4)) goto toHandler;
-        RValue* element = ElementForNumber(slots, slotCount, pc->a, VM_ReadInt32(sp));
-        if (!element) goto toHandler;
-        uint64_t payload;
-        std::memcpy(&payload, sp + 4, 8);
-        VM_WriteBits(element, payload, VM_ReadKind(sp + 4));
-        sp += 20;
-        VM_NEXT();
-    }
-    VM_CASE(kFastPopGlobalElement) {
-        // As the local store, into the global object's cell, whose own flags stay as they are.
-        if (callRecord - sp < 20 || !NumberKind(sp + 4)) goto toHandler;
-        RValue* element = ElementForNumberOf(GlobalCell(pc->a), VM_ReadInt32(sp));
-        if (!element) goto toHandler;
-        uint64_t payload;
-        std::memcpy(&payload, sp + 4, 8);
-        VM_WriteBits(element, payload, VM_ReadKind(sp + 4));
-        sp += 20;
-        VM_NEXT();
-    }
+    VM_POP_ELEMENT(kFastPopLocalElement, false)
+    VM_POP_ELEMENT(kFastPopGlobalElement, true)
+#undef VM_POP_ELEMENT
     // ---- Fields of one instance: a number, bool or text in a cell it has, read or written in place
     VM_CASE(kFastPushStackField) {
         // The id is the 4-byte item on top; a sum past the range wraps below 100000, to the handler.
@@ -1118,39 +1114,26 @@ dispatchOp:
     }
     // conv.v.i of a number and the element access that takes it: as the two cases leave it, the
     // element read in place of the number, or the value beneath stored into the element.
-    VM_CASE(kFastIndexPushLocal) {
-        if (callRecord - sp < 16 || !NumberKind(sp)) VM_RUN_SINGLE();
-        double d;
-        std::memcpy(&d, sp, 8);
-        int32_t column;
-        const SharedArrayRow* row = OwnedRow(slots, slotCount, pc->a, TruncIndex(d), &column);
-        if (!row || column >= row->length) VM_RUN_SINGLE();
-        const RValue* element = &row->elements[column];
-        if (!NumberKind(reinterpret_cast<const uint8_t*>(element)) && !ShareText(element)) VM_RUN_SINGLE();
-        VM_MoveValueBits(sp, element);
-        pc += 2;
-        VM_DISPATCH();
+#define VM_INDEX_PUSH(name, kGlobal)                                                                  \
+    VM_CASE(name) {                                                                                   \
+        if (callRecord - sp < 16 || !NumberKind(sp)) VM_RUN_SINGLE();                                 \
+        double d;                                                                                     \
+        std::memcpy(&d, sp, 8);                                                                       \
+        const RValue* element = ElementToPush<kGlobal>(slots, slotCount, pc->a, TruncIndex(d));       \
+        if (!element) VM_RUN_SINGLE();                                                                \
+        VM_MoveValueBits(sp, element);                                                                \
+        pc += 2;                                                                                      \
+        VM_DISPATCH();                                                                                \
     }
-    VM_CASE(kFastIndexPushGlobal) {
-        if (callRecord - sp < 16 || !NumberKind(sp)) VM_RUN_SINGLE();
-        double d;
-        std::memcpy(&d, sp, 8);
-        int32_t column;
-        const SharedArrayRow* row = OwnedRowOf(GlobalCell(pc->a), TruncIndex(d), &column);
-        if (!row || column >= row->length) VM_RUN_SINGLE();
-        const RValue* element = &row->elements[column];
-        if (!NumberKind(reinterpret_cast<const uint8_t*>(element))) VM_RUN_SINGLE();
-        VM_MoveValueBits(sp, element);
-        pc += 2;
-        VM_DISPATCH();
-    }
+    VM_INDEX_PUSH(kFastIndexPushLocal, false)
+    VM_INDEX_PUSH(kFastIndexPushGlobal, true)
+#undef VM_INDEX_PUSH
 #define VM_INDEX_POP(name, kGlobal)                                                                   \
     VM_CASE(name) {                                                                                   \
         if (callRecord - sp < 32 || !NumberKind(sp) || !NumberKind(sp + 16)) VM_RUN_SINGLE();         \
         double d;                                                                                     \
         std::memcpy(&d, sp, 8);                                                                       \
-        RValue* element = kGlobal ? ElementForNumberOf(GlobalCell(pc->a), TruncIndex(d))              \
-                                  : ElementForNumber(slots, slotCount, pc->a, TruncIndex(d));          \
+        RValue* element = ElementToStore<kGlobal>(slots, slotCount, pc->a, TruncIndex(d));            \
         if (!element) VM_RUN_SINGLE();                                                                \
         uint64_t payload;                                                                             \
         std::memcpy(&payload, sp + 16, 8);                                                            \
@@ -1168,14 +1151,8 @@ dispatchOp:
         if (__builtin_expect(sp < stackLimit, 0) || uint32_t(pc->a) >= slotCount ||                   \
             !NumberKind(reinterpret_cast<const uint8_t*>(&slots[pc->a])))                             \
             VM_RUN_SINGLE();                                                                          \
-        int32_t column;                                                                               \
-        const int32_t index = TruncIndex(slots[pc->a].real);                                          \
-        const SharedArrayRow* row = kGlobal ? OwnedRowOf(GlobalCell(pc->b), index, &column)            \
-                                            : OwnedRow(slots, slotCount, pc->b, index, &column);       \
-        if (!row || column >= row->length) VM_RUN_SINGLE();                                           \
-        const RValue* element = &row->elements[column];                                               \
-        if (!NumberKind(reinterpret_cast<const uint8_t*>(element)) && (kGlobal || !ShareText(element))) \
-            VM_RUN_SINGLE();                                                                          \
+        const RValue* element = ElementToPush<kGlobal>(slots, slotCount, pc->b, TruncIndex(slots[pc->a].real)); \
+        if (!element) VM_RUN_SINGLE();                                                                \
         sp -= 16;                                                                                     \
         VM_MoveValueBits(sp, element);                                                                \
         pc += 3;                                                                                      \
@@ -1189,9 +1166,7 @@ dispatchOp:
         if (callRecord - sp < 16 || !NumberKind(sp) || uint32_t(pc->a) >= slotCount ||               \
             !NumberKind(reinterpret_cast<const uint8_t*>(&slots[pc->a])))                             \
             VM_RUN_SINGLE();                                                                          \
-        const int32_t index = TruncIndex(slots[pc->a].real);                                          \
-        RValue* element = kGlobal ? ElementForNumberOf(GlobalCell(pc->b), index)                      \
-                                  : ElementForNumber(slots, slotCount, pc->b, index);                  \
+        RValue* element = ElementToStore<kGlobal>(slots, slotCount, pc->b, TruncIndex(slots[pc->a].real)); \
         if (!element) VM_RUN_SINGLE();                                                                \
         uint64_t payload;                                                                             \
         std::memcpy(&payload, sp, 8);                                                                 \
@@ -1222,7 +1197,7 @@ dispatchOp:
     }
     VM_CASE(kFastStoreConstLocal) {
         // The push and the typed store of it, without the push's room: nothing stays on the stack.
-        if (uint32_t(pc->dest) >= slotCount || !StoreNumberOver(&slots[pc->dest])) VM_RUN_SINGLE();
+        if (uint32_t(pc->dest) >= slotCount || !ClearForStore(&slots[pc->dest])) VM_RUN_SINGLE();
         VM_WriteNumber(&slots[pc->dest], pc->b ? pc->c.real : double(pc->c.i32));
         pc += 2;
         VM_DISPATCH();
