@@ -1,16 +1,11 @@
 // tests/runner/instance_fields_process_test.cpp: fields of instances reached by their ids, through a room change that carries a persistent instance and after one is destroyed, played by the runner program.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/fixtures/game_code.h"
-#include "tests/fixtures/process_run.h"
+#include "tests/fixtures/game_play.h"
 #include "tools/packer/formwriter.h"
 
 namespace {
@@ -104,44 +99,16 @@ std::vector<uint8_t> FieldsGame() {
     return game.Build();
 }
 
-ProcessRun RunGame(const std::vector<uint8_t>& bytes) {
-    char pattern[] = "/tmp/instfieldsXXXXXX";
-    EXPECT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = std::string(pattern) + "/";
-    const std::string path = folder + "fields.win";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("XDG_DATA_HOME", folder.c_str(), 1);
-    ProcessRun r = ProcessRun_Start(RUNNER_EXECUTABLE, {"-game", path}, folder, std::chrono::seconds(120));
-    std::system(("rm -rf '" + folder + "'").c_str());
-    return r;
-}
-
-// The lines of `out` that begin with one of the labels.
-std::vector<std::string> Said(const std::string& out, const std::vector<std::string>& labels) {
-    std::vector<std::string> said;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        for (const std::string& label : labels) {
-            if (line.rfind(label, 0) == 0) {
-                said.push_back(line);
-                break;
-            }
-        }
-    }
-    return said;
-}
-
 // The carried copy holds the hero's id and fields in the next room; the destroyed foe, once the
 // room has let it go, is no instance for its id: its read ends the game with the handler's message.
 TEST(InstanceFieldsGame, FieldsByIdFollowTheCarriedInstanceAndNotTheDestroyedOne) {
-    const ProcessRun r = RunGame(FieldsGame());
+    const ProcessRun r = GamePlay_Run(RUNNER_EXECUTABLE, FieldsGame());
     EXPECT_EQ(r.status, 255) << r.out << r.err;
     EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
     const std::vector<std::string> expected = {"hp 7", "bumped 10", "mp 1", "carried hp 10", "carried bumped 12",
                                                "carried mp 1", "foe bumped 7", "foe exists 0", "hp again 12",
                                                "reading the foe"};
-    EXPECT_EQ(Said(r.out, {"hp ", "bumped ", "mp ", "carried ", "foe ", "hp again ", "reading "}), expected) << r.out << r.err;
+    EXPECT_EQ(GamePlay_LinesStarting(r.out, {"hp ", "bumped ", "mp ", "carried ", "foe ", "hp again ", "reading "}), expected) << r.out << r.err;
     // The read names no instance: its object is unknown and the variable unset.
     const std::string said = r.out + r.err;
     const size_t error = said.find("Variable <unknown_object>.hp(");

@@ -1,17 +1,12 @@
 // tests/runner/instance_values_process_test.cpp: what the instance built-ins hand a bytecode game, with script objects on and off, kept in globals across a room change, played by the runner program.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/game_header.h"
 #include "tests/fixtures/game_code.h"
-#include "tests/fixtures/process_run.h"
+#include "tests/fixtures/game_play.h"
 #include "tools/packer/formwriter.h"
 
 namespace {
@@ -124,37 +119,18 @@ std::vector<uint8_t> InstanceValueGame(bool scriptObjects) {
     return game.Build();
 }
 
-ProcessRun RunGame(const std::vector<uint8_t>& bytes) {
-    char pattern[] = "/tmp/instvalueXXXXXX";
-    EXPECT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = std::string(pattern) + "/";
-    const std::string path = folder + "values.win";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("XDG_DATA_HOME", folder.c_str(), 1);
-    ProcessRun r = ProcessRun_Start(RUNNER_EXECUTABLE, {"-game", path}, folder, std::chrono::seconds(120));
-    std::system(("rm -rf '" + folder + "'").c_str());
-    return r;
-}
-
 // The lines of `out` that begin with the label of one of `expected` (its text up to its last space).
 std::vector<std::string> Said(const std::string& out, const std::vector<std::string>& expected) {
-    std::vector<std::string> said;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        for (const std::string& e : expected) {
-            const size_t space = e.rfind(' ');
-            if (line.rfind(space == std::string::npos ? e : e.substr(0, space + 1), 0) == 0) {
-                said.push_back(line);
-                break;
-            }
-        }
+    std::vector<std::string> labels;
+    for (const std::string& e : expected) {
+        const size_t space = e.rfind(' ');
+        labels.push_back(space == std::string::npos ? e : e.substr(0, space + 1));
     }
-    return said;
+    return GamePlay_LinesStarting(out, labels);
 }
 
 TEST(InstanceValueGame, CreatedAndFoundInstancesAreObjectsThatFollowTheirPersistentCopyIntoTheNextRoom) {
-    const ProcessRun r = RunGame(InstanceValueGame(true));
+    const ProcessRun r = GamePlay_Run(RUNNER_EXECUTABLE, InstanceValueGame(true));
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
     // The query built-ins keep giving ids; none is null for the four that give objects, noone for
@@ -169,7 +145,7 @@ TEST(InstanceValueGame, CreatedAndFoundInstancesAreObjectsThatFollowTheirPersist
 }
 
 TEST(InstanceValueGame, WithScriptObjectsOffTheBuiltInsGiveIdsAndTheGlobalScriptHasTheGlobalObjectAsSelf) {
-    const ProcessRun r = RunGame(InstanceValueGame(false));
+    const ProcessRun r = GamePlay_Run(RUNNER_EXECUTABLE, InstanceValueGame(false));
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
     // The same game reaches its instances by id; the GLOB block's self variable is a global of its

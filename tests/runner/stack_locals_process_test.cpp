@@ -1,16 +1,11 @@
 // tests/runner/stack_locals_process_test.cpp: scripts that reach a call's locals, self and an instance through a scope on the stack, played by the runner program.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/fixtures/game_code.h"
-#include "tests/fixtures/process_run.h"
+#include "tests/fixtures/game_play.h"
 #include "tools/packer/formwriter.h"
 
 namespace {
@@ -65,39 +60,12 @@ std::vector<uint8_t> StackLocalsGame() {
     return game.Build();
 }
 
-ProcessRun RunGame(const std::vector<uint8_t>& bytes) {
-    char pattern[] = "/tmp/stacklocalsXXXXXX";
-    EXPECT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = std::string(pattern) + "/";
-    const std::string path = folder + "locals.win";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("XDG_DATA_HOME", folder.c_str(), 1);
-    ProcessRun r = ProcessRun_Start(RUNNER_EXECUTABLE, {"-game", path}, folder, std::chrono::seconds(120));
-    std::system(("rm -rf '" + folder + "'").c_str());
-    return r;
-}
-
-std::vector<std::string> Said(const std::string& out, const std::vector<std::string>& labels) {
-    std::vector<std::string> said;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        for (const std::string& label : labels) {
-            if (line.rfind(label, 0) == 0) {
-                said.push_back(line);
-                break;
-            }
-        }
-    }
-    return said;
-}
-
 TEST(StackLocalsGame, AStackScopeReachesTheCallsOwnLocalSelfAndAnInstanceById) {
-    const ProcessRun r = RunGame(StackLocalsGame());
+    const ProcessRun r = GamePlay_Run(RUNNER_EXECUTABLE, StackLocalsGame());
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
     const std::vector<std::string> expected = {"local 4", "self 5", "self acc 5", "id 6", "self acc 6", "outer 1"};
-    EXPECT_EQ(Said(r.out, {"local ", "self ", "id ", "outer "}), expected) << r.out << r.err;
+    EXPECT_EQ(GamePlay_LinesStarting(r.out, {"local ", "self ", "id ", "outer "}), expected) << r.out << r.err;
 }
 
 }  // namespace
