@@ -23,6 +23,8 @@ constexpr uint32_t kObjectFlagCaptured = 4;        // a call's locals that a clo
 // A destroyed instance that a value may still name: off every list, empty, no longer a root; the
 // collector deletes it once nothing marks it.
 constexpr uint32_t kObjectFlagRetired = 8;
+// A call's locals that other code has run with (a debugger's watch): released whole, never kept.
+constexpr uint32_t kObjectFlagLent = 16;
 
 // True when the object is a destroyed instance waiting for the collector: a value naming it names no object.
 inline bool Object_IsRetired(const VxObjectBase* object);

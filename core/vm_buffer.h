@@ -93,6 +93,10 @@ public:
     // them. Both set with fastOps.
     bool namesLocals = true;
     bool localsOnDemand = false;
+    // The local slots the block's stores can name, [first, end): a call's own locals hold values
+    // only there. The whole range until fastOps are built.
+    int32_t localStoresFirst = 0;
+    int32_t localStoresEnd = INT32_MAX;
     // [byte offset / 4] = ordinal + 1 of the instruction starting there (the end of the walk counts as
     // one past the last); 0 inside operands, so a branch into an operand is caught. Memory manager.
     int32_t* offsetIndex = nullptr;

@@ -1,6 +1,7 @@
 // vm/vm_calls.cpp: calls of built-ins and scripts, returns, `exit`, `dup` and the call stack they leave.
 #include <cstdio>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -177,15 +178,19 @@ VxObjectBase* VM_CreateLocals(int32_t slotCount) {
     return locals;
 }
 
-void VM_ReleaseLocals(VxObjectBase* locals) {
+namespace {
+
+// Slots [first, end) of the locals are released; the rest are unset already. Each slot is unset
+// again, and the object waits for the next call of its size.
+[[gnu::always_inline]] inline void Release(VxObjectBase* locals, int32_t first, int32_t end) {
     if (!locals || (locals->flags & kObjectFlagCaptured)) return;
     if (ScriptObjectsEnabled || !Keepable(locals)) {
         VxObjectBase_Free(locals);
         return;
     }
-    // Only the slots that hold a reference have something to release; every slot is unset again.
+    // Only the slots that hold a reference have something to release.
     RValue* slots = locals->slots;
-    for (int32_t i = 0, n = locals->slotCapacity; i < n; ++i) {
+    for (int32_t i = first, n = std::min(end, locals->slotCapacity); i < n; ++i) {
         RValue_FreeIfNeeded(&slots[i]);
         VM_WriteBits(&slots[i], 0, kKindUnset);
     }
@@ -194,6 +199,20 @@ void VM_ReleaseLocals(VxObjectBase* locals) {
     locals->poolNext = kept.head;
     kept.head = locals;
     ++kept.count;
+}
+
+}  // namespace
+
+void VM_ReleaseLocals(VxObjectBase* locals) { Release(locals, 0, INT32_MAX); }
+
+// A call's own locals are written only by its block's stores, by code that borrowed them (then
+// lent: not kept) and by script objects (then not kept); a kept object came with every slot unset.
+void VM_ReleaseCallLocals(VxObjectBase* locals, const VMBuffer* buffer) {
+    Release(locals, buffer->localStoresFirst, buffer->localStoresEnd);
+}
+
+void VM_LendLocals(VxObjectBase* locals) {
+    if (locals) locals->flags |= kObjectFlagLent;
 }
 
 void VM_SetSlotZero(VxObjectBase* locals, VxObjectBase* slotZero) {

@@ -71,6 +71,7 @@ bool VM_RunDebuggerCode(VMBuffer* code, const std::vector<std::string>* strings,
     VM_DebugStrings = strings;
     VM_DebugStringsCode = code;
     VM_DebugLocals = locals;
+    VM_LendLocals(locals);
     ErrorState.swallowErrors = true;
     ErrorState.codeError = false;
     VM_Execute(&watch, self, other, result, 0);

@@ -213,6 +213,11 @@ uint8_t* VM_CallScriptId(int32_t id, int argc, uint8_t* sp, VMExec* ctx);
 VxObjectBase* VM_CreateLocals(int32_t slotCount);
 // Frees a call's own locals unless a function object captured them as its scope.
 void VM_ReleaseLocals(VxObjectBase* locals);
+// The same for the locals of a call that ran only the block's code (none lent elsewhere): the
+// slots its stores cannot name are still unset.
+void VM_ReleaseCallLocals(VxObjectBase* locals, const VMBuffer* buffer);
+// Marks locals that code other than their call's runs with, so they are released whole.
+void VM_LendLocals(VxObjectBase* locals);
 // Slot 0 of a call's locals becomes an object value (flags 5) holding the slot-zero object.
 void VM_SetSlotZero(VxObjectBase* locals, VxObjectBase* slotZero);
 // Leaves the current call without a result: the caller's stack with the arguments gone.

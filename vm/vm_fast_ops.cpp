@@ -461,6 +461,16 @@ LocalsUse LocalsUseOf(uint32_t word, const uint8_t* operand) {
     return VM_ScopeNamesLocals(VM_Field16(word), int32_t(ref & kRefIdMask)) ? LocalsUse::Named : LocalsUse::None;
 }
 
+// The local slot a store names, or -1 for one that stores into no local: only `pop` writes a
+// variable, and one whose scope is taken from the stack may write the locals.
+int32_t LocalStoreSlot(uint32_t word, const uint8_t* operand) {
+    if (VM_HandlerIndex(word) != 5 || !(word & kVMOperandBit) || VM_FirstType(word) != kVMTypeVariable) return -1;
+    const uint32_t ref = uint32_t(VM_ReadInt32(operand));
+    const int32_t id = int32_t(ref & kRefIdMask);
+    if ((ref & kRefScopeInField) && !VM_ScopeNamesLocals(VM_Field16(word), id)) return -1;
+    return id >= kUserVariableIdBase ? id - kUserVariableIdBase : -1;
+}
+
 }  // namespace
 
 void VM_BuildFastOps(VMBuffer* buffer) {
@@ -472,6 +482,7 @@ void VM_BuildFastOps(VMBuffer* buffer) {
     std::vector<uint32_t> words(static_cast<size_t>(n));
     int32_t at = 0;
     LocalsUse locals = LocalsUse::None;
+    int32_t storesFirst = INT32_MAX, storesEnd = 0;
     for (int32_t k = 0; k < n; ++k) {
         const uint32_t word = WordAt(buffer->code + at);
         const uint8_t* operand = buffer->code + at + 4;
@@ -482,6 +493,10 @@ void VM_BuildFastOps(VMBuffer* buffer) {
         DecodeSingle(&ops[k], k, word, operand, buffer->handlers[k], buffer);
         ops[k].single = ops[k].op;
         locals = std::max(locals, LocalsUseOf(word, operand));
+        if (const int32_t slot = LocalStoreSlot(word, operand); slot >= 0) {
+            storesFirst = std::min(storesFirst, slot);
+            storesEnd = std::max(storesEnd, slot + 1);
+        }
         at += VM_InstructionLength(word);
     }
     ops[n] = VMFastOp{};
@@ -490,6 +505,8 @@ void VM_BuildFastOps(VMBuffer* buffer) {
     ops[n].at = at;
     buffer->namesLocals = locals == LocalsUse::Named;
     buffer->localsOnDemand = locals == LocalsUse::OnDemand;
+    buffer->localStoresFirst = storesEnd > 0 ? storesFirst : 0;
+    buffer->localStoresEnd = storesEnd;
     for (int32_t k = 0; k < n; ++k) {
         Fuse(ops, words.data(), k, n);
         if (ops[k].op == ops[k].single) FuseStore(ops, k, n);

@@ -152,6 +152,8 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
     VM_WriteCallRecord(record, ctx, argc, pad, VM_Field(ctx->offset));
     VM_SwitchToCallee(ctx, record, args, argc, code);
     if (locals) {
+        // Code other than the owner's writes them.
+        VM_LendLocals(locals);
         if (code->argumentFlags & 4) {
             ctx->locals = nullptr;
         } else {
@@ -207,7 +209,7 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
 [[gnu::always_inline]] inline uint8_t* VM_RestoreCaller(VMExec* ctx, uint8_t* record, const VMCallRecord& r, VMBuffer* buffer) {
     --ctx->depth;
     uint8_t* end = ctx->stackBlock + ctx->stackSize;
-    if (ctx->locals && !ctx->localsBorrowed) VM_ReleaseLocals(ctx->locals);
+    if (ctx->locals && !ctx->localsBorrowed) VM_ReleaseCallLocals(ctx->locals, ctx->buffer);
     ctx->locals = VM_Field(r.locals);
     ctx->localsBorrowed = VM_Field(r.localsBorrowed);
     ctx->self = VM_Field(r.self);
