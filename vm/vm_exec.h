@@ -74,11 +74,11 @@ constexpr uint8_t kVMStopInside = 1;
 constexpr uint8_t kVMStopBefore = 2;
 
 // Written (by memcpy) directly below a callee's arguments.
+// A call's arguments lie directly above its record, so the caller's come back from the caller's
+// record (the run's base record lies below the run's arguments).
 struct VMCallRecord {
     int32_t callerOffset;
-    int32_t callerArgumentCount;
     int32_t callerRecordDistance;     // from the block's end
-    int32_t callerArgumentsDistance;  // from the block's end; -1: the caller had none on this stack
     int32_t argumentCount;            // the callee's
     int32_t pad;                      // bytes the arguments moved down to align them
     CInstance* self;
@@ -89,7 +89,6 @@ struct VMCallRecord {
     const char* name;
     VxObjectBase* locals;
     bool localsBorrowed;
-    void* callerArguments;            // the caller's arguments when they lie off this stack
     int32_t withDepth;                // the caller's open with-blocks
     VMTryRecord* tryRecords;          // the caller's
 };

@@ -47,16 +47,7 @@ inline T VM_Field(const T& field) {
     uint8_t* end = ctx->stackBlock + ctx->stackSize;
     VMCallRecord& r = *new (record) VMCallRecord;
     r.callerOffset = callerOffset;
-    r.callerArgumentCount = VM_Field(ScriptArguments.count);
     r.callerRecordDistance = int32_t(end - VM_Field(ctx->callRecord));
-    auto* callerArgs = reinterpret_cast<uint8_t*>(VM_Field(ScriptArguments.values));
-    if (callerArgs && callerArgs >= ctx->stackBlock && callerArgs <= end) {
-        r.callerArgumentsDistance = int32_t(end - callerArgs);
-        r.callerArguments = nullptr;
-    } else {
-        r.callerArgumentsDistance = -1;
-        r.callerArguments = callerArgs;
-    }
     r.argumentCount = argc;
     r.pad = pad;
     r.self = VM_Field(ctx->self);
@@ -70,6 +61,13 @@ inline T VM_Field(const T& field) {
     r.withDepth = VM_Field(ctx->withDepth);
     r.tryRecords = VM_Field(ctx->tryRecords);
     ctx->tryRecords = nullptr;
+}
+
+// The run-wide arguments become those of the call whose record is given: they lie above it.
+[[gnu::always_inline]] inline void VM_UseCallArguments(uint8_t* record) {
+    const int32_t argc = VM_Field(std::launder(reinterpret_cast<const VMCallRecord*>(record))->argumentCount);
+    ScriptArguments.values = argc ? reinterpret_cast<RValue*>(record + kVMCallRecordBytes) : nullptr;
+    ScriptArguments.count = argc;
 }
 
 // The callee's arguments, record and names in the context.
@@ -224,10 +222,7 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
     auto* args = reinterpret_cast<RValue*>(record + kVMCallRecordBytes);
     const int32_t argc = VM_Field(r.argumentCount);
     VM_ReleaseArguments(args, argc);
-    const int32_t callerArgs = VM_Field(r.callerArgumentsDistance);
-    ScriptArguments.values =
-        callerArgs >= 0 ? reinterpret_cast<RValue*>(end - callerArgs) : static_cast<RValue*>(VM_Field(r.callerArguments));
-    ScriptArguments.count = VM_Field(r.callerArgumentCount);
+    VM_UseCallArguments(ctx->callRecord);
     // The caller's block is prepared already; only its handlers and position come back.
     VM_UseBlock(ctx, buffer);
     return reinterpret_cast<uint8_t*>(args) + VM_Field(r.pad) + int64_t(argc) * 16;

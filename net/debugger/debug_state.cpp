@@ -96,11 +96,12 @@ uint32_t WriteNestedCalls(DebugWriter& out, const VMExec* ctx) {
     for (int32_t n = 0; n < kMostNestedCalls && at; ++n) {
         const VMCallRecord r = RecordAt(at);
         if (!r.buffer) break;  // the run's base record
-        const RValue* args = r.callerArgumentsDistance >= 0 ? reinterpret_cast<const RValue*>(end - r.callerArgumentsDistance)
-                                                           : static_cast<const RValue*>(r.callerArguments);
-        WriteCall(out, r.buffer, r.callerOffset, r.self, r.other, args, r.callerArgumentCount, r.locals);
-        ++written;
+        // The caller's arguments lie above its own record.
         at = end - r.callerRecordDistance;
+        const VMCallRecord caller = RecordAt(at);
+        WriteCall(out, r.buffer, r.callerOffset, r.self, r.other, reinterpret_cast<const RValue*>(at + kVMCallRecordBytes),
+                  caller.argumentCount, r.locals);
+        ++written;
     }
     return written;
 }
