@@ -212,10 +212,10 @@ namespace {
 // handlers of those calls alone, and only then is the level above the arguments that call's. A
 // call through a function value, or from inside another built-in, records nothing.
 bool CalledByItsInstruction(const VMExec* ctx, int argc) {
-    if (!ctx->code || ctx->current < 0 || int64_t(ctx->current) + 8 > ctx->codeSize) return false;
-    const uint32_t word = uint32_t(VM_ReadInt32(ctx->code + ctx->current));
+    if (!ctx->buffer || ctx->current < 0 || int64_t(ctx->current) + 8 > VM_CodeSize(ctx)) return false;
+    const uint32_t word = uint32_t(VM_ReadInt32(VM_Code(ctx) + ctx->current));
     if (VM_OpcodeByte(word) != 0xD9 || int(word & 0xFFFF) != argc) return false;
-    const BuiltinFunctionRecord* record = Builtin_Record(VM_ReadInt32(ctx->code + ctx->current + 4));
+    const BuiltinFunctionRecord* record = Builtin_Record(VM_ReadInt32(VM_Code(ctx) + ctx->current + 4));
     return record && record == CurrentBuiltin && record->routine == F_JS_TryHook;
 }
 

@@ -377,7 +377,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
         sp -= 16;
         VM_WriteValue(sp, result);
         ctx->resultReady = true;
-        ctx->offset = ctx->codeSize;
+        ctx->offset = VM_CodeSize(ctx);
         return sp;
     }
     sp = VM_PopFrame(sp, ctx);
@@ -389,7 +389,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
 uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExec* ctx) {
     if (ctx->depth == 0) {
         // The run releases what is left once it ends.
-        ctx->offset = ctx->codeSize;
+        ctx->offset = VM_CodeSize(ctx);
         ctx->stopKind = kVMStopInside;
         ctx->stopOffset = ctx->current;
         return sp;

@@ -32,7 +32,6 @@ struct VMExec {
     VxObjectBase* locals;  // "Locals" of the current call, null when it has none or has not made them yet
     CInstance* self;
     CInstance* other;
-    const uint8_t* code;
     uint8_t* callRecord;  // the current call's record; the run's base record at first
     VMBuffer* buffer;
     const char* name;
@@ -41,10 +40,7 @@ struct VMExec {
     int32_t offset;       // next instruction
     int32_t nextOrdinal;
     int32_t depth;        // calls entered and not yet returned
-    int32_t codeSize;     // bytes of whole instructions in the running block
     int32_t current;      // the instruction being executed
-    VMHandler* handlers;
-    int32_t* offsetIndex;
     bool leaving;         // an error ends the run: every call is left, nothing more runs
     bool resultReady;     // `ret` at depth 0 left the run's result as a value on top
     int32_t withDepth;    // with-blocks open in the current call; `popenv` needs one
@@ -61,14 +57,11 @@ struct VMExec {
     int32_t stopOffset;
 };
 
-// Points the context at a prepared block: its code, its walk, handlers and offset index.
-inline void VM_UseBlock(VMExec* ctx, VMBuffer* buffer) {
-    ctx->buffer = buffer;
-    ctx->code = buffer->code;
-    ctx->codeSize = buffer->walkableSize;
-    ctx->handlers = buffer->handlers;
-    ctx->offsetIndex = buffer->offsetIndex;
-}
+// Points the context at a prepared block; its code, walk, handlers and offset index are the block's.
+inline void VM_UseBlock(VMExec* ctx, VMBuffer* buffer) { ctx->buffer = buffer; }
+inline const uint8_t* VM_Code(const VMExec* ctx) { return ctx->buffer->code; }
+// Bytes of whole instructions in the running block.
+inline int32_t VM_CodeSize(const VMExec* ctx) { return ctx->buffer->walkableSize; }
 constexpr uint8_t kVMStopUnknown = 0;
 constexpr uint8_t kVMStopInside = 1;
 constexpr uint8_t kVMStopBefore = 2;
@@ -78,6 +71,7 @@ constexpr uint8_t kVMStopBefore = 2;
 // record (the run's base record lies below the run's arguments).
 struct VMCallRecord {
     int32_t callerOffset;
+    int32_t callerEntry;              // the caller's block's offset-index entry for callerOffset
     int32_t callerRecordDistance;     // from the block's end
     int32_t argumentCount;            // the callee's
     int32_t pad;                      // bytes the arguments moved down to align them

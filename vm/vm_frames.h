@@ -43,10 +43,12 @@ inline T VM_Field(const T& field) {
 }
 
 // The call's record below its arguments: what the caller's frame needs back (see VM_Field).
-[[gnu::always_inline]] inline void VM_WriteCallRecord(uint8_t* record, VMExec* ctx, int argc, int32_t pad, int32_t callerOffset) {
+[[gnu::always_inline]] inline void VM_WriteCallRecord(uint8_t* record, VMExec* ctx, int argc, int32_t pad, int32_t callerOffset,
+                                                    int32_t callerEntry) {
     uint8_t* end = ctx->stackBlock + ctx->stackSize;
     VMCallRecord& r = *new (record) VMCallRecord;
     r.callerOffset = callerOffset;
+    r.callerEntry = callerEntry;
     r.callerRecordDistance = int32_t(end - VM_Field(ctx->callRecord));
     r.argumentCount = argc;
     r.pad = pad;
@@ -147,7 +149,8 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
     int32_t pad = 0;
     RValue* args = VM_AlignArguments(sp, argc, &pad);
     uint8_t* record = reinterpret_cast<uint8_t*>(args) - kVMCallRecordBytes;
-    VM_WriteCallRecord(record, ctx, argc, pad, VM_Field(ctx->offset));
+    const int32_t callerOffset = VM_Field(ctx->offset);
+    VM_WriteCallRecord(record, ctx, argc, pad, callerOffset, ctx->buffer->EntryAt(callerOffset));
     VM_SwitchToCallee(ctx, record, args, argc, code);
     if (locals) {
         // Code other than the owner's writes them.
@@ -178,8 +181,10 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
 
 // The plain loop's call of a script whose block is prepared, with aligned arguments and room for
 // its frame: entered as VM_EnterScript enters it, giving the callee's first record and its record
-// in *sp; null, with nothing changed, where the general entry must decide.
-[[gnu::always_inline]] inline const VMFastOp* VM_EnterPlain(CScript* script, int argc, uint8_t** sp, VMExec* ctx, int32_t callerOffset) {
+// in *sp; null, with nothing changed, where the general entry must decide. The caller resumes at
+// `resume`, the record after the call's.
+[[gnu::always_inline]] inline const VMFastOp* VM_EnterPlain(CScript* script, int argc, uint8_t** sp, VMExec* ctx,
+                                                         const VMFastOp* resume) {
     if (!script) return nullptr;
     CCode* code = script->GetCode();
     VMBuffer* buffer = code ? code->codeBuffer : nullptr;
@@ -190,7 +195,7 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
     if (entry == 0) return nullptr;
     auto* args = reinterpret_cast<RValue*>(*sp);
     uint8_t* record = *sp - kVMCallRecordBytes;
-    VM_WriteCallRecord(record, ctx, argc, 0, callerOffset);
+    VM_WriteCallRecord(record, ctx, argc, 0, resume->at, int32_t(resume - ctx->buffer->fastOps) + 1);
     VM_SwitchToCallee(ctx, record, args, argc, code);
     VM_SetOwnLocals(ctx, code, buffer);
     ctx->withDepth = 0;
@@ -234,9 +239,10 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
     VMBuffer* buffer = VM_Field(r.buffer);
     if (!buffer) return record + kVMCallRecordBytes;
     uint8_t* sp = VM_RestoreCaller(ctx, record, r, buffer);
-    // The caller's position was a valid one when the call began; only a broken record is checked.
+    // The caller's position was a valid one when the call began, and its block's instructions
+    // stay; a position that was none goes the branch's way, which reports it.
     const int32_t at = VM_Field(r.callerOffset);
-    const int32_t entry = buffer->EntryAt(at);
+    const int32_t entry = VM_Field(r.callerEntry);
     if (__builtin_expect(entry != 0, 1)) {
         ctx->offset = at;
         ctx->nextOrdinal = entry - 1;
@@ -254,7 +260,7 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
     VMBuffer* buffer = VM_Field(r.buffer);
     if (!buffer || !buffer->fastOps || ctx->tryRecords) return nullptr;
     const int32_t at = VM_Field(r.callerOffset);
-    const int32_t entry = buffer->EntryAt(at);
+    const int32_t entry = VM_Field(r.callerEntry);
     if (entry == 0) return nullptr;
     *sp = VM_RestoreCaller(ctx, record, r, buffer);
     ctx->offset = at;

@@ -63,8 +63,8 @@ constexpr VMHandler kOpcodeTable[32] = {
 
 // Where a branch or an entry may go: an instruction's start, or the end of the walk.
 bool SetPosition(VMExec* ctx, int64_t target) {
-    if (target < 0 || target > ctx->codeSize || (target & 3)) return false;
-    const int32_t entry = ctx->offsetIndex[target / 4];
+    if (target < 0 || target > VM_CodeSize(ctx) || (target & 3)) return false;
+    const int32_t entry = ctx->buffer->offsetIndex[target / 4];
     if (entry == 0) return false;
     ctx->offset = int32_t(target);
     ctx->nextOrdinal = entry - 1;
@@ -85,10 +85,10 @@ void Stop(VMExec* ctx, uint8_t kind, int32_t offset) {
 
 // The instruction that ends where a frame resumes: the call it is inside.
 int32_t InstructionBefore(const VMExec* ctx, int32_t offset) {
-    if (offset <= 0 || offset > ctx->codeSize || (offset & 3)) return -1;
-    const int32_t entry = ctx->offsetIndex[offset / 4];
+    if (offset <= 0 || offset > VM_CodeSize(ctx) || (offset & 3)) return -1;
+    const int32_t entry = ctx->buffer->offsetIndex[offset / 4];
     for (int32_t back = 4; entry > 1 && back <= 16 && back <= offset; back += 4) {
-        if (ctx->offsetIndex[(offset - back) / 4] == entry - 1) return offset - back;
+        if (ctx->buffer->offsetIndex[(offset - back) / 4] == entry - 1) return offset - back;
     }
     return -1;
 }
@@ -143,7 +143,7 @@ uint8_t* UnwindToHandler(VMExec* ctx, uint8_t* sp) {
 // The fetch loop; the debug form also gives the debugger each instruction before it runs.
 template <bool kDebug>
 uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
-    while (!ctx->leaving && ctx->offset < ctx->codeSize) {
+    while (!ctx->leaving && ctx->offset < VM_CodeSize(ctx)) {
         if (__builtin_expect(sp - ctx->stackBlock < kVMStackHeadroom, 0)) {
             sp = VM_GrowStack(sp, ctx);
             if (ctx->leaving) {
@@ -160,9 +160,9 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
             }
         }
         const int32_t at = ctx->offset;
-        const uint8_t* instruction = ctx->code + at;
+        const uint8_t* instruction = VM_Code(ctx) + at;
         const uint32_t word = WordAt(instruction);
-        const VMHandler handler = ctx->handlers[ctx->nextOrdinal++];
+        const VMHandler handler = ctx->buffer->handlers[ctx->nextOrdinal++];
         ctx->current = at;
         ctx->offset = at + VM_InstructionLength(word);
         const uint8_t* frame = ctx->callRecord;
@@ -402,7 +402,7 @@ uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
         slots = locals ? locals->slots : nullptr;
         slotCount = slots ? uint32_t(locals->slotCapacity) : 0;
     };
-    if (ctx->leaving || ctx->offset >= ctx->codeSize) return sp;
+    if (ctx->leaving || ctx->offset >= VM_CodeSize(ctx)) return sp;
     load();
 
 #if VM_THREADED
@@ -450,15 +450,15 @@ dispatchOp:
             callRecord = ctx->callRecord;
             stackLimit = ctx->stackBlock + kVMStackHeadroom;
         }
-        const uint8_t* instruction = ctx->code + at;
-        sp = ctx->handlers[ordinal](WordAt(instruction), sp, instruction + 4, ctx);
+        const uint8_t* instruction = VM_Code(ctx) + at;
+        sp = ctx->buffer->handlers[ordinal](WordAt(instruction), sp, instruction + 4, ctx);
         if (ctx->leaving) {
             // A handler that entered or left a call moved the frame; its stop is not this instruction.
             Stop(ctx, ctx->callRecord == callRecord ? kVMStopInside : kVMStopUnknown, at);
             return sp;
         }
         // A return at depth 0, or a call's end, leaves the position past the block.
-        if (ctx->offset >= ctx->codeSize) return sp;
+        if (ctx->offset >= VM_CodeSize(ctx)) return sp;
         load();
         VM_DISPATCH();
     }
@@ -475,14 +475,14 @@ dispatchOp:
             Stop(ctx, ctx->callRecord == callRecord ? kVMStopInside : kVMStopUnknown, at);
             return sp;
         }
-        if (ctx->offset >= ctx->codeSize) return sp;
+        if (ctx->offset >= VM_CodeSize(ctx)) return sp;
         load();
         VM_DISPATCH();
     }
     VM_CASE(kFastCallScript) {
         // A script by id, entered as its handler enters it, without the handler's decoding.
         if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < int64_t(pc->a) * 16) goto toHandler;
-        if (const VMFastOp* entered = VM_EnterPlain(Script_At(pc->c.i32 - kScriptIdBase), pc->a, &sp, ctx, pc[1].at)) {
+        if (const VMFastOp* entered = VM_EnterPlain(Script_At(pc->c.i32 - kScriptIdBase), pc->a, &sp, ctx, pc + 1)) {
             useFrame(entered);
             VM_DISPATCH();
         }
@@ -495,7 +495,7 @@ dispatchOp:
             Stop(ctx, ctx->callRecord == callRecord ? kVMStopInside : kVMStopUnknown, at);
             return sp;
         }
-        if (ctx->offset >= ctx->codeSize) return sp;
+        if (ctx->offset >= VM_CodeSize(ctx)) return sp;
         load();
         VM_DISPATCH();
     }
@@ -508,7 +508,7 @@ dispatchOp:
         const int32_t index = TruncIndex(d);
         if (double(index) != d) goto toHandler;
         uint8_t* args = sp + 16;
-        if (const VMFastOp* entered = VM_EnterPlain(Script_At(index), pc->a - 1, &args, ctx, pc[1].at)) {
+        if (const VMFastOp* entered = VM_EnterPlain(Script_At(index), pc->a - 1, &args, ctx, pc + 1)) {
             sp = args;
             useFrame(entered);
             VM_DISPATCH();
@@ -537,7 +537,7 @@ dispatchOp:
             Stop(ctx, kVMStopUnknown, at);
             return sp;
         }
-        if (ctx->offset >= ctx->codeSize) return sp;
+        if (ctx->offset >= VM_CodeSize(ctx)) return sp;
         load();
         VM_DISPATCH();
     }
@@ -798,7 +798,7 @@ dispatchOp:
         double l, r;
         uint8_t* base;
         bool asVariable;
-        if (!TakeNumbers(WordAt(ctx->code + pc->at), sp, callRecord, &l, &r, &base, &asVariable)) goto toHandler;
+        if (!TakeNumbers(WordAt(VM_Code(ctx) + pc->at), sp, callRecord, &l, &r, &base, &asVariable)) goto toHandler;
         sp = VM_PutReal(base, asVariable, pc->a == 0 ? l + r : pc->a == 1 ? l - r : pc->a == 2 ? l * r : l / r);
         VM_NEXT();
     }
@@ -806,7 +806,7 @@ dispatchOp:
         double l, r;
         uint8_t* base;
         bool asVariable;
-        if (!TakeNumbers(WordAt(ctx->code + pc->at), sp, callRecord, &l, &r, &base, &asVariable) || !VM_ModDivisorOk(r)) goto toHandler;
+        if (!TakeNumbers(WordAt(VM_Code(ctx) + pc->at), sp, callRecord, &l, &r, &base, &asVariable) || !VM_ModDivisorOk(r)) goto toHandler;
         sp = VM_PutReal(base, asVariable, VM_ModReals(l, r));
         VM_NEXT();
     }
@@ -815,7 +815,7 @@ dispatchOp:
         double l, r;
         uint8_t* base;
         bool asVariable;
-        if (!TakeNumbers(WordAt(ctx->code + pc->at), sp, callRecord, &l, &r, &base, &asVariable) || !VM_DivDivisorOk(r)) goto toHandler;
+        if (!TakeNumbers(WordAt(VM_Code(ctx) + pc->at), sp, callRecord, &l, &r, &base, &asVariable) || !VM_DivDivisorOk(r)) goto toHandler;
         sp = VM_PutReal(base, asVariable, VM_DivReals(l, r));
         VM_NEXT();
     }
@@ -865,7 +865,7 @@ dispatchOp:
         double l, r;
         uint8_t* base;
         bool asVariable;
-        if (!TakeNumbers(WordAt(ctx->code + pc->at), sp, callRecord, &l, &r, &base, &asVariable)) goto toHandler;
+        if (!TakeNumbers(WordAt(VM_Code(ctx) + pc->at), sp, callRecord, &l, &r, &base, &asVariable)) goto toHandler;
         sp = base - 4;
         VM_WriteInt32(sp, VM_CompareWithMask(pc->mask, l - r, MathEpsilon) ? 1 : 0);
         VM_NEXT();
@@ -1368,7 +1368,7 @@ bool VM_EnterBlock(VMExec* ctx, VMBuffer* buffer, int32_t entryOffset) {
     if (__builtin_expect(!buffer->fastOps, 0)) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
     VM_UseBlock(ctx, buffer);
     if (SetPosition(ctx, entryOffset)) return true;
-    ctx->offset = ctx->codeSize;
+    ctx->offset = VM_CodeSize(ctx);
     VM_Fail(ctx, "Execution Error - entry offset %d of %s is not an instruction", entryOffset, ctx->name ? ctx->name : "");
     return false;
 }
