@@ -456,8 +456,10 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
 
 namespace {
 
-void DescribeFrame(const char* name, const VMBuffer* lineTable, const char* source, int32_t offset,
-                   void (*add)(const char*, void*), void* user) {
+void DescribeFrame(const CCode* code, int32_t offset, void (*add)(const char*, void*), void* user) {
+    const char* name = code ? code->name : nullptr;
+    const VMBuffer* lineTable = code ? code->lineBuffer : nullptr;
+    const char* source = code ? code->source : nullptr;
     char text[512];
     const VMLinePair* pair = lineTable ? VM_FindLineEntry(lineTable, offset) : nullptr;
     const int line = pair && source ? VM_SourceLine(pair, source) : -1;
@@ -475,13 +477,13 @@ void VM_DescribeCallStack(void (*add)(const char* text, void* user), void* user)
     const VMExec* innermost = VM_CurrentContext;
     while (innermost && innermost->inner) innermost = innermost->inner;
     for (const VMExec* ctx = innermost; ctx; ctx = ctx->outer) {
-        DescribeFrame(ctx->name, ctx->lineTable, ctx->source, ctx->current, add, user);
+        DescribeFrame(ctx->running, ctx->current, add, user);
         const uint8_t* end = ctx->stackBlock + ctx->stackSize;
         const uint8_t* record = ctx->callRecord;
         for (int32_t d = ctx->depth; d > 0; --d) {
             const VMCallRecord r = ReadRecord(record);
             if (!r.buffer) break;
-            DescribeFrame(r.name, r.lineTable, r.source, r.callerOffset - 4, add, user);
+            DescribeFrame(r.callerCode, r.callerOffset - 4, add, user);
             record = end - r.callerRecordDistance;
         }
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/code.h"
 #include "core/rvalue.h"
 #include "core/vm_buffer.h"
 
@@ -34,9 +35,7 @@ struct VMExec {
     CInstance* other;
     uint8_t* callRecord;  // the current call's record; the run's base record at first
     VMBuffer* buffer;
-    const char* name;
-    VMBuffer* lineTable;
-    const char* source;
+    const CCode* running;  // the code whose call runs: its name, line table and source; null in none
     int32_t offset;       // next instruction
     int32_t nextOrdinal;
     int32_t depth;        // calls entered and not yet returned
@@ -60,6 +59,9 @@ struct VMExec {
 // Points the context at a prepared block; its code, walk, handlers and offset index are the block's.
 inline void VM_UseBlock(VMExec* ctx, VMBuffer* buffer) { ctx->buffer = buffer; }
 inline const uint8_t* VM_Code(const VMExec* ctx) { return ctx->buffer->code; }
+inline const char* VM_CodeName(const VMExec* ctx) { return ctx->running ? ctx->running->name : nullptr; }
+inline const VMBuffer* VM_LineTable(const VMExec* ctx) { return ctx->running ? ctx->running->lineBuffer : nullptr; }
+inline const char* VM_Source(const VMExec* ctx) { return ctx->running ? ctx->running->source : nullptr; }
 // Bytes of whole instructions in the running block.
 inline int32_t VM_CodeSize(const VMExec* ctx) { return ctx->buffer->walkableSize; }
 constexpr uint8_t kVMStopUnknown = 0;
@@ -78,9 +80,7 @@ struct VMCallRecord {
     CInstance* self;
     CInstance* other;
     VMBuffer* buffer;                 // null only in a run's base record
-    VMBuffer* lineTable;
-    const char* source;
-    const char* name;
+    const CCode* callerCode;          // the caller's running code
     VxObjectBase* locals;
     bool localsBorrowed;
     int32_t withDepth;                // the caller's open with-blocks

@@ -55,9 +55,7 @@ inline T VM_Field(const T& field) {
     r.self = VM_Field(ctx->self);
     r.other = VM_Field(ctx->other);
     r.buffer = VM_Field(ctx->buffer);
-    r.lineTable = VM_Field(ctx->lineTable);
-    r.source = VM_Field(ctx->source);
-    r.name = VM_Field(ctx->name);
+    r.callerCode = VM_Field(ctx->running);
     r.locals = VM_Field(ctx->locals);
     r.localsBorrowed = VM_Field(ctx->localsBorrowed);
     r.withDepth = VM_Field(ctx->withDepth);
@@ -77,9 +75,7 @@ inline T VM_Field(const T& field) {
     ScriptArguments.values = argc ? args : nullptr;
     ScriptArguments.count = argc;
     ctx->callRecord = record;
-    ctx->name = code->name;
-    ctx->lineTable = code->lineBuffer;
-    ctx->source = code->source;
+    ctx->running = code;
 }
 
 // Whether a call makes a locals object of its own (none given) as it enters: code flag 4 keeps
@@ -134,7 +130,7 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
     VMBuffer* buffer = code ? code->codeBuffer : nullptr;
     if (!buffer || buffer->size <= 0) return VM_ZeroResult(sp, argc, ctx);
     if (__builtin_expect(ctx->depth >= kVMMaxCallDepth, 0)) {
-        VM_ReportStackOverflow(ctx->name);
+        VM_ReportStackOverflow(VM_CodeName(ctx));
         ctx->leaving = true;
         return sp;
     }
@@ -217,9 +213,7 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
     ctx->localsBorrowed = VM_Field(r.localsBorrowed);
     ctx->self = VM_Field(r.self);
     ctx->other = VM_Field(r.other);
-    ctx->lineTable = VM_Field(r.lineTable);
-    ctx->source = VM_Field(r.source);
-    ctx->name = VM_Field(r.name);
+    ctx->running = VM_Field(r.callerCode);
     ctx->withDepth = VM_Field(r.withDepth);
     if (__builtin_expect(ctx->tryRecords != nullptr, 0)) VM_FreeTryRecords(ctx->tryRecords);
     ctx->tryRecords = VM_Field(r.tryRecords);

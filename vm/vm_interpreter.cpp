@@ -1325,7 +1325,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* ctx, int64_t bytes) {
     while (grown - (BlockEnd(ctx) - sp) < kVMStackHeadroom + bytes) grown *= 2;
     // Deep recursion grows the block without bound; past this many bytes it is a stack overflow.
     if (grown > kVMMaxStackBytes) {
-        VM_ReportStackOverflow(ctx->name);
+        VM_ReportStackOverflow(VM_CodeName(ctx));
         ctx->leaving = true;
         return sp;
     }
@@ -1369,7 +1369,7 @@ bool VM_EnterBlock(VMExec* ctx, VMBuffer* buffer, int32_t entryOffset) {
     VM_UseBlock(ctx, buffer);
     if (SetPosition(ctx, entryOffset)) return true;
     ctx->offset = VM_CodeSize(ctx);
-    VM_Fail(ctx, "Execution Error - entry offset %d of %s is not an instruction", entryOffset, ctx->name ? ctx->name : "");
+    VM_Fail(ctx, "Execution Error - entry offset %d of %s is not an instruction", entryOffset, VM_CodeName(ctx) ? VM_CodeName(ctx) : "");
     return false;
 }
 
@@ -1438,9 +1438,7 @@ void VM_ExecuteScoped(CCode* code, CInstance* self, CInstance* other, RValue* re
     ctx.stackBlock = static_cast<uint8_t*>(MemoryManager_Alloc(size_t(ctx.stackSize), "VM_Exec", __LINE__, false));
     ctx.self = self;
     ctx.other = other;
-    ctx.name = code->name;
-    ctx.lineTable = code->lineBuffer;
-    ctx.source = code->source;
+    ctx.running = code;
 
     // The run's arguments are copies taken from the run-wide ones; the run releases them.
     const ScriptArgumentsData saved = ScriptArguments;
@@ -1576,13 +1574,15 @@ bool GetRunningInfo(VMRunningInfo* info) {
     if (!ctx) return false;
     while (ctx->inner) ctx = ctx->inner;
     *info = {};
-    info->codeName = ctx->name ? ctx->name : "";
+    info->codeName = VM_CodeName(ctx) ? VM_CodeName(ctx) : "";
     info->line = -1;
-    const VMLinePair* pair = ctx->lineTable ? VM_FindLineEntry(ctx->lineTable, ctx->current) : nullptr;
-    if (pair && ctx->source) {
+    const VMBuffer* lineTable = VM_LineTable(ctx);
+    const char* source = VM_Source(ctx);
+    const VMLinePair* pair = lineTable ? VM_FindLineEntry(lineTable, ctx->current) : nullptr;
+    if (pair && source) {
         info->hasLineTable = true;
-        info->line = VM_SourceLine(pair, ctx->source);
-        info->lineText = VM_SourceLineText(pair, ctx->source);
+        info->line = VM_SourceLine(pair, source);
+        info->lineText = VM_SourceLineText(pair, source);
     }
     return true;
 }

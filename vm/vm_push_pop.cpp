@@ -89,7 +89,7 @@ const char* VariableName(const VMExec* ctx, int32_t scope, int32_t id) {
         std::snprintf(argument, sizeof argument, "argument%d", id & 0xFF);
         return argument;
     }
-    return Variable_GetName(ctx->name, NameScope(scope, id), id);
+    return Variable_GetName(VM_CodeName(ctx), NameScope(scope, id), id);
 }
 
 const char* TargetName(const VMExec* ctx, int32_t scope) {

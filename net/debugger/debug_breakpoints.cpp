@@ -122,8 +122,9 @@ void Debug_SetBreakpoints(DebugReader& request) {
 }
 
 int32_t Debug_SourceLine(const VMExec* ctx) {
-    const VMLinePair* pair = ctx->lineTable ? VM_FindLineEntry(ctx->lineTable, ctx->current) : nullptr;
-    if (pair && ctx->source) return VM_SourceLine(pair, ctx->source);
+    const VMBuffer* lineTable = VM_LineTable(ctx);
+    const VMLinePair* pair = lineTable ? VM_FindLineEntry(lineTable, ctx->current) : nullptr;
+    if (pair && VM_Source(ctx)) return VM_SourceLine(pair, VM_Source(ctx));
     // Without debug information every instruction counts as a line of its own.
     return ctx->current;
 }
