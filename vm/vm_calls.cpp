@@ -77,7 +77,8 @@ template <bool kPadded>
     StackTrace_Pop(&trace);
     CurrentBuiltin = savedBuiltin;
     VM_CurrentContext = ctx;
-    VM_ReleaseArguments(args, argc);
+    // A built-in's arguments often own texts, and this frame calls out anyway: released in place.
+    for (int i = 0; i < argc; ++i) RValue_FreeIfNeeded(&args[i]);
     return PlaceResult(sp, argc, result);
 }
 
@@ -118,6 +119,10 @@ uint8_t* CallExtension(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
 }
 
 }  // namespace
+
+void VM_ReleaseArgumentsFrom(RValue* args, int argc) {
+    for (int i = 0; i < argc; ++i) RValue_FreeIfNeeded(&args[i]);
+}
 
 uint8_t* VM_ZeroResult(uint8_t* sp, int argc, VMExec* ctx) {
     if (argc == 0 && !VM_CheckPush(ctx, sp, 16, "DoCall")) return sp;

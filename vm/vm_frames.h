@@ -27,9 +27,18 @@ uint8_t* VM_ZeroResult(uint8_t* sp, int argc, VMExec* ctx);
     return reinterpret_cast<RValue*>(sp - *pad);
 }
 
-// Only values that own something have anything to release.
+// Releases the arguments from the first that owns something on (out of line).
+void VM_ReleaseArgumentsFrom(RValue* args, int argc);
+
+// Only values that own something have anything to release; arguments are mostly numbers, so the
+// walk that finds none calls nothing.
 [[gnu::always_inline]] inline void VM_ReleaseArguments(RValue* args, int argc) {
-    for (int i = 0; i < argc; ++i) RValue_FreeIfNeeded(&args[i]);
+    for (int i = 0; i < argc; ++i) {
+        if (__builtin_expect(RValue_NeedsFree(args[i].kind), 0)) {
+            VM_ReleaseArgumentsFrom(args + i, argc - i);
+            return;
+        }
+    }
 }
 
 // A context or record field read on its own. Copied between the context and a record, neighbouring
