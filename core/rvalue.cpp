@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "core/array_storage.h"
 #include "core/memory_manager.h"
 #include "core/script_object_services.h"
 
@@ -84,11 +85,8 @@ void FreeArrayRecord(SharedArray* array) {
             RValue_Free(e);
             RValue_SetUndefined(e);
         }
-        MemoryManager_Free(row.elements);
-        row.elements = nullptr;
     }
-    MemoryManager_Free(array->rows);
-    MemoryManager_Free(array);
+    ArrayStorage_Free(array);
 }
 
 }  // namespace
