@@ -89,6 +89,22 @@ void FreeArrayRecord(SharedArray* array) {
     ArrayStorage_Free(array);
 }
 
+// Out of line, so that dropping one of several references saves no registers for it.
+[[gnu::noinline]] void FreeLastReference(SharedArray* array) {
+    if (FreeingArrays) {
+        PendingArrays.push_back(array);
+        return;
+    }
+    FreeingArrays = true;
+    FreeArrayRecord(array);
+    while (!PendingArrays.empty()) {
+        SharedArray* next = PendingArrays.back();
+        PendingArrays.pop_back();
+        FreeArrayRecord(next);
+    }
+    FreeingArrays = false;
+}
+
 }  // namespace
 
 void SharedArray_ReleaseFromValue(RValue* value) {
@@ -100,18 +116,7 @@ void SharedArray_ReleaseFromValue(RValue* value) {
         Value_ReleaseLeave();
         return;
     }
-    if (FreeingArrays) {
-        PendingArrays.push_back(array);
-    } else {
-        FreeingArrays = true;
-        FreeArrayRecord(array);
-        while (!PendingArrays.empty()) {
-            SharedArray* next = PendingArrays.back();
-            PendingArrays.pop_back();
-            FreeArrayRecord(next);
-        }
-        FreeingArrays = false;
-    }
+    FreeLastReference(array);
     value->arr = nullptr;
     Value_ReleaseLeave();
 }
