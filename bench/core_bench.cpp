@@ -1,4 +1,4 @@
-// bench/core_bench.cpp: value copy and release, built-in calls by id, and the idle frame wait.
+// bench/core_bench.cpp: value copy and release, small arrays made and dropped, built-in calls by id, and the idle frame wait.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/frame_timer.h"
 #include "core/rvalue.h"
+#include "core/shared_array.h"
 
 namespace {
 
@@ -41,6 +42,37 @@ void BM_StringValueAssign(benchmark::State& state) {
     RValue_Free(&b);
 }
 BENCHMARK(BM_StringValueAssign);
+
+// An array of n numbers written back to front, as a literal is, then dropped; a script's short-lived
+// pairs and small records cost this.
+void BM_SmallArrayMakeDrop(benchmark::State& state) {
+    const int32_t n = int32_t(state.range(0));
+    RValue element;
+    RValue_SetReal(&element, 1.0);
+    for (auto _ : state) {
+        RValue a;
+        RValue_SetUndefined(&a);
+        for (int32_t i = n - 1; i >= 0; --i) RValue_SetIndexed(&a, &element, i);
+        benchmark::DoNotOptimize(a);
+        RValue_FreeIfNeeded(&a);
+    }
+}
+BENCHMARK(BM_SmallArrayMakeDrop)->Arg(2)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Iterations(200000);
+
+// The same n numbers appended front to back: the row outgrows what its first write asked for.
+void BM_SmallArrayAppendDrop(benchmark::State& state) {
+    const int32_t n = int32_t(state.range(0));
+    RValue element;
+    RValue_SetReal(&element, 1.0);
+    for (auto _ : state) {
+        RValue a;
+        RValue_SetUndefined(&a);
+        for (int32_t i = 0; i < n; ++i) RValue_SetIndexed(&a, &element, i);
+        benchmark::DoNotOptimize(a);
+        RValue_FreeIfNeeded(&a);
+    }
+}
+BENCHMARK(BM_SmallArrayAppendDrop)->Arg(2)->Arg(8)->Arg(16)->Iterations(200000);
 
 void F_Empty(RValue*, CInstance*, CInstance*, int, RValue*) {}
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "core/array_storage.h"
 #include "core/memory_manager.h"
 #include "core/script_object_services.h"
 
@@ -84,11 +85,24 @@ void FreeArrayRecord(SharedArray* array) {
             RValue_Free(e);
             RValue_SetUndefined(e);
         }
-        MemoryManager_Free(row.elements);
-        row.elements = nullptr;
     }
-    MemoryManager_Free(array->rows);
-    MemoryManager_Free(array);
+    ArrayStorage_Free(array);
+}
+
+// Out of line, so that dropping one of several references saves no registers for it.
+[[gnu::noinline]] void FreeLastReference(SharedArray* array) {
+    if (FreeingArrays) {
+        PendingArrays.push_back(array);
+        return;
+    }
+    FreeingArrays = true;
+    FreeArrayRecord(array);
+    while (!PendingArrays.empty()) {
+        SharedArray* next = PendingArrays.back();
+        PendingArrays.pop_back();
+        FreeArrayRecord(next);
+    }
+    FreeingArrays = false;
 }
 
 }  // namespace
@@ -102,18 +116,7 @@ void SharedArray_ReleaseFromValue(RValue* value) {
         Value_ReleaseLeave();
         return;
     }
-    if (FreeingArrays) {
-        PendingArrays.push_back(array);
-    } else {
-        FreeingArrays = true;
-        FreeArrayRecord(array);
-        while (!PendingArrays.empty()) {
-            SharedArray* next = PendingArrays.back();
-            PendingArrays.pop_back();
-            FreeArrayRecord(next);
-        }
-        FreeingArrays = false;
-    }
+    FreeLastReference(array);
     value->arr = nullptr;
     Value_ReleaseLeave();
 }

@@ -101,7 +101,7 @@ struct SharedArrayRow {
     // Elements the block holds (0: exactly `length`); slots past `length` hold no value until
     // the row grows over them, which clears them.
     int32_t capacity;
-    RValue* elements;  // `length` values in a memory-manager block, null when empty
+    RValue* elements;  // `length` values in a memory-manager block or the record's inline room, null when empty
 };
 
 struct SharedArray {
@@ -112,7 +112,9 @@ struct SharedArray {
     uint32_t visitStamp;   // cycle guard of the value text
     int32_t rowCount;
     uint32_t markStamp;    // the collection that last marked through it
+    int32_t inlineRoom;    // elements the record's own block holds for row 0 (core/array_storage.h)
 };
+static_assert(sizeof(SharedArray) == 40, "the inline room field fills the record's padding");
 
 // True when a value of this kind word holds a payload that a release must look at (kinds 1 to 4).
 inline bool RValue_NeedsFree(uint32_t kindWord) { return ((kindWord - 1) & kKindMask) < 4; }

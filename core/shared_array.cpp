@@ -2,8 +2,8 @@
 #include "core/shared_array.h"
 
 #include <cassert>
-#include <cstring>
 
+#include "core/array_storage.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
 
@@ -27,42 +27,6 @@ int32_t RowLengthOrNone(const SharedArray* array, int32_t row) {
     return array->rows[row].length;
 }
 
-// Geometric growth keeps a run of appends amortised O(1); a row never needs more than a stride.
-int32_t GrownCapacity(int32_t have, int32_t need, int32_t limit) {
-    int64_t grown = int64_t(have) + have / 2;
-    if (grown < 4) grown = 4;
-    if (grown > limit) grown = limit;
-    return grown < need ? need : int32_t(grown);
-}
-
-void GrowRows(SharedArray* array, int32_t row) {
-    if (row < array->rowCount) return;
-    const int32_t have = array->rowCapacity > array->rowCount ? array->rowCapacity : array->rowCount;
-    if (row >= have) {
-        // The grown part comes back cleared: new rows are empty.
-        const int32_t capacity = GrownCapacity(have, row + 1, INT32_MAX / kArrayRowStride + 1);
-        array->rows = static_cast<SharedArrayRow*>(
-            Code_Realloc(array->rows, sizeof(SharedArrayRow) * size_t(capacity), __LINE__));
-        array->rowCapacity = capacity;
-    }
-    array->rowCount = row + 1;
-}
-
-void GrowRow(SharedArrayRow* row, int32_t column) {
-    if (column < row->length) return;
-    const int32_t have = row->capacity > row->length ? row->capacity : row->length;
-    if (column >= have) {
-        // Storage past the length is not cleared until the row grows into it.
-        const int32_t capacity = GrownCapacity(have, column + 1, kArrayRowStride);
-        row->elements = static_cast<RValue*>(
-            MemoryManager_ReallocUncleared(row->elements, sizeof(RValue) * size_t(capacity), "Code_Main", __LINE__));
-        row->capacity = capacity;
-    }
-    // The new elements, the written one included, start all-zero: the number 0.
-    std::memset(static_cast<void*>(row->elements + row->length), 0, sizeof(RValue) * size_t(column + 1 - row->length));
-    row->length = column + 1;
-}
-
 // A real reference held on a value's string or array record while its holder may be released or
 // moved; the bit copy stays readable whatever happens to the original slot.
 struct HeldValue {
@@ -79,6 +43,10 @@ struct HeldValue {
     HeldValue& operator=(const HeldValue&) = delete;
 };
 
+// The first row's length a write at this index makes, for the new record's inline room; 0 for a
+// write past row 0 or the whole value.
+int32_t FirstRowLength(int32_t index) { return index >= 0 && index < kArrayRowStride ? index + 1 : 0; }
+
 void ReleaseToKind(RValue* value, uint32_t kind) {
     RValue_FreeIfNeeded(value);
     value->v64 = 0;
@@ -88,28 +56,20 @@ void ReleaseToKind(RValue* value, uint32_t kind) {
 
 }  // namespace
 
-SharedArray* SharedArray_Create(RValue* owner) {
-    auto* array = static_cast<SharedArray*>(MemoryManager_Alloc(sizeof(SharedArray), "Code_Main", __LINE__, true));
-    array->refCount = 1;
-    array->owner = owner;
-    return array;
+SharedArray* SharedArray_Create(RValue* owner, int32_t firstRowLength) {
+    return ArrayStorage_Create(owner, firstRowLength, "Code_Main");
 }
 
 SharedArray* SharedArray_Clone(SharedArray* source, RValue* newOwner) {
     assert(source->refCount > 1 && "a clone takes the caller's reference; the array must stay held");
-    SharedArray* clone = SharedArray_Create(newOwner);
-    clone->rowCount = source->rowCount;
-    if (source->rowCount > 0) {
-        clone->rows = static_cast<SharedArrayRow*>(
-            MemoryManager_Alloc(sizeof(SharedArrayRow) * size_t(source->rowCount), "Code_Main", __LINE__, true));
+    SharedArray* clone = SharedArray_Create(newOwner, source->rowCount > 0 ? source->rows[0].length : 0);
+    if (source->rowCount > 0 && ArrayStorage_ReserveRows(clone, source->rowCount)) {
         for (int32_t r = 0; r < source->rowCount; ++r) {
             const SharedArrayRow& from = source->rows[r];
-            SharedArrayRow& to = clone->rows[r];
             if (from.length <= 0) continue;
-            to.length = from.length;
-            to.elements = static_cast<RValue*>(
-                MemoryManager_Alloc(sizeof(RValue) * size_t(from.length), "Code_Main", __LINE__, false));
-            for (int32_t c = 0; c < from.length; ++c) to.elements[c].CopyFrom(from.elements[c]);
+            RValue* to = ArrayStorage_FillRow(clone, r, from.length, false);
+            if (!to) continue;
+            for (int32_t c = 0; c < from.length; ++c) to[c].CopyFrom(from.elements[c]);
         }
     }
     --source->refCount;
@@ -147,15 +107,14 @@ void RValue_ArraySet(RValue* arrayValue, const RValue* value, int32_t index) {
     SharedArray* array = arrayValue->arr;
     int32_t row, column;
     DecodeIndex(index, &row, &column);
-    if (row >= 0) GrowRows(array, row);
+    if (row >= 0) ArrayStorage_GrowRows(array, row);
     if (row < 0 || column < 0) {
         FlagBounds(row, column, array->rowCount, RowLengthOrNone(array, row));
         MemoryManager_EndTag();
         return;
     }
-    SharedArrayRow* target = &array->rows[row];
-    GrowRow(target, column);
-    RValue* element = &target->elements[column];
+    ArrayStorage_GrowRow(array, row, column);
+    RValue* element = &array->rows[row].elements[column];
     if (element != value) element->Assign(saved);
     MemoryManager_EndTag();
 }
@@ -174,7 +133,7 @@ void RValue_SetIndexed(RValue* target, const RValue* value, int32_t index) {
     if (!isArray) ReleaseToKind(target, kKindArray);
     SharedArray* array = target->arr;
     if (!array) {
-        target->arr = SharedArray_Create(target);
+        target->arr = SharedArray_Create(target, FirstRowLength(index));
     } else if (array->owner != target && array->refCount != 1) {
         target->arr = SharedArray_Clone(array, target);
     } else if (!array->owner) {
@@ -186,7 +145,7 @@ void RValue_SetIndexed(RValue* target, const RValue* value, int32_t index) {
 RValue* RValue_ArrayElementForWrite(RValue* value, int32_t index) {
     if (value->Kind() != kKindArray || !value->arr) {
         ReleaseToKind(value, kKindArray);
-        value->arr = SharedArray_Create(value);
+        value->arr = SharedArray_Create(value, FirstRowLength(index));
     } else if (value->arr->owner != value && value->arr->refCount != 1) {
         value->arr = SharedArray_Clone(value->arr, value);
     }
@@ -194,9 +153,9 @@ RValue* RValue_ArrayElementForWrite(RValue* value, int32_t index) {
     int32_t row, column;
     DecodeIndex(index, &row, &column);
     if (row < 0) return nullptr;
-    GrowRows(array, row);
+    ArrayStorage_GrowRows(array, row);
     if (column < 0) return nullptr;
-    GrowRow(&array->rows[row], column);
+    ArrayStorage_GrowRow(array, row, column);
     return &array->rows[row].elements[column];
 }
 
@@ -217,18 +176,11 @@ namespace {
 // One row of `count` cleared elements (numbers 0) owned by `result`, which becomes kind 2.
 RValue* MakeResultRow(RValue* result, int count) {
     if (count < 0) count = 0;
-    auto* array = static_cast<SharedArray*>(MemoryManager_Alloc(sizeof(SharedArray), "Function_Graphics", __LINE__, true));
-    array->refCount = 1;
-    array->owner = result;
-    array->rowCount = 1;
-    array->rows = static_cast<SharedArrayRow*>(MemoryManager_Alloc(sizeof(SharedArrayRow), "Function_Graphics", __LINE__, true));
-    array->rows[0].length = count;
-    if (count > 0)
-        array->rows[0].elements = static_cast<RValue*>(
-            MemoryManager_Alloc(sizeof(RValue) * size_t(count), "Function_Graphics", __LINE__, true));
+    SharedArray* array = ArrayStorage_Create(result, count, "Function_Graphics");
+    ArrayStorage_ReserveRows(array, 1);
     result->arr = array;
     result->kind = kKindArray;
-    return array->rows[0].elements;
+    return count > 0 ? ArrayStorage_FillRow(array, 0, count, true) : nullptr;
 }
 }  // namespace
 

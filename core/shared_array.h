@@ -18,7 +18,9 @@ struct ArrayBoundsState {
 };
 extern ArrayBoundsState ArrayBounds;
 
-SharedArray* SharedArray_Create(RValue* owner);
+// A new record owned by `owner`, with room in its own block for a first row of that length when it
+// is short (0: no hint).
+SharedArray* SharedArray_Create(RValue* owner, int32_t firstRowLength);
 // Private copy owned by newOwner; the source loses the caller's reference (it is not freed here).
 SharedArray* SharedArray_Clone(SharedArray* source, RValue* newOwner);
 

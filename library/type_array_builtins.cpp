@@ -169,10 +169,10 @@ void F_ArrayEquals(RValue* result, CInstance*, CInstance*, int argc, RValue* arg
 
 void F_ArrayCreate(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
     RValue_FreeIfNeeded(result);
+    const int32_t n = argc >= 1 ? Argument_GetInt32(args, 0) : 0;
     result->flags = 0;
     result->kind = kKindArray;
-    result->arr = SharedArray_Create(result);
-    const int32_t n = argc >= 1 ? Argument_GetInt32(args, 0) : 0;
+    result->arr = SharedArray_Create(result, n);
     if (n <= 0) return;
     if (argc == 1) {
         RValue zero;

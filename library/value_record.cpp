@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/argument_fetch.h"
-#include "core/memory_manager.h"
+#include "core/array_storage.h"
 #include "core/rvalue.h"
 #include "core/shared_array.h"
 #include "library/buffers/buffer.h"
@@ -97,25 +97,20 @@ int32_t ReadCount(RecordReader& r) {
 void ReadRecord(RValue* value, RecordReader& r, int depth);
 
 void ReadArray(RValue* value, RecordReader& r, int depth) {
-    SharedArray* array = SharedArray_Create(value);
-    value->arr = array;
     r.slotsLeft = std::max<int64_t>(r.slotsLeft - 1, 0);  // the row count item itself
     int32_t rowCount = ReadCount(r);
     if (depth >= kMaxRecordDepth) rowCount = 0;
-    if (rowCount == 0) return;
-    array->rows = static_cast<SharedArrayRow*>(
-        MemoryManager_Alloc(sizeof(SharedArrayRow) * size_t(rowCount), "Code_Main", __LINE__, true));
-    if (!array->rows) return;
-    array->rowCount = rowCount;
+    // Row 0's length comes before the record is made, so a short one can live inside it.
+    int32_t length = rowCount > 0 ? ReadCount(r) : 0;
+    SharedArray* array = SharedArray_Create(value, length);
+    value->arr = array;
+    if (rowCount == 0 || !ArrayStorage_ReserveRows(array, rowCount)) return;
     for (int32_t i = 0; i < rowCount; ++i) {
-        SharedArrayRow& row = array->rows[i];
-        int32_t length = ReadCount(r);
+        if (i > 0) length = ReadCount(r);
         if (length == 0) continue;
-        row.elements =
-            static_cast<RValue*>(MemoryManager_Alloc(sizeof(RValue) * size_t(length), "Code_Main", __LINE__, true));
-        if (!row.elements) continue;
-        row.length = length;
-        for (int32_t c = 0; c < length; ++c) ReadRecord(&row.elements[c], r, depth + 1);
+        RValue* elements = ArrayStorage_FillRow(array, i, length, true);
+        if (!elements) continue;
+        for (int32_t c = 0; c < length; ++c) ReadRecord(&elements[c], r, depth + 1);
     }
 }
 

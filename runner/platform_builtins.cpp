@@ -473,7 +473,7 @@ BUILTIN(F_ApplicationGetPosition) {
     RValue_FreeIfNeeded(result);
     result->flags = 0;
     result->kind = kKindArray;
-    result->arr = SharedArray_Create(result);
+    result->arr = SharedArray_Create(result, 4);
     for (int32_t i = 3; i >= 0; --i) {
         RValue element;
         RValue_SetReal(&element, rect[i]);

@@ -248,7 +248,7 @@ void F_NewQuillArray(RValue* result, CInstance*, CInstance*, int argc, RValue* a
     RValue_FreeIfNeeded(result);
     result->flags = 0;
     result->kind = kKindArray;
-    result->arr = SharedArray_Create(result);
+    result->arr = SharedArray_Create(result, argc);
     for (int i = argc - 1; i >= 0; --i) RValue_SetIndexed(result, &args[i], i);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/array_storage.h"
 #include "core/memory_manager.h"
 #include "core/shared_array.h"
 #include "library/ds/ds_grid.h"
@@ -209,23 +210,20 @@ void DsTextReader::Record(RValue* value, int32_t generation, int depth) {
             Text(value, generation == kDsValueCurrent);
             return;
         case kKindArray: {
-            SharedArray* array = SharedArray_Create(value);
-            value->arr = array;
-            value->kind = kKindArray;
             int32_t rows = Count();
             if (depth >= kMaxArrayDepth) rows = 0;
-            if (rows == 0) return;
-            array->rows = static_cast<SharedArrayRow*>(
-                MemoryManager_Alloc(sizeof(SharedArrayRow) * size_t(rows), "Code_Main", __LINE__, true));
-            array->rowCount = rows;
+            // Row 0's length comes before the record is made, so a short one can live inside it.
+            int32_t length = rows > 0 ? Count() : 0;
+            SharedArray* array = SharedArray_Create(value, length);
+            value->arr = array;
+            value->kind = kKindArray;
+            if (rows == 0 || !ArrayStorage_ReserveRows(array, rows)) return;
             for (int32_t r = 0; r < rows; ++r) {
-                SharedArrayRow& row = array->rows[r];
-                const int32_t length = Count();
+                if (r > 0) length = Count();
                 if (length == 0) continue;
-                row.elements = static_cast<RValue*>(
-                    MemoryManager_Alloc(sizeof(RValue) * size_t(length), "Code_Main", __LINE__, true));
-                row.length = length;
-                for (int32_t c = 0; c < length; ++c) Record(&row.elements[c], generation, depth + 1);
+                RValue* elements = ArrayStorage_FillRow(array, r, length, true);
+                if (!elements) continue;
+                for (int32_t c = 0; c < length; ++c) Record(&elements[c], generation, depth + 1);
             }
             return;
         }

@@ -258,7 +258,7 @@ TEST_F(Constants, SharedValuesKeepTheirOwnerAcrossGrowthAndAreReleased) {
     RValue array;
     array.kind = kKindArray;
     array.flags = 0;
-    array.arr = SharedArray_Create(nullptr);
+    array.arr = SharedArray_Create(nullptr, 0);
     RValue text;
     RValue_InitString(&text, "hello");
     text.flags = 0;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/array_storage.h"
 #include "core/memory_manager.h"
 
 namespace {
@@ -21,13 +22,10 @@ RValue MakeArray(int n) {
     RValue v;
     v.kind = kKindArray;
     v.flags = 0;
-    auto* a = static_cast<SharedArray*>(MEM_ALLOC_CLEAR(sizeof(SharedArray)));
-    a->refCount = 1;
-    a->rowCount = 1;
-    a->rows = static_cast<SharedArrayRow*>(MEM_ALLOC_CLEAR(sizeof(SharedArrayRow)));
-    a->rows[0].length = n;
-    a->rows[0].elements = static_cast<RValue*>(MEM_ALLOC_CLEAR(sizeof(RValue) * size_t(n)));
-    for (int i = 0; i < n; ++i) RValue_SetReal(&a->rows[0].elements[i], i);
+    SharedArray* a = ArrayStorage_Create(nullptr, n, "test");
+    ArrayStorage_ReserveRows(a, 1);
+    RValue* elements = n > 0 ? ArrayStorage_FillRow(a, 0, n, false) : nullptr;
+    for (int i = 0; i < n; ++i) RValue_SetReal(&elements[i], i);
     v.arr = a;
     return v;
 }

@@ -41,7 +41,7 @@ struct Held {
     Held() {
         RValue_SetUndefined(&v);
         v.kind = kKindArray;
-        v.arr = SharedArray_Create(&v);
+        v.arr = SharedArray_Create(&v, 0);
     }
     ~Held() { RValue_FreeIfNeeded(&v); }
     Held(const Held&) = delete;

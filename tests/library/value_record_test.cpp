@@ -144,7 +144,7 @@ TEST(ValueRecord, EveryKindRoundTrips) {
         {"array", Array({{Real(1), Text("a"), Bits(kKindInt64, 7)}, {}, {Array({{Real(2)}, {Text("deep")}})}})},
         {"empty array", Bits(kKindArray, 0)},
     };
-    cases.back().value.arr = SharedArray_Create(nullptr);
+    cases.back().value.arr = SharedArray_Create(nullptr, 0);
     for (int32_t alignment : {1, 8}) {
         for (Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << " at alignment " << alignment);
