@@ -15,10 +15,15 @@ constexpr int32_t kCodeKindPlain = 1;
 constexpr int32_t kCodeKindFlagged = 2;   // built with flag 1
 constexpr int32_t kCodeKindConstant = 3;  // its result is the constant value
 
-// What the virtual machine keeps per code object between runs; cleared at creation. Empty: the
+// What the virtual machine keeps per code object between runs; cleared at creation. The
 // interpreter keeps its handler array with the block (VMBuffer) and each run's state in its own
-// context, and compiled code keeps nothing.
-struct VMCodeState {};
+// context; here only where a call enters: the prepared block it was found in (a code object keeps
+// its block for life) and the offset-index entry of the code's first instruction there. Compiled
+// code keeps nothing.
+struct VMCodeState {
+    const VMBuffer* enteredBlock = nullptr;
+    int32_t entry = 0;
+};
 
 // One piece of game code: a script body, an object event, a room's or a placed instance's creation
 // code, a timeline moment, a global-initialisation block. It runs either as a compiled entry or as

@@ -193,11 +193,19 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
     if (!script) return nullptr;
     CCode* code = script->GetCode();
     VMBuffer* buffer = code ? code->codeBuffer : nullptr;
-    if (!buffer || buffer->size <= 0 || !buffer->fastOps || ctx->depth >= kVMMaxCallDepth || VM_Switches.trace ||
-        (reinterpret_cast<uintptr_t>(*sp) & 7) || *sp - ctx->stackBlock < kVMStackHeadroom + kVMCallRecordBytes + 8)
+    if (!buffer || ctx->depth >= kVMMaxCallDepth || VM_Switches.trace || (reinterpret_cast<uintptr_t>(*sp) & 7) ||
+        *sp - ctx->stackBlock < kVMStackHeadroom + kVMCallRecordBytes + 8)
         return nullptr;
-    const int32_t entry = buffer->EntryAt(code->codeOffset);
-    if (entry == 0) return nullptr;
+    if (__builtin_expect(code->vmState.enteredBlock != buffer, 0)) {
+        // Once per code object: its block's fast records and the entry; a block with none to run,
+        // unprepared or entered off an instruction goes the general entry's way each time.
+        if (buffer->size <= 0 || !buffer->fastOps) return nullptr;
+        const int32_t found = buffer->EntryAt(code->codeOffset);
+        if (found == 0) return nullptr;
+        code->vmState.entry = found;
+        code->vmState.enteredBlock = buffer;
+    }
+    const int32_t entry = code->vmState.entry;
     auto* args = reinterpret_cast<RValue*>(*sp);
     uint8_t* record = *sp - kVMCallRecordBytes;
     VM_WriteCallRecord(record, ctx, argc, 0, resume->at, int32_t(resume - ctx->buffer->fastOps) + 1);
