@@ -519,18 +519,19 @@ dispatchOp:
         // `ret.v` of a call with only its value on the frame: the value moves to the caller as it
         // lies, flags cleared; the rest is the handler's.
         if (ctx->depth <= 0 || callRecord - sp != 16) goto toHandler;
-        const int32_t at = pc->at;
-        ctx->current = at;
-        ctx->offset = pc[1].at;
         uint64_t payload;
         std::memcpy(&payload, sp, 8);
         const uint32_t kind = VM_ReadKind(sp);
+        // Leaving in place sets the caller's position; nothing in it reads this one.
         if (const VMFastOp* resumed = VM_LeavePlain(ctx, &sp)) {
             sp -= 16;
             VM_WriteBits(sp, payload, kind);
             useFrame(resumed);
             VM_DISPATCH();
         }
+        const int32_t at = pc->at;
+        ctx->current = at;
+        ctx->offset = pc[1].at;
         sp = VM_PopFrame(sp, ctx) - 16;
         VM_WriteBits(sp, payload, kind);
         if (ctx->leaving) {
