@@ -271,6 +271,18 @@ inline const RValue* ArgumentNumberSlot(int32_t k) {
     return true;
 }
 
+// An array value whose record names an owner: the record gains the reference a copy holds, as the
+// copy's assignment gives it. A record without an owner would take the copy as its owner, which is
+// the handler's to do, as are other kinds (false, nothing changed).
+[[gnu::always_inline]] inline bool ShareArray(const RValue* value) {
+    if ((value->kind & kKindMask) != kKindArray) return false;
+    if (SharedArray* array = value->arr) {
+        if (!array->owner) return false;
+        ++array->refCount;
+    }
+    return true;
+}
+
 // Whether a value may be stored over the slot in place: it holds no reference, or a text, which
 // is released here as the general store's assignment releases it. False with nothing changed.
 [[gnu::always_inline]] inline bool ClearForStore(RValue* slot) {
@@ -295,7 +307,8 @@ template <bool kGlobal>
     const SharedArrayRow* row = kGlobal ? OwnedRowOf(GlobalCell(array), index, &column) : OwnedRow(slots, count, array, index, &column);
     if (!row || column >= row->length) return nullptr;
     const RValue* element = &row->elements[column];
-    if (!NumberKind(reinterpret_cast<const uint8_t*>(element)) && (kGlobal || !ShareText(element))) return nullptr;
+    if (!NumberKind(reinterpret_cast<const uint8_t*>(element)) && (kGlobal || (!ShareText(element) && !ShareArray(element))))
+        return nullptr;
     return element;
 }
 // The element a store of a number writes in place (see ElementForNumberOf).
@@ -572,14 +585,19 @@ dispatchOp:
     VM_CASE(kFastPushLocal) {
         if (__builtin_expect(sp < stackLimit, 0) || uint32_t(pc->a) >= slotCount) goto toHandler;
         const RValue* slot = &slots[pc->a];
-        if (!NumberKind(reinterpret_cast<const uint8_t*>(slot)) && !ShareText(slot)) goto toHandler;
+        if (!NumberKind(reinterpret_cast<const uint8_t*>(slot)) && !ShareText(slot) && !ShareArray(slot)) goto toHandler;
         sp -= 16;
         VM_MoveValueBits(sp, slot);
         VM_NEXT();
     }
     VM_CASE(kFastPushArgument) {
         const RValue* slot = ArgumentNumberSlot(pc->a);
-        if (__builtin_expect(sp < stackLimit, 0) || !slot) goto toHandler;
+        if (__builtin_expect(sp < stackLimit, 0)) goto toHandler;
+        if (!slot) {
+            // An array argument is shared as a local's is; anything else is the handler's.
+            slot = ArgumentSlot(pc->a);
+            if (!slot || !ShareArray(slot)) goto toHandler;
+        }
         sp -= 16;
         VM_MoveValueBits(sp, slot);
         VM_NEXT();
@@ -590,10 +608,14 @@ dispatchOp:
         if (callRecord - sp < 16 || uint32_t(pc->a) >= slotCount) goto toHandler;
         RValue* slot = &slots[pc->a];
         const uint32_t kind = VM_ReadKind(sp);
-        // A text moves from the stack into the slot; other references take the handler.
-        if ((RValue_NeedsFree(kind) && (kind & kKindMask) != kKindString) || !ClearForStore(slot)) goto toHandler;
+        // A text or an array moves from the stack into the slot; other references take the handler.
+        const uint32_t k = kind & kKindMask;
+        if ((RValue_NeedsFree(kind) && k != kKindString && k != kKindArray) || !ClearForStore(slot)) goto toHandler;
         uint64_t payload;
         std::memcpy(&payload, sp, 8);
+        // The assignment makes the slot the owner of an array that has none.
+        if (k == kKindArray && payload && !reinterpret_cast<SharedArray*>(payload)->owner)
+            reinterpret_cast<SharedArray*>(payload)->owner = slot;
         VM_WriteBits(slot, payload, kind);
         sp += 16;
         VM_NEXT();

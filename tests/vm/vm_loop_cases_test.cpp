@@ -113,6 +113,13 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                                   "add.v.v\ncall.i show_debug_message 1\npopz.v\npush.l local.a\npushi 0\n"
                                                   "rem.i.v\npush.l local.b\npushi 0\nmod.i.v\nadd.v.v\npop.v.v local.c\n"},
     {"local moved to a local", "push.l local.a\npop.v.v local.c\n"},
+    // d keeps a's value after a is overwritten; e shares it and is written: d must not see the write.
+    {"a value kept after its first holder lets go", "push.l local.a\npop.v.v local.d\npushi 0\npop.v.i local.a\npush.l local.d\n"
+                                                  "pop.v.v local.e\npush.l local.b\npushi 0\npop.v.v local.e[]\npushi 0\n"
+                                                  "push.v local.d[]\npushi 0\npush.v local.e[]\nadd.v.v\npop.v.v local.c\n"},
+    // An element holding a's value is read into e, which is written: the element keeps its value.
+    {"an element read out and written", "push.l local.a\npushi 0\npop.v.v local.d[]\npushi 0\npush.v local.d[]\npop.v.v local.e\n"
+                                        "push.l local.b\npushi 0\npop.v.v local.e[]\npushi 0\npush.v local.d[]\npop.v.v local.c\n"},
     {"local moved over a local", "push.v local.a\npop.v.v local.b\npush.l local.b\npop.v.v local.c\n"},
     {"a value discarded", "push.l local.a\npopz.v\npush.v local.b\npopz.v\npush.l local.b\npop.v.v local.c\n"},
     {"typed compares one at a time", "push.l local.a\ndup.v 0\npopz.v\npush.d 1.5\nset.d.v ge\npush.d 2\npush.l local.b\n"
@@ -252,8 +259,26 @@ TEST_F(VMLoopCases, ArgumentsAndLongLoopsMatchTheHandlers) {
                             "push.v arg.1\ndiv.v.v\npush.b builtin.%argument0\nmod.v.v\npush.v arg.1\nrem.v.v\n"
                             "push.b builtin.%argument0\npop.v.v local.t\npush.l local.t\npush.b builtin.%argument1\n"
                             "set.v.v lt\nbt less\npushi 1\nconv.i.v\nadd.v.v\nless:\nret.v\n";
+    // The argument's value written through a local of the callee: the caller's stays as it was.
+    const char* writes = "push.b builtin.%argument0\npop.v.v local.t\npushi 9\nconv.i.v\npushi 0\npop.v.v local.t[]\n"
+                         "push.v arg.0\nret.v\n";
     for (const Operand& a : kOperands) {
         SCOPED_TRACE(a.what);
+        const std::string written = Fill(a.setA, "a") + "push.v local.a\ncall.i w 1\ncall.i show_debug_message 1\npopz.v\n"
+                                    "push.v local.a\ncall.i show_debug_message 1\npopz.v\n";
+        for (int n = 0; n < 2; ++n) {
+            // Twice: the first call prepares the script's block, the second enters it in place.
+            const std::vector<vm_test::Code> codes = {{"main", n ? written + written : written, 0, 8}, {"w", writes, 1, 2}};
+            EXPECT_EQ(Run(codes, false), Run(codes, true));
+        }
+        // An array whose maker's local let go of it, stored into e and shared with f: e owns it
+        // now, so a write through e is seen through f.
+        const std::string made = Fill(a.setA, "a") + "call.i mk 0\npop.v.v local.e\npush.l local.e\npop.v.v local.f\n"
+                                 "push.l local.a\npushi 0\npop.v.v local.e[]\npushi 0\npush.v local.f[]\n"
+                                 "call.i show_debug_message 1\npopz.v\n";
+        const char* mk = "pushi 1\nconv.i.v\npushi 0\npop.v.v local.n[]\npush.l local.n\nret.v\n";
+        const std::vector<vm_test::Code> owned = {{"main", made + made, 0, 8}, {"mk", mk, 0, 2}};
+        EXPECT_EQ(Run(owned, false), Run(owned, true));
         const std::string main = Fill(a.setA, "a") + "push.v local.a\ncall.i f 1\ncall.i show_debug_message 1\npopz.v\n";
         const std::vector<vm_test::Code> codes = {{"main", main, 0, 8}, {"f", script, 1}};
         EXPECT_EQ(Run(codes, false), Run(codes, true));
