@@ -201,8 +201,19 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
     *column = index - row * kArrayRowStride;
     return &array->rows[row];
 }
-[[gnu::always_inline]] inline SharedArrayRow* OwnedRow(RValue* slots, uint32_t count, int32_t k, int32_t index, int32_t* column) {
-    return uint32_t(k) < count ? OwnedRowOf(&slots[k], index, column) : nullptr;
+// The row a read of local k's array names: a read writes nothing, so the local need not own the
+// array, but its record must name an owner (the general read makes the local the owner of one
+// that names none).
+[[gnu::always_inline]] inline const SharedArrayRow* ReadableRow(const RValue* slots, uint32_t count, int32_t k, int32_t index,
+                                                               int32_t* column) {
+    if (uint32_t(k) >= count || index < 0) return nullptr;
+    const RValue* slot = &slots[k];
+    if ((slot->kind & kKindMask) != kKindArray) return nullptr;
+    const SharedArray* array = slot->arr;
+    const int32_t row = int32_t(uint32_t(index) / uint32_t(kArrayRowStride));
+    if (!array || !array->owner || row >= array->rowCount || !array->rows) return nullptr;
+    *column = index - row * kArrayRowStride;
+    return &array->rows[row];
 }
 
 // The global object's cell of slot k when it has one; none is made here.
@@ -229,7 +240,7 @@ inline RValue* GlobalCell(int32_t k) {
     double at;
     if (!SlotNumber(slots, count, index, &at)) return false;
     int32_t column;
-    const SharedArrayRow* row = OwnedRow(slots, count, array, TruncIndex(at), &column);
+    const SharedArrayRow* row = ReadableRow(slots, count, array, TruncIndex(at), &column);
     if (!row || column >= row->length) return false;
     const RValue& element = row->elements[column];
     const uint32_t kind = element.kind & kKindMask;
@@ -304,7 +315,8 @@ inline const RValue* ArgumentNumberSlot(int32_t k) {
 template <bool kGlobal>
 [[gnu::always_inline]] inline const RValue* ElementToPush(RValue* slots, uint32_t count, int32_t array, int32_t index) {
     int32_t column;
-    const SharedArrayRow* row = kGlobal ? OwnedRowOf(GlobalCell(array), index, &column) : OwnedRow(slots, count, array, index, &column);
+    const SharedArrayRow* row =
+        kGlobal ? OwnedRowOf(GlobalCell(array), index, &column) : ReadableRow(slots, count, array, index, &column);
     if (!row || column >= row->length) return nullptr;
     const RValue* element = &row->elements[column];
     if (!NumberKind(reinterpret_cast<const uint8_t*>(element)) && (kGlobal || (!ShareText(element) && !ShareArray(element))))

@@ -117,6 +117,11 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
     {"a value kept after its first holder lets go", "push.l local.a\npop.v.v local.d\npushi 0\npop.v.i local.a\npush.l local.d\n"
                                                   "pop.v.v local.e\npush.l local.b\npushi 0\npop.v.v local.e[]\npushi 0\n"
                                                   "push.v local.d[]\npushi 0\npush.v local.e[]\nadd.v.v\npop.v.v local.c\n"},
+    // d, left the only holder of a's value, reads an element of it, which makes d its owner: then d
+    // writes in place, and e, which shares it, sees the write.
+    {"an element read by the only holder", "push.l local.a\npop.v.v local.d\npushi 0\npop.v.i local.a\npushi 0\n"
+                                           "push.v local.d[]\npopz.v\npush.l local.d\npop.v.v local.e\npush.l local.b\npushi 0\n"
+                                           "pop.v.v local.d[]\npushi 0\npush.v local.e[]\npop.v.v local.c\n"},
     // An element holding a's value is read into e, which is written: the element keeps its value.
     {"an element read out and written", "push.l local.a\npushi 0\npop.v.v local.d[]\npushi 0\npush.v local.d[]\npop.v.v local.e\n"
                                         "push.l local.b\npushi 0\npop.v.v local.e[]\npushi 0\npush.v local.d[]\npop.v.v local.c\n"},
