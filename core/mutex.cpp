@@ -23,8 +23,9 @@ void Mutex::FavouredBackOff() {
     favouredInside.store(0, std::memory_order_release);
     favouredInside.notify_all();
     SystemLock_Enter(section);
-    favouredSectionDepth = 1;
 }
+
+void Mutex::WakeOthers() { favouredInside.notify_all(); }
 
 void Mutex::OtherLock() {
     const void* me = Mutex_ThreadTag();

@@ -208,6 +208,18 @@ DsMapEntry* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const {
     return nullptr;
 }
 
+DsMapEntry* CDS_Map::FindFrom(const RValue* key, DsMapEntry* e) const {
+    // e is the first entry of the key's hash: the index's chain or the list holds the rest.
+    const uint32_t hash = e->hash;
+    if (index) {
+        while (e && !SameKey(&e->key, key)) e = e->sameHashNext;
+    } else {
+        while (e && !(e->hash == hash && SameKey(&e->key, key))) e = e->next;
+    }
+    if (e) Keep(key, e);
+    return e;
+}
+
 void CDS_Map::Insert(const RValue* key, const RValue* value) { InsertHashed(key, value, RValue_Hash(key)); }
 
 DsMapEntry* CDS_Map::InsertHashed(const RValue* key, const RValue* value, uint32_t hash) {

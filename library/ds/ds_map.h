@@ -38,6 +38,36 @@ public:
         return Locate(key, &hash);
     }
     bool Exists(const RValue* key) const { return Find(key) != nullptr; }
+    // Find in two steps, the first without a call, for a text key whose record holds its hash.
+    // QuickHash is that hash, or 0 for a key to leave to Find; asked first, it turns such a key away
+    // before anything else. FindQuick(key, QuickHash(key)) answers when the key's own record is
+    // the first entry of its hash, or no entry has the hash: true with *found (null when absent),
+    // kept as recent as Find keeps it. Else it is false with *found that first entry, holding
+    // another record, and FindFrom(key, *found) goes on as Find would.
+    static uint32_t QuickHash(const RValue* key) {
+        if (key->kind != kKindString || !key->str) return 0;
+        return std::atomic_ref<const uint32_t>(key->str->keyHash).load(std::memory_order_relaxed);
+    }
+    bool FindQuick(const RValue* key, uint32_t h, DsMapEntry** found) const {
+        const SharedString* text = key->str;
+        DsMapEntry* e = recent.load(std::memory_order_relaxed);
+        if (e && HoldsRecordExactly(e, text)) {
+            *found = e;
+            return true;
+        }
+        if (index) {
+            const IndexSlot* slot = IndexSlotOf(h);
+            e = slot ? slot->first : nullptr;
+        } else {
+            // A small map's list, in order: the first entry of the hash is the one to match.
+            for (e = head; e && e->hash != h;) e = e->next;
+        }
+        *found = e;
+        if (e && !HoldsRecordExactly(e, text)) return false;
+        if (e) recent.store(e, std::memory_order_relaxed);
+        return true;
+    }
+    DsMapEntry* FindFrom(const RValue* key, DsMapEntry* e) const;
     // False (nothing changed) when the key is present.
     bool Add(const RValue* key, const RValue* value);
     // Present: out gets the old value, key and value are replaced in place. Absent: out gets the new
@@ -119,21 +149,30 @@ private:
         const SharedString* text = key->str;
         if (key->Kind() != kKindString || !text) return FindAndKeep(key, hash);
         DsMapEntry* e = recent.load(std::memory_order_relaxed);
-        if (e && e->key.str == text && e->key.Kind() == kKindString) return e;
+        if (e && HoldsRecord(e, text)) return e;
         const uint32_t h = std::atomic_ref<const uint32_t>(text->keyHash).load(std::memory_order_relaxed);
         if (h == 0 || !index) return FindAndKeep(key, hash);
         *hash = h;
+        const IndexSlot* slot = IndexSlotOf(h);
+        if (!slot) return nullptr;
+        for (e = slot->first; e; e = e->sameHashNext) {
+            if (HoldsRecord(e, text) || SameKeyWalked(&e->key, key)) {
+                recent.store(e, std::memory_order_relaxed);
+                return e;
+            }
+        }
+        return nullptr;
+    }
+    static bool HoldsRecord(const DsMapEntry* e, const SharedString* text) { return e->key.str == text && e->key.Kind() == kKindString; }
+    // The same with the whole kind word a string's (one compare): FindQuick leaves a key with bits
+    // above the kind to Find.
+    static bool HoldsRecordExactly(const DsMapEntry* e, const SharedString* text) { return e->key.str == text && e->key.kind == kKindString; }
+    // The index slot of the hash, null when none holds it.
+    const IndexSlot* IndexSlotOf(uint32_t h) const {
         for (uint32_t i = IndexHome(h, indexMask);; i = (i + 1) & uint32_t(indexMask)) {
             const IndexSlot& slot = index[i];
             if (!slot.first) return nullptr;
-            if (slot.hash != h) continue;
-            for (e = slot.first; e; e = e->sameHashNext) {
-                if ((e->key.str == text && e->key.Kind() == kKindString) || SameKeyWalked(&e->key, key)) {
-                    recent.store(e, std::memory_order_relaxed);
-                    return e;
-                }
-            }
-            return nullptr;
+            if (slot.hash == h) return &slot;
         }
     }
     // The comparison of the walk for an entry not holding the key's own record.

@@ -26,6 +26,60 @@ struct Locked {
     MutexGuard guard{DsMutex_Made()};
 };
 
+// The look-up built-ins a script calls in its loops run in two forms under the lock: a quick one
+// that makes no call in the usual case (a live map, a text key read back from a variable, plain
+// values), and the general one for everything else. The quick form finds the entry and acts on
+// it; it turns a call away before it changes anything but the map's recent entry, which the
+// general form's look-up keeps alike. Entered as the favoured thread's first entry, the lock is
+// static and the quick path keeps nothing across a call, so it saves no registers; every other way
+// goes to a routine of its own.
+using Body = void (*)(RValue* result, Args args);
+// Acts on the key's entry (null: absent) into a result that holds nothing to release; false, with
+// nothing changed, to leave the call to the general form.
+using Act = bool (*)(RValue* result, Args args, DsMapEntry* e);
+
+template <Body body>
+[[gnu::noinline]] void RunNested(RValue* result, Args args) noexcept {
+    MutexGuard guard(DsMutex_Made());
+    body(result, args);
+}
+template <Body body>
+[[gnu::noinline]] void RunContended(RValue* result, Args args) noexcept {
+    Mutex& lock = DsMutex_Made();
+    lock.BackOffFavouredFirst();
+    body(result, args);
+    lock.UnlockFavouredFirst(Mutex::FavouredFirst::Contended);
+}
+template <Body body>
+[[gnu::noinline]] void RunHeld(RValue* result, Args args) noexcept {
+    body(result, args);
+    DsMutex_Made().UnlockFavouredFirst(Mutex::FavouredFirst::In);
+}
+// The key's hash holds another record first: the look-up's walk goes on from it.
+template <Act act, Body body>
+[[gnu::noinline]] void RunWalked(RValue* result, Args args, const CDS_Map* m, DsMapEntry* e) noexcept {
+    if (!act(result, args, m->FindFrom(&args[1], e))) body(result, args);
+    DsMutex_Made().UnlockFavouredFirst(Mutex::FavouredFirst::In);
+}
+template <Act act, Body body>
+void RunLocked(RValue* result, CInstance*, CInstance*, int, Args args) noexcept {
+    Mutex& lock = DsMutex_Made();
+    switch (lock.LockFavouredFirst()) {
+        case Mutex::FavouredFirst::Declined: return RunNested<body>(result, args);
+        case Mutex::FavouredFirst::Contended: return RunContended<body>(result, args);
+        case Mutex::FavouredFirst::In: break;
+    }
+    // A kept hash, then a real id naming a live map (the general form reports a bad one).
+    const uint32_t hash = CDS_Map::QuickHash(&args[1]);
+    if (hash == 0) return RunHeld<body>(result, args);
+    CDS_Map* m = args[0].kind == kKindNumber ? DsMaps.Get(Argument_GetInt32(args, 0)) : nullptr;
+    if (!m || RValue_NeedsFree(result->kind)) return RunHeld<body>(result, args);
+    DsMapEntry* e;
+    if (!m->FindQuick(&args[1], hash, &e)) return RunWalked<act, body>(result, args, m, e);
+    if (!act(result, args, e)) return RunHeld<body>(result, args);
+    lock.UnlockFavouredFirst(Mutex::FavouredFirst::In);
+}
+
 CDS_Map* Map(Args args) { return DsMap_Checked(Argument_GetInt32(args, 0)); }
 
 void KeyOut(RValue* result, const DsMapEntry* e) { Ds_CopyOutOrUndefined(result, e ? &e->key : nullptr); }
@@ -128,10 +182,17 @@ void AddNested(RValue* result, Args args, uint32_t mark) {
 void F_DsMapAddList(RValue* result, CInstance*, CInstance*, int, Args args) { AddNested(result, args, NestedListMark); }
 void F_DsMapAddMap(RValue* result, CInstance*, CInstance*, int, Args args) { AddNested(result, args, NestedMapMark); }
 
-void F_DsMapReplace(RValue* result, CInstance*, CInstance*, int, Args args) noexcept {
-    Locked lock;
+void Replace(RValue* result, Args args) noexcept {
     if (CDS_Map* m = Map(args)) RValue_AssignReal(result, m->Replace(&args[1], &args[2]));
 }
+// A present key's plain real over a value that holds nothing to release.
+bool ReplaceAct(RValue* result, Args args, DsMapEntry* e) {
+    if (!e || args[2].kind != kKindNumber || RValue_NeedsFree(e->value.kind)) return false;
+    e->value = args[2];
+    RValue_SetReal(result, 1.0);
+    return true;
+}
+constexpr auto F_DsMapReplace = RunLocked<ReplaceAct, Replace>;
 
 void ReplaceNested(RValue* result, Args args, uint32_t mark) {
     Locked lock;
@@ -164,18 +225,35 @@ void F_DsMapDelete(RValue*, CInstance*, CInstance*, int, Args args) {
     if (CDS_Map* m = Map(args)) m->Delete(&args[1]);
 }
 
-void F_DsMapExists(RValue* result, CInstance*, CInstance*, int, Args args) noexcept {
-    Locked lock;
+void Exists(RValue* result, Args args) noexcept {
     if (CDS_Map* m = Map(args)) RValue_AssignReal(result, m->Exists(&args[1]));
 }
+bool ExistsAct(RValue* result, Args, DsMapEntry* e) {
+    RValue_SetReal(result, e != nullptr);
+    return true;
+}
+constexpr auto F_DsMapExists = RunLocked<ExistsAct, Exists>;
 
-void F_DsMapFindValue(RValue* result, CInstance*, CInstance*, int, Args args) noexcept {
-    Locked lock;
+void FindValue(RValue* result, Args args) noexcept {
     CDS_Map* m = Map(args);
     if (!m) return;
     const DsMapEntry* e = m->Find(&args[1]);
     Ds_CopyOutOrUndefined(result, e ? &e->value : nullptr);
 }
+// Ds_CopyOutOrUndefined for an absent key, a plain real or an unmarked text.
+bool FindValueAct(RValue* result, Args, DsMapEntry* e) {
+    if (!e) {
+        RValue_SetUndefined(result);
+    } else if (e->value.kind == kKindNumber) {
+        *result = e->value;
+    } else if (e->value.kind == kKindString) {
+        result->CopyFrom(e->value);
+    } else {
+        return false;
+    }
+    return true;
+}
+constexpr auto F_DsMapFindValue = RunLocked<FindValueAct, FindValue>;
 
 void F_DsMapFindPrevious(RValue* result, CInstance*, CInstance*, int, Args args) {
     Locked lock;

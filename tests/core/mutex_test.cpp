@@ -154,3 +154,78 @@ TEST(Mutex, FavouredThreadWaitsForAnOtherHolder) {
     contender.Wait();
     EXPECT_TRUE(c.acquired);
 }
+
+// The favoured thread's first-entry way in: only its first entry takes it (a nested one, or any
+// other thread, is turned away with nothing taken); it excludes other threads as Lock does, and
+// when an other thread holds the lock it reports that, backs off and waits. Rounds by both ways
+// on the favoured thread against others must never overlap.
+TEST(Mutex, FavouredFirstEntryIsOnlyTheFavouredThreadsFirstAndExcludesOthers) {
+    using Entry = Mutex::FavouredFirst;
+    Mutex lock("FavouredFirst");
+    if (!lock.FavourThisThread()) GTEST_SKIP() << "no process-wide barrier";
+    ASSERT_EQ(lock.LockFavouredFirst(), Entry::In);
+    EXPECT_EQ(lock.LockFavouredFirst(), Entry::Declined);
+    {
+        MutexGuard nested(lock);
+        EXPECT_EQ(lock.LockFavouredFirst(), Entry::Declined);
+    }
+    Contender c{&lock};
+    CThread contender;
+    ASSERT_TRUE(contender.Start(TakeLock, &c, kThreadPriorityNormal));
+    GiveContenderTime(c);
+    EXPECT_FALSE(c.acquired);
+    lock.UnlockFavouredFirst(Entry::In);
+    contender.Wait();
+    EXPECT_TRUE(c.acquired);
+    Entry fromOther = Entry::In;
+    std::thread([&] { fromOther = lock.LockFavouredFirst(); }).join();
+    EXPECT_EQ(fromOther, Entry::Declined);
+
+    // An other thread in: the favoured thread is told, backs off and gets in once it has left.
+    std::atomic<int> phase{0};
+    int written = 0;
+    std::thread holder([&] {
+        lock.Lock();
+        phase = 1;
+        while (phase != 2) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        written = 42;
+        lock.Unlock();
+    });
+    while (phase != 1) std::this_thread::yield();
+    const Entry contended = lock.LockFavouredFirst();
+    EXPECT_EQ(contended, Entry::Contended);
+    phase = 2;
+    if (contended == Entry::Contended) lock.BackOffFavouredFirst();
+    EXPECT_EQ(written, 42);
+    lock.UnlockFavouredFirst(contended);
+    holder.join();
+
+    constexpr int kRounds = 4000;
+    constexpr int kOthers = 3;
+    int counter = 0;  // plain: only the lock keeps the increments whole
+    std::atomic<int> inside{0}, overlaps{0};
+    auto work = [&] {
+        if (inside.fetch_add(1) != 0) ++overlaps;
+        ++counter;
+        inside.fetch_sub(1);
+    };
+    std::vector<std::thread> others;
+    for (int t = 0; t < kOthers; ++t)
+        others.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                MutexGuard guard(lock);
+                work();
+            }
+        });
+    for (int i = 0; i < kRounds * 4; ++i) {
+        const Entry entry = lock.LockFavouredFirst();
+        ASSERT_NE(entry, Entry::Declined);
+        if (entry == Entry::Contended) lock.BackOffFavouredFirst();
+        work();
+        lock.UnlockFavouredFirst(entry);
+    }
+    for (std::thread& t : others) t.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(counter, kRounds * (4 + kOthers));
+}

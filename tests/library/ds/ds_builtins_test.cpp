@@ -180,6 +180,70 @@ TEST_F(DsBuiltins, MapCallsAgreeForAHeldKeyAndAKeyMadeEachTime) {
     EXPECT_EQ(TakeFatal(), "");
 }
 
+// The look-up built-ins answer the same whichever record of a key asks: the one the map holds, an
+// equal one hashed by an earlier call (its look-up walks on past the held one), or one made for the
+// call; in a map small enough to be a list and one with an index; over a number, a text or a nested
+// mark; into a result that holds a text; and with a bad id.
+TEST_F(DsBuiltins, MapLookUpsAnswerAlikeForEveryRecordOfAKey) {
+    auto callInto = [](const char* name, RValue* result, V args) {
+        int id = -1;
+        ASSERT_TRUE(Builtin_ResolveName(name, &id));
+        const char* registered = nullptr;
+        BuiltinRoutine routine = nullptr;
+        int argc = 0, flag = 0;
+        Builtin_GetInfo(id, &registered, &routine, &argc, &flag);
+        routine(result, nullptr, nullptr, int(args.size()), args.data());
+    };
+    for (const int size : {3, 40}) {
+        SCOPED_TRACE(size);
+        const double m = Real("ds_map_create");
+        std::vector<RValue> held, hashed;
+        std::vector<std::string> want;
+        for (int i = 0; i < size; ++i) {
+            const std::string k = "k" + std::to_string(i);
+            held.push_back(S(k.c_str()));
+            hashed.push_back(S(k.c_str()));
+            switch (i % 3) {
+                case 0: Do("ds_map_add", {N(m), held.back(), N(i)}); want.push_back(std::to_string(i)); break;
+                case 1: Do("ds_map_add", {N(m), held.back(), S("t")}); want.push_back("'t'"); break;
+                default:
+                    Do("ds_map_add_list", {N(m), held.back(), N(Real("ds_list_create"))});
+                    want.push_back(CallShow("ds_map_find_value", {N(m), held.back()}));
+                    break;
+            }
+            Do("ds_map_exists", {N(m), hashed.back()});  // hashes the record apart
+        }
+        const RValue missing = S("none");
+        Do("ds_map_exists", {N(m), missing});
+        for (int i = 0; i < size; ++i) {
+            RValue made = builtin_test::Text(("k" + std::to_string(i)).c_str());
+            for (const RValue& key : {held[size_t(i)], hashed[size_t(i)], made}) {
+                EXPECT_EQ(Real("ds_map_exists", {N(m), key}), 1.0) << i;
+                EXPECT_EQ(CallShow("ds_map_find_value", {N(m), key}), want[size_t(i)]) << i;
+                RValue result = S("before");
+                result.str->refCount++;  // the call releases one reference, the texts list the other
+                callInto("ds_map_find_value", &result, {N(m), key});
+                EXPECT_EQ(Show(result), want[size_t(i)]) << i;
+            }
+            RValue_Free(&made);
+            EXPECT_EQ(CallShow("ds_map_find_value", {N(m), missing}), "undefined");
+            EXPECT_EQ(Real("ds_map_exists", {N(m), missing}), 0.0);
+            // Replaced by the record apart: a real over each kind of value, then a text.
+            EXPECT_EQ(Real("ds_map_replace", {N(m), hashed[size_t(i)], N(-i)}), 1.0);
+            EXPECT_EQ(CallShow("ds_map_find_value", {N(m), held[size_t(i)]}), std::to_string(-i));
+            EXPECT_EQ(Real("ds_map_replace", {N(m), held[size_t(i)], S("u")}), 1.0);
+            EXPECT_EQ(CallShow("ds_map_find_value", {N(m), hashed[size_t(i)]}), "'u'");
+        }
+        EXPECT_EQ(Real("ds_map_size", {N(m)}), double(size));
+        EXPECT_EQ(Real("ds_map_replace", {N(m), missing, N(1)}), 0.0);
+        EXPECT_EQ(Real("ds_map_size", {N(m)}), double(size + 1));
+        EXPECT_EQ(TakeFatal(), "");
+        EXPECT_EQ(CallShow("ds_map_exists", {N(m + 1000), held[0]}), "undefined");
+        EXPECT_EQ(TakeFatal(), kBad);
+        Do("ds_map_destroy", {N(m)});
+    }
+}
+
 TEST_F(DsBuiltins, NestedMarksDestroyWithTheirOwnerOnce) {
     const double m = Real("ds_map_create"), l = Real("ds_list_create");
     EXPECT_EQ(Real("ds_map_add_list", {N(m), S("l"), N(l)}), 1.0);

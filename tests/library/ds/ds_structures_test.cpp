@@ -364,6 +364,15 @@ TEST_F(Structures, MapLookUpsByAHeldRecordAnswerAsTheWalkDoes) {
                 RValue_Free(&fresh);
             }
         }
+        // The built-ins' two steps, the call-free one and the walk after it, with the entry last
+        // found another key's (each pair's two records ask one after the other).
+        for (size_t k = 0; k < asked.size(); ++k) {
+            const uint32_t h = CDS_Map::QuickHash(&asked[k]);
+            if (h == 0) continue;
+            DsMapEntry* e = nullptr;
+            if (!m.FindQuick(&asked[k], h, &e)) e = m.FindFrom(&asked[k], e);
+            ASSERT_EQ(e, walk(&asked[k])) << "step " << step << " key " << k;
+        }
     };
     {
         // What is remembered goes with its entry: a duplicate becomes the first equal entry, in the
