@@ -621,15 +621,17 @@ dispatchOp:
         RValue* slot = &slots[pc->a];
         const uint32_t kind = VM_ReadKind(sp);
         // A text or an array moves from the stack into the slot; other references take the handler.
+        if (__builtin_expect(RValue_NeedsFree(kind) && (kind & kKindMask) != kKindString, 0)) {
+            if ((kind & kKindMask) != kKindArray || !ClearForStore(slot)) goto toHandler;
+            // The assignment makes the slot the owner of an array that has none.
+            SharedArray* array;
+            std::memcpy(&array, sp, sizeof array);
+            if (array && !array->owner) array->owner = slot;
+        } else if (!ClearForStore(slot)) {
+            goto toHandler;
+        }
         uint64_t payload;
         std::memcpy(&payload, sp, 8);
-        if (__builtin_expect(RValue_NeedsFree(kind) || RValue_NeedsFree(slot->kind), 0)) {
-            const uint32_t k = kind & kKindMask;
-            if ((RValue_NeedsFree(kind) && k != kKindString && k != kKindArray) || !ClearForStore(slot)) goto toHandler;
-            // The assignment makes the slot the owner of an array that has none.
-            if (k == kKindArray && payload && !reinterpret_cast<SharedArray*>(payload)->owner)
-                reinterpret_cast<SharedArray*>(payload)->owner = slot;
-        }
         VM_WriteBits(slot, payload, kind);
         sp += 16;
         VM_NEXT();
