@@ -128,6 +128,30 @@ TEST_F(CheckedCodeProcess, ArrayIndicesTypedStoresAndPushedPairsGiveTheirValues)
     }
 }
 
+// An array moved between locals shares its record as the copy rules say: the one holder left
+// becomes its owner when it reads it, the owner writes in place where a sharer sees it, and a
+// sharer's write makes its own copy.
+TEST_F(CheckedCodeProcess, ArraysMovedBetweenLocalsShareAndCopyAsTheyShould) {
+    // Every local is made before the first array: with locals kept in a map, a local made after
+    // the holder became the owner leaves its write a copy of its own.
+    const std::string game = "pushi 0\npop.v.i local.d\npushi 0\npop.v.i local.e\n"
+                             "pushi 1\nconv.i.v\npushi 0\npop.v.v local.a[]\npush.l local.a\npop.v.v local.d\n"
+                             "pushi 0\npop.v.i local.a\npushi 0\npush.v local.d[]\npopz.v\npush.l local.d\npop.v.v local.e\n"
+                             "pushi 7\nconv.i.v\npushi 0\npop.v.v local.d[]\n"
+                             "push.s \"shared \"\nconv.s.v\npushi 0\npush.v local.e[]\ncall.i string 1\nadd.v.v\n" + kSay +
+                             "pushi 9\nconv.i.v\npushi 0\npop.v.v local.e[]\n"
+                             "push.s \"kept \"\nconv.s.v\npushi 0\npush.v local.d[]\ncall.i string 1\nadd.v.v\n" + kSay +
+                             "push.s \"own \"\nconv.s.v\npushi 0\npush.v local.e[]\ncall.i string 1\nadd.v.v\n" + kSay;
+    for (const bool slots : {false, true}) {
+        SCOPED_TRACE(slots ? "slots" : "no slots");
+        const ProcessRun r = Play(game, false, slots);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(Says(r, "shared 7")) << r.out << r.err;
+        EXPECT_TRUE(Says(r, "kept 7")) << r.out << r.err;
+        EXPECT_TRUE(Says(r, "own 9")) << r.out << r.err;
+    }
+}
+
 // The try hook with three arguments takes its handlers from the first two, as with two: the load
 // checks the handler as entered with the exception on top, and the throw reaches it.
 TEST_F(CheckedCodeProcess, ATryHookWithThreeArgumentsHasItsHandlerChecked) {
