@@ -666,14 +666,21 @@ dispatchOp:
 #undef VM_PUSH_ELEMENT
     // A number or bool into an element of a local's or the global object's array; the global cell's
     // own flags stay as they are.
+// A local's element also takes an array value, which the assignment makes the element's own when
+// its record names no owner.
 #define VM_POP_ELEMENT(name, kGlobal)                                                                 \
     VM_CASE(name) {                                                                                   \
-        if (callRecord - sp < 20 || !NumberKind(sp + 4)) goto toHandler;                              \
+        if (callRecord - sp < 20) goto toHandler;                                                     \
+        const uint32_t kind = VM_ReadKind(sp + 4);                                                    \
+        const bool array = !kGlobal && (kind & kKindMask) == kKindArray;                              \
+        if (!NumberKind(sp + 4) && !array) goto toHandler;                                            \
         RValue* element = ElementToStore<kGlobal>(slots, slotCount, pc->a, VM_ReadInt32(sp));         \
         if (!element) goto toHandler;                                                                 \
         uint64_t payload;                                                                             \
         std::memcpy(&payload, sp + 4, 8);                                                             \
-        VM_WriteBits(element, payload, VM_ReadKind(sp + 4));                                          \
+        if (array && payload && !reinterpret_cast<SharedArray*>(payload)->owner)                      \
+            reinterpret_cast<SharedArray*>(payload)->owner = element;                                 \
+        VM_WriteBits(element, payload, kind);                                                         \
         sp += 20;                                                                                     \
         VM_NEXT();                                                                                    \
     }

@@ -284,6 +284,15 @@ TEST_F(VMLoopCases, ArgumentsAndLongLoopsMatchTheHandlers) {
         const char* mk = "pushi 1\nconv.i.v\npushi 0\npop.v.v local.n[]\npush.l local.n\nret.v\n";
         const std::vector<vm_test::Code> owned = {{"main", made + made, 0, 8}, {"mk", mk, 0, 2}};
         EXPECT_EQ(Run(owned, false), Run(owned, true));
+        // The same array stored into an element of d, which owns it then; f shares it, d lets go,
+        // f reads it and owns it, g shares it, and a write through f is seen through g.
+        const std::string element = Fill(a.setA, "a") + "pushi 5\nconv.i.v\npushi 1\npop.v.v local.d[]\ncall.i mk 0\npushi 0\n"
+                                    "pop.v.v local.d[]\npushi 0\npush.v local.d[]\npop.v.v local.f\npushi 3\nconv.i.v\npushi 0\n"
+                                    "pop.v.v local.d[]\npushi 0\npush.v local.f[]\npopz.v\npush.l local.f\npop.v.v local.g\n"
+                                    "push.l local.a\npushi 0\npop.v.v local.f[]\npushi 0\npush.v local.g[]\n"
+                                    "call.i show_debug_message 1\npopz.v\n";
+        const std::vector<vm_test::Code> held = {{"main", element + element, 0, 8}, {"mk", mk, 0, 2}};
+        EXPECT_EQ(Run(held, false), Run(held, true));
         const std::string main = Fill(a.setA, "a") + "push.v local.a\ncall.i f 1\ncall.i show_debug_message 1\npopz.v\n";
         const std::vector<vm_test::Code> codes = {{"main", main, 0, 8}, {"f", script, 1}};
         EXPECT_EQ(Run(codes, false), Run(codes, true));
