@@ -77,13 +77,14 @@ public:
     bool Replace(const RValue* key, const RValue* value) {
         uint32_t hash;
         DsMapEntry* e = Locate(key, &hash);
-        // A plain real over a value that holds nothing to release is the whole copy the general
-        // path would make.
-        if (e && value->kind == kKindNumber && !RValue_NeedsFree(e->value.kind)) {
-            e->value = *value;
-            return true;
-        }
-        return ReplaceLocated(key, value, e, hash);
+        return ReplaceInPlace(e, value) || ReplaceLocated(key, value, e, hash);
+    }
+    // A present entry's value replaced by a plain real over one that holds nothing to release, the
+    // whole copy the general path would make; false, with nothing changed, otherwise.
+    static bool ReplaceInPlace(DsMapEntry* e, const RValue* value) {
+        if (!e || value->kind != kKindNumber || RValue_NeedsFree(e->value.kind)) return false;
+        e->value = *value;
+        return true;
     }
     // Removes the entry whose key equals the key; false when none does.
     bool Delete(const RValue* key);

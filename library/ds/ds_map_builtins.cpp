@@ -187,8 +187,7 @@ void Replace(RValue* result, Args args) noexcept {
 }
 // A present key's plain real over a value that holds nothing to release.
 bool ReplaceAct(RValue* result, Args args, DsMapEntry* e) {
-    if (!e || args[2].kind != kKindNumber || RValue_NeedsFree(e->value.kind)) return false;
-    e->value = args[2];
+    if (!CDS_Map::ReplaceInPlace(e, &args[2])) return false;
     RValue_SetReal(result, 1.0);
     return true;
 }
