@@ -78,7 +78,7 @@ template <bool kPadded>
     CurrentBuiltin = savedBuiltin;
     VM_CurrentContext = ctx;
     // A built-in's arguments often own texts, and this frame calls out anyway: released in place.
-    for (int i = 0; i < argc; ++i) RValue_FreeIfNeeded(&args[i]);
+    VM_ReleaseEach(args, argc);
     return PlaceResult(sp, argc, result);
 }
 
@@ -120,9 +120,7 @@ uint8_t* CallExtension(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
 
 }  // namespace
 
-void VM_ReleaseArgumentsFrom(RValue* args, int argc) {
-    for (int i = 0; i < argc; ++i) RValue_FreeIfNeeded(&args[i]);
-}
+void VM_ReleaseArgumentsFrom(RValue* args, int argc) { VM_ReleaseEach(args, argc); }
 
 uint8_t* VM_ZeroResult(uint8_t* sp, int argc, VMExec* ctx) {
     if (argc == 0 && !VM_CheckPush(ctx, sp, 16, "DoCall")) return sp;

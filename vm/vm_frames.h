@@ -27,7 +27,11 @@ uint8_t* VM_ZeroResult(uint8_t* sp, int argc, VMExec* ctx);
     return reinterpret_cast<RValue*>(sp - *pad);
 }
 
-// Releases the arguments from the first that owns something on (out of line).
+// Each value released where it owns something.
+[[gnu::always_inline]] inline void VM_ReleaseEach(RValue* args, int argc) {
+    for (int i = 0; i < argc; ++i) RValue_FreeIfNeeded(&args[i]);
+}
+// VM_ReleaseEach out of line, from the first argument that owns something on.
 void VM_ReleaseArgumentsFrom(RValue* args, int argc);
 
 // Only values that own something have anything to release; arguments are mostly numbers, so the

@@ -294,6 +294,14 @@ inline const RValue* ArgumentNumberSlot(int32_t k) {
     return true;
 }
 
+// An array value on the stack stored over `target`: the assignment makes the target the owner of a
+// record that names none.
+[[gnu::always_inline]] inline void AdoptArray(const uint8_t* value, RValue* target) {
+    SharedArray* array;
+    std::memcpy(&array, value, sizeof array);
+    if (array && !array->owner) array->owner = target;
+}
+
 // Whether a value may be stored over the slot in place: it holds no reference, or a text, which
 // is released here as the general store's assignment releases it. False with nothing changed.
 [[gnu::always_inline]] inline bool ClearForStore(RValue* slot) {
@@ -603,13 +611,11 @@ dispatchOp:
         VM_NEXT();
     }
     VM_CASE(kFastPushArgument) {
-        const RValue* slot = ArgumentNumberSlot(pc->a);
-        if (__builtin_expect(sp < stackLimit, 0)) goto toHandler;
-        if (!slot) {
-            // An array argument is shared as a local's is; anything else is the handler's.
-            slot = ArgumentSlot(pc->a);
-            if (!slot || !ShareArray(slot)) goto toHandler;
-        }
+        // A number or bool, or an array shared as a local's is; anything else is the handler's.
+        const RValue* slot = ArgumentSlot(pc->a);
+        if (__builtin_expect(sp < stackLimit, 0) || !slot ||
+            (!NumberKind(reinterpret_cast<const uint8_t*>(slot)) && !ShareArray(slot)))
+            goto toHandler;
         sp -= 16;
         VM_MoveValueBits(sp, slot);
         VM_NEXT();
@@ -623,10 +629,7 @@ dispatchOp:
         // A text or an array moves from the stack into the slot; other references take the handler.
         if (__builtin_expect(RValue_NeedsFree(kind) && (kind & kKindMask) != kKindString, 0)) {
             if ((kind & kKindMask) != kKindArray || !ClearForStore(slot)) goto toHandler;
-            // The assignment makes the slot the owner of an array that has none.
-            SharedArray* array;
-            std::memcpy(&array, sp, sizeof array);
-            if (array && !array->owner) array->owner = slot;
+            AdoptArray(sp, slot);
         } else if (!ClearForStore(slot)) {
             goto toHandler;
         }
@@ -664,10 +667,8 @@ dispatchOp:
     VM_PUSH_ELEMENT(kFastPushLocalElement, false)
     VM_PUSH_ELEMENT(kFastPushGlobalElement, true)
 #undef VM_PUSH_ELEMENT
-    // A number or bool into an element of a local's or the global object's array; the global cell's
-    // own flags stay as they are.
-// A local's element also takes an array value, which the assignment makes the element's own when
-// its record names no owner.
+    // A number or bool into an element of a local's or the global object's array, whose own flags
+    // stay as they are; a local's element also takes an array value.
 #define VM_POP_ELEMENT(name, kGlobal)                                                                 \
     VM_CASE(name) {                                                                                   \
         if (callRecord - sp < 20) goto toHandler;                                                     \
@@ -676,10 +677,9 @@ dispatchOp:
         if (!NumberKind(sp + 4) && !array) goto toHandler;                                            \
         RValue* element = ElementToStore<kGlobal>(slots, slotCount, pc->a, VM_ReadInt32(sp));         \
         if (!element) goto toHandler;                                                                 \
+        if (array) AdoptArray(sp + 4, element);                                                       \
         uint64_t payload;                                                                             \
         std::memcpy(&payload, sp + 4, 8);                                                             \
-        if (array && payload && !reinterpret_cast<SharedArray*>(payload)->owner)                      \
-            reinterpret_cast<SharedArray*>(payload)->owner = element;                                 \
         VM_WriteBits(element, payload, kind);                                                         \
         sp += 20;                                                                                     \
         VM_NEXT();                                                                                    \
