@@ -43,35 +43,24 @@ void BM_StringValueAssign(benchmark::State& state) {
 }
 BENCHMARK(BM_StringValueAssign);
 
-// An array of n numbers written back to front, as a literal is, then dropped; a script's short-lived
-// pairs and small records cost this.
-void BM_SmallArrayMakeDrop(benchmark::State& state) {
+// An array of n numbers made and dropped, written back to front as a literal is or appended front
+// to back, where the row outgrows what its first write asked for; a script's short-lived pairs and
+// small records cost this.
+void SmallArrayMakeDrop(benchmark::State& state, bool backToFront) {
     const int32_t n = int32_t(state.range(0));
     RValue element;
     RValue_SetReal(&element, 1.0);
     for (auto _ : state) {
         RValue a;
         RValue_SetUndefined(&a);
-        for (int32_t i = n - 1; i >= 0; --i) RValue_SetIndexed(&a, &element, i);
+        for (int32_t k = 0; k < n; ++k) RValue_SetIndexed(&a, &element, backToFront ? n - 1 - k : k);
         benchmark::DoNotOptimize(a);
         RValue_FreeIfNeeded(&a);
     }
 }
+void BM_SmallArrayMakeDrop(benchmark::State& state) { SmallArrayMakeDrop(state, true); }
 BENCHMARK(BM_SmallArrayMakeDrop)->Arg(2)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Iterations(200000);
-
-// The same n numbers appended front to back: the row outgrows what its first write asked for.
-void BM_SmallArrayAppendDrop(benchmark::State& state) {
-    const int32_t n = int32_t(state.range(0));
-    RValue element;
-    RValue_SetReal(&element, 1.0);
-    for (auto _ : state) {
-        RValue a;
-        RValue_SetUndefined(&a);
-        for (int32_t i = 0; i < n; ++i) RValue_SetIndexed(&a, &element, i);
-        benchmark::DoNotOptimize(a);
-        RValue_FreeIfNeeded(&a);
-    }
-}
+void BM_SmallArrayAppendDrop(benchmark::State& state) { SmallArrayMakeDrop(state, false); }
 BENCHMARK(BM_SmallArrayAppendDrop)->Arg(2)->Arg(8)->Arg(16)->Iterations(200000);
 
 void F_Empty(RValue*, CInstance*, CInstance*, int, RValue*) {}
