@@ -99,6 +99,7 @@ void ArrayStorage_LengthenRow(SharedArray* array, int32_t r, int32_t column) {
             // Storage past the length is not cleared until the row grows into it.
             const int32_t capacity = GrownCapacity(have, column + 1, kArrayRowStride);
             const size_t bytes = sizeof(RValue) * size_t(capacity);
+            const uintptr_t before = reinterpret_cast<uintptr_t>(row->elements);
             if (IsInline(array, row->elements)) {
                 auto* moved = static_cast<RValue*>(MemoryManager_Alloc(bytes, "Code_Main", __LINE__, false));
                 std::memcpy(static_cast<void*>(moved), row->elements, sizeof(RValue) * size_t(row->length));
@@ -107,6 +108,7 @@ void ArrayStorage_LengthenRow(SharedArray* array, int32_t r, int32_t column) {
                 row->elements =
                     static_cast<RValue*>(MemoryManager_ReallocUncleared(row->elements, bytes, "Code_Main", __LINE__));
             }
+            if (before) RValue_NoteMoved(row->elements, row->length, before);
             row->capacity = capacity;
         }
     }

@@ -64,7 +64,9 @@ RValue* VxObjectBase::GetSlot(int32_t slot) {
     if (slots) {
         if (slot >= slotCapacity) {
             const int32_t grown = std::max(slot + 1, slotCapacity + slotCapacity / 2);
+            const uintptr_t before = reinterpret_cast<uintptr_t>(slots);
             slots = static_cast<RValue*>(MemoryManager_Realloc(slots, sizeof(RValue) * size_t(grown), __FILE__, __LINE__));
+            RValue_NoteMoved(slots, slotCapacity, before);
             PresetKinds(slots, slotCapacity, grown, defaultKind);
             slotCapacity = grown;
         }

@@ -121,6 +121,14 @@ void SharedArray_ReleaseFromValue(RValue* value) {
     Value_ReleaseLeave();
 }
 
+void RValue_NoteMoved(RValue* to, int32_t count, uintptr_t old) {
+    if (old == reinterpret_cast<uintptr_t>(to)) return;
+    for (int32_t i = 0; i < count; ++i) {
+        if (to[i].Kind() != kKindArray || !to[i].arr) continue;
+        if (reinterpret_cast<uintptr_t>(to[i].arr->owner) == old + uintptr_t(i) * sizeof(RValue)) to[i].arr->owner = &to[i];
+    }
+}
+
 RValue& RValue::Assign(const RValue& source) {
     if (this == &source) return *this;
     // Bit copy plus a held reference: the source may live inside what the release frees

@@ -173,6 +173,10 @@ inline int32_t SharedString_AsciiLength(SharedString* record) {
 void SharedString_Destroy(SharedString* record);
 // Slow path of the array release (count reaching zero frees every element).
 void SharedArray_ReleaseFromValue(RValue* value);
+// Values a block's growth moved to `to` from the block that started at address `from` (taken before
+// the move; only compared): an array record whose owner was a value's old place names its new one,
+// so that owner still writes it in place.
+void RValue_NoteMoved(RValue* to, int32_t count, uintptr_t from);
 
 // ---- inline hot paths -----------------------------------------------------------------------------
 

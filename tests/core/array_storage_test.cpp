@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/memory_manager.h"
+#include "core/object_base.h"
 #include "core/shared_array.h"
 
 namespace {
@@ -174,6 +176,59 @@ TEST_F(ArrayStorageTest, NestedArraysCostOneBlockANodeAndFreeWhole) {
     EXPECT_EQ(copy.arr->rows[0].elements[1].arr->refCount, 1);
     RValue_FreeIfNeeded(&copy);
     EXPECT_EQ(Blocks(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A value that owns its array keeps owning it when the block it lies in grows and moves: an
+// element of an outer array as its row moves out of the record and then grows, and a slot of an
+// object as its slots grow. Only the owner, not a sharer, then writes in place.
+TEST_F(ArrayStorageTest, AnOwnerStaysTheOwnerWhenItsBlockMoves) {
+    struct Case {
+        const char* where;
+        std::function<RValue*(RValue* outer, VxObjectBase* object, int32_t n)> place;  // where the value lives after n moves
+    };
+    const Case cases[] = {
+        {"an element", [](RValue* outer, VxObjectBase*, int32_t n) {
+             // Each write past the row's room moves the elements: out of the record, then regrown.
+             Write(outer, 20 * n + 40, 0.0);
+             return &outer->arr->rows[0].elements[0];
+         }},
+        {"an object's slot", [](RValue*, VxObjectBase* object, int32_t n) {
+             object->GetSlot(8 * n + 16);
+             return object->GetSlot(0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        RValue outer, inner;
+        RValue_SetUndefined(&outer);
+        RValue_SetUndefined(&inner);
+        Write(&inner, 0, 1.0);
+        VxObjectBase* object = VxObjectBase_Alloc(1, kKindUnset, true);
+        RValue* held = nullptr;
+        if (std::string(c.where) == "an element") {
+            RValue_SetIndexed(&outer, &inner, 0);
+            held = &outer.arr->rows[0].elements[0];
+        } else {
+            held = object->GetSlot(0);
+            held->Assign(inner);
+        }
+        // The place is left the one holder, and a read through it makes it the owner.
+        RValue_FreeIfNeeded(&inner);
+        RValue read;
+        RValue_SetUndefined(&read);
+        ASSERT_TRUE(RValue_ArrayGet(&read, held, 0));
+        ASSERT_EQ(held->arr->owner, held);
+        for (int32_t n = 0; n < 3; ++n) {
+            held = c.place(&outer, object, n);
+            EXPECT_EQ(held->arr->owner, held) << "after move " << n;
+        }
+        RValue_FreeIfNeeded(&outer);
+        VxObjectBase_Free(object);
+    }
 }
 
 }  // namespace

@@ -132,10 +132,8 @@ TEST_F(CheckedCodeProcess, ArrayIndicesTypedStoresAndPushedPairsGiveTheirValues)
 // becomes its owner when it reads it, the owner writes in place where a sharer sees it, and a
 // sharer's write makes its own copy.
 TEST_F(CheckedCodeProcess, ArraysMovedBetweenLocalsShareAndCopyAsTheyShould) {
-    // Every local is made before the first array: with locals kept in a map, a local made after
-    // the holder became the owner leaves its write a copy of its own.
-    const std::string game = "pushi 0\npop.v.i local.d\npushi 0\npop.v.i local.e\n"
-                             "pushi 1\nconv.i.v\npushi 0\npop.v.v local.a[]\npush.l local.a\npop.v.v local.d\n"
+    // Without local slots the locals grow as each is first stored, moving those already there.
+    const std::string game = "pushi 1\nconv.i.v\npushi 0\npop.v.v local.a[]\npush.l local.a\npop.v.v local.d\n"
                              "pushi 0\npop.v.i local.a\npushi 0\npush.v local.d[]\npopz.v\npush.l local.d\npop.v.v local.e\n"
                              "pushi 7\nconv.i.v\npushi 0\npop.v.v local.d[]\n"
                              "push.s \"shared \"\nconv.s.v\npushi 0\npush.v local.e[]\ncall.i string 1\nadd.v.v\n" + kSay +
