@@ -138,6 +138,8 @@ inline void VM_MoveValueBits(void* to, const void* from) {
     uint64_t payload, tail;
     std::memcpy(&payload, from, 8);
     std::memcpy(&tail, static_cast<const uint8_t*>(from) + 8, 8);
+    // Else the compiler joins the two loads into the one 16-byte read this avoids.
+    asm("" : "+r"(payload), "+r"(tail));
     std::memcpy(to, &payload, 8);
     std::memcpy(static_cast<uint8_t*>(to) + 8, &tail, 8);
 }

@@ -417,26 +417,26 @@ uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
     const uint8_t* callRecord;
     RValue* slots;
     uint32_t slotCount;
-    auto load = [&] {
-        VMBuffer* buffer = ctx->buffer;
-        if (__builtin_expect(!buffer->fastOps, 0)) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
-        stackLimit = ctx->stackBlock + kVMStackHeadroom;
-        callRecord = ctx->callRecord;
-        const VxObjectBase* locals = ctx->locals;
-        slots = locals ? locals->slots : nullptr;
-        slotCount = slots ? uint32_t(locals->slotCapacity) : 0;
-        pc = buffer->fastOps + ctx->nextOrdinal;
-    };
+    // Macros, not lambdas: a closure that captures these by reference takes their addresses, and
+    // the compiler then keeps them in memory instead of registers.
+#define VM_LOAD_FRAME()                                                                           \
+    do {                                                                                          \
+        VMBuffer* buffer_ = ctx->buffer;                                                          \
+        if (__builtin_expect(!buffer_->fastOps, 0)) buffer_->Prepare(VM_ResolveHandler, VM_BuildFastOps); \
+        stackLimit = ctx->stackBlock + kVMStackHeadroom;                                          \
+        VM_USE_FRAME(buffer_->fastOps + ctx->nextOrdinal);                                        \
+    } while (0)
     // After a call entered or left in place: the frame's record and slots, the stack as it is.
-    auto useFrame = [&](const VMFastOp* next) {
-        pc = next;
-        callRecord = ctx->callRecord;
-        const VxObjectBase* locals = ctx->locals;
-        slots = locals ? locals->slots : nullptr;
-        slotCount = slots ? uint32_t(locals->slotCapacity) : 0;
-    };
+#define VM_USE_FRAME(next)                                                                        \
+    do {                                                                                          \
+        pc = (next);                                                                              \
+        callRecord = ctx->callRecord;                                                             \
+        const VxObjectBase* locals_ = ctx->locals;                                                \
+        slots = locals_ ? locals_->slots : nullptr;                                               \
+        slotCount = slots ? uint32_t(locals_->slotCapacity) : 0;                                  \
+    } while (0)
     if (ctx->leaving || ctx->offset >= VM_CodeSize(ctx)) return sp;
-    load();
+    VM_LOAD_FRAME();
 
 #if VM_THREADED
 #define VM_CASE(name) L_##name:
@@ -492,7 +492,7 @@ dispatchOp:
         }
         // A return at depth 0, or a call's end, leaves the position past the block.
         if (ctx->offset >= VM_CodeSize(ctx)) return sp;
-        load();
+        VM_LOAD_FRAME();
         VM_DISPATCH();
     }
     VM_CASE(kFastCallBuiltin) {
@@ -509,14 +509,14 @@ dispatchOp:
             return sp;
         }
         if (ctx->offset >= VM_CodeSize(ctx)) return sp;
-        load();
+        VM_LOAD_FRAME();
         VM_DISPATCH();
     }
     VM_CASE(kFastCallScript) {
         // A script by id, entered as its handler enters it, without the handler's decoding.
         if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < int64_t(pc->a) * 16) goto toHandler;
         if (const VMFastOp* entered = VM_EnterPlain(Script_At(pc->c.i32 - kScriptIdBase), pc->a, &sp, ctx, pc + 1)) {
-            useFrame(entered);
+            VM_USE_FRAME(entered);
             VM_DISPATCH();
         }
         const int32_t at = pc->at;
@@ -529,7 +529,7 @@ dispatchOp:
             return sp;
         }
         if (ctx->offset >= VM_CodeSize(ctx)) return sp;
-        load();
+        VM_LOAD_FRAME();
         VM_DISPATCH();
     }
     VM_CASE(kFastCallScriptExecute) {
@@ -543,7 +543,7 @@ dispatchOp:
         uint8_t* args = sp + 16;
         if (const VMFastOp* entered = VM_EnterPlain(Script_At(index), pc->a - 1, &args, ctx, pc + 1)) {
             sp = args;
-            useFrame(entered);
+            VM_USE_FRAME(entered);
             VM_DISPATCH();
         }
         goto toHandler;
@@ -559,7 +559,7 @@ dispatchOp:
         if (const VMFastOp* resumed = VM_LeavePlain(ctx, &sp)) {
             sp -= 16;
             VM_WriteBits(sp, payload, kind);
-            useFrame(resumed);
+            VM_USE_FRAME(resumed);
             VM_DISPATCH();
         }
         const int32_t at = pc->at;
@@ -572,7 +572,7 @@ dispatchOp:
             return sp;
         }
         if (ctx->offset >= VM_CodeSize(ctx)) return sp;
-        load();
+        VM_LOAD_FRAME();
         VM_DISPATCH();
     }
     VM_CASE(kFastEnd) {
@@ -1258,6 +1258,8 @@ dispatchOp:
 #undef VM_DISPATCH
 #undef VM_RUN_SINGLE
 #undef VM_NEXT
+#undef VM_LOAD_FRAME
+#undef VM_USE_FRAME
 }
 
 uint8_t* Execute(VMExec* ctx) {
