@@ -23,6 +23,7 @@
 #include "core/variable_names.h"
 #include "core/vm_source_lines.h"
 #include "core/vm_switches.h"
+#include "vm/vm_builtin_run.h"
 #include "vm/vm_debug.h"
 #include "vm/vm_exec.h"
 #include "vm/vm_frames.h"
@@ -30,80 +31,21 @@
 #include "world/misc_functions.h"
 #include "vm/vm_interpreter.h"
 
-namespace {
-
-// Writes a result over the last argument slot of arguments that started at sp: the new top. The
-// routine set the result field by field, so it is read back the same way and lands in the two
-// halves the loop reads values in.
-inline uint8_t* PlaceResult(uint8_t* sp, int argc, const RValue& result) {
-    uint8_t* at = sp + int64_t(argc) * 16 - 16;
-    const uint64_t payload = uint64_t(result.v64);
-    const uint64_t tail = uint64_t(result.kind) << 32 | result.flags;
-    std::memcpy(at, &payload, 8);
-    std::memcpy(at + 8, &tail, 8);
-    return at;
-}
-
-// The most arguments a call with fewer than its routine reads is padded to; no routine reads more.
-constexpr int kPaddedArguments = 32;
-
-// Runs the routine over the aligned arguments with the running built-in and its trace record set,
-// then leaves its result where the arguments were. Padded: the call gave fewer than the routine
-// reads (or none), so it gets the given ones followed by undefined values, never the bytes past
-// them (nor null).
-template <bool kPadded>
-[[gnu::always_inline]] inline uint8_t* RunBuiltin(const BuiltinFunctionRecord* record, int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
-    int32_t pad = 0;
-    RValue* args = VM_AlignArguments(sp, argc, &pad);
-    RValue result;
-    RValue_SetReal(&result, 0.0);
-    const BuiltinFunctionRecord* savedBuiltin = CurrentBuiltin;
-    CurrentBuiltin = record;
-    StackTraceRecord trace;
-    StackTrace_Push(&trace, record->name, -1);
-    ctx->builtinStackTop = sp + int64_t(argc) * 16;
-    if (__builtin_expect(ProfilerEnabled, 0)) CProfiler::Begin(kProfileBuiltin, id);
-    if constexpr (kPadded) {
-        RValue given[kPaddedArguments];
-        const int n = std::max(record->argumentCount, 1);
-        for (int i = 0; i < n; ++i) RValue_SetUndefined(&given[i]);
-        if (argc) std::memcpy(static_cast<void*>(given), args, size_t(argc) * sizeof(RValue));
-        record->routine(&result, ctx->self, ctx->other, argc, given);
-        if (argc) std::memcpy(static_cast<void*>(args), given, size_t(argc) * sizeof(RValue));
-    } else {
-        record->routine(&result, ctx->self, ctx->other, argc, args);
-    }
-    Profiler_EndIfEnabled();
-    StackTrace_Pop(&trace);
-    CurrentBuiltin = savedBuiltin;
-    VM_CurrentContext = ctx;
-    // A built-in's arguments often own texts, and this frame calls out anyway: released in place.
-    VM_ReleaseEach(args, argc);
-    return PlaceResult(sp, argc, result);
-}
-
-// A call with fewer arguments than its routine reads, or none: off the common path, so that its
-// padding block is not in every call's frame.
-[[gnu::noinline]] uint8_t* CallBuiltinPadded(const BuiltinFunctionRecord* record, int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
-    if (argc < record->argumentCount && record->argumentCount > kPaddedArguments) {
-        VM_Fail(ctx, "DoCall :: Execution Error - %s takes %d arguments, %d given", record->name, record->argumentCount, argc);
-        return sp;
-    }
-    if (argc == 0 && !VM_CheckPush(ctx, sp, 24, "DoCall")) return sp;
-    return RunBuiltin<true>(record, id, argc, sp, ctx);
-}
-
-[[gnu::cold, gnu::noinline]] uint8_t* FailUnregistered(int32_t id, uint8_t* sp, VMExec* ctx) {
+uint8_t* VM_FailUnregistered(int32_t id, uint8_t* sp, VMExec* ctx) {
     VM_Fail(ctx, "DoCall :: Execution Error - function index %d is not registered", id);
     return sp;
 }
 
-[[gnu::always_inline]] inline uint8_t* CallBuiltin(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
-    const BuiltinFunctionRecord* record = Builtin_Record(id);
-    if (__builtin_expect(!record || !record->routine, 0)) return FailUnregistered(id, sp, ctx);
-    if (__builtin_expect(argc < record->argumentCount || argc == 0, 0)) return CallBuiltinPadded(record, id, argc, sp, ctx);
-    return RunBuiltin<false>(record, id, argc, sp, ctx);
+uint8_t* VM_CallBuiltinPadded(const BuiltinFunctionRecord* record, int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
+    if (argc < record->argumentCount && record->argumentCount > kVMPaddedArguments) {
+        VM_Fail(ctx, "DoCall :: Execution Error - %s takes %d arguments, %d given", record->name, record->argumentCount, argc);
+        return sp;
+    }
+    if (argc == 0 && !VM_CheckPush(ctx, sp, 24, "DoCall")) return sp;
+    return VM_RunBuiltin<true>(record, id, argc, sp, ctx);
 }
+
+namespace {
 
 // Extension functions take their arguments as values and leave a real 0 when nothing is bound.
 uint8_t* CallExtension(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
@@ -115,7 +57,7 @@ uint8_t* CallExtension(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
     Builtin_Hooks.callExtensionFunction(id, argc, argc ? args : nullptr, &result);
     VM_CurrentContext = ctx;
     VM_ReleaseArguments(args, argc);
-    return PlaceResult(sp, argc, result);
+    return VM_PlaceResult(sp, argc, result);
 }
 
 }  // namespace
@@ -129,7 +71,7 @@ uint8_t* VM_ZeroResult(uint8_t* sp, int argc, VMExec* ctx) {
     VM_ReleaseArguments(args, argc);
     RValue zero;
     RValue_SetReal(&zero, 0.0);
-    return PlaceResult(sp, argc, zero);
+    return VM_PlaceResult(sp, argc, zero);
 }
 
 namespace {
@@ -234,12 +176,12 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxOb
 
 uint8_t* VM_PopFrame(uint8_t*, VMExec* ctx) { return VM_LeaveCall(ctx); }
 
-uint8_t* VM_CallBuiltin(int32_t id, int argc, uint8_t* sp, VMExec* ctx) { return CallBuiltin(id, argc, sp, ctx); }
+uint8_t* VM_CallBuiltin(int32_t id, int argc, uint8_t* sp, VMExec* ctx) { return VM_CallBuiltinInline(id, argc, sp, ctx); }
 
 uint8_t* DoCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     const int argc = int(word & 0xFFFF);
     if (!VM_CheckPop(ctx, sp, int64_t(argc) * 16, "DoCall")) return sp;
-    return CallBuiltin(VM_ReadInt32(operand), argc, sp, ctx);
+    return VM_CallBuiltinInline(VM_ReadInt32(operand), argc, sp, ctx);
 }
 
 // ---- argument0 .. argument15 read as built-in variables ------------------------------------------
@@ -317,7 +259,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx)
     const int32_t id = VM_ReadInt32(operand);
     int argc = int(word & 0xFFFF);
     if (!VM_CheckPop(ctx, sp, int64_t(argc) * 16, "DoCall")) return sp;
-    if (id >= 0 && id < kScriptIdBase) return CallBuiltin(id, argc, sp, ctx);
+    if (id >= 0 && id < kScriptIdBase) return VM_CallBuiltinInline(id, argc, sp, ctx);
     if (id == kScriptExecuteId) {
         if (argc < 1) {
             VM_Fail(ctx, "DoCall :: Execution Error - script_execute needs a script");

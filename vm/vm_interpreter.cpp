@@ -21,6 +21,7 @@
 #include "core/shared_array.h"
 #include "core/shell_hooks.h"
 #include "core/vm_running.h"
+#include "vm/vm_builtin_run.h"
 #include "vm/vm_debug.h"
 #include "vm/vm_exec.h"
 #include "vm/vm_fast_ops.h"
@@ -503,7 +504,8 @@ dispatchOp:
         ctx->current = at;
         ctx->offset = pc[1].at;
         ctx->nextOrdinal = pc->dest + 1;
-        sp = VM_CallBuiltin(pc->c.i32, pc->a, sp, ctx);
+        // Inline: the loop's own registers hold what lives across the routine, not a frame's.
+        sp = VM_CallBuiltinInline(pc->c.i32, pc->a, sp, ctx);
         if (ctx->leaving) {
             Stop(ctx, ctx->callRecord == callRecord ? kVMStopInside : kVMStopUnknown, at);
             return sp;
