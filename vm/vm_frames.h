@@ -27,9 +27,18 @@ uint8_t* VM_ZeroResult(uint8_t* sp, int argc, VMExec* ctx);
     return reinterpret_cast<RValue*>(sp - *pad);
 }
 
-// Each value released where it owns something.
+// Each value released where it owns something; a text, the usual owner among arguments, first.
 [[gnu::always_inline]] inline void VM_ReleaseEach(RValue* args, int argc) {
-    for (int i = 0; i < argc; ++i) RValue_FreeIfNeeded(&args[i]);
+    for (int i = 0; i < argc; ++i) {
+        const uint32_t kind = args[i].kind;
+        if (!RValue_NeedsFree(kind)) continue;
+        if ((kind & kKindMask) != kKindString) {
+            RValue_Free(&args[i]);
+        } else if (SharedString* text = args[i].str) {
+            SharedString::Release(text);
+            args[i].str = nullptr;
+        }
+    }
 }
 // VM_ReleaseEach out of line, from the first argument that owns something on.
 void VM_ReleaseArgumentsFrom(RValue* args, int argc);
