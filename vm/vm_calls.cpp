@@ -128,9 +128,11 @@ namespace {
 // Slots [first, end) of the locals are released; the rest are unset already. Each slot is unset
 // again, and the object waits for the next call of its size.
 [[gnu::always_inline]] inline void Release(VxObjectBase* locals, int32_t first, int32_t end) {
-    if (!locals || (locals->flags & kObjectFlagCaptured)) return;
-    if (ScriptObjectsEnabled || !Keepable(locals)) {
-        VxObjectBase_Free(locals);
+    if (!locals) return;
+    // Flags of exactly kObjectFlagExtensible (neither captured nor lent) are tested first: nearly
+    // every call's own locals are kept.
+    if (locals->flags != kObjectFlagExtensible || ScriptObjectsEnabled || !Keepable(locals)) {
+        if (!(locals->flags & kObjectFlagCaptured)) VxObjectBase_Free(locals);
         return;
     }
     // Only the slots that hold a reference have something to release.
@@ -139,7 +141,7 @@ namespace {
         RValue_FreeIfNeeded(&slots[i]);
         VM_WriteBits(&slots[i], 0, kKindUnset);
     }
-    ObjectTable_Remove(locals);
+    if (locals->tableIndex >= 0) ObjectTable_Remove(locals);
     KeptLocalsList& kept = KeptLocals[locals->slotCapacity];
     locals->poolNext = kept.head;
     kept.head = locals;
