@@ -17,6 +17,7 @@
 ObjectTableData GlobalObjectTable = {nullptr, 0, 0, 0, 0, true};
 VxObjectBase* GlobalScriptObject = nullptr;
 uint64_t InstanceCellReleases = 0;
+uint64_t InstanceLiveChanges = 0;
 GCMarkState GCMark = {0, false, 0x7FFFFFFF, nullptr, 0};
 
 namespace {

@@ -129,6 +129,9 @@ public:
 // Raised each time an instance's variable cells go: a cell of an instance found while it is
 // unchanged (and the instance has not left the id map) is still that instance's.
 extern uint64_t InstanceCellReleases;
+// Raised each time an instance is marked destroyed or its deactivation changes: a cell found while
+// it is unchanged belongs to an instance that is still live.
+extern uint64_t InstanceLiveChanges;
 
 inline bool Object_IsRetired(const VxObjectBase* object) { return (object->flags & kObjectFlagRetired) != 0; }
 

@@ -169,7 +169,7 @@ void Instance_Destroy(CInstance* instance) {
     instance->beingDestroyed = true;
     Event_Perform(instance, instance, kEventDestroy, 0);
     Event_Perform(instance, instance, kEventCleanUp, 0);
-    instance->markedDestroyed = true;
+    instance->MarkDestroyed();
     ++Instance_ChangeCount;
 }
 
@@ -181,7 +181,7 @@ void Instance_DestroyMatching(CInstance* self, CInstance* other, int32_t target,
             Instance_Destroy(instance);
         } else {
             Event_Perform(instance, instance, kEventCleanUp, 0);
-            instance->markedDestroyed = true;
+            instance->MarkDestroyed();
             ++Instance_ChangeCount;
         }
     }

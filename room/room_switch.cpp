@@ -228,7 +228,7 @@ void Room_End(bool gameEnding) {
     for (CInstance* i = room->active.head; i; i = i->next) {
         if (i->markedDestroyed || i->deactivated || !i->persistent) continue;
         PersistentCarry.Push(CarryCopy(*i));
-        i->markedDestroyed = true;
+        i->MarkDestroyed();
         i->carriedAway = true;  // a value naming it goes on to the copy in the next room
         ++Instance_ChangeCount;
     }

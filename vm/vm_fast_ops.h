@@ -196,11 +196,12 @@ inline RValue* VM_LiveFieldCell(VxObjectBase* object, int32_t k) {
     return VM_InstanceFieldCell(static_cast<const CInstance*>(object), k);
 }
 
-// The cells the id forms found last, by id and slot. An entry holds while no node has left the id
-// map and no instance's cells have gone (the sum of the two counts, each only raised, is unchanged):
-// the id then names the same instance, and its cell is still the one its map holds, since a map's
-// growth moves entries, never the cells they point to. What an instance's flags say is read again
-// each time; its slot count falls to 0 only as its cells go.
+// The cells the id forms found last, by id and slot, each of an instance that was live then. An
+// entry holds while no node has left the id map, no instance's cells have gone and no instance was
+// destroyed, deactivated or brought back (the sum of the three counts, each only raised, is
+// unchanged): the id then names the same instance, still live, and its cell is still the one its
+// map holds, since a map's growth moves entries, never the cells they point to. Its slot count
+// falls to 0 only as its cells go.
 struct VMFieldMemo {
     int32_t id;  // 0 in an unused entry: ids below 100000 never reach the memo
     int32_t slot;
@@ -211,7 +212,7 @@ struct VMFieldMemo {
 constexpr int32_t kVMFieldMemoCount = 256;
 inline VMFieldMemo VM_FieldMemos[kVMFieldMemoCount];
 
-inline uint64_t VM_FieldMemoEpoch() { return InstanceIdHash.removals + InstanceCellReleases; }
+inline uint64_t VM_FieldMemoEpoch() { return InstanceIdHash.removals + InstanceCellReleases + InstanceLiveChanges; }
 // Consecutive ids and the first eight slots of each get entries of their own.
 inline VMFieldMemo& VM_FieldMemoFor(int32_t id, int32_t k) {
     return VM_FieldMemos[(uint32_t(id) * 8u + uint32_t(k)) & uint32_t(kVMFieldMemoCount - 1)];
@@ -231,9 +232,8 @@ inline RValue* VM_IdFieldCell(int32_t id, int32_t k) {
     VMFieldMemo& memo = VM_FieldMemoFor(id, k);
     const uint64_t epoch = VM_FieldMemoEpoch();
     if (memo.id == id && memo.slot == k && memo.epoch == epoch) {
-        assert(memo.instance->markedDestroyed || memo.instance->deactivated ||
-               (memo.instance->slotCount != 0 && memo.cell == VM_InstanceFieldCell(memo.instance, k)));
-        return (memo.instance->markedDestroyed | memo.instance->deactivated) ? nullptr : memo.cell;
+        assert(memo.cell == VM_InstanceFieldCell(memo.instance, k));
+        return memo.cell;
     }
     return VM_IdFieldCellWalk(id, k, &memo, epoch);
 }

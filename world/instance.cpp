@@ -81,7 +81,7 @@ void CInstance::Retire() {
     Detach();
     previousObject = nullptr;
     object = nullptr;
-    markedDestroyed = true;
+    MarkDestroyed();
     flags |= kObjectFlagRetired;
     FreeValues();
 }
@@ -152,6 +152,7 @@ void CInstance::CopyFrom(const CInstance& source, bool addToObjectLists) {
     CopyPropertiesFrom(source);
     markedDestroyed = source.markedDestroyed;
     deactivated = source.deactivated;
+    ++InstanceLiveChanges;
     path_index = source.path_index;
     path_position = source.path_position;
     path_positionprevious = source.path_positionprevious;
@@ -291,5 +292,6 @@ void CInstance::SetDeactivated(bool flag) {
     // Coming back, the tree must see the instance again.
     if (!flag && deactivated) CollisionTree_MarkMoved(this);
     deactivated = flag;
+    ++InstanceLiveChanges;
     if (LayerMode) InstanceLayer_Hooks.activationChanged(this);
 }

@@ -69,6 +69,11 @@ public:
     // Leaves what the destructor leaves, except the object table, releases every variable and
     // flags the instance retired (and destroyed), so a value that still names it reads no object.
     void Retire();
+    // Destroy and Clean Up ran (or are skipped): the room's sweep deletes it.
+    void MarkDestroyed() {
+        markedDestroyed = true;
+        ++InstanceLiveChanges;
+    }
     // What the destructor and Retire share: off the pending lists, its body, its skeleton, its
     // objects' lists and the collision tree.
     void Detach();

@@ -214,8 +214,12 @@ const Between kBetweens[] = {
          for (int32_t n = 200; n < 224; ++n) RValue_AssignReal(s->subject->GetSlot(s->hp + n), double(n));
          EXPECT_GE(s->subject->varMap->capacity, before * 4);
      }},
-    {"destroyed", [](Scene* s) { s->subject->markedDestroyed = true; }},
-    {"deactivated", [](Scene* s) { s->subject->deactivated = true; }},
+    {"destroyed", [](Scene* s) { s->subject->MarkDestroyed(); }},
+    {"deactivated", [](Scene* s) { s->subject->SetDeactivated(true); }},
+    {"deactivated and brought back", [](Scene* s) {
+         s->subject->SetDeactivated(true);
+         s->subject->SetDeactivated(false);
+     }},
     {"its variables replaced by copies of another's", [](Scene* s) { s->subject->CopyPropertiesFrom(*s->bystander); }},
     {"freed and another made at its address with its id", [](Scene* s) {
          InstanceIdMap_Delete(kSubject);
