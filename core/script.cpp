@@ -256,7 +256,7 @@ bool Script_Run(int32_t index, CInstance* self, CInstance* other, int argc, RVal
     RValue_SetUndefined(&scratch);
     if (!result) result = &scratch;
     const ScriptArgumentsData saved = ScriptArguments;
-    ScriptArguments = {args, argc};
+    ScriptArguments = {args && argc > 0 ? args : nullptr, args && argc > 0 ? argc : 0};
     bool ok = true;
     if (code) {
         ok = Code_ExecuteScript(self, other, code, result, self ? 1 : 0);

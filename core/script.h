@@ -35,6 +35,7 @@ public:
 
 // The arguments of the running script, read by "argument", "argument0" .. "argument15" and
 // "argument_count"; saved and restored around every run.
+// A count above 0 only with values: the interpreter's reads test the count alone.
 struct ScriptArgumentsData {
     RValue* values;  // not owned
     int32_t count;

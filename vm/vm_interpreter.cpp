@@ -267,7 +267,7 @@ inline RValue* GlobalCell(int32_t k) {
 }
 
 inline const RValue* ArgumentSlot(int32_t k) {
-    return ScriptArguments.values && uint32_t(k) < uint32_t(ScriptArguments.count) ? &ScriptArguments.values[k] : nullptr;
+    return uint32_t(k) < uint32_t(ScriptArguments.count) ? &ScriptArguments.values[k] : nullptr;
 }
 
 inline const RValue* ArgumentNumberSlot(int32_t k) {
