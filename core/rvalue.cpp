@@ -129,6 +129,18 @@ void RValue_NoteMoved(RValue* to, int32_t count, uintptr_t old) {
     }
 }
 
+void RValue_NoteShifted(RValue* first, int32_t count, int32_t by) {
+    if (by == 0 || count <= 0) return;
+    // Value i came from first + i - by; walking from the end the values moved towards, no place
+    // re-pointed here is yet to be tested as another value's old place.
+    const int32_t start = by > 0 ? count - 1 : 0, step = by > 0 ? -1 : 1;
+    for (int32_t k = 0, i = start; k < count; ++k, i += step) {
+        RValue& v = first[i];
+        if (v.Kind() != kKindArray || !v.arr) continue;
+        if (v.arr->owner == &v - by) v.arr->owner = &v;
+    }
+}
+
 RValue& RValue::Assign(const RValue& source) {
     if (this == &source) return *this;
     // Bit copy plus a held reference: the source may live inside what the release frees

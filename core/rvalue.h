@@ -177,6 +177,23 @@ void SharedArray_ReleaseFromValue(RValue* value);
 // the move; only compared): an array record whose owner was a value's old place names its new one,
 // so that owner still writes it in place.
 void RValue_NoteMoved(RValue* to, int32_t count, uintptr_t from);
+// The `count` values from `first` on moved there by `by` places inside their block (an insert's or a
+// delete's shift): their owned arrays name the new places. The walk runs against the move, so a
+// record two of them share is re-pointed once.
+void RValue_NoteShifted(RValue* first, int32_t count, int32_t by);
+// One value moved bitwise to `to` from `from` (a temporary, or another slot): its array, when that
+// place owned it, names the new one. Anything but an array costs the kind test.
+inline void RValue_NoteMovedOne(RValue* to, const RValue* from) {
+    if (to->Kind() == kKindArray && to->arr && to->arr->owner == from) to->arr->owner = to;
+}
+// Two values swapped bitwise: both tests come before either write, so a record the two share keeps
+// the one owner that moved.
+inline void RValue_NoteSwapped(RValue* a, RValue* b) {
+    SharedArray* const atA = a->Kind() == kKindArray && a->arr && a->arr->owner == b ? a->arr : nullptr;
+    SharedArray* const atB = b->Kind() == kKindArray && b->arr && b->arr->owner == a ? b->arr : nullptr;
+    if (atA) atA->owner = a;
+    if (atB) atB->owner = b;
+}
 
 // ---- inline hot paths -----------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/argument_fetch.h"
@@ -99,6 +100,7 @@ void Extreme(Walk walk, int sign, const char* name, RValue* out) {
     copy.CopyFrom(*best);
     RValue_FreeIfNeeded(out);
     *out = copy;
+    RValue_NoteMovedOne(out, &copy);
 }
 
 }  // namespace
@@ -130,6 +132,7 @@ void DsGrid_ApplyOp(int32_t op, RValue* cell, const RValue* value) {
     copy.CopyFrom(*value);
     RValue_FreeIfNeeded(cell);
     *cell = copy;
+    RValue_NoteMovedOne(cell, &copy);
 }
 
 CDS_Grid::CDS_Grid(int32_t w, int32_t h) { SetSize(w, h); }
@@ -319,12 +322,23 @@ void CDS_Grid::Sort(int32_t column, int32_t direction) {
         }
         order.swap(scratch);
     }
-    // Rows move as bytes: the permutation changes no reference counts.
+    // Rows move as bytes: the permutation changes no reference counts. The arrays that a moved cell
+    // owned are found before any cell is written, then named by their new cells.
     std::vector<RValue> copy(cells, cells + int64_t(width) * height);
+    std::vector<std::pair<SharedArray*, RValue*>> owned;
+    for (int32_t i = 0; i < height; ++i) {
+        const int32_t k = order[size_t(i)];
+        if (k == i) continue;
+        for (int32_t x = 0; x < width; ++x) {
+            const RValue& v = copy[size_t(x + int64_t(k) * width)];
+            if (v.Kind() == kKindArray && v.arr && v.arr->owner == Cell(x, k)) owned.emplace_back(v.arr, Cell(x, i));
+        }
+    }
     for (int32_t i = 0; i < height; ++i) {
         const int32_t k = order[size_t(i)];
         if (k != i) std::copy_n(&copy[size_t(int64_t(k) * width)], width, Cell(0, i));
     }
+    for (const auto& [array, place] : owned) array->owner = place;
 }
 
 void CDS_Grid::Shuffle() {
@@ -332,6 +346,9 @@ void CDS_Grid::Shuffle() {
     for (int64_t s = 0; s < steps; ++s) {
         const int32_t xa = Random_Int(width), xb = Random_Int(width);
         const int32_t ya = Random_Int(height), yb = Random_Int(height);
-        if (xa != xb || ya != yb) std::swap(*Cell(xa, ya), *Cell(xb, yb));
+        if (xa != xb || ya != yb) {
+            std::swap(*Cell(xa, ya), *Cell(xb, yb));
+            RValue_NoteSwapped(Cell(xa, ya), Cell(xb, yb));
+        }
     }
 }

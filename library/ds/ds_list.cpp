@@ -21,10 +21,12 @@ CDS_List::~CDS_List() {
 
 bool CDS_List::GrowTo(int64_t slots) {
     if (slots > kMaxListSlots) return false;
+    const uintptr_t before = reinterpret_cast<uintptr_t>(items);
     auto* grown = static_cast<RValue*>(
         MemoryManager_Realloc(items, sizeof(RValue) * size_t(slots), "Support_Data_Structures", __LINE__));
     if (!grown) return false;
     items = grown;
+    RValue_NoteMoved(items, count, before);
     capacity = int32_t(slots);
     return true;
 }
@@ -39,6 +41,7 @@ void CDS_List::Insert(int32_t index, const RValue* value) {
     if (index < 0 || index > count) return;
     if (count >= capacity && !GrowTo(int64_t(count) + 16)) return;
     std::memmove(static_cast<void*>(&items[index + 1]), &items[index], sizeof(RValue) * size_t(count - index));
+    RValue_NoteShifted(&items[index + 1], count - index, 1);
     items[index].CopyFrom(*value);
     ++count;
 }
@@ -58,6 +61,7 @@ RValue* CDS_List::Set(int32_t index, const RValue* value, RValue* out) {
     copy.CopyFrom(*value);
     RValue_FreeIfNeeded(&slot);
     slot = copy;
+    RValue_NoteMovedOne(&slot, &copy);
     return out;
 }
 
@@ -67,12 +71,14 @@ void CDS_List::Replace(int32_t index, const RValue* value) {
     copy.CopyFrom(*value);
     RValue_FreeIfNeeded(&items[index]);
     items[index] = copy;
+    RValue_NoteMovedOne(&items[index], &copy);
 }
 
 void CDS_List::Delete(int32_t index) {
     if (index < 0 || index >= count) return;
     RValue_FreeIfNeeded(&items[index]);
     std::memmove(static_cast<void*>(&items[index]), &items[index + 1], sizeof(RValue) * size_t(count - index - 1));
+    RValue_NoteShifted(&items[index], count - index - 1, -1);
     RValue_SetReal(&items[--count], 0.0);
 }
 
@@ -120,6 +126,7 @@ void CDS_List::Sort(bool ascending) {
             const int r = RValue_Compare(&a, &b, DsPrecision);
             if (ascending ? r <= 0 : r > 0) break;
             std::swap(a, b);
+            RValue_NoteSwapped(&a, &b);
         }
     }
 }
@@ -129,6 +136,7 @@ void CDS_List::Shuffle() {
         const int32_t a = Random_Int(count);
         const int32_t b = Random_Int(count);
         std::swap(items[a], items[b]);
+        RValue_NoteSwapped(&items[a], &items[b]);
     }
 }
 

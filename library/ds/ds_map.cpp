@@ -274,6 +274,8 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out) {
     RValue_FreeIfNeeded(&e->value);
     e->key = k;
     e->value = v;
+    RValue_NoteMovedOne(&e->key, &k);
+    RValue_NoteMovedOne(&e->value, &v);
 }
 
 bool CDS_Map::ReplaceLocated(const RValue* key, const RValue* value, DsMapEntry* e, uint32_t hash) {
@@ -293,6 +295,7 @@ bool CDS_Map::ReplaceLocated(const RValue* key, const RValue* value, DsMapEntry*
     v.CopyFrom(*value);
     RValue_FreeIfNeeded(&e->value);
     e->value = v;
+    RValue_NoteMovedOne(&e->value, &v);
     return true;
 }
 

@@ -6,9 +6,13 @@
 
 namespace {
 
-RValue* Grow(RValue* block, int32_t slots) {
-    return static_cast<RValue*>(
+// The first `used` values move with the block.
+RValue* Grow(RValue* block, int32_t slots, int32_t used) {
+    const uintptr_t before = reinterpret_cast<uintptr_t>(block);
+    auto* grown = static_cast<RValue*>(
         MemoryManager_Realloc(block, sizeof(RValue) * size_t(slots), "Support_Data_Structures", __LINE__));
+    RValue_NoteMoved(grown, used, before);
+    return grown;
 }
 
 void Store(RValue* slot, const RValue* value) {
@@ -16,14 +20,15 @@ void Store(RValue* slot, const RValue* value) {
     copy.CopyFrom(*value);
     RValue_FreeIfNeeded(slot);
     *slot = copy;
+    RValue_NoteMovedOne(slot, &copy);
 }
 
 }  // namespace
 
 void CDS_Priority::Add(const RValue* value, const RValue* priority) {
     if (count >= valueCapacity) {
-        values = Grow(values, count + 16);
-        priorities = Grow(priorities, count + 16);
+        values = Grow(values, count + 16, count);
+        priorities = Grow(priorities, count + 16, count);
         valueCapacity = priorityCapacity = count + 16;
     }
     Store(&values[count], value);
@@ -67,6 +72,8 @@ void CDS_Priority::RemoveAt(int32_t k) {
     if (k != last) {
         values[k] = values[last];
         priorities[k] = priorities[last];
+        RValue_NoteMovedOne(&values[k], &values[last]);
+        RValue_NoteMovedOne(&priorities[k], &priorities[last]);
     }
     // The last slots are no longer items; what they held has moved or been released.
     RValue_SetReal(&values[last], 0.0);
@@ -112,8 +119,8 @@ void CDS_Priority::Clear() {
 void CDS_Priority::Reserve(int32_t n) {
     Clear();
     if (n <= 0) return;
-    values = Grow(nullptr, n);
-    priorities = Grow(nullptr, n);
+    values = Grow(nullptr, n, 0);
+    priorities = Grow(nullptr, n, 0);
     valueCapacity = priorityCapacity = n;
 }
 

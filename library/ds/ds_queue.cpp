@@ -10,14 +10,18 @@ CDS_Queue::~CDS_Queue() {
 
 void CDS_Queue::Enqueue(const RValue* value) {
     if (tail >= capacity) {
+        // Dequeued slots still hold their values, so the whole used part moves.
+        const uintptr_t before = reinterpret_cast<uintptr_t>(items);
         items = static_cast<RValue*>(MemoryManager_Realloc(items, sizeof(RValue) * size_t(tail + 16),
                                                            "Support_Data_Structures", __LINE__));
+        RValue_NoteMoved(items, tail, before);
         capacity = tail + 16;
     }
     RValue copy;
     copy.CopyFrom(*value);
     RValue_FreeIfNeeded(&items[tail]);
-    items[tail++] = copy;
+    items[tail] = copy;
+    RValue_NoteMovedOne(&items[tail++], &copy);
 }
 
 RValue* CDS_Queue::Dequeue() {
@@ -31,6 +35,7 @@ RValue* CDS_Queue::Dequeue() {
             copy.CopyFrom(items[head + i]);
             RValue_FreeIfNeeded(&items[i]);
             items[i] = copy;
+            RValue_NoteMovedOne(&items[i], &copy);
         }
         tail -= head;
         head = 0;
@@ -51,14 +56,18 @@ void CDS_Queue::Copy(const CDS_Queue* source) {
     }
     // The array is never shrunk: slots past the source's capacity are released and left undefined.
     const int32_t old = capacity;
-    if (source->capacity > old)
+    if (source->capacity > old) {
+        const uintptr_t before = reinterpret_cast<uintptr_t>(items);
         items = static_cast<RValue*>(MemoryManager_Realloc(items, sizeof(RValue) * size_t(source->capacity),
                                                            "Support_Data_Structures", __LINE__));
+        RValue_NoteMoved(items, old, before);
+    }
     for (int32_t i = 0; i < source->capacity; ++i) {
         RValue copy;
         copy.CopyFrom(source->items[i]);
         if (i < old) RValue_FreeIfNeeded(&items[i]);
         items[i] = copy;
+        RValue_NoteMovedOne(&items[i], &copy);
     }
     for (int32_t i = source->capacity; i < old; ++i) RValue_AssignUndefined(&items[i]);
     tail = source->tail;

@@ -5,14 +5,17 @@
 
 void CDS_Stack::Push(const RValue* value) {
     if (count >= capacity) {
+        const uintptr_t before = reinterpret_cast<uintptr_t>(items);
         items = static_cast<RValue*>(MemoryManager_Realloc(items, sizeof(RValue) * size_t(count + 16),
                                                            "Support_Data_Structures", __LINE__));
+        RValue_NoteMoved(items, count, before);
         capacity = count + 16;
     }
     RValue copy;
     copy.CopyFrom(*value);
     RValue_FreeIfNeeded(&items[count]);  // a popped value still held there
-    items[count++] = copy;
+    items[count] = copy;
+    RValue_NoteMovedOne(&items[count++], &copy);
 }
 
 void CDS_Stack::Clear() {
