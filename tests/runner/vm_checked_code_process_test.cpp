@@ -150,6 +150,70 @@ TEST_F(CheckedCodeProcess, ArraysMovedBetweenLocalsShareAndCopyAsTheyShould) {
     }
 }
 
+// A call with its arguments pushed last first; each argument is the code that pushes it.
+std::string Call(const std::string& name, const std::vector<std::string>& args) {
+    std::string code;
+    for (size_t i = args.size(); i > 0; --i) code += args[i - 1];
+    return code + "call.i " + name + " " + std::to_string(args.size()) + "\n";
+}
+std::string Local(const std::string& name) { return "push.l local." + name + "\n"; }
+std::string Int(int n) { return "pushi " + std::to_string(n) + "\nconv.i.v\n"; }
+
+// An array a structure's item owns, the item read back from the structure's text, stays owned by
+// that item when the structure moves it: once the structure lets it go, the one holder left owns
+// it on its next read and writes in place where a sharer sees the write.
+TEST_F(CheckedCodeProcess, ArraysHeldInDataStructuresKeepTheirOwnerWhenMoved) {
+    struct Case {
+        const char* what;
+        std::string create, fill, write, read, take, move, clear;
+    };
+    auto reals = [](int n) {
+        std::vector<std::string> args = {Local("d")};
+        for (int i = 0; i < n; ++i) args.push_back(Int(i));
+        return args;
+    };
+    std::vector<std::string> forty = reals(40);
+    const Case cases[] = {
+        {"list growth", "ds_list_create", Call("ds_list_add", {Local("src"), Local("a")}), "ds_list_write", "ds_list_read",
+         Call("ds_list_find_value", {Local("d"), Int(0)}), Call("ds_list_add", forty) + "popz.v\n", "ds_list_clear"},
+        {"list delete before it", "ds_list_create", Call("ds_list_add", {Local("src"), Int(5), Local("a")}), "ds_list_write",
+         "ds_list_read", Call("ds_list_find_value", {Local("d"), Int(1)}), Call("ds_list_delete", {Local("d"), Int(0)}) + "popz.v\n",
+         "ds_list_clear"},
+        {"list insert before it", "ds_list_create", Call("ds_list_add", {Local("src"), Local("a")}), "ds_list_write", "ds_list_read",
+         Call("ds_list_find_value", {Local("d"), Int(0)}), Call("ds_list_insert", {Local("d"), Int(0), Int(5)}) + "popz.v\n",
+         "ds_list_clear"},
+        {"list sort", "ds_list_create", Call("ds_list_add", {Local("src"), Local("a"), Int(2), Int(1)}), "ds_list_write",
+         "ds_list_read", Call("ds_list_find_value", {Local("d"), Int(0)}), Call("ds_list_sort", {Local("d"), Int(1)}) + "popz.v\n",
+         "ds_list_clear"},
+        {"queue growth", "ds_queue_create", Call("ds_queue_enqueue", {Local("src"), Local("a")}), "ds_queue_write", "ds_queue_read",
+         Call("ds_queue_head", {Local("d")}), Call("ds_queue_enqueue", forty) + "popz.v\n", "ds_queue_clear"},
+        {"stack growth", "ds_stack_create", Call("ds_stack_push", {Local("src"), Local("a")}), "ds_stack_write", "ds_stack_read",
+         Call("ds_stack_top", {Local("d")}), Call("ds_stack_push", forty) + "popz.v\n", "ds_stack_clear"},
+        {"priority growth", "ds_priority_create", Call("ds_priority_add", {Local("src"), Local("a"), Int(0)}), "ds_priority_write",
+         "ds_priority_read", Call("ds_priority_find_min", {Local("d")}),
+         Call("ds_priority_add", {Local("d"), Int(1), Int(1)}) + "popz.v\n", "ds_priority_clear"},
+        {"priority removal that moves the last", "ds_priority_create",
+         Call("ds_priority_add", {Local("src"), Int(1), Int(9)}) + "popz.v\n" + Call("ds_priority_add", {Local("src"), Local("a"), Int(0)}),
+         "ds_priority_write", "ds_priority_read", Call("ds_priority_find_min", {Local("d")}),
+         Call("ds_priority_delete_max", {Local("d")}) + "popz.v\n", "ds_priority_clear"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The item read from the text owns a fresh array [1]; x shares it.
+        const std::string game = "pushi 1\nconv.i.v\npushi 0\npop.v.v local.a[]\n" + Call(c.create, {}) + "pop.v.v local.src\n" +
+                                 c.fill + "popz.v\n" + Call(c.write, {Local("src")}) + "pop.v.v local.t\n" + Call(c.create, {}) +
+                                 "pop.v.v local.d\n" + Call(c.read, {Local("d"), Local("t")}) + "popz.v\n" + c.take +
+                                 "pop.v.v local.x\n" + c.move + Call(c.clear, {Local("d")}) + "popz.v\n" +
+                                 // x is left the one holder: its read makes it the owner, e shares, x writes.
+                                 "pushi 0\npush.v local.x[]\npopz.v\npush.l local.x\npop.v.v local.e\n"
+                                 "pushi 7\nconv.i.v\npushi 0\npop.v.v local.x[]\n"
+                                 "push.s \"shared \"\nconv.s.v\npushi 0\npush.v local.e[]\ncall.i string 1\nadd.v.v\n" + kSay;
+        const ProcessRun r = Play(game);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(Says(r, "shared 7")) << r.out << r.err;
+    }
+}
+
 // The try hook with three arguments takes its handlers from the first two, as with two: the load
 // checks the handler as entered with the exception on top, and the throw reaches it.
 TEST_F(CheckedCodeProcess, ATryHookWithThreeArgumentsHasItsHandlerChecked) {
