@@ -12,7 +12,8 @@
 #include "library/random.h"
 #include "library/value_compare.h"
 
-CDS_List::CDS_List() : count(0), capacity(0), items(nullptr), serial(Ds_NextSerial()), clearing(false) {}
+CDS_List::CDS_List()
+    : count(0), capacity(0), items(nullptr), serial(Ds_NextSerial()), clearing(false), holdsArrays(false) {}
 
 CDS_List::~CDS_List() {
     ClearWithNested();
@@ -26,7 +27,7 @@ bool CDS_List::GrowTo(int64_t slots) {
         MemoryManager_Realloc(items, sizeof(RValue) * size_t(slots), "Support_Data_Structures", __LINE__));
     if (!grown) return false;
     items = grown;
-    RValue_NoteMoved(items, count, before);
+    if (holdsArrays) RValue_NoteMoved(items, count, before);
     capacity = int32_t(slots);
     return true;
 }
@@ -41,8 +42,9 @@ void CDS_List::Insert(int32_t index, const RValue* value) {
     if (index < 0 || index > count) return;
     if (count >= capacity && !GrowTo(int64_t(count) + 16)) return;
     std::memmove(static_cast<void*>(&items[index + 1]), &items[index], sizeof(RValue) * size_t(count - index));
-    RValue_NoteShifted(&items[index + 1], count - index, 1);
+    if (holdsArrays) RValue_NoteShifted(&items[index + 1], count - index, 1);
     items[index].CopyFrom(*value);
+    if (items[index].Kind() == kKindArray) holdsArrays = true;
     ++count;
 }
 
@@ -61,7 +63,7 @@ RValue* CDS_List::Set(int32_t index, const RValue* value, RValue* out) {
     copy.CopyFrom(*value);
     RValue_FreeIfNeeded(&slot);
     slot = copy;
-    RValue_NoteMovedOne(&slot, &copy);
+    Stored(&slot, &copy);
     return out;
 }
 
@@ -71,14 +73,14 @@ void CDS_List::Replace(int32_t index, const RValue* value) {
     copy.CopyFrom(*value);
     RValue_FreeIfNeeded(&items[index]);
     items[index] = copy;
-    RValue_NoteMovedOne(&items[index], &copy);
+    Stored(&items[index], &copy);
 }
 
 void CDS_List::Delete(int32_t index) {
     if (index < 0 || index >= count) return;
     RValue_FreeIfNeeded(&items[index]);
     std::memmove(static_cast<void*>(&items[index]), &items[index + 1], sizeof(RValue) * size_t(count - index - 1));
-    RValue_NoteShifted(&items[index], count - index - 1, -1);
+    if (holdsArrays) RValue_NoteShifted(&items[index], count - index - 1, -1);
     RValue_SetReal(&items[--count], 0.0);
 }
 
@@ -126,7 +128,7 @@ void CDS_List::Sort(bool ascending) {
             const int r = RValue_Compare(&a, &b, DsPrecision);
             if (ascending ? r <= 0 : r > 0) break;
             std::swap(a, b);
-            RValue_NoteSwapped(&a, &b);
+            if (holdsArrays) RValue_NoteSwapped(&a, &b);
         }
     }
 }
@@ -136,7 +138,7 @@ void CDS_List::Shuffle() {
         const int32_t a = Random_Int(count);
         const int32_t b = Random_Int(count);
         std::swap(items[a], items[b]);
-        RValue_NoteSwapped(&items[a], &items[b]);
+        if (holdsArrays) RValue_NoteSwapped(&items[a], &items[b]);
     }
 }
 
@@ -153,6 +155,7 @@ void CDS_List::Copy(const CDS_List* source) {
     }
     for (int32_t i = source->capacity; i < capacity; ++i) RValue_AssignReal(&items[i], 0.0);
     count = source->count;
+    holdsArrays = source->holdsArrays;
 }
 
 void CDS_List::ClearWithNested() {
@@ -165,6 +168,7 @@ void CDS_List::ClearWithNested() {
         RValue_AssignUndefined(&item);
     }
     count = 0;
+    holdsArrays = false;
     clearing = false;
     DsMutex_Unlock();
 }

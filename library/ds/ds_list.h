@@ -20,6 +20,7 @@ public:
             slot = *value;  // a plain real: the copy is its 16 bytes
         } else {
             slot.CopyFrom(*value);
+            if (slot.Kind() == kKindArray) holdsArrays = true;
         }
     }
     // 0 <= index <= count, else nothing.
@@ -48,11 +49,20 @@ public:
     RValue* items;  // capacity slots, memory-manager block owned by the list
     uint32_t serial;
     bool clearing;  // set while its own clear runs: nested marks may not destroy it meanwhile
+    // Set once an array is stored, until the next clear: only then may an item own an array, which
+    // its moves must re-point. A list of other values shifts and swaps without looking.
+    bool holdsArrays;
 
     // The most items a list holds: a script's index or count sizes no more memory than this.
     static constexpr int64_t kMaxListSlots = int64_t(1) << 25;
 
 private:
+    // A value moved bitwise into `slot` from `from`: notes an array and keeps its owner.
+    void Stored(RValue* slot, const RValue* from) {
+        if (slot->Kind() != kKindArray) return;
+        holdsArrays = true;
+        RValue_NoteMovedOne(slot, from);
+    }
     // False (the list unchanged) past the bound or when the memory cannot be had.
     bool GrowTo(int64_t slots);
     // Room for one more item at the end; false (unchanged) past the bound.

@@ -28,14 +28,12 @@ RValue* CDS_Queue::Dequeue() {
     if (head == tail) return nullptr;
     const int32_t r = head++;
     // Once more than 16 dead slots lead and they outnumber the live ones, the live items move to the
-    // front; slot r lies at or above the new tail, so it survives the move.
+    // front; slot r lies at or above the new tail, so it survives the move. Every slot written is a
+    // dead one below head, never one still to be read, so each copies straight into its slot.
     if (head > 16 && head > tail / 2) {
         for (int32_t i = 0; i < tail - head; ++i) {
-            RValue copy;
-            copy.CopyFrom(items[head + i]);
             RValue_FreeIfNeeded(&items[i]);
-            items[i] = copy;
-            RValue_NoteMovedOne(&items[i], &copy);
+            items[i].CopyFrom(items[head + i]);
         }
         tail -= head;
         head = 0;

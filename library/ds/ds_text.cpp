@@ -332,7 +332,10 @@ bool CDS_List::ReadFromString(const char* text, bool legacy) {
     const int32_t generation = DsTextReader::GenerationFor(header, legacy);
     const int32_t n = r.Count();
     if (n > capacity) GrowTo(n);
-    for (int32_t i = 0; i < n; ++i) r.Value(&items[i], generation);
+    for (int32_t i = 0; i < n; ++i) {
+        r.Value(&items[i], generation);
+        if (items[i].Kind() == kKindArray) holdsArrays = true;
+    }
     count = n;
     return true;
 }
