@@ -1,4 +1,4 @@
-// bench/ds_bench.cpp: the data structures through their built-ins: map inserts and look-ups of string keys, list add/get/sort, grid region sums.
+// bench/ds_bench.cpp: the data structures through their built-ins: map inserts and look-ups of string keys, list add/get/sort, grid region sums; and the queue, stack and list classes' stores and moves called directly.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -7,6 +7,9 @@
 
 #include "bench/builtin_caller.h"
 #include "library/ds/ds_builtins.h"
+#include "library/ds/ds_list.h"
+#include "library/ds/ds_queue.h"
+#include "library/ds/ds_stack.h"
 #include "library/ds/ds_tables.h"
 #include "library/random.h"
 
@@ -148,5 +151,63 @@ void BM_GridRegionSums(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * (1000000 + 502655));
 }
 BENCHMARK(BM_GridRegionSums)->Unit(benchmark::kMillisecond);
+
+// 10^6 enqueues then as many dequeues, reals and every sixteenth a text: the growth by sixteen
+// slots, the store through a temporary and the compaction.
+void BM_QueueEnqueueDequeue(benchmark::State& state) {
+    const int n = int(state.range(0));
+    RValue text = Text("item");
+    for (auto _ : state) {
+        CDS_Queue q;
+        for (int i = 0; i < n; ++i) {
+            RValue v = Real(i);
+            q.Enqueue(i % 16 ? &v : &text);
+        }
+        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(q.Dequeue());
+    }
+    RValue_Free(&text);
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+BENCHMARK(BM_QueueEnqueueDequeue)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 10^6 pushes then as many pops, as the queue's.
+void BM_StackPushPop(benchmark::State& state) {
+    const int n = int(state.range(0));
+    RValue text = Text("item");
+    for (auto _ : state) {
+        CDS_Stack s;
+        for (int i = 0; i < n; ++i) {
+            RValue v = Real(i);
+            s.Push(i % 16 ? &v : &text);
+        }
+        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(s.Pop());
+    }
+    RValue_Free(&text);
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+BENCHMARK(BM_StackPushPop)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A list of 2 * 10^4 items built by inserts at its middle, every slot then replaced and set, then
+// emptied by deletes at the front: the shifts and the stores through a temporary.
+void BM_ListInsertReplaceDelete(benchmark::State& state) {
+    const int n = int(state.range(0));
+    RValue text = Text("item");
+    for (auto _ : state) {
+        CDS_List l;
+        for (int i = 0; i < n; ++i) {
+            RValue v = Real(i);
+            l.Insert(l.count / 2, i % 16 ? &v : &text);
+        }
+        for (int i = 0; i < n; ++i) {
+            RValue v = Real(-i);
+            l.Replace(i, &v);
+            l.Set(i, i % 16 ? &v : &text, nullptr);
+        }
+        while (l.count > 0) l.Delete(0);
+    }
+    RValue_Free(&text);
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+BENCHMARK(BM_ListInsertReplaceDelete)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
