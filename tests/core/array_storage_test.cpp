@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/memory_manager.h"
@@ -228,6 +230,39 @@ TEST_F(ArrayStorageTest, AnOwnerStaysTheOwnerWhenItsBlockMoves) {
         }
         RValue_FreeIfNeeded(&outer);
         VxObjectBase_Free(object);
+    }
+}
+
+// Values sharing one array, its owner among them, moved about a block by a shift either way or a
+// swap: the owner's new place is the owner, and no sharer takes its place.
+TEST_F(ArrayStorageTest, AMoveAmongSharersKeepsTheOneOwnerThatMoved) {
+    for (int32_t ownerAt = 0; ownerAt < 2; ++ownerAt) {
+        for (int32_t by : {1, -1, 0}) {  // 0: the two swap
+            SCOPED_TRACE("owner " + std::to_string(ownerAt) + ", by " + std::to_string(by));
+            RValue block[3];
+            for (RValue& v : block) RValue_SetReal(&v, 0);
+            RValue* const from = by < 0 ? &block[1] : &block[0];
+            RValue_SetUndefined(&from[0]);
+            Write(&from[0], 0, 1.0);
+            from[1].CopyFrom(from[0]);
+            SharedArray* const array = from[0].arr;
+            array->owner = &from[ownerAt];
+            RValue* owner = nullptr;
+            if (by == 0) {
+                std::swap(block[0], block[1]);
+                RValue_NoteSwapped(&block[0], &block[1]);
+                owner = &block[1 - ownerAt];
+            } else {
+                RValue* const to = from + by;
+                const RValue real = *(by > 0 ? &block[2] : &block[0]);
+                std::memmove(static_cast<void*>(to), from, 2 * sizeof(RValue));
+                *(by > 0 ? &block[0] : &block[2]) = real;
+                RValue_NoteShifted(to, 2, by);
+                owner = &to[ownerAt];
+            }
+            EXPECT_EQ(array->owner, owner);
+            for (RValue& v : block) RValue_FreeIfNeeded(&v);
+        }
     }
 }
 
