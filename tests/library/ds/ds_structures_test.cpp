@@ -491,7 +491,9 @@ TEST_F(Structures, ReplaceAndCopyOutOverEveryPairOfKinds) {
             EXPECT_EQ(e->value.kind, want.kind);
             EXPECT_EQ(e->value.flags, want.flags);
             // An undefined value carries no payload (the array path copies it through a temporary).
-            if (want.Kind() != kKindUndefined) EXPECT_EQ(e->value.v64, want.v64);
+            if (want.Kind() != kKindUndefined) {
+                EXPECT_EQ(e->value.v64, want.v64);
+            }
             RValue_FreeIfNeeded(&want);
             RValue out = builtin_test::Text("result"), wantOut = builtin_test::Text("result");
             RValue_FreeIfNeeded(&wantOut);
@@ -503,7 +505,9 @@ TEST_F(Structures, ReplaceAndCopyOutOverEveryPairOfKinds) {
             Ds_CopyOut(&out, &e->value);
             EXPECT_EQ(out.kind, wantOut.kind);
             EXPECT_EQ(out.flags, wantOut.flags);
-            if (wantOut.Kind() != kKindUndefined) EXPECT_EQ(out.v64, wantOut.v64);
+            if (wantOut.Kind() != kKindUndefined) {
+                EXPECT_EQ(out.v64, wantOut.v64);
+            }
             RValue_FreeIfNeeded(&out);
             RValue_FreeIfNeeded(&wantOut);
         }
