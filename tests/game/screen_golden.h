@@ -40,9 +40,7 @@ inline void ScreenGolden_Compare(const char* name, const std::vector<uint8_t>& r
     constexpr int kTolerance = 6;
     int w = 0, h = 0;
     const std::vector<uint8_t> small = ScreenGolden_Shrink(rgba, width, height, kFactor, &w, &h);
-    std::string path = __FILE__;
-    path.erase(path.find_last_of('/') + 1);
-    path += std::string("golden/") + name + ".png";
+    std::string path = std::string(ENGINE_TESTS_DIR) + "/game/golden/" + name + ".png";
     if (const char* update = std::getenv("ENGINE_UPDATE_GOLDEN"); update && *update == '1') {
         PngFixture png;
         png.width = w;

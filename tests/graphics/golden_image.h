@@ -24,9 +24,7 @@ inline std::vector<uint32_t> GoldenImage_ReadBackBuffer(int size) {
 // `exact` marks pixels that must match exactly; the rest may differ by 2 per channel.
 inline void GoldenImage_Compare(const char* name, int size, const std::vector<uint32_t>& pixels,
                                 const std::vector<bool>& exact) {
-    std::string path = __FILE__;
-    path.erase(path.find_last_of('/') + 1);
-    path += std::string("golden/") + name;
+    std::string path = std::string(ENGINE_TESTS_DIR) + "/graphics/golden/" + name;
     if (const char* update = std::getenv("ENGINE_UPDATE_GOLDEN"); update && *update == '1') {
         PngFixture png;
         png.width = png.height = size;

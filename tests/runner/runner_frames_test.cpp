@@ -49,9 +49,7 @@ protected:
 
     // A committed picture of tests/graphics/golden.
     static std::vector<uint32_t> Golden(const char* name) {
-        std::string path = __FILE__;
-        path.erase(path.find_last_of('/') + 1);
-        std::ifstream in(path + "../graphics/golden/" + name, std::ios::binary);
+        std::ifstream in(std::string(ENGINE_TESTS_DIR) + "/graphics/golden/" + name, std::ios::binary);
         const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         return Decode(file);
     }
