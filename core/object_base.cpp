@@ -16,8 +16,7 @@
 
 ObjectTableData GlobalObjectTable = {nullptr, 0, 0, 0, 0, true};
 VxObjectBase* GlobalScriptObject = nullptr;
-uint64_t InstanceCellReleases = 0;
-uint64_t InstanceLiveChanges = 0;
+uint64_t InstanceFieldChanges = 0;
 GCMarkState GCMark = {0, false, 0x7FFFFFFF, nullptr, 0};
 
 namespace {
@@ -111,7 +110,7 @@ void VxObjectBase::FreeValues() {
     slotCapacity = 0;
     slotCount = 0;
     if (varMap) {
-        if (objectKind == kObjectKindInstance) ++InstanceCellReleases;
+        if (objectKind == kObjectKindInstance) ++InstanceFieldChanges;
         int32_t cursor = -1;
         while (RValue** cell = varMap->Next(&cursor, nullptr)) {
             ReleaseToUndefined(*cell);
@@ -196,7 +195,7 @@ void VxObjectBase::CopyPropertiesFrom(const VxObjectBase& other) {
     if (!other.varMap) return;
     // The old cells are released, not dropped: a map left behind would keep its values for ever.
     if (varMap) {
-        if (objectKind == kObjectKindInstance) ++InstanceCellReleases;
+        if (objectKind == kObjectKindInstance) ++InstanceFieldChanges;
         int32_t cursor = -1;
         while (RValue** cell = varMap->Next(&cursor, nullptr)) {
             ReleaseToUndefined(*cell);

@@ -121,17 +121,15 @@ public:
     DefineOwnPropertyHook defineOwnProperty = nullptr;
     uint32_t defaultKind;                 // kind of slots and cells made for this object
     // Owned; cells come from the value-cell pool. A cell leaves only with the whole map (FreeValues,
-    // CopyPropertiesFrom), which raises InstanceCellReleases for an instance; the map's growth
+    // CopyPropertiesFrom), which raises InstanceFieldChanges for an instance; the map's growth
     // moves its entries but no cell.
     OpenHashMap_Int<RValue*>* varMap = nullptr;
 };
 
-// Raised each time an instance's variable cells go: a cell of an instance found while it is
-// unchanged (and the instance has not left the id map) is still that instance's.
-extern uint64_t InstanceCellReleases;
-// Raised each time an instance is marked destroyed or its deactivation changes: a cell found while
-// it is unchanged belongs to an instance that is still live.
-extern uint64_t InstanceLiveChanges;
+// Raised each time an instance's variable cells go, it is marked destroyed or its deactivation
+// changes: a cell of a live instance found while it is unchanged (and the instance has not left the
+// id map) is still that instance's, and the instance still live.
+extern uint64_t InstanceFieldChanges;
 
 inline bool Object_IsRetired(const VxObjectBase* object) { return (object->flags & kObjectFlagRetired) != 0; }
 

@@ -198,7 +198,7 @@ inline RValue* VM_LiveFieldCell(VxObjectBase* object, int32_t k) {
 
 // The cells the id forms found last, by id and slot, each of an instance that was live then. An
 // entry holds while no node has left the id map, no instance's cells have gone and no instance was
-// destroyed, deactivated or brought back (the sum of the three counts, each only raised, is
+// destroyed, deactivated or brought back (the sum of the two counts, each only raised, is
 // unchanged): the id then names the same instance, still live, and its cell is still the one its
 // map holds, since a map's growth moves entries, never the cells they point to. Its slot count
 // falls to 0 only as its cells go.
@@ -212,7 +212,7 @@ struct VMFieldMemo {
 constexpr int32_t kVMFieldMemoCount = 256;
 inline VMFieldMemo VM_FieldMemos[kVMFieldMemoCount];
 
-inline uint64_t VM_FieldMemoEpoch() { return InstanceIdHash.removals + InstanceCellReleases + InstanceLiveChanges; }
+inline uint64_t VM_FieldMemoEpoch() { return InstanceIdHash.removals + InstanceFieldChanges; }
 // Consecutive ids and the first eight slots of each get entries of their own.
 inline VMFieldMemo& VM_FieldMemoFor(int32_t id, int32_t k) {
     return VM_FieldMemos[(uint32_t(id) * 8u + uint32_t(k)) & uint32_t(kVMFieldMemoCount - 1)];

@@ -152,7 +152,7 @@ void CInstance::CopyFrom(const CInstance& source, bool addToObjectLists) {
     CopyPropertiesFrom(source);
     markedDestroyed = source.markedDestroyed;
     deactivated = source.deactivated;
-    ++InstanceLiveChanges;
+    ++InstanceFieldChanges;
     path_index = source.path_index;
     path_position = source.path_position;
     path_positionprevious = source.path_positionprevious;
@@ -292,6 +292,6 @@ void CInstance::SetDeactivated(bool flag) {
     // Coming back, the tree must see the instance again.
     if (!flag && deactivated) CollisionTree_MarkMoved(this);
     deactivated = flag;
-    ++InstanceLiveChanges;
+    ++InstanceFieldChanges;
     if (LayerMode) InstanceLayer_Hooks.activationChanged(this);
 }

@@ -72,7 +72,7 @@ public:
     // Destroy and Clean Up ran (or are skipped): the room's sweep deletes it.
     void MarkDestroyed() {
         markedDestroyed = true;
-        ++InstanceLiveChanges;
+        ++InstanceFieldChanges;
     }
     // What the destructor and Retire share: off the pending lists, its body, its skeleton, its
     // objects' lists and the collision tree.

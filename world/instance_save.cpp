@@ -59,7 +59,7 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinObjectLists) {
     SavedReader in{buffer};
     id = in.S32();
     deactivated = in.Bool();
-    ++InstanceLiveChanges;
+    ++InstanceFieldChanges;
     const int32_t objectIndex = in.S32();
     if (!in.ok) return false;
     // The loader's fresh instance is in no object's list: nothing to leave, and looking through
@@ -81,7 +81,7 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinObjectLists) {
     persistent = in.Bool();
     for (int32_t& a : alarm) a = in.S32();
     markedDestroyed = in.Bool();
-    ++InstanceLiveChanges;
+    ++InstanceFieldChanges;
     path_index = in.S32();
     for (float* f : {&path_position, &path_positionprevious, &path_speed, &path_scale, &path_orientation}) *f = in.F32();
     path_endaction = in.S32();
