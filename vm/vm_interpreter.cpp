@@ -338,6 +338,12 @@ template <bool kGlobal>
     return kGlobal ? ElementForNumberOf(GlobalCell(array), index) : ElementForNumber(slots, count, array, index);
 }
 
+// A local holding no array or reference, whose store of a number at `index` in the first row
+// makes its array there, as the handler's store does by the same call; nothing in it can fail.
+[[gnu::always_inline]] inline bool MakesFirstRow(const RValue* slots, uint32_t count, int32_t k, int32_t index) {
+    return uint32_t(k) < count && uint32_t(index) < uint32_t(kArrayRowStride) && !RValue_NeedsFree(slots[k].kind);
+}
+
 // and, or, xor (0, 1, 2).
 [[gnu::always_inline]] inline int64_t Bits(int32_t op, int64_t l, int64_t r) { return op == 0 ? (l & r) : op == 1 ? (l | r) : (l ^ r); }
 
@@ -678,7 +684,14 @@ dispatchOp:
         const bool array = !kGlobal && (kind & kKindMask) == kKindArray;                              \
         if (!NumberKind(sp + 4) && !array) goto toHandler;                                            \
         RValue* element = ElementToStore<kGlobal>(slots, slotCount, pc->a, VM_ReadInt32(sp));         \
-        if (!element) goto toHandler;                                                                 \
+        if (!element) {                                                                               \
+            if (kGlobal || array || !MakesFirstRow(slots, slotCount, pc->a, VM_ReadInt32(sp))) goto toHandler; \
+            RValue value = VM_ReadValue(sp + 4);                                                      \
+            value.flags = 0;                                                                          \
+            RValue_SetIndexed(&slots[pc->a], &value, VM_ReadInt32(sp));                                \
+            sp += 20;                                                                                 \
+            VM_NEXT();                                                                                \
+        }                                                                                             \
         if (array) AdoptArray(sp + 4, element);                                                       \
         uint64_t payload;                                                                             \
         std::memcpy(&payload, sp + 4, 8);                                                             \

@@ -125,6 +125,10 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
     // An element holding a's value is read into e, which is written: the element keeps its value.
     {"an element read out and written", "push.l local.a\npushi 0\npop.v.v local.d[]\npushi 0\npush.v local.d[]\npop.v.v local.e\n"
                                         "push.l local.b\npushi 0\npop.v.v local.e[]\npushi 0\npush.v local.d[]\npop.v.v local.c\n"},
+    // d holds nothing and a each operand kind when their first element store makes (or meets) an array.
+    {"an array made by its first element store", "push.l local.b\npushi 3\npop.v.v local.d[]\npush.l local.b\npushi 1\n"
+                                                 "pop.v.v local.a[]\npushi 3\npush.v local.d[]\npushi 1\npush.v local.a[]\n"
+                                                 "add.v.v\npop.v.v local.c\n"},
     {"local moved over a local", "push.v local.a\npop.v.v local.b\npush.l local.b\npop.v.v local.c\n"},
     {"a value discarded", "push.l local.a\npopz.v\npush.v local.b\npopz.v\npush.l local.b\npop.v.v local.c\n"},
     {"typed compares one at a time", "push.l local.a\ndup.v 0\npopz.v\npush.d 1.5\nset.d.v ge\npush.d 2\npush.l local.b\n"
