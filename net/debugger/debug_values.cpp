@@ -421,7 +421,8 @@ void Debug_SetStructureEntry(DebugReader& request, DebugWriter& reply) {
     if (!request.Short()) {
         MutexGuard lock(DsMutex());
         if (RValue* entry = StructureEntry(kind, index, position, second)) {
-            entry->CopyFrom(value);
+            // The entry's old value is released: a text or array it held would otherwise leak.
+            entry->Assign(value);
             set = true;
         }
     }

@@ -25,6 +25,7 @@
 #include "library/buffers/buffer_table.h"
 #include "library/ds/ds_grid.h"
 #include "library/ds/ds_id_access.h"
+#include "library/ds/ds_list.h"
 #include "library/ds/ds_queue.h"
 #include "library/ds/ds_tables.h"
 #include "net/debugger/debug_breakpoints.h"
@@ -637,6 +638,27 @@ TEST_F(DebuggerTest, DataStructureBufferAndArrayReplies) {
         EXPECT_EQ(r.U32(), expected) << position;
     }
     EXPECT_EQ(DsQueues.slots[size_t(queue)]->items[2].real, 42.0);
+
+    // A text set over a list item that holds a text releases the old one: only the copy kept here
+    // holds it then.
+    RValue kept{};
+    for (const char* text : {"first", "second"}) {
+        std::string p;
+        Put32(p, 0);  // list
+        Put32(p, uint32_t(list));
+        Put32(p, 5);
+        Put32(p, 0);
+        Put32(p, 1);  // a text follows
+        PutText(p, text);
+        ReplyReader r = Handle(17, p);
+        EXPECT_EQ(r.U32(), 1u) << text;
+        if (!kept.str) kept.CopyFrom(*DsLists.Get(list)->GetItem(5));
+    }
+    ASSERT_EQ(kept.Kind(), kKindString);
+    EXPECT_STREQ(kept.str->text, "first");
+    EXPECT_EQ(kept.str->refCount, 1);
+    EXPECT_STREQ(DsLists.Get(list)->GetItem(5)->str->text, "second");
+    RValue_FreeIfNeeded(&kept);
 
     // A buffer page past the end answers the last page.
     const int32_t buffer = Buffer_Create(2500, buffer_fixed, 1);
