@@ -116,4 +116,56 @@ TEST(InstanceFieldsGame, FieldsByIdFollowTheCarriedInstanceAndNotTheDestroyedOne
     EXPECT_NE(said.find("not set before reading it.\nat gml_Object_reader_Step_0", error), std::string::npos) << said;
 }
 
+// A controller writes a made instance's hp by id and reads it back through bump, so the reads are
+// warm; then it deactivates the instance and reads and bumps it by id again (a deactivated instance
+// is read too), brings it back and reads once more. Each read sees the write before it.
+std::vector<uint8_t> DeactivationGame() {
+    FormWriter game;
+    auto& s = game.stringTable;
+    const std::string object = "pushi 0\nconv.i.v\n";
+    std::string create = Create(0) + "pop.v.v global.thing\n" + Write("thing", "hp", 5);
+    for (int i = 0; i < 3; ++i) create += Say("warm ", Bump("thing", 1));
+    create += object + "call.i instance_deactivate_object 1\npopz.v\n" + Say("asleep ", Read("thing", "hp")) +
+              Say("asleep bumped ", Bump("thing", 10)) + object + "call.i instance_activate_object 1\npopz.v\n" +
+              Say("awake ", Read("thing", "hp")) + Say("awake bumped ", Bump("thing", 100)) + "call.i game_end 0\npopz.v\n";
+    game.codes.push_back(GameCode("gml_Object_ctrl_Create_0", create, &s));
+    game.scripts.push_back(FormScript{"bump", uint32_t(game.codes.size())});
+    game.codes.push_back(GameCode("gml_Script_bump", R"(
+        push.b builtin.%argument0
+        conv.v.i
+        push.v stack.hp
+        push.b builtin.%argument1
+        add.v.v
+        push.b builtin.%argument0
+        conv.v.i
+        pop.v.v stack.hp
+        push.b builtin.%argument0
+        conv.v.i
+        push.v stack.hp
+        ret.v
+    )", &s));
+    FormObject thing, ctrl;
+    thing.name = "thing";
+    ctrl.name = "ctrl";
+    ctrl.events = {{0, 0, 0}};
+    game.objects = {thing, ctrl};
+    FormRoom room;
+    room.name = "rm_only";
+    room.instances = {FormRoomInstance{}};
+    room.instances[0].id = 100001;
+    room.instances[0].object = 1;
+    game.rooms = {room};
+    game.header.roomOrder = {0};
+    game.header.lastInstanceId = 100001;
+    return game.Build();
+}
+
+TEST(InstanceFieldsGame, FieldsByIdOfADeactivatedInstanceAndOfOneBroughtBack) {
+    const ProcessRun r = GamePlay_Run(RUNNER_EXECUTABLE, DeactivationGame());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<std::string> expected = {"warm 6", "warm 7", "warm 8", "asleep 8", "asleep bumped 18", "awake 18",
+                                               "awake bumped 118"};
+    EXPECT_EQ(GamePlay_LinesStarting(r.out, {"warm ", "asleep ", "awake "}), expected) << r.out << r.err;
+}
+
 }  // namespace
