@@ -44,6 +44,7 @@ void ReturnUndefined(RValue* result) { RValue_AssignUndefined(result); }
 void ReturnOwned(RValue* result, RValue* value) {
     RValue_FreeIfNeeded(result);
     *result = *value;
+    RValue_NoteMovedOne(result, value);
     result->flags = 0;
     JS_SetUnset(value);
 }
@@ -73,9 +74,11 @@ VxObjectBase* NewStore(uint32_t capacity) {
 bool ResizeStore(VxObjectBase* store, uint32_t n, uint32_t fill) {
     const uint32_t capacity = uint32_t(store->slotCapacity);
     if (n > capacity) {
+        const uintptr_t before = reinterpret_cast<uintptr_t>(store->slots);
         auto* grown = static_cast<RValue*>(MemoryManager_Realloc(store->slots, sizeof(RValue) * size_t(n), __FILE__, __LINE__));
         if (!grown) return false;
         store->slots = grown;
+        RValue_NoteMoved(grown, int32_t(capacity), before);
         for (uint32_t i = capacity; i < n; ++i) {
             grown[i].v64 = 0;
             grown[i].flags = 0;
@@ -552,6 +555,7 @@ void Unshift(RValue* result, CInstance* self, CInstance*, int argc, RValue* args
         const uint32_t old = JS_ArrayStoreLength(store);
         if (!CapacityFits(length) || !ResizeStore(store, uint32_t(length), kKindUnset)) return JS_ThrowRangeError(kResizeFailed);
         std::memmove(static_cast<void*>(store->slots + argc), store->slots, sizeof(RValue) * old);
+        RValue_NoteShifted(store->slots + argc, int32_t(old), argc);
         // Element bits as every element write gives them: arguments often carry none, which would
         // leave the new elements read-only.
         for (int i = 0; i < argc; ++i) {
@@ -700,6 +704,7 @@ void Reduce(RValue* result, CInstance* self, CInstance*, int argc, RValue* args)
         if (i >= int64_t(JS_ArrayStoreLength(store)) || store->slots[i].Kind() == kKindUnset) continue;
         RValue call[3], out;
         call[0] = accumulator;
+        RValue_NoteMovedOne(&call[0], &accumulator);
         call[1].CopyFrom(store->slots[i]);
         call[1].flags = 0;
         RValue_SetReal(&call[2], double(i));
@@ -708,6 +713,7 @@ void Reduce(RValue* result, CInstance* self, CInstance*, int argc, RValue* args)
         RValue_FreeIfNeeded(&call[0]);
         RValue_FreeIfNeeded(&call[1]);
         accumulator = out;
+        RValue_NoteMovedOne(&accumulator, &out);
         accumulator.flags = 0;
         if (r != kJsConverted) {
             RValue_FreeIfNeeded(&accumulator);
@@ -806,6 +812,7 @@ bool JS_ArraySetElement(VxObjectBase* store, uint32_t i, const RValue* value) {
     RValue* slot = &store->slots[i];
     RValue_FreeIfNeeded(slot);
     *slot = copy;
+    RValue_NoteMovedOne(slot, &copy);
     slot->flags = kElementAttributes;
     return true;
 }

@@ -63,11 +63,14 @@ int ComparatorCompare(const RValue* comparator, const RValue* a, const RValue* b
 }
 
 // The slots are sorted together with their keys (when the default order's texts were made up front).
+// An array a value owns names the value's place, so the swaps of a store that holds arrays re-point it.
 struct SortItems {
     RValue* values;
     std::string* keys;
+    bool holdsArrays;
     void Swap(int64_t i, int64_t j) {
         std::swap(values[i], values[j]);
+        if (holdsArrays) RValue_NoteSwapped(&values[i], &values[j]);
         if (keys) std::swap(keys[i], keys[j]);
     }
 };
@@ -138,12 +141,16 @@ void JS_ArraySort(RValue* result, CInstance* self, CInstance*, int argc, RValue*
     // and writes them back into what the store holds then.
     const uint32_t len = JS_ArrayStoreLength(store);
     std::vector<RValue> values(store->slots, store->slots + len);
-    SortItems items{values.data(), c.keys ? keys.data() : nullptr};
+    bool holdsArrays = false;
+    for (uint32_t i = 0; i < len && !holdsArrays; ++i) holdsArrays = values[i].Kind() == kKindArray;
+    if (holdsArrays) RValue_NoteMoved(values.data(), int32_t(len), reinterpret_cast<uintptr_t>(store->slots));
+    SortItems items{values.data(), c.keys ? keys.data() : nullptr, holdsArrays};
     for (uint32_t i = 0; i < len; ++i) JS_SetUnset(&store->slots[i]);
     const int r = QuickSort(c, items, 0, int64_t(len) - 1);
     for (uint32_t i = 0; i < len; ++i) {
         if (i < JS_ArrayStoreLength(store) && store->slots[i].Kind() == kKindUnset) {
             store->slots[i] = values[i];
+            if (holdsArrays) RValue_NoteMovedOne(&store->slots[i], &values[i]);
         } else {
             RValue_FreeIfNeeded(&values[i]);
         }

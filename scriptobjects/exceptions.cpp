@@ -108,6 +108,7 @@ void JS_Throw(const RValue* value) {
     copy.CopyFrom(*value);
     RValue_FreeIfNeeded(&Pending);
     Pending = copy;
+    RValue_NoteMovedOne(&Pending, &copy);
     PendingFlag = true;
     JS_UnwindException();
 }

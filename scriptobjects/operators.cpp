@@ -270,6 +270,7 @@ void F_NewObject(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
         copy.CopyFrom(value);
         RValue_FreeIfNeeded(slot);
         *slot = copy;
+        RValue_NoteMovedOne(slot, &copy);
         slot->flags = kAttrAll;
     }
     RValue_FreeIfNeeded(result);

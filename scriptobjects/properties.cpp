@@ -62,6 +62,7 @@ void StoreValue(RValue* slot, const RValue* value, uint32_t attributes) {
     copy.CopyFrom(*value);
     RValue_FreeIfNeeded(slot);
     *slot = copy;
+    RValue_NoteMovedOne(slot, &copy);
     slot->flags = attributes;
 }
 

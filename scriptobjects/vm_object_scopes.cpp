@@ -115,7 +115,10 @@ bool ReadByKey(const ObjectScopeAccess* a, VxObjectBase* object, RValue* out) {
         JS_SetObject(&value, object);
         RValue element;
         JS_SetUnset(&element);
-        if (JS_GetIndexedProperty(&value, a->key, &element)) *out = element;
+        if (JS_GetIndexedProperty(&value, a->key, &element)) {
+            *out = element;
+            RValue_NoteMovedOne(out, &element);
+        }
         return true;
     }
     std::string name;
