@@ -214,6 +214,38 @@ TEST_F(CheckedCodeProcess, ArraysHeldInDataStructuresKeepTheirOwnerWhenMoved) {
     }
 }
 
+// With script objects on, an array a script object's property or an Array's element holds keeps
+// that place as its owner when the object code stores it through a temporary or grows the Array:
+// once the place lets it go, the one holder left owns it on its next read and writes in place
+// where a sharer sees the write.
+TEST_F(CheckedCodeProcess, ArraysHeldByScriptObjectsKeepTheirOwner) {
+    struct Case {
+        const char* what;
+        std::string before, key, store;  // `store` finds the array alone on the stack and leaves o[key] holding it
+    };
+    const std::string text = "push.s \"k\"\nconv.s.v\n", zero = "pushi 0\nconv.i.v\n";
+    const std::string put = "push.l local.o\npop.v.v -10.k\n";
+    const Case cases[] = {
+        {"object literal", "", text, text + "call.i @@NewObject@@ 2\npop.v.v local.o\n"},
+        {"property put", "call.i @@NewObject@@ 0\npop.v.v local.o\n", text, text + put},
+        {"Array element, then growth", "call.i @@NewArray@@ 0\npop.v.v local.o\n", zero,
+         zero + put + "pushi 5\nconv.i.v\npushi 40\nconv.i.v\n" + put},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // a makes [1] and lets it go once the stack holds it, so the store meets it without an owner.
+        const std::string game = c.before + "pushi 1\nconv.i.v\npushi 0\npop.v.v local.a[]\npush.l local.a\npushi 0\npop.v.i local.a\n" +
+                                 c.store + c.key + "push.l local.o\npush.v -10.k\npop.v.v local.x\n" + zero + c.key + put +
+                                 // x is left the one holder: its read makes it the owner, e shares, x writes.
+                                 "pushi 0\npush.v local.x[]\npopz.v\npush.l local.x\npop.v.v local.e\n"
+                                 "pushi 7\nconv.i.v\npushi 0\npop.v.v local.x[]\n"
+                                 "push.s \"shared \"\nconv.s.v\npushi 0\npush.v local.e[]\ncall.i string 1\nadd.v.v\n" + kSay;
+        const ProcessRun r = Play(game, true);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(Says(r, "shared 7")) << r.out << r.err;
+    }
+}
+
 // The try hook with three arguments takes its handlers from the first two, as with two: the load
 // checks the handler as entered with the exception on top, and the throw reaches it.
 TEST_F(CheckedCodeProcess, ATryHookWithThreeArgumentsHasItsHandlerChecked) {
