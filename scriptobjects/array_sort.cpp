@@ -40,7 +40,7 @@ int DefaultCompare(const RValue* a, const RValue* b) {
     return r == kJsConverted ? order : kAbortFailed;
 }
 
-int ComparatorCompare(const RValue* comparator, const RValue* a, const RValue* b) {
+[[gnu::always_inline]] inline int ComparatorCompare(const RValue* comparator, const RValue* a, const RValue* b) {
     RValue pair[2], out;
     pair[0].CopyFrom(*a);
     pair[1].CopyFrom(*b);
@@ -63,19 +63,21 @@ int ComparatorCompare(const RValue* comparator, const RValue* a, const RValue* b
 }
 
 // The slots are sorted together with their keys (when the default order's texts were made up front).
-// An array a value owns names the value's place, so the swaps of a store that holds arrays re-point it.
+// An array a value owns names the value's place, so the swaps of a store that holds arrays re-point
+// it; the sort of any other store is a separate instance that pays nothing for that.
+template <bool kHoldsArrays>
 struct SortItems {
     RValue* values;
     std::string* keys;
-    bool holdsArrays;
     void Swap(int64_t i, int64_t j) {
         std::swap(values[i], values[j]);
-        if (holdsArrays) RValue_NoteSwapped(&values[i], &values[j]);
+        if constexpr (kHoldsArrays) RValue_NoteSwapped(&values[i], &values[j]);
         if (keys) std::swap(keys[i], keys[j]);
     }
 };
 
-int Compare(const SortContext& c, const SortItems& items, int64_t i, int64_t j) {
+template <typename Items>
+int Compare(const SortContext& c, const Items& items, int64_t i, int64_t j) {
     if (c.comparator) return ComparatorCompare(c.comparator, &items.values[i], &items.values[j]);
     if (!c.keys) return DefaultCompare(&items.values[i], &items.values[j]);
     if (items.values[i].Kind() == kKindUndefined) return 1;
@@ -86,7 +88,8 @@ int Compare(const SortContext& c, const SortItems& items, int64_t i, int64_t j) 
 
 // Quicksort with the middle element as pivot. The smaller side recurses and the larger one loops, so
 // an input of equal elements cannot exhaust the stack; each side sees the same comparisons either way.
-int QuickSort(const SortContext& c, SortItems& items, int64_t lo, int64_t hi) {
+template <typename Items>
+int QuickSort(const SortContext& c, Items& items, int64_t lo, int64_t hi) {
     while (lo < hi) {
         items.Swap((lo + hi) / 2, lo);
         int64_t j = lo;
@@ -142,11 +145,20 @@ void JS_ArraySort(RValue* result, CInstance* self, CInstance*, int argc, RValue*
     const uint32_t len = JS_ArrayStoreLength(store);
     std::vector<RValue> values(store->slots, store->slots + len);
     bool holdsArrays = false;
-    for (uint32_t i = 0; i < len && !holdsArrays; ++i) holdsArrays = values[i].Kind() == kKindArray;
+    for (uint32_t i = 0; i < len; ++i) {
+        holdsArrays |= store->slots[i].Kind() == kKindArray;
+        JS_SetUnset(&store->slots[i]);
+    }
     if (holdsArrays) RValue_NoteMoved(values.data(), int32_t(len), reinterpret_cast<uintptr_t>(store->slots));
-    SortItems items{values.data(), c.keys ? keys.data() : nullptr, holdsArrays};
-    for (uint32_t i = 0; i < len; ++i) JS_SetUnset(&store->slots[i]);
-    const int r = QuickSort(c, items, 0, int64_t(len) - 1);
+    std::string* const keyTexts = c.keys ? keys.data() : nullptr;
+    int r;
+    if (holdsArrays) {
+        SortItems<true> items{values.data(), keyTexts};
+        r = QuickSort(c, items, 0, int64_t(len) - 1);
+    } else {
+        SortItems<false> items{values.data(), keyTexts};
+        r = QuickSort(c, items, 0, int64_t(len) - 1);
+    }
     for (uint32_t i = 0; i < len; ++i) {
         if (i < JS_ArrayStoreLength(store) && store->slots[i].Kind() == kKindUnset) {
             store->slots[i] = values[i];
