@@ -25,6 +25,9 @@ constexpr uint32_t kObjectFlagCaptured = 4;        // a call's locals that a clo
 constexpr uint32_t kObjectFlagRetired = 8;
 // A call's locals that other code has run with (a debugger's watch): released whole, never kept.
 constexpr uint32_t kObjectFlagLent = 16;
+// An Array's element store that has held an engine array: only such a store re-points the owners
+// of its elements' arrays when it moves them.
+constexpr uint32_t kObjectFlagHeldArray = 32;
 
 // True when the object is a destroyed instance waiting for the collector: a value naming it names no object.
 inline bool Object_IsRetired(const VxObjectBase* object);

@@ -53,6 +53,11 @@ void PresetUnset(RValue* values, uint32_t from, uint32_t to) {
     for (uint32_t i = from; i < to; ++i) JS_SetUnset(&values[i]);
 }
 
+// A store that takes an engine array re-points owners from then on, whenever it moves its elements.
+void NoteHeld(VxObjectBase* store, const RValue* value) {
+    if (value->Kind() == kKindArray) store->flags |= kObjectFlagHeldArray;
+}
+
 // Room for n slots fits the store's 32-bit byte count (16 bytes a slot).
 bool CapacityFits(uint64_t n) { return n * sizeof(RValue) <= 0xFFFFFFFFull; }
 
@@ -78,7 +83,7 @@ bool ResizeStore(VxObjectBase* store, uint32_t n, uint32_t fill) {
         auto* grown = static_cast<RValue*>(MemoryManager_Realloc(store->slots, sizeof(RValue) * size_t(n), __FILE__, __LINE__));
         if (!grown) return false;
         store->slots = grown;
-        RValue_NoteMoved(grown, int32_t(capacity), before);
+        if (store->flags & kObjectFlagHeldArray) RValue_NoteMoved(grown, int32_t(capacity), before);
         for (uint32_t i = capacity; i < n; ++i) {
             grown[i].v64 = 0;
             grown[i].flags = 0;
@@ -555,10 +560,11 @@ void Unshift(RValue* result, CInstance* self, CInstance*, int argc, RValue* args
         const uint32_t old = JS_ArrayStoreLength(store);
         if (!CapacityFits(length) || !ResizeStore(store, uint32_t(length), kKindUnset)) return JS_ThrowRangeError(kResizeFailed);
         std::memmove(static_cast<void*>(store->slots + argc), store->slots, sizeof(RValue) * old);
-        RValue_NoteShifted(store->slots + argc, int32_t(old), argc);
+        if (store->flags & kObjectFlagHeldArray) RValue_NoteShifted(store->slots + argc, int32_t(old), argc);
         // Element bits as every element write gives them: arguments often carry none, which would
         // leave the new elements read-only.
         for (int i = 0; i < argc; ++i) {
+            NoteHeld(store, &args[i]);
             store->slots[i].CopyFrom(args[i]);
             store->slots[i].flags = kElementAttributes;
         }
@@ -812,7 +818,10 @@ bool JS_ArraySetElement(VxObjectBase* store, uint32_t i, const RValue* value) {
     RValue* slot = &store->slots[i];
     RValue_FreeIfNeeded(slot);
     *slot = copy;
-    RValue_NoteMovedOne(slot, &copy);
+    if (copy.Kind() == kKindArray) {
+        store->flags |= kObjectFlagHeldArray;
+        RValue_NoteMovedOne(slot, &copy);
+    }
     slot->flags = kElementAttributes;
     return true;
 }
@@ -872,6 +881,7 @@ void F_JS_NewArray(RValue* result, CInstance*, CInstance*, int argc, RValue* arg
     VxObjectBase* array = NewArray(uint32_t(argc > 8 ? argc : 8));
     VxObjectBase* store = JS_ArrayStore(array);
     for (int i = 0; i < argc; ++i) {
+        NoteHeld(store, &args[i]);
         store->slots[i].CopyFrom(args[i]);
         store->slots[i].flags = kAttrAll;
     }

@@ -144,11 +144,8 @@ void JS_ArraySort(RValue* result, CInstance* self, CInstance*, int argc, RValue*
     // and writes them back into what the store holds then.
     const uint32_t len = JS_ArrayStoreLength(store);
     std::vector<RValue> values(store->slots, store->slots + len);
-    bool holdsArrays = false;
-    for (uint32_t i = 0; i < len; ++i) {
-        holdsArrays |= store->slots[i].Kind() == kKindArray;
-        JS_SetUnset(&store->slots[i]);
-    }
+    const bool holdsArrays = (store->flags & kObjectFlagHeldArray) != 0;
+    for (uint32_t i = 0; i < len; ++i) JS_SetUnset(&store->slots[i]);
     if (holdsArrays) RValue_NoteMoved(values.data(), int32_t(len), reinterpret_cast<uintptr_t>(store->slots));
     std::string* const keyTexts = c.keys ? keys.data() : nullptr;
     int r;

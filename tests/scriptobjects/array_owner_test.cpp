@@ -106,6 +106,21 @@ TEST_F(ArrayOwners, AValueKeepsItsArrayThroughEveryMove) {
              call(h, method("unshift"), {Num(8), Num(9)});
              return Holding(h.store, a->arr);
          }},
+        {"unshift into an empty Array, then growth", [&](Holder& h, RValue* a) {
+             call(h, method("unshift"), {*a});
+             for (int i = 0; i < 100; ++i) push(h, Num(i));
+             return Holding(h.store, a->arr);
+         }},
+        {"array literal, then growth", [&](Holder& h, RValue* a) {
+             int id = -1;
+             EXPECT_TRUE(Builtin_ResolveName("@@NewArray@@", &id));
+             RValue args[1] = {*a};
+             RValue_SetUndefined(&h.result);
+             Builtin_Record(id)->routine(&h.result, nullptr, nullptr, 1, args);
+             h.store = JS_ArrayStore(h.result.obj);
+             for (int i = 0; i < 100; ++i) push(h, Num(i));
+             return Holding(h.store, a->arr);
+         }},
         {"sort", [&](Holder& h, RValue* a) {
              push(h, *a);
              for (int i = 5; i > 0; --i) push(h, Num(i));
@@ -141,7 +156,7 @@ TEST_F(ArrayOwners, AValueKeepsItsArrayThroughEveryMove) {
              call(h, method("reduce"), {callback(GiveShared)});
              return &h.result;
          }},
-        {"reduce's callback result", [&](Holder& h, RValue* a) {
+        {"reduce's callback result", [&](Holder& h, RValue*) {
              push(h, Num(1));
              call(h, method("reduce"), {callback(GiveShared), Num(0)});
              return &h.result;
