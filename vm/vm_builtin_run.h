@@ -12,15 +12,11 @@
 #include "vm/vm_exec.h"
 #include "vm/vm_frames.h"
 
-// Writes a result over the last argument slot of arguments that started at sp: the new top. The
-// routine set the result field by field, so it is read back the same way and lands in the two
+// Writes a result over the last argument slot of arguments that started at sp: the new top, in the
 // halves the loop reads values in.
 [[gnu::always_inline]] inline uint8_t* VM_PlaceResult(uint8_t* sp, int argc, const RValue& result) {
     uint8_t* at = sp + int64_t(argc) * 16 - 16;
-    const uint64_t payload = uint64_t(result.v64);
-    const uint64_t tail = uint64_t(result.kind) << 32 | result.flags;
-    std::memcpy(at, &payload, 8);
-    std::memcpy(at + 8, &tail, 8);
+    VM_WriteValueHalves(at, result);
     return at;
 }
 
@@ -64,8 +60,8 @@ template <bool kPadded>
 
 // The calls off the common path: an id with no routine (reported), and a call with fewer
 // arguments than its routine reads, or none, so that its padding block is in no other frame.
-[[gnu::cold]] uint8_t* VM_FailUnregistered(int32_t id, uint8_t* sp, VMExec* ctx);
-uint8_t* VM_CallBuiltinPadded(const BuiltinFunctionRecord* record, int32_t id, int argc, uint8_t* sp, VMExec* ctx);
+[[gnu::cold, gnu::noinline]] uint8_t* VM_FailUnregistered(int32_t id, uint8_t* sp, VMExec* ctx);
+[[gnu::noinline]] uint8_t* VM_CallBuiltinPadded(const BuiltinFunctionRecord* record, int32_t id, int argc, uint8_t* sp, VMExec* ctx);
 
 // A built-in by id over argc arguments at sp (which the caller checked are there).
 [[gnu::always_inline]] inline uint8_t* VM_CallBuiltinInline(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {

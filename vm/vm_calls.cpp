@@ -94,13 +94,13 @@ struct KeptLocalsList {
 KeptLocalsList KeptLocals[kKeptLocalsSizes + 1];
 constexpr const char* kLocalsClass = "Locals";
 
-// True when the object is as VM_CreateLocals made it, apart from its slots' values.
+// True when the object is as VM_CreateLocals made it, apart from its slots' values; its flags, which
+// the caller tests first, aside.
 bool Keepable(const VxObjectBase* locals) {
     // The four links are tested together: any of them set makes the object one of its own.
     const uintptr_t links = reinterpret_cast<uintptr_t>(locals->varMap) | reinterpret_cast<uintptr_t>(locals->prototype) |
                             reinterpret_cast<uintptr_t>(locals->scopeNext) | reinterpret_cast<uintptr_t>(locals->creationStackText);
     return locals->className == kLocalsClass && locals->slots && !links && locals->objectKind == kObjectKindPlain &&
-           locals->flags == kObjectFlagExtensible &&
            locals->defaultKind == kKindUnset && locals->slotCapacity <= kKeptLocalsSizes &&
            KeptLocals[locals->slotCapacity].count < kKeptLocalsPerSize;
 }
@@ -203,10 +203,7 @@ uint8_t* DoPushArgumentVariable(uint32_t, uint8_t* sp, const uint8_t*, VMExec* c
     RValue copy;
     copy.v64 = 0;
     copy.CopyFrom(ScriptArguments.values[N]);
-    const uint64_t payload = uint64_t(copy.v64);
-    const uint64_t tail = uint64_t(copy.kind) << 32 | copy.flags;
-    std::memcpy(sp, &payload, 8);
-    std::memcpy(sp + 8, &tail, 8);
+    VM_WriteValueHalves(sp, copy);
     return sp;
 }
 

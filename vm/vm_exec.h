@@ -143,6 +143,14 @@ inline void VM_MoveValueBits(void* to, const void* from) {
     std::memcpy(to, &payload, 8);
     std::memcpy(static_cast<uint8_t*>(to) + 8, &tail, 8);
 }
+// A whole value written in two halves: payload, then flags with kind. A value its maker set field
+// by field is read back the same way.
+inline void VM_WriteValueHalves(void* to, const RValue& value) {
+    const uint64_t payload = uint64_t(value.v64);
+    const uint64_t tail = uint64_t(value.kind) << 32 | value.flags;
+    std::memcpy(to, &payload, 8);
+    std::memcpy(static_cast<uint8_t*>(to) + 8, &tail, 8);
+}
 // A value of flags 0 written in two halves.
 inline void VM_WriteBits(void* to, uint64_t payload, uint32_t kind) {
     const uint64_t tail = uint64_t(kind) << 32;
