@@ -152,39 +152,26 @@ void BM_GridRegionSums(benchmark::State& state) {
 }
 BENCHMARK(BM_GridRegionSums)->Unit(benchmark::kMillisecond);
 
-// 10^6 enqueues then as many dequeues, reals and every sixteenth a text: the growth by sixteen
-// slots, the store through a temporary and the compaction.
-void BM_QueueEnqueueDequeue(benchmark::State& state) {
+// 10^6 values put then as many taken, reals and every sixteenth a text: the growth by sixteen
+// slots, the store through a temporary and, for the queue, the compaction.
+template <typename Container, void (Container::*put)(const RValue*), RValue* (Container::*take)()>
+void PutThenTake(benchmark::State& state) {
     const int n = int(state.range(0));
     RValue text = Text("item");
     for (auto _ : state) {
-        CDS_Queue q;
+        Container c;
         for (int i = 0; i < n; ++i) {
             RValue v = Real(i);
-            q.Enqueue(i % 16 ? &v : &text);
+            (c.*put)(i % 16 ? &v : &text);
         }
-        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(q.Dequeue());
+        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize((c.*take)());
     }
     RValue_Free(&text);
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
+void BM_QueueEnqueueDequeue(benchmark::State& state) { PutThenTake<CDS_Queue, &CDS_Queue::Enqueue, &CDS_Queue::Dequeue>(state); }
 BENCHMARK(BM_QueueEnqueueDequeue)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// 10^6 pushes then as many pops, as the queue's.
-void BM_StackPushPop(benchmark::State& state) {
-    const int n = int(state.range(0));
-    RValue text = Text("item");
-    for (auto _ : state) {
-        CDS_Stack s;
-        for (int i = 0; i < n; ++i) {
-            RValue v = Real(i);
-            s.Push(i % 16 ? &v : &text);
-        }
-        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(s.Pop());
-    }
-    RValue_Free(&text);
-    state.SetItemsProcessed(int64_t(state.iterations()) * n);
-}
+void BM_StackPushPop(benchmark::State& state) { PutThenTake<CDS_Stack, &CDS_Stack::Push, &CDS_Stack::Pop>(state); }
 BENCHMARK(BM_StackPushPop)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A list of 2 * 10^4 items built by inserts at its middle, every slot then replaced and set, then

@@ -34,6 +34,22 @@ std::string Create(int object) {
            "call.i instance_create_depth 4\n";
 }
 
+// bump(id, n): the instance's hp grows by n; the new hp. Arguments read as a compiler reads them.
+const char* const kBumpScript = R"(
+    push.b builtin.%argument0
+    conv.v.i
+    push.v stack.hp
+    push.b builtin.%argument1
+    add.v.v
+    push.b builtin.%argument0
+    conv.v.i
+    pop.v.v stack.hp
+    push.b builtin.%argument0
+    conv.v.i
+    push.v stack.hp
+    ret.v
+)";
+
 enum : int { kHero, kCtrl, kReader, kFoe };
 
 // The controller of the first room makes a persistent hero (whose Create sets its own mp) and
@@ -57,22 +73,8 @@ std::vector<uint8_t> FieldsGame() {
     game.codes.push_back(GameCode("gml_Object_reader_Step_0",
         Say("hp again ", Read("player", "hp")) + Show("reading the foe") + Say("foe hp ", Read("foe", "hp")) +
         "call.i game_end 0\npopz.v\n", &s));
-    // bump(id, n): the instance's hp grows by n; the new hp. Arguments read as a compiler reads them.
     game.scripts.push_back(FormScript{"bump", uint32_t(game.codes.size())});
-    game.codes.push_back(GameCode("gml_Script_bump", R"(
-        push.b builtin.%argument0
-        conv.v.i
-        push.v stack.hp
-        push.b builtin.%argument1
-        add.v.v
-        push.b builtin.%argument0
-        conv.v.i
-        pop.v.v stack.hp
-        push.b builtin.%argument0
-        conv.v.i
-        push.v stack.hp
-        ret.v
-    )", &s));
+    game.codes.push_back(GameCode("gml_Script_bump", kBumpScript, &s));
 
     FormObject hero, ctrl, reader, foe;
     hero.name = "hero";
@@ -130,20 +132,7 @@ std::vector<uint8_t> DeactivationGame() {
               Say("awake ", Read("thing", "hp")) + Say("awake bumped ", Bump("thing", 100)) + "call.i game_end 0\npopz.v\n";
     game.codes.push_back(GameCode("gml_Object_ctrl_Create_0", create, &s));
     game.scripts.push_back(FormScript{"bump", uint32_t(game.codes.size())});
-    game.codes.push_back(GameCode("gml_Script_bump", R"(
-        push.b builtin.%argument0
-        conv.v.i
-        push.v stack.hp
-        push.b builtin.%argument1
-        add.v.v
-        push.b builtin.%argument0
-        conv.v.i
-        pop.v.v stack.hp
-        push.b builtin.%argument0
-        conv.v.i
-        push.v stack.hp
-        ret.v
-    )", &s));
+    game.codes.push_back(GameCode("gml_Script_bump", kBumpScript, &s));
     FormObject thing, ctrl;
     thing.name = "thing";
     ctrl.name = "ctrl";
