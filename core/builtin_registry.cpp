@@ -17,6 +17,11 @@ bool CompiledCodeMode = true;
 
 BuiltinFunctionRecord* Builtin_Table = nullptr;
 int Builtin_TableCount = 0;
+BuiltinQuickEntry* Builtin_QuickTable = nullptr;
+
+namespace {
+constexpr BuiltinQuickEntry kNoQuickForm = {nullptr, -2};
+}  // namespace
 
 namespace {
 BuiltinFunctionRecord*& Records = Builtin_Table;
@@ -34,7 +39,10 @@ int Builtin_Register(const char* name, BuiltinRoutine routine, int argumentCount
         Capacity = Capacity ? Capacity * 2 : kFirstCapacity;
         Records = static_cast<BuiltinFunctionRecord*>(
             MemoryManager_Realloc(Records, size_t(Capacity) * sizeof(BuiltinFunctionRecord), "Code_Function", __LINE__));
+        Builtin_QuickTable = static_cast<BuiltinQuickEntry*>(
+            MemoryManager_Realloc(Builtin_QuickTable, size_t(Capacity) * sizeof(BuiltinQuickEntry), "Code_Function", __LINE__));
     }
+    Builtin_QuickTable[Count] = kNoQuickForm;
     BuiltinFunctionRecord& r = Records[Count++];
     std::snprintf(r.name, sizeof r.name, "%s", name ? name : "");
     r.routine = routine;
@@ -48,6 +56,8 @@ void Builtin_ReplaceRoutine(const char* name, BuiltinRoutine routine) {
     for (int i = 0; i < Count; ++i) {
         if (std::strcmp(Records[i].name, name) == 0) {
             Records[i].routine = routine;
+            // The quick form answered for the routine it came with.
+            Builtin_QuickTable[i] = kNoQuickForm;
             return;
         }
     }
@@ -121,7 +131,9 @@ int Builtin_Count() { return Count; }
 
 void Builtin_FreeAll() {
     MemoryManager_Free(Records);
+    MemoryManager_Free(Builtin_QuickTable);
     Records = nullptr;
+    Builtin_QuickTable = nullptr;
     Count = 0;
     Capacity = 0;
     FamiliesRegistered = false;
@@ -142,5 +154,7 @@ void Builtin_RegisterTable(const BuiltinRow* rows, size_t count) {
         if (row.when == When::Version2 && !LayerMode) continue;
         if (row.when == When::NotVersion2 && LayerMode) continue;
         Builtin_Register(row.name, row.routine, row.argc, row.flag);
+        // A form for any number of arguments has none to match.
+        if (row.quick && row.argc >= 0) Builtin_QuickTable[Builtin_TableCount - 1] = {row.quick, row.argc};
     }
 }

@@ -4,10 +4,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/profiler.h"
+
 struct RValue;
 class CInstance;
 
 using BuiltinRoutine = void (*)(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+// A built-in's quick form, for the calls a script makes in its loops: given exactly the routine's
+// argument count, it gives the routine's own answer and is true, or is false with nothing changed
+// where the routine must run. It reports nothing, runs no script and reads no running state (self,
+// other, the running built-in), so the caller needs no frame for it. The result holds a real 0.
+using BuiltinQuickRoutine = bool (*)(RValue* result, RValue* args);
 
 // Longer than the 64 bytes names need: one registered name is 64 bytes long on its own.
 constexpr int kBuiltinNameBytes = 80;
@@ -54,6 +61,20 @@ extern int Builtin_TableCount;
 inline const BuiltinFunctionRecord* Builtin_Record(int id) {
     return unsigned(id) < unsigned(Builtin_TableCount) ? &Builtin_Table[id] : nullptr;
 }
+// The quick forms by id, beside the table, each with the one argument count it takes (-2, which no
+// call gives, where a built-in has none).
+struct BuiltinQuickEntry {
+    BuiltinQuickRoutine routine;
+    int32_t argc;
+};
+extern BuiltinQuickEntry* Builtin_QuickTable;
+// The quick form a call of `id` with argc arguments may take: only with the routine's own count,
+// and never while the profiler counts built-in calls.
+inline BuiltinQuickRoutine Builtin_QuickFor(int id, int argc) {
+    if (unsigned(id) >= unsigned(Builtin_TableCount)) return nullptr;
+    const BuiltinQuickEntry& quick = Builtin_QuickTable[id];
+    return quick.argc == argc && !ProfilerEnabled ? quick.routine : nullptr;
+}
 // Empties the table; the families may then be registered again.
 void Builtin_FreeAll();
 // True the first time after start or Builtin_FreeAll: the caller then registers the families.
@@ -72,6 +93,7 @@ struct BuiltinRow {
     int argc;
     uint8_t flag;
     When when;
+    BuiltinQuickRoutine quick = nullptr;
 };
 
 // Registers the rows that apply to the current game data, in order.

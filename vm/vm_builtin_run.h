@@ -58,6 +58,17 @@ template <bool kPadded>
     return VM_PlaceResult(sp, argc, result);
 }
 
+// A built-in's quick form over the aligned arguments at sp: the new top, as the routine's run would
+// leave it; null, with nothing changed, where the routine must run. It needs no frame or record.
+[[gnu::always_inline]] inline uint8_t* VM_RunQuick(BuiltinQuickRoutine quick, int argc, uint8_t* sp) {
+    auto* args = reinterpret_cast<RValue*>(sp);
+    RValue result;
+    RValue_SetReal(&result, 0.0);
+    if (!quick(&result, args)) return nullptr;
+    VM_ReleaseEach(args, argc);
+    return VM_PlaceResult(sp, argc, result);
+}
+
 // The calls off the common path: an id with no routine (reported), and a call with fewer
 // arguments than its routine reads, or none, so that its padding block is in no other frame.
 [[gnu::cold, gnu::noinline]] uint8_t* VM_FailUnregistered(int32_t id, uint8_t* sp, VMExec* ctx);

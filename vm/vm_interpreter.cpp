@@ -506,6 +506,13 @@ dispatchOp:
         // A built-in by id: the context as its handler leaves it, without the handler's decoding;
         // a stack to grow or arguments missing go the handler's way, which reports them.
         if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < int64_t(pc->a) * 16) goto toHandler;
+        if (const BuiltinQuickRoutine quick = Builtin_QuickFor(pc->c.i32, pc->a); quick && !(reinterpret_cast<uintptr_t>(sp) & 7)) {
+            // Its quick form reads and moves nothing of the frame: nothing to hand over or reload.
+            if (uint8_t* top = VM_RunQuick(quick, pc->a, sp)) {
+                sp = top;
+                VM_NEXT();
+            }
+        }
         const int32_t at = pc->at;
         ctx->current = at;
         ctx->offset = pc[1].at;

@@ -80,6 +80,26 @@ void RunLocked(RValue* result, CInstance*, CInstance*, int, Args args) noexcept 
     lock.UnlockFavouredFirst(Mutex::FavouredFirst::In);
 }
 
+// The quick form of RunLocked (see BuiltinQuickRoutine): its look-up and act as the favoured
+// thread's first entry, and false wherever RunLocked would go another way.
+template <Act act>
+bool RunQuick(RValue* result, Args args) noexcept {
+    Mutex& lock = DsMutex_Made();
+    const Mutex::FavouredFirst entry = lock.LockFavouredFirst();
+    if (entry == Mutex::FavouredFirst::Declined) return false;
+    bool answered = false;
+    if (entry == Mutex::FavouredFirst::In) {
+        const uint32_t hash = CDS_Map::QuickHash(&args[1]);
+        CDS_Map* m = hash && args[0].kind == kKindNumber ? DsMaps.Get(Argument_GetInt32(args, 0)) : nullptr;
+        DsMapEntry* e;
+        answered = m && m->FindQuick(&args[1], hash, &e) && act(result, args, e);
+    } else {
+        lock.BackOffFavouredFirst();
+    }
+    lock.UnlockFavouredFirst(entry);
+    return answered;
+}
+
 CDS_Map* Map(Args args) { return DsMap_Checked(Argument_GetInt32(args, 0)); }
 
 void KeyOut(RValue* result, const DsMapEntry* e) { Ds_CopyOutOrUndefined(result, e ? &e->key : nullptr); }
@@ -301,12 +321,12 @@ constexpr BuiltinRow kMapRows[] = {
     {"ds_map_set_post", F_DsMapSetPost, 3, 1, When::Always},
     {"ds_map_add_list", F_DsMapAddList, 3, 1, When::Always},
     {"ds_map_add_map", F_DsMapAddMap, 3, 1, When::Always},
-    {"ds_map_replace", F_DsMapReplace, 3, 1, When::Always},
+    {"ds_map_replace", F_DsMapReplace, 3, 1, When::Always, RunQuick<ReplaceAct>},
     {"ds_map_replace_list", F_DsMapReplaceList, 3, 1, When::Always},
     {"ds_map_replace_map", F_DsMapReplaceMap, 3, 1, When::Always},
     {"ds_map_delete", F_DsMapDelete, 2, 1, When::Always},
-    {"ds_map_exists", F_DsMapExists, 2, 1, When::Always},
-    {"ds_map_find_value", F_DsMapFindValue, 2, 1, When::Always},
+    {"ds_map_exists", F_DsMapExists, 2, 1, When::Always, RunQuick<ExistsAct>},
+    {"ds_map_find_value", F_DsMapFindValue, 2, 1, When::Always, RunQuick<FindValueAct>},
     {"ds_map_find_previous", F_DsMapFindPrevious, 2, 1, When::Always},
     {"ds_map_find_next", F_DsMapFindNext, 2, 1, When::Always},
     {"ds_map_find_first", F_DsMapFindFirst, 1, 1, When::Always},

@@ -214,6 +214,107 @@ TEST_F(CheckedCodeProcess, ArraysHeldInDataStructuresKeepTheirOwnerWhenMoved) {
     }
 }
 
+// A word count over a ds_map, as a game's loop makes it: keys read from an array (the records the
+// map holds), a number key, text and nested values, absent keys and a map id that names none give
+// what the built-ins give, with script objects off and on; the bad id gets the built-in's report,
+// naming it as the call stack, and the game goes on.
+TEST_F(CheckedCodeProcess, MapLookUpsInALoopGiveTheBuiltInsAnswers) {
+    const std::string count = R"(
+        pushi 0
+        pop.v.i local.k
+    fill:
+        push.s "w"
+        push.l local.k
+        call.i string 1
+        add.v.s
+        push.l local.k
+        conv.v.i
+        pop.v.v local.a[]
+        push.l local.k
+        pushi 1
+        add.i.v
+        pop.v.v local.k
+        push.l local.k
+        push.i 5
+        set.i.v lt
+        bt fill
+        call.i ds_map_create 0
+        pop.v.v local.m
+        pushi 0
+        pop.v.i local.i
+    count:
+        push.l local.i
+        pushi 3
+        mul.i.v
+        push.i 5
+        mod.i.v
+        conv.v.i
+        push.v local.a[]
+        pop.v.v local.w
+        push.l local.w
+        push.l local.m
+        call.i ds_map_exists 2
+        conv.v.b
+        bf add
+        push.l local.w
+        push.l local.m
+        call.i ds_map_find_value 2
+        push.l local.i
+        add.v.v
+        push.l local.w
+        push.l local.m
+        call.i ds_map_replace 3
+        popz.v
+        b next
+    add:
+        push.l local.i
+        push.l local.w
+        push.l local.m
+        call.i ds_map_add 3
+        popz.v
+    next:
+        push.l local.i
+        pushi 1
+        add.i.v
+        pop.v.v local.i
+        push.l local.i
+        push.i 50
+        set.i.v lt
+        bt count
+    )";
+    std::string show;
+    for (int k = 0; k < 5; ++k) {
+        show += "push.s \"w" + std::to_string(k) + " \"\nconv.s.v\n" +
+                Call("ds_map_find_value", {Local("m"), "pushi " + std::to_string(k) + "\npush.v local.a[]\n"}) +
+                "call.i string 1\nadd.v.v\n" + kSay;
+    }
+    const std::string texts = Call("ds_map_add", {Local("m"), Int(5), "push.s \"five\"\nconv.s.v\n"}) + "popz.v\n" +
+                              Call("ds_map_add", {Local("m"), "push.s \"t\"\nconv.s.v\n", "push.s \"text\"\nconv.s.v\n"}) + "popz.v\n" +
+                              Call("ds_map_add_list", {Local("m"), "push.s \"l\"\nconv.s.v\n", Call("ds_list_create", {})}) + "popz.v\n" +
+                              Call("ds_map_find_value", {Local("m"), Int(5)}) + kSay +
+                              Call("ds_map_find_value", {Local("m"), "push.s \"t\"\nconv.s.v\n"}) + kSay +
+                              "push.s \"list \"\nconv.s.v\n" + Call("ds_map_find_value", {Local("m"), "push.s \"l\"\nconv.s.v\n"}) +
+                              "call.i string 1\nadd.v.v\n" + kSay +
+                              "push.s \"absent \"\nconv.s.v\n" + Call("ds_map_exists", {Local("m"), "push.s \"none\"\nconv.s.v\n"}) +
+                              "call.i string 1\nadd.v.v\n" + kSay +
+                              Call("ds_map_find_value", {Local("m"), "push.s \"none\"\nconv.s.v\n"}) + "call.i string 1\n" + kSay +
+                              "push.s \"replaced \"\nconv.s.v\n" + Call("ds_map_replace", {Local("m"), "push.s \"t\"\nconv.s.v\n", Int(9)}) +
+                              "call.i string 1\nadd.v.v\n" + kSay + Call("ds_map_find_value", {Local("m"), "push.s \"t\"\nconv.s.v\n"}) +
+                              "call.i string 1\n" + kSay;
+    const std::string bad = "push.l local.m\npushi 100\nadd.i.v\npop.v.v local.n\n" +
+                            Call("ds_map_exists", {Local("n"), "push.s \"w0\"\nconv.s.v\n"}) + "popz.v\npush.s \"after the report\"\n" + kShow;
+    for (const bool scriptObjects : {false, true}) {
+        SCOPED_TRACE(scriptObjects);
+        const ProcessRun r = Play(count + show + texts + bad, scriptObjects);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        // Word k is counted at the rounds i with 3i mod 5 = k, each adding i.
+        for (const char* line : {"w0 225", "w1 245", "w2 265", "w3 235", "w4 255", "five", "text", "list 0", "absent 0",
+                                 "undefined", "replaced 1", "9", "Data structure with index does not exist.",
+                                 "called from - ds_map_exists", "after the report"})
+            EXPECT_TRUE(Says(r, line)) << line << "\n" << r.out << r.err;
+    }
+}
+
 // With script objects on, an array a script object's property or an Array's element holds keeps
 // that place as its owner when the object code stores it through a temporary or grows the Array:
 // once the place lets it go, the one holder left owns it on its next read and writes in place

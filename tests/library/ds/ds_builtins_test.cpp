@@ -363,6 +363,86 @@ TEST_F(DsBuiltins, AsynchronousMapsAndTheQueueDrain) {
     EXPECT_EQ(DsQueue_Size(-1), 0);
 }
 
+// A look-up's quick form answers as its routine does wherever it answers, and changes nothing where
+// it turns the call away, which the routine then answers. Two maps built alike take the same calls,
+// one through the quick form first (as the loop makes them), the other through the routine alone:
+// keys held, made for the call, absent, a number and empty; values a real, a text and a nested
+// list; ids of no map. Inside the lock's own scope the quick form turns every call away.
+TEST_F(DsBuiltins, MapQuickFormsAnswerAsTheirRoutines) {
+    const double a = Real("ds_map_create"), b = Real("ds_map_create");
+    const double list = Real("ds_list_create");
+    RValue made = builtin_test::Text("n");
+    const std::vector<RValue> keys = {S("n"), made, S("t"), S("l"), S("none"), N(5), S("")};
+    for (const double m : {a, b}) {
+        Do("ds_map_add", {N(m), keys[0], N(1)});
+        Do("ds_map_add", {N(m), keys[2], S("x")});
+        Do("ds_map_add_list", {N(m), keys[3], N(list)});
+        Do("ds_map_add", {N(m), keys[5], N(2)});
+        Do("ds_map_add", {N(m), keys[6], N(3)});
+    }
+    auto routineOf = [](const char* name) {
+        int id = -1;
+        EXPECT_TRUE(Builtin_ResolveName(name, &id));
+        return Builtin_Table[id].routine;
+    };
+    auto quickOf = [](const char* name, int argc) {
+        int id = -1;
+        EXPECT_TRUE(Builtin_ResolveName(name, &id));
+        return Builtin_QuickFor(id, argc);
+    };
+    const std::vector<RValue> values = {N(7), S("v")};
+    int answered = 0, turned = 0;
+    for (const char* name : {"ds_map_exists", "ds_map_find_value", "ds_map_replace"}) {
+        const bool replace = std::string(name) == "ds_map_replace";
+        const BuiltinQuickRoutine quick = quickOf(name, replace ? 3 : 2);
+        ASSERT_NE(quick, nullptr) << name;
+        for (size_t k = 0; k < keys.size(); ++k) {
+            for (size_t v = 0; v < (replace ? values.size() : 1); ++v) {
+                SCOPED_TRACE(std::string(name) + " key " + std::to_string(k) + " value " + std::to_string(v));
+                V argsA = {N(a), keys[k]}, argsB = {N(b), keys[k]};
+                if (replace) argsA.push_back(values[v]), argsB.push_back(values[v]);
+                const std::string before = CallShow("ds_map_write", {N(a)});
+                RValue ra = N(0);
+                if (quick(&ra, argsA.data())) {
+                    ++answered;
+                } else {
+                    ++turned;
+                    EXPECT_EQ(Show(ra), "0");
+                    EXPECT_EQ(CallShow("ds_map_write", {N(a)}), before);
+                    routineOf(name)(&ra, nullptr, nullptr, int(argsA.size()), argsA.data());
+                }
+                RValue rb = N(0);
+                routineOf(name)(&rb, nullptr, nullptr, int(argsB.size()), argsB.data());
+                EXPECT_EQ(Show(ra), Show(rb));
+                EXPECT_EQ(CallShow("ds_map_write", {N(a)}), CallShow("ds_map_write", {N(b)}));
+            }
+        }
+    }
+    EXPECT_GT(answered, 0);
+    EXPECT_GT(turned, 0);
+    // Ids of no map are the routine's to report.
+    for (const RValue& id : {N(a + 1000), N(-1), S("0")}) {
+        RValue r = N(0);
+        EXPECT_FALSE(quickOf("ds_map_exists", 2)(&r, V{id, keys[0]}.data()));
+    }
+    {
+        MutexGuard inside(DsMutex());
+        RValue r = N(0);
+        EXPECT_FALSE(quickOf("ds_map_exists", 2)(&r, V{N(a), keys[0]}.data()));
+    }
+    RValue r = N(0);
+    EXPECT_TRUE(quickOf("ds_map_exists", 2)(&r, V{N(a), keys[0]}.data()));
+    EXPECT_EQ(Show(r), "1");
+    // Only with the routine's own count, and not once the routine is replaced.
+    int id = -1;
+    ASSERT_TRUE(Builtin_ResolveName("ds_map_exists", &id));
+    EXPECT_EQ(Builtin_QuickFor(id, 3), nullptr);
+    Builtin_ReplaceRoutine("ds_map_exists", routineOf("ds_map_size"));
+    EXPECT_EQ(Builtin_QuickFor(id, 2), nullptr);
+    RValue_Free(&made);
+    EXPECT_EQ(TakeFatal(), "");
+}
+
 // Sizes from scripts are bounded before memory is sized from them: the call changes nothing (or
 // stays within the bound) instead of writing through a failed allocation.
 // "DsMutex" is favoured for the main thread. A producer thread that, under the lock, fills a shared
