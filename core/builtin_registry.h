@@ -13,7 +13,8 @@ using BuiltinRoutine = void (*)(RValue* result, CInstance* self, CInstance* othe
 // A built-in's quick form, for the calls a script makes in its loops: given exactly the routine's
 // argument count, it gives the routine's own answer and is true, or is false with nothing changed
 // where the routine must run. It reports nothing, runs no script and reads no running state (self,
-// other, the running built-in), so the caller needs no frame for it. The result holds a real 0.
+// other, the running built-in), so the caller needs no frame for it. It takes over no argument and
+// changes none, so an argument may be a bit copy of a value held elsewhere. The result holds a real 0.
 using BuiltinQuickRoutine = bool (*)(RValue* result, RValue* args);
 
 // Longer than the 64 bytes names need: one registered name is 64 bytes long on its own.
@@ -74,6 +75,10 @@ inline BuiltinQuickRoutine Builtin_QuickFor(int id, int argc) {
     if (unsigned(id) >= unsigned(Builtin_TableCount)) return nullptr;
     const BuiltinQuickEntry& quick = Builtin_QuickTable[id];
     return quick.argc == argc && !ProfilerEnabled ? quick.routine : nullptr;
+}
+// Whether `id` has a quick form for argc arguments, profiler or not.
+inline bool Builtin_HasQuickForm(int id, int argc) {
+    return unsigned(id) < unsigned(Builtin_TableCount) && Builtin_QuickTable[id].argc == argc;
 }
 // Empties the table; the families may then be registered again.
 void Builtin_FreeAll();

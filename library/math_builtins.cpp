@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/argument_fetch.h"
+#include "core/builtin_quick.h"
 #include "core/error_report.h"
 #include "library/math_family.h"
 #include "library/math_routines.h"
@@ -56,6 +57,15 @@ void F_Sqrt(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
         return;
     }
     RValue_SetReal(result, std::sqrt(x));
+}
+
+// F_Sqrt for a number, which reports only below 0.
+bool QuickSqrt(RValue* result, RValue* args) {
+    if (args[0].Kind() != kKindNumber) return false;
+    const double x = Argument_GetReal(args, 0);
+    if (x < 0) return false;
+    RValue_SetReal(result, std::sqrt(x));
+    return true;
 }
 
 void F_Mean(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -219,14 +229,14 @@ namespace {
 
 // The family's order is binding: a row's position is its id.
 constexpr BuiltinRow kMathFamily[] = {
-    {"is_bool", F_IsBool, 1, 0, When::Always},
-    {"is_real", F_IsReal, 1, 0, When::Always},
-    {"is_string", F_IsString, 1, 0, When::Always},
-    {"is_array", F_IsArray, 1, 0, When::Always},
-    {"is_undefined", F_IsUndefined, 1, 0, When::Always},
-    {"is_int32", F_IsInt32, 1, 0, When::Always},
-    {"is_int64", F_IsInt64, 1, 0, When::Always},
-    {"is_ptr", F_IsPtr, 1, 0, When::Always},
+    {"is_bool", F_IsBool, 1, 0, When::Always, Builtin_QuickPlain<F_IsBool, kQuickAny>},
+    {"is_real", F_IsReal, 1, 0, When::Always, Builtin_QuickPlain<F_IsReal, kQuickAny>},
+    {"is_string", F_IsString, 1, 0, When::Always, Builtin_QuickPlain<F_IsString, kQuickAny>},
+    {"is_array", F_IsArray, 1, 0, When::Always, Builtin_QuickPlain<F_IsArray, kQuickAny>},
+    {"is_undefined", F_IsUndefined, 1, 0, When::Always, Builtin_QuickPlain<F_IsUndefined, kQuickAny>},
+    {"is_int32", F_IsInt32, 1, 0, When::Always, Builtin_QuickPlain<F_IsInt32, kQuickAny>},
+    {"is_int64", F_IsInt64, 1, 0, When::Always, Builtin_QuickPlain<F_IsInt64, kQuickAny>},
+    {"is_ptr", F_IsPtr, 1, 0, When::Always, Builtin_QuickPlain<F_IsPtr, kQuickAny>},
     {"is_vec3", F_IsVec3, 1, 0, When::Always},
     {"is_vec4", F_IsVec4, 1, 0, When::Always},
     {"is_matrix", F_IsMatrix, 1, 0, When::Always},
@@ -254,34 +264,34 @@ constexpr BuiltinRow kMathFamily[] = {
     {"random_get_seed", F_RandomGetSeed, 0, 0, When::Always},
     {"randomize", F_Randomize, 0, 0, When::Always},
     {"randomise", F_Randomize, 0, 0, When::Always},
-    {"abs", Real1<Abs>, 1, 0, When::Always},
-    {"round", Real1<Math_Round>, 1, 0, When::Always},
-    {"floor", Real1<Floor>, 1, 0, When::Always},
-    {"ceil", Real1<Ceil>, 1, 0, When::Always},
-    {"sign", Real1<Sign>, 1, 0, When::Always},
-    {"frac", Real1<Frac>, 1, 0, When::Always},
-    {"sqrt", F_Sqrt, 1, 0, When::Always},
-    {"sqr", Real1<Sqr>, 1, 0, When::Always},
+    {"abs", Real1<Abs>, 1, 0, When::Always, Builtin_QuickPlain<Real1<Abs>, kQuickNumber>},
+    {"round", Real1<Math_Round>, 1, 0, When::Always, Builtin_QuickPlain<Real1<Math_Round>, kQuickNumber>},
+    {"floor", Real1<Floor>, 1, 0, When::Always, Builtin_QuickPlain<Real1<Floor>, kQuickNumber>},
+    {"ceil", Real1<Ceil>, 1, 0, When::Always, Builtin_QuickPlain<Real1<Ceil>, kQuickNumber>},
+    {"sign", Real1<Sign>, 1, 0, When::Always, Builtin_QuickPlain<Real1<Sign>, kQuickNumber>},
+    {"frac", Real1<Frac>, 1, 0, When::Always, Builtin_QuickPlain<Real1<Frac>, kQuickNumber>},
+    {"sqrt", F_Sqrt, 1, 0, When::Always, QuickSqrt},
+    {"sqr", Real1<Sqr>, 1, 0, When::Always, Builtin_QuickPlain<Real1<Sqr>, kQuickNumber>},
     {"exp", Real1<Exp>, 1, 0, When::Always},
     {"ln", Real1<Ln>, 1, 0, When::Always},
     {"log2", Real1<Log2>, 1, 0, When::Always},
     {"log10", Real1<Log10>, 1, 0, When::Always},
-    {"sin", Trig1<Sin>, 1, 0, When::Always},
-    {"cos", Trig1<Cos>, 1, 0, When::Always},
-    {"tan", Trig1<Tan>, 1, 0, When::Always},
+    {"sin", Trig1<Sin>, 1, 0, When::Always, Builtin_QuickPlain<Trig1<Sin>, kQuickNumber>},
+    {"cos", Trig1<Cos>, 1, 0, When::Always, Builtin_QuickPlain<Trig1<Cos>, kQuickNumber>},
+    {"tan", Trig1<Tan>, 1, 0, When::Always, Builtin_QuickPlain<Trig1<Tan>, kQuickNumber>},
     {"arcsin", InverseTrig<false, false>, 1, 0, When::Always},
     {"arccos", InverseTrig<true, false>, 1, 0, When::Always},
-    {"arctan", Trig1<ArcTan>, 1, 0, When::Always},
+    {"arctan", Trig1<ArcTan>, 1, 0, When::Always, Builtin_QuickPlain<Trig1<ArcTan>, kQuickNumber>},
     {"arctan2", ArcTan2<false>, 2, 0, When::Always},
-    {"dsin", Trig1<DSin>, 1, 0, When::Always},
-    {"dcos", Trig1<DCos>, 1, 0, When::Always},
-    {"dtan", Trig1<DTan>, 1, 0, When::Always},
+    {"dsin", Trig1<DSin>, 1, 0, When::Always, Builtin_QuickPlain<Trig1<DSin>, kQuickNumber>},
+    {"dcos", Trig1<DCos>, 1, 0, When::Always, Builtin_QuickPlain<Trig1<DCos>, kQuickNumber>},
+    {"dtan", Trig1<DTan>, 1, 0, When::Always, Builtin_QuickPlain<Trig1<DTan>, kQuickNumber>},
     {"darcsin", InverseTrig<false, true>, 1, 0, When::Always},
     {"darccos", InverseTrig<true, true>, 1, 0, When::Always},
     {"darctan", Trig1<DArcTan>, 1, 0, When::Always},
     {"darctan2", ArcTan2<true>, 2, 0, When::Always},
-    {"degtorad", Real1<DegToRad>, 1, 0, When::Always},
-    {"radtodeg", Real1<RadToDeg>, 1, 0, When::Always},
+    {"degtorad", Real1<DegToRad>, 1, 0, When::Always, Builtin_QuickPlain<Real1<DegToRad>, kQuickNumber>},
+    {"radtodeg", Real1<RadToDeg>, 1, 0, When::Always, Builtin_QuickPlain<Real1<RadToDeg>, kQuickNumber>},
     {"power", Real2<Power>, 2, 0, When::Always},
     {"logn", Real2<LogN>, 2, 0, When::Always},
     {"min", F_Min, -1, 0, When::Always},
@@ -295,19 +305,19 @@ constexpr BuiltinRow kMathFamily[] = {
     {"lerp", Real3<Lerp>, 3, 1, When::Always},
     {"real", F_Real, 1, 0, When::Always},
     {"bool", F_Bool, 1, 0, When::Always},
-    {"string", F_String, 1, 0, When::Always},
+    {"string", F_String, 1, 0, When::Always, Builtin_QuickPlain<F_String, kQuickNumber | kQuickText>},
     {"int64", F_Int64, 1, 0, When::Always},
     {"ptr", F_Ptr, 1, 0, When::Always},
     {"string_format", F_StringFormat, 3, 0, When::Always},
     {"chr", F_Chr, 1, 0, When::Always},
     {"ansi_char", F_AnsiChar, 1, 0, When::Always},
-    {"ord", F_Ord, 1, 0, When::Always},
-    {"string_length", F_StringLength, 1, 0, When::Always},
-    {"string_pos", F_StringPos, 2, 0, When::Always},
-    {"string_copy", F_StringCopy, 3, 0, When::Always},
-    {"string_char_at", F_StringCharAt, 2, 0, When::Always},
-    {"string_ord_at", F_StringOrdAt, 2, 0, When::Always},
-    {"string_byte_length", F_StringByteLength, 1, 0, When::Always},
+    {"ord", F_Ord, 1, 0, When::Always, Builtin_QuickPlain<F_Ord, kQuickText>},
+    {"string_length", F_StringLength, 1, 0, When::Always, Builtin_QuickPlain<F_StringLength, kQuickText>},
+    {"string_pos", F_StringPos, 2, 0, When::Always, Builtin_QuickPlain<F_StringPos, kQuickText, kQuickText>},
+    {"string_copy", F_StringCopy, 3, 0, When::Always, Builtin_QuickPlain<F_StringCopy, kQuickText, kQuickNumber, kQuickNumber>},
+    {"string_char_at", F_StringCharAt, 2, 0, When::Always, Builtin_QuickPlain<F_StringCharAt, kQuickText, kQuickNumber>},
+    {"string_ord_at", F_StringOrdAt, 2, 0, When::Always, Builtin_QuickPlain<F_StringOrdAt, kQuickText, kQuickNumber>},
+    {"string_byte_length", F_StringByteLength, 1, 0, When::Always, Builtin_QuickPlain<F_StringByteLength, kQuickText>},
     {"string_byte_at", F_StringByteAt, 2, 0, When::Always},
     {"string_set_byte_at", F_StringSetByteAt, 3, 0, When::Always},
     {"string_delete", F_StringDelete, 3, 0, When::Always},

@@ -58,14 +58,15 @@ template <bool kPadded>
     return VM_PlaceResult(sp, argc, result);
 }
 
-// A built-in's quick form over the aligned arguments at sp: the new top, as the routine's run would
-// leave it; null, with nothing changed, where the routine must run. It needs no frame or record.
-[[gnu::always_inline]] inline uint8_t* VM_RunQuick(BuiltinQuickRoutine quick, int argc, uint8_t* sp) {
+// A built-in's quick form over the aligned arguments at sp, the first `lent` of them bit copies of
+// values held elsewhere (no reference taken, so none is dropped): the new top, as the routine's run
+// would leave it; null, with nothing changed, where the routine must run. It needs no frame or record.
+[[gnu::always_inline]] inline uint8_t* VM_RunQuick(BuiltinQuickRoutine quick, int argc, uint8_t* sp, int lent = 0) {
     auto* args = reinterpret_cast<RValue*>(sp);
     RValue result;
     RValue_SetReal(&result, 0.0);
     if (!quick(&result, args)) return nullptr;
-    VM_ReleaseEach(args, argc);
+    VM_ReleaseEach(args + lent, argc - lent);
     return VM_PlaceResult(sp, argc, result);
 }
 

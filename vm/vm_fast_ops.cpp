@@ -404,6 +404,33 @@ void FusePushLocals(VMFastOp* ops, int32_t k, int32_t n) {
     first.span = 2;
 }
 
+// One or two locals pushed as the last arguments of a built-in with a quick form for its count: one
+// case, which lends them to the quick form. Tried before the pair's own fusion: true where the pair
+// must not fuse.
+bool QuickCallAfter(const VMFastOp* ops, int32_t k, int32_t n, int pushed) {
+    if (k + pushed >= n) return false;
+    const VMFastOp& call = ops[k + pushed];
+    return call.op == kFastCallBuiltin && call.a >= pushed && Builtin_HasQuickForm(call.c.i32, call.a);
+}
+bool FusePushQuick(VMFastOp* ops, int32_t k, int32_t n) {
+    if (ops[k].op != kFastPushLocal) return false;
+    int pushed = 2;
+    if (k + 1 >= n || ops[k + 1].op != kFastPushLocal || !QuickCallAfter(ops, k, n, 2)) {
+        // A pair whose second push is the call's only lent argument fuses from there instead.
+        if (k + 1 < n && ops[k + 1].op == kFastPushLocal && QuickCallAfter(ops, k + 1, n, 1)) return true;
+        if (!QuickCallAfter(ops, k, n, 1)) return false;
+        pushed = 1;
+    }
+    const VMFastOp& call = ops[k + pushed];
+    VMFastOp& first = ops[k];
+    if (pushed == 2) first.b = ops[k + 1].a;
+    first.c.i32 = call.c.i32;
+    first.index = call.a;
+    first.op = pushed == 2 ? kFastPushLocalsQuick : kFastPushLocalQuick;
+    first.span = uint8_t(pushed + 1);
+    return true;
+}
+
 // A local pushed, made an int and taken as an element's index: one case.
 void FuseLocalIndex(VMFastOp* ops, int32_t k, int32_t n) {
     if (k + 2 >= n || ops[k].single != kFastPushLocal || ops[k + 1].single != kFastConvValueToInt) return;
@@ -518,7 +545,9 @@ void VM_BuildFastOps(VMBuffer* buffer) {
         if (ops[k].op == ops[k].single) FuseIndex(ops, k, n);
         if (ops[k].op == ops[k].single) FuseLocalIndex(ops, k, n);
     }
-    for (int32_t k = 0; k < n; ++k) FusePushLocals(ops, k, n);
+    for (int32_t k = 0; k < n; ++k) {
+        if (!FusePushQuick(ops, k, n)) FusePushLocals(ops, k, n);
+    }
     // A step straight before a compare and branch runs both in one case; the compare's record
     // stays whole, since the case reads it and branches may reach it on its own.
     for (int32_t k = 0; k < n; ++k) {

@@ -130,6 +130,9 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* push.l of local b, conv.v.i and such an access: the index is local b's number.            */  \
     X(LocalIndexPushLocal) X(LocalIndexPushGlobal) X(LocalIndexPopLocal) X(LocalIndexPopGlobal)        \
     X(PushLocals)       /* push.l local a, then push.l local b */                                      \
+    /* push.l local a (then local b), then call.i of built-in c.i32 with `index` arguments, which  */ \
+    /* has a quick form for that many.                                                          */ \
+    X(PushLocalQuick) X(PushLocalsQuick)                                                               \
     X(CallBuiltin)      /* call.i of built-in c.i32 with a arguments; dest: the record's ordinal */ \
     X(CallScript)       /* call.i of script id c.i32 with a arguments; dest: the record's ordinal */ \
     X(CallScriptExecute) /* call.i script_execute with a arguments (two or more); dest: the record's ordinal */ \

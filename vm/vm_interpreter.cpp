@@ -312,6 +312,14 @@ inline const RValue* ArgumentNumberSlot(int32_t k) {
     return true;
 }
 
+// A local's value a push copies with no more than a reference taken: a number, bool or text, or an
+// array that names its owner (see ShareArray).
+[[gnu::always_inline]] inline bool Lendable(const RValue* value) {
+    const uint32_t kind = value->kind & kKindMask;
+    if (kind == kKindNumber || kind == kKindBool || kind == kKindString) return true;
+    return kind == kKindArray && (!value->arr || value->arr->owner);
+}
+
 [[gnu::always_inline]] inline bool NumberKind(const uint8_t* value) {
     const uint32_t kind = VM_ReadKind(value) & kKindMask;
     return kind == kKindNumber || kind == kKindBool;
@@ -1263,6 +1271,33 @@ dispatchOp:
         pc += 2;
         VM_DISPATCH();
     }
+    // The locals pushed last before a built-in's call, lent to its quick form as they lie: the
+    // kinds their own pushes copy (an array only where it names its owner), so the copies need no
+    // reference of their own; the arguments pushed before them are the call's. Anything else, the
+    // quick form's refusal included, is the first push's own case.
+#define VM_PUSH_QUICK(name, kPushed)                                                                    \
+    VM_CASE(name) {                                                                                     \
+        const int32_t argc = pc->index;                                                                 \
+        if (__builtin_expect(sp - 16 * kPushed < stackLimit, 0) || (reinterpret_cast<uintptr_t>(sp) & 7) || \
+            callRecord - sp < int64_t(argc - kPushed) * 16 || uint32_t(pc->a) >= slotCount ||           \
+            (kPushed == 2 && uint32_t(pc->b) >= slotCount))                                             \
+            VM_RUN_SINGLE();                                                                            \
+        const BuiltinQuickRoutine quick = Builtin_QuickFor(pc->c.i32, argc);                            \
+        const RValue* first = &slots[pc->a];                                                            \
+        const RValue* second = kPushed == 2 ? &slots[pc->b] : first;                                    \
+        if (!quick || !Lendable(first) || !Lendable(second)) VM_RUN_SINGLE();                           \
+        VM_MoveValueBits(sp - 16, first);                                                               \
+        if (kPushed == 2) VM_MoveValueBits(sp - 32, second);                                            \
+        if (uint8_t* top = VM_RunQuick(quick, argc, sp - 16 * kPushed, kPushed)) {                      \
+            sp = top;                                                                                   \
+            pc += kPushed + 1;                                                                          \
+            VM_DISPATCH();                                                                              \
+        }                                                                                               \
+        VM_RUN_SINGLE();                                                                                \
+    }
+    VM_PUSH_QUICK(kFastPushLocalQuick, 1)
+    VM_PUSH_QUICK(kFastPushLocalsQuick, 2)
+#undef VM_PUSH_QUICK
     VM_CASE(kFastStoreConstLocal) {
         // The push and the typed store of it, without the push's room: nothing stays on the stack.
         if (uint32_t(pc->dest) >= slotCount || !ClearForStore(&slots[pc->dest])) VM_RUN_SINGLE();

@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/game_header.h"
 #include "core/vm_buffer.h"
+#include "library/ds/ds_tables.h"
 #include "runner/variable_catalogue.h"
 #include "tests/vm/vm_fixture.h"
 #include "vm/vm_debug.h"
@@ -131,6 +132,21 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                                  "add.v.v\npop.v.v local.c\n"},
     {"local moved over a local", "push.v local.a\npop.v.v local.b\npush.l local.b\npop.v.v local.c\n"},
     {"a value discarded", "push.l local.a\npopz.v\npush.v local.b\npopz.v\npush.l local.b\npop.v.v local.c\n"},
+    // Locals lent to built-ins' quick forms as their last arguments: one or two, after an argument
+    // of the call's own, a pair whose second push is the only one lent, and a map's look-ups.
+    {"two locals lent to a quick form", "push.l local.a\npush.l local.b\ncall.i string_pos 2\npush.l local.b\npush.l local.a\n"
+                                        "call.i string_char_at 2\ncall.i string 1\nadd.v.v\npop.v.v local.c\n"},
+    {"a local lent to a quick form", "push.l local.a\ncall.i is_array 1\npush.l local.b\ncall.i string_length 1\nadd.v.v\n"
+                                     "push.l local.a\ncall.i floor 1\nadd.v.v\npop.v.v local.c\n"},
+    {"a pair's second push lent", "push.l local.a\npush.l local.b\ncall.i abs 1\nadd.v.v\npop.v.v local.c\n"},
+    {"locals lent after an argument of the call's own", "pushi 2\nconv.i.v\npush.l local.a\npush.l local.b\ncall.i string_copy 3\n"
+                                                        "pop.v.v local.c\n"},
+    {"a map's look-ups with lent keys", "call.i ds_map_create 0\npop.v.v local.m\npush.l local.b\npush.l local.a\npush.l local.m\n"
+                                       "call.i ds_map_add 3\npopz.v\npush.l local.a\npush.l local.m\ncall.i ds_map_exists 2\n"
+                                       "push.l local.a\npush.l local.m\ncall.i ds_map_find_value 2\npush.l local.a\n"
+                                       "push.l local.m\ncall.i ds_map_replace 3\nadd.v.v\ncall.i string 1\npush.l local.a\npush.l local.m\n"
+                                       "call.i ds_map_find_value 2\ncall.i string 1\nadd.v.v\npop.v.v local.c\n"
+                                       "push.l local.m\ncall.i ds_map_destroy 1\npopz.v\n"},
     {"typed compares one at a time", "push.l local.a\ndup.v 0\npopz.v\npush.d 1.5\nset.d.v ge\npush.d 2\npush.l local.b\n"
                                      "set.v.d lt\nconv.b.i\npop.v.i local.e\nconv.b.i\npush.l local.e\nconv.v.i\nadd.i.i\nconv.i.v\npop.v.v local.c\n"},
 };
@@ -195,6 +211,8 @@ protected:
         seen.push_back("error: " + LastError());
         Error_ResetState();
         Script_ClearTable();
+        // A run that ends in an error leaves its structures behind.
+        Ds_FreeAll();
         return seen;
     }
 };
