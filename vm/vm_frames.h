@@ -44,8 +44,11 @@ uint8_t* VM_ZeroResult(uint8_t* sp, int argc, VMExec* ctx);
 void VM_ReleaseArgumentsFrom(RValue* args, int argc);
 
 // Only values that own something have anything to release; arguments are mostly numbers, so the
-// walk that finds none calls nothing.
+// walk that finds none calls nothing, and arguments that are all numbers (kind 0) are seen at once.
 [[gnu::always_inline]] inline void VM_ReleaseArguments(RValue* args, int argc) {
+    uint32_t kinds = 0;
+    for (int i = 0; i < argc; ++i) kinds |= args[i].kind;
+    if (__builtin_expect((kinds & kKindMask) == kKindNumber, 1)) return;
     for (int i = 0; i < argc; ++i) {
         if (__builtin_expect(RValue_NeedsFree(args[i].kind), 0)) {
             VM_ReleaseArgumentsFrom(args + i, argc - i);
