@@ -259,6 +259,17 @@ void F_DsListFindValue(RValue* result, CInstance*, CInstance*, int, Args args) {
     }
 }
 
+// A list routine itself, as its quick form, for numbers only (a number naming a live list first),
+// which it answers without a report.
+template <BuiltinRoutine routine, int kArgc>
+bool QuickOnLiveList(RValue* result, Args args) {
+    for (int i = 0; i < kArgc; ++i)
+        if (args[i].Kind() != kKindNumber) return false;
+    if (!DsLists.Get(Argument_GetInt32(args, 0))) return false;
+    routine(result, nullptr, nullptr, kArgc, args);
+    return true;
+}
+
 // Marks the item at pos; a mark that would put the list inside itself is refused.
 void MarkItem(RValue* result, int32_t listId, int32_t pos, uint32_t mark) {
     CDS_List* l = DsList_Get(listId);
@@ -334,14 +345,14 @@ constexpr BuiltinRow kListRows[] = {
     {"ds_list_destroy", F_DsListDestroy, 1, 1, When::Always},
     {"ds_list_clear", F_DsListClear, 1, 1, When::Always},
     {"ds_list_copy", F_DsListCopy, 2, 1, When::Always},
-    {"ds_list_size", F_DsListSize, 1, 1, When::Always},
+    {"ds_list_size", F_DsListSize, 1, 1, When::Always, QuickOnLiveList<F_DsListSize, 1>},
     {"ds_list_empty", F_DsListEmpty, 1, 1, When::Always},
     {"ds_list_add", F_DsListAdd, -1, 1, When::Always},
     {"ds_list_insert", F_DsListInsert, 3, 1, When::Always},
     {"ds_list_replace", F_DsListReplace, 3, 1, When::Always},
     {"ds_list_delete", F_DsListDelete, 2, 1, When::Always},
     {"ds_list_find_index", F_DsListFindIndex, 2, 1, When::Always},
-    {"ds_list_find_value", F_DsListFindValue, 2, 1, When::Always},
+    {"ds_list_find_value", F_DsListFindValue, 2, 1, When::Always, QuickOnLiveList<F_DsListFindValue, 2>},
     {"ds_list_mark_as_list", F_DsListMarkAsList, 2, 1, When::Always},
     {"ds_list_mark_as_map", F_DsListMarkAsMap, 2, 1, When::Always},
     {"ds_list_sort", F_DsListSort, 2, 1, When::Always},

@@ -147,6 +147,12 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                        "push.l local.m\ncall.i ds_map_replace 3\nadd.v.v\ncall.i string 1\npush.l local.a\npush.l local.m\n"
                                        "call.i ds_map_find_value 2\ncall.i string 1\nadd.v.v\npop.v.v local.c\n"
                                        "push.l local.m\ncall.i ds_map_destroy 1\npopz.v\n"},
+    {"a list's look-ups with lent positions", "call.i ds_list_create 0\npop.v.v local.m\npush.l local.b\npush.l local.a\n"
+                                             "push.l local.m\ncall.i ds_list_add 3\npopz.v\npush.l local.a\npush.l local.m\n"
+                                             "call.i ds_list_find_value 2\ncall.i string 1\npushi 1\nconv.i.v\npush.l local.m\n"
+                                             "call.i ds_list_find_value 2\ncall.i string 1\nadd.v.v\npush.l local.m\n"
+                                             "call.i ds_list_size 1\ncall.i string 1\nadd.v.v\npop.v.v local.c\npush.l local.m\n"
+                                             "call.i ds_list_destroy 1\npopz.v\n"},
     {"typed compares one at a time", "push.l local.a\ndup.v 0\npopz.v\npush.d 1.5\nset.d.v ge\npush.d 2\npush.l local.b\n"
                                      "set.v.d lt\nconv.b.i\npop.v.i local.e\nconv.b.i\npush.l local.e\nconv.v.i\nadd.i.i\nconv.i.v\npop.v.v local.c\n"},
 };

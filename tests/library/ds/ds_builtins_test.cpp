@@ -368,7 +368,7 @@ TEST_F(DsBuiltins, AsynchronousMapsAndTheQueueDrain) {
 // one through the quick form first (as the loop makes them), the other through the routine alone:
 // keys held, made for the call, absent, a number and empty; values a real, a text and a nested
 // list; ids of no map. Inside the lock's own scope the quick form turns every call away.
-TEST_F(DsBuiltins, MapQuickFormsAnswerAsTheirRoutines) {
+TEST_F(DsBuiltins, LookUpQuickFormsAnswerAsTheirRoutines) {
     const double a = Real("ds_map_create"), b = Real("ds_map_create");
     const double list = Real("ds_list_create");
     RValue made = builtin_test::Text("n");
@@ -439,6 +439,22 @@ TEST_F(DsBuiltins, MapQuickFormsAnswerAsTheirRoutines) {
     EXPECT_EQ(Builtin_QuickFor(id, 3), nullptr);
     Builtin_ReplaceRoutine("ds_map_exists", routineOf("ds_map_size"));
     EXPECT_EQ(Builtin_QuickFor(id, 2), nullptr);
+    // A list's look-ups answer for a live list and number positions only; an id of no list is the
+    // routine's to report.
+    const double l = Real("ds_list_create");
+    Do("ds_list_add", {N(l), S("x"), N(4)});
+    for (const V& args : {V{N(l), N(0)}, V{N(l), N(1)}, V{N(l), N(2)}, V{N(l), N(-1)}, V{N(l), N(0.5)}}) {
+        RValue quick = N(0);
+        ASSERT_TRUE(quickOf("ds_list_find_value", 2)(&quick, V(args).data()));
+        EXPECT_EQ(Show(quick), CallShow("ds_list_find_value", args));
+    }
+    for (const V& args : {V{N(l + 100), N(0)}, V{N(l), S("0")}, V{S("0"), N(0)}}) {
+        RValue r = N(0);
+        EXPECT_FALSE(quickOf("ds_list_find_value", 2)(&r, V(args).data()));
+    }
+    RValue size = N(0);
+    ASSERT_TRUE(quickOf("ds_list_size", 1)(&size, V{N(l)}.data()));
+    EXPECT_EQ(Show(size), "2");
     RValue_Free(&made);
     EXPECT_EQ(TakeFatal(), "");
 }
