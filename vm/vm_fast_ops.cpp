@@ -405,8 +405,8 @@ void FusePushLocals(VMFastOp* ops, int32_t k, int32_t n) {
 }
 
 // One or two locals pushed as the last arguments of a built-in with a quick form for its count: one
-// case, which lends them to the quick form. Tried before the pair's own fusion: true where the pair
-// must not fuse.
+// case, which lends them to the quick form. Tried before the pair's own fusion: true where it fused
+// a run, or where the pair must not fuse (its second push starts one).
 bool QuickCallAfter(const VMFastOp* ops, int32_t k, int32_t n, int pushed) {
     if (k + pushed >= n) return false;
     const VMFastOp& call = ops[k + pushed];
