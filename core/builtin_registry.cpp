@@ -21,9 +21,6 @@ BuiltinQuickEntry* Builtin_QuickTable = nullptr;
 
 namespace {
 constexpr BuiltinQuickEntry kNoQuickForm = {nullptr, -2};
-}  // namespace
-
-namespace {
 BuiltinFunctionRecord*& Records = Builtin_Table;
 int& Count = Builtin_TableCount;
 int Capacity = 0;
