@@ -138,7 +138,8 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                         "call.i string_char_at 2\ncall.i string 1\nadd.v.v\npop.v.v local.c\n"},
     {"a local lent to a quick form", "push.l local.a\ncall.i is_array 1\npush.l local.b\ncall.i string_length 1\nadd.v.v\n"
                                      "push.l local.a\ncall.i floor 1\nadd.v.v\npop.v.v local.c\n"},
-    {"a pair's second push lent", "push.l local.a\npush.l local.b\ncall.i abs 1\nadd.v.v\npop.v.v local.c\n"},
+    // Pushed as push.v of local scope, as other compilers write it.
+    {"a pair's second push lent", "push.v local.a\npush.v local.b\ncall.i abs 1\nadd.v.v\npop.v.v local.c\n"},
     {"locals lent after an argument of the call's own", "pushi 2\nconv.i.v\npush.l local.a\npush.l local.b\ncall.i string_copy 3\n"
                                                         "pop.v.v local.c\n"},
     {"a map's look-ups with lent keys", "call.i ds_map_create 0\npop.v.v local.m\npush.l local.b\npush.l local.a\npush.l local.m\n"
