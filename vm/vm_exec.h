@@ -212,7 +212,8 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, VxOb
 // A script by call id (base included) with its arguments on top, as `call.i` makes it; the caller
 // checked that they are there.
 uint8_t* VM_CallScriptId(int32_t id, int argc, uint8_t* sp, VMExec* ctx);
-// A call's scope object: class "Locals", slots preset unset, no enclosing scope.
+// A call's scope object: class "Locals", slots preset unset, no enclosing scope (vm_kept_locals.cpp,
+// which keeps those of finished calls for the next).
 VxObjectBase* VM_CreateLocals(int32_t slotCount);
 // Frees a call's own locals unless a function object captured them as its scope.
 void VM_ReleaseLocals(VxObjectBase* locals);

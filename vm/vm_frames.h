@@ -14,6 +14,7 @@
 #include "vm/vm_exec.h"
 #include "vm/vm_fast_ops.h"
 #include "vm/vm_interpreter.h"
+#include "vm/vm_kept_locals.h"
 
 // Leaves a number 0 where a call's result goes, for a script with nothing to run.
 uint8_t* VM_ZeroResult(uint8_t* sp, int argc, VMExec* ctx);
@@ -115,7 +116,7 @@ inline T VM_Field(const T& field) {
 // through scopes taken from the stack makes them when such a scope first names them
 // (VM_MakeLocalsOnDemand).
 [[gnu::always_inline]] inline void VM_SetOwnLocals(VMExec* ctx, const CCode* code, const VMBuffer* buffer) {
-    ctx->locals = VM_CallMakesLocals(code, buffer) ? VM_CreateLocals(code->localCount) : nullptr;
+    ctx->locals = VM_CallMakesLocals(code, buffer) ? VM_TakeLocals(code->localCount) : nullptr;
     ctx->localsBorrowed = (code->argumentFlags & 4) != 0;
 }
 
