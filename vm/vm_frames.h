@@ -239,10 +239,14 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
 
 // The caller's frame back from the record of a call in `buffer`, the call's locals and arguments
 // released; the caller's stack with the arguments gone (above where they stood before alignment).
+template <bool kInlineLocals = false>
 [[gnu::always_inline]] inline uint8_t* VM_RestoreCaller(VMExec* ctx, uint8_t* record, const VMCallRecord& r, VMBuffer* buffer) {
     --ctx->depth;
     uint8_t* end = ctx->stackBlock + ctx->stackSize;
-    if (ctx->locals && !ctx->localsBorrowed) VM_ReleaseCallLocals(ctx->locals, ctx->buffer);
+    if (ctx->locals && !ctx->localsBorrowed) {
+        if (kInlineLocals) VM_ReleaseLocalsRange(ctx->locals, ctx->buffer->localStoresFirst, ctx->buffer->localStoresEnd);
+        else VM_ReleaseCallLocals(ctx->locals, ctx->buffer);
+    }
     ctx->locals = VM_Field(r.locals);
     ctx->localsBorrowed = VM_Field(r.localsBorrowed);
     ctx->self = VM_Field(r.self);
@@ -290,7 +294,7 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
     const int32_t at = VM_Field(r.callerOffset);
     const int32_t entry = VM_Field(r.callerEntry);
     if (entry == 0) return nullptr;
-    *sp = VM_RestoreCaller(ctx, record, r, buffer);
+    *sp = VM_RestoreCaller<true>(ctx, record, r, buffer);
     ctx->offset = at;
     ctx->nextOrdinal = entry - 1;
     return buffer->fastOps + (entry - 1);
