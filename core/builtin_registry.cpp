@@ -151,7 +151,8 @@ void Builtin_RegisterTable(const BuiltinRow* rows, size_t count) {
         if (row.when == When::Version2 && !LayerMode) continue;
         if (row.when == When::NotVersion2 && LayerMode) continue;
         Builtin_Register(row.name, row.routine, row.argc, row.flag);
-        // A form for any number of arguments has none to match.
-        if (row.quick && row.argc >= 0) Builtin_QuickTable[Builtin_TableCount - 1] = {row.quick, row.argc};
+        // A routine that takes any number of arguments has a quick form only for the count it names.
+        const int quickArgc = row.argc >= 0 ? row.argc : row.quickArgc;
+        if (row.quick && quickArgc >= 0) Builtin_QuickTable[Builtin_TableCount - 1] = {row.quick, quickArgc};
     }
 }

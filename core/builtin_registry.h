@@ -10,8 +10,8 @@ struct RValue;
 class CInstance;
 
 using BuiltinRoutine = void (*)(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-// A built-in's quick form, for the calls a script makes in its loops: given exactly the routine's
-// argument count, it gives the routine's own answer and is true, or is false with nothing changed
+// A built-in's quick form, for the calls a script makes in its loops: given exactly its argument
+// count (the routine's own, or one count of a routine that takes any), it gives the routine's own answer and is true, or is false with nothing changed
 // where the routine must run. It reports nothing, runs no script and reads no running state (self,
 // other, the running built-in), so the caller needs no frame for it. It takes over no argument and
 // changes none, so an argument may be a bit copy of a value held elsewhere. The result holds a real 0.
@@ -69,8 +69,8 @@ struct BuiltinQuickEntry {
     int32_t argc;
 };
 extern BuiltinQuickEntry* Builtin_QuickTable;
-// The quick form a call of `id` with argc arguments may take: only with the routine's own count,
-// and never while the profiler counts built-in calls.
+// The quick form a call of `id` with argc arguments may take: only with the quick form's count, and
+// never while the profiler counts built-in calls.
 inline BuiltinQuickRoutine Builtin_QuickFor(int id, int argc) {
     if (unsigned(id) >= unsigned(Builtin_TableCount)) return nullptr;
     const BuiltinQuickEntry& quick = Builtin_QuickTable[id];
@@ -99,6 +99,8 @@ struct BuiltinRow {
     uint8_t flag;
     When when;
     BuiltinQuickRoutine quick = nullptr;
+    // The one count the quick form takes where the routine takes any (argc -1).
+    int quickArgc = -1;
 };
 
 // Registers the rows that apply to the current game data, in order.

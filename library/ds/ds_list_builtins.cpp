@@ -270,6 +270,17 @@ bool QuickOnLiveList(RValue* result, Args args) {
     return true;
 }
 
+// ds_list_add of one number or text to a live list that has room for it: the routine's own add.
+// A list that must grow first is the routine's, whose growth may be refused.
+bool QuickAddOne(RValue*, Args args) {
+    const uint32_t kind = args[1].Kind();
+    if (args[0].Kind() != kKindNumber || (kind != kKindNumber && kind != kKindString)) return false;
+    CDS_List* l = DsLists.Get(Argument_GetInt32(args, 0));
+    if (!l || l->count >= l->capacity) return false;
+    l->Add(&args[1]);
+    return true;
+}
+
 // Marks the item at pos; a mark that would put the list inside itself is refused.
 void MarkItem(RValue* result, int32_t listId, int32_t pos, uint32_t mark) {
     CDS_List* l = DsList_Get(listId);
@@ -347,7 +358,7 @@ constexpr BuiltinRow kListRows[] = {
     {"ds_list_copy", F_DsListCopy, 2, 1, When::Always},
     {"ds_list_size", F_DsListSize, 1, 1, When::Always, QuickOnLiveList<F_DsListSize, 1>},
     {"ds_list_empty", F_DsListEmpty, 1, 1, When::Always},
-    {"ds_list_add", F_DsListAdd, -1, 1, When::Always},
+    {"ds_list_add", F_DsListAdd, -1, 1, When::Always, QuickAddOne, 2},
     {"ds_list_insert", F_DsListInsert, 3, 1, When::Always},
     {"ds_list_replace", F_DsListReplace, 3, 1, When::Always},
     {"ds_list_delete", F_DsListDelete, 2, 1, When::Always},

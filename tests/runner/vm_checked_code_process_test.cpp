@@ -217,7 +217,7 @@ TEST_F(CheckedCodeProcess, ArraysHeldInDataStructuresKeepTheirOwnerWhenMoved) {
 // A word count over a ds_map, as a game's loop makes it: keys read from an array (the records the
 // map holds), a number key, text and nested values, absent keys and a map id that names none give
 // what the built-ins give, with script objects off and on; the bad id gets the built-in's report,
-// naming it as the call stack, and the game goes on.
+// naming it as the call stack, and the game goes on. A list filled from the loop's locals likewise.
 TEST_F(CheckedCodeProcess, MapLookUpsInALoopGiveTheBuiltInsAnswers) {
     const std::string count = R"(
         pushi 0
@@ -303,14 +303,43 @@ TEST_F(CheckedCodeProcess, MapLookUpsInALoopGiveTheBuiltInsAnswers) {
                               "call.i string 1\n" + kSay;
     const std::string bad = "push.l local.m\npushi 100\nadd.i.v\npop.v.v local.n\n" +
                             Call("ds_map_exists", {Local("n"), "push.s \"w0\"\nconv.s.v\n"}) + "popz.v\npush.s \"after the report\"\n" + kShow;
+    // A list filled from locals past its first room: numbers and the last word's text.
+    const std::string list = R"(
+        call.i ds_list_create 0
+        pop.v.v local.l
+        pushi 0
+        pop.v.i local.i
+    more:
+        push.l local.i
+        push.l local.l
+        call.i ds_list_add 2
+        popz.v
+        push.l local.w
+        push.l local.l
+        call.i ds_list_add 2
+        popz.v
+        push.l local.i
+        pushi 1
+        add.i.v
+        pop.v.v local.i
+        push.l local.i
+        push.i 40
+        set.i.v lt
+        bt more
+    )" + std::string("push.s \"list size \"\nconv.s.v\n") + Call("ds_list_size", {Local("l")}) + "call.i string 1\nadd.v.v\n" + kSay +
+                             "push.s \"item \"\nconv.s.v\n" + Call("ds_list_find_value", {Local("l"), Int(78)}) + "call.i string 1\nadd.v.v\n" +
+                             Call("ds_list_find_value", {Local("l"), Int(79)}) + "add.v.v\n" + kSay +
+                             "push.l local.l\npushi 100\nadd.i.v\npop.v.v local.n\n" + Call("ds_list_add", {Local("n"), Int(1)}) +
+                             "popz.v\npush.s \"after the list report\"\n" + kShow;
     for (const bool scriptObjects : {false, true}) {
         SCOPED_TRACE(scriptObjects);
-        const ProcessRun r = Play(count + show + texts + bad, scriptObjects);
+        const ProcessRun r = Play(count + show + texts + bad + list, scriptObjects);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         // Word k is counted at the rounds i with 3i mod 5 = k, each adding i.
         for (const char* line : {"w0 225", "w1 245", "w2 265", "w3 235", "w4 255", "five", "text", "list 0", "absent 0",
                                  "undefined", "replaced 1", "9", "Data structure with index does not exist.",
-                                 "called from - ds_map_exists", "after the report"})
+                                 "called from - ds_map_exists", "after the report", "list size 80", "item 39w2",
+                                 "called from - ds_list_add", "after the list report"})
             EXPECT_TRUE(Says(r, line)) << line << "\n" << r.out << r.err;
     }
 }

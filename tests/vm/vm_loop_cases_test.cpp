@@ -158,6 +158,15 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                              "call.i ds_list_find_value 2\ncall.i string 1\nadd.v.v\npush.l local.m\n"
                                              "call.i ds_list_size 1\ncall.i string 1\nadd.v.v\npop.v.v local.c\npush.l local.m\n"
                                              "call.i ds_list_destroy 1\npopz.v\n"},
+    // Past the list's first room, so that its growth is the routine's.
+    {"a list filled from lent locals", "call.i ds_list_create 0\npop.v.v local.m\npushi 0\npop.v.i local.e\nmore:\n"
+                                       "push.l local.a\npush.l local.m\ncall.i ds_list_add 2\npopz.v\npush.l local.b\n"
+                                       "push.l local.m\ncall.i ds_list_add 2\npopz.v\npush.l local.e\npushi 1\nadd.i.v\n"
+                                       "pop.v.v local.e\npush.l local.e\npushi 20\nset.i.v lt\nbt more\npush.l local.m\n"
+                                       "call.i ds_list_size 1\ncall.i string 1\npushi 39\nconv.i.v\npush.l local.m\n"
+                                       "call.i ds_list_find_value 2\ncall.i string 1\nadd.v.v\npushi 0\nconv.i.v\n"
+                                       "push.l local.m\ncall.i ds_list_find_value 2\ncall.i string 1\nadd.v.v\npop.v.v local.c\n"
+                                       "push.l local.m\ncall.i ds_list_destroy 1\npopz.v\n"},
     {"typed compares one at a time", "push.l local.a\ndup.v 0\npopz.v\npush.d 1.5\nset.d.v ge\npush.d 2\npush.l local.b\n"
                                      "set.v.d lt\nconv.b.i\npop.v.i local.e\nconv.b.i\npush.l local.e\nconv.v.i\nadd.i.i\nconv.i.v\npop.v.v local.c\n"},
 };

@@ -455,6 +455,45 @@ TEST_F(DsBuiltins, LookUpQuickFormsAnswerAsTheirRoutines) {
     RValue size = N(0);
     ASSERT_TRUE(quickOf("ds_list_size", 1)(&size, V{N(l)}.data()));
     EXPECT_EQ(Show(size), "2");
+    // A list's add of one value answers for a number or a text (here a bit copy of one held by the
+    // test, as a lent local is) into a live list with room; the list that must grow first, other
+    // kinds and ids of no list are the routine's. Two lists filled alike, one through the quick
+    // form first, end alike, and the held texts keep their own references.
+    const BuiltinQuickRoutine add = quickOf("ds_list_add", 2);
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(quickOf("ds_list_add", 3), nullptr);
+    const double p = Real("ds_list_create"), q = Real("ds_list_create");
+    RValue flag;
+    flag.v64 = 1;
+    flag.flags = 0;
+    flag.kind = kKindBool;
+    RValue none;
+    RValue_SetUndefined(&none);
+    const V items = {N(1.5), S("s"), flag, N(-2), none, made};
+    int added = 0, declined = 0;
+    for (int i = 0; i < 60; ++i) {
+        const RValue& value = items[size_t(i) % items.size()];
+        RValue r = N(0);
+        if (add(&r, V{N(p), value}.data())) {
+            ++added;
+        } else {
+            ++declined;
+            EXPECT_EQ(Real("ds_list_size", {N(p)}), Real("ds_list_size", {N(q)}));
+            Do("ds_list_add", {N(p), value});
+        }
+        EXPECT_EQ(Show(r), "0");
+        Do("ds_list_add", {N(q), value});
+    }
+    EXPECT_GT(added, 30);
+    EXPECT_GT(declined, 20);  // the bool and undefined values, and the growth
+    EXPECT_EQ(CallShow("ds_list_write", {N(p)}), CallShow("ds_list_write", {N(q)}));
+    Do("ds_list_destroy", {N(p)});
+    Do("ds_list_destroy", {N(q)});
+    EXPECT_STREQ(RValue_StringText(&made), "n");
+    for (const V& args : {V{N(q + 100), N(1)}, V{S("0"), N(1)}, V{N(p), N(1)}}) {
+        RValue r = N(0);
+        EXPECT_FALSE(add(&r, V(args).data()));
+    }
     RValue_Free(&made);
     EXPECT_EQ(TakeFatal(), "");
 }
