@@ -152,6 +152,11 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                             "push.l local.a\npush.l local.b\ncall.i power 2\nadd.v.v\npushi 1\nconv.i.v\npush.l local.a\n"
                             "push.l local.b\ncall.i clamp 3\nadd.v.v\npush.l local.b\npush.l local.a\ncall.i lengthdir_x 2\n"
                             "add.v.v\npop.v.v local.c\n"},
+    // A built-in of any count whose quick form takes two.
+    {"min and max of lent locals", "push.l local.b\npush.l local.a\ncall.i max 2\npush.l local.a\npush.l local.b\n"
+                                   "call.i min 2\nadd.v.v\npushi 1\nconv.i.v\npush.l local.a\npush.l local.b\ncall.i max3 3\n"
+                                   "add.v.v\npush.l local.a\npush.l local.b\npush.l local.a\ncall.i min 3\nadd.v.v\n"
+                                   "pop.v.v local.c\n"},
     {"a list's look-ups with lent positions", "call.i ds_list_create 0\npop.v.v local.m\npush.l local.b\npush.l local.a\n"
                                              "push.l local.m\ncall.i ds_list_add 3\npopz.v\npush.l local.a\npush.l local.m\n"
                                              "call.i ds_list_find_value 2\ncall.i string 1\npushi 1\nconv.i.v\npush.l local.m\n"
