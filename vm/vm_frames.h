@@ -48,7 +48,16 @@ void VM_ReleaseArgumentsFrom(RValue* args, int argc);
 // walk that finds none calls nothing, and arguments that are all numbers (kind 0) are seen at once.
 [[gnu::always_inline]] inline void VM_ReleaseArguments(RValue* args, int argc) {
     uint32_t kinds = 0;
-    for (int i = 0; i < argc; ++i) kinds |= args[i].kind;
+    // Calls mostly pass one to four.
+    switch (argc) {
+        case 4: kinds |= args[3].kind; [[fallthrough]];
+        case 3: kinds |= args[2].kind; [[fallthrough]];
+        case 2: kinds |= args[1].kind; [[fallthrough]];
+        case 1: kinds |= args[0].kind; [[fallthrough]];
+        case 0: break;
+        default:
+            for (int i = 0; i < argc; ++i) kinds |= args[i].kind;
+    }
     if (__builtin_expect((kinds & kKindMask) == kKindNumber, 1)) return;
     for (int i = 0; i < argc; ++i) {
         if (__builtin_expect(RValue_NeedsFree(args[i].kind), 0)) {
