@@ -157,6 +157,12 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                    "call.i min 2\nadd.v.v\npushi 1\nconv.i.v\npush.l local.a\npush.l local.b\ncall.i max3 3\n"
                                    "add.v.v\npush.l local.a\npush.l local.b\npush.l local.a\ncall.i min 3\nadd.v.v\n"
                                    "pop.v.v local.c\n"},
+    // d has two rows, the second longer.
+    {"array sizes of lent locals", "push.l local.a\npushi 3\npop.v.v local.d[]\npush.l local.b\npush.i 32005\npop.v.v local.d[]\n"
+                                   "push.l local.d\ncall.i array_length_1d 1\npush.l local.d\ncall.i array_height_2d 1\nadd.v.v\n"
+                                   "pushi 1\nconv.i.v\npush.l local.d\ncall.i array_length_2d 2\nadd.v.v\npush.l local.a\n"
+                                   "call.i array_length_1d 1\nadd.v.v\npush.l local.b\ncall.i array_height_2d 1\nadd.v.v\n"
+                                   "push.l local.b\npush.l local.d\ncall.i array_length_2d 2\nadd.v.v\npop.v.v local.c\n"},
     {"a list's look-ups with lent positions", "call.i ds_list_create 0\npop.v.v local.m\npush.l local.b\npush.l local.a\n"
                                              "push.l local.m\ncall.i ds_list_add 3\npopz.v\npush.l local.a\npush.l local.m\n"
                                              "call.i ds_list_find_value 2\ncall.i string 1\npushi 1\nconv.i.v\npush.l local.m\n"
