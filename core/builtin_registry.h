@@ -11,10 +11,11 @@ class CInstance;
 
 using BuiltinRoutine = void (*)(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 // A built-in's quick form, for the calls a script makes in its loops: given exactly its argument
-// count (the routine's own, or one count of a routine that takes any), it gives the routine's own answer and is true, or is false with nothing changed
-// where the routine must run. It reports nothing, runs no script and reads no running state (self,
-// other, the running built-in), so the caller needs no frame for it. It takes over no argument and
-// changes none, so an argument may be a bit copy of a value held elsewhere. The result holds a real 0.
+// count (the routine's own, or one count of a routine that takes any), it gives the routine's own
+// answer and is true, or is false with nothing changed where the routine must run. It reports
+// nothing, runs no script and reads no running state (self, other, the running built-in), so the
+// caller needs no frame for it. It takes over no argument and changes none, so an argument may be a
+// bit copy of a value held elsewhere. The result holds a real 0.
 using BuiltinQuickRoutine = bool (*)(RValue* result, RValue* args);
 
 // Longer than the 64 bytes names need: one registered name is 64 bytes long on its own.

@@ -248,6 +248,7 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
 
 // The caller's frame back from the record of a call in `buffer`, the call's locals and arguments
 // released; the caller's stack with the arguments gone (above where they stood before alignment).
+// The plain loop's return releases the locals in place (kInlineLocals); the handlers call out.
 template <bool kInlineLocals = false>
 [[gnu::always_inline]] inline uint8_t* VM_RestoreCaller(VMExec* ctx, uint8_t* record, const VMCallRecord& r, VMBuffer* buffer) {
     --ctx->depth;
