@@ -19,6 +19,51 @@ void SetText(RValue* result, const std::string& text) { RValue_SetString(result,
 // The read rule: a third argument above 0 asks for the legacy value layout.
 bool LegacyFlag(int argc, RValue* args) { return argc == 3 && Argument_GetInt32(args, 2) > 0; }
 
+// ---- quick forms --------------------------------------------------------------------------------
+
+// A structure's routine itself, as its quick form, for numbers only (a number naming a live one of
+// the table first), which it answers without a report.
+template <auto& kTable, BuiltinRoutine routine, int kArgc>
+bool QuickOnLive(RValue* result, Args args) {
+    for (int i = 0; i < kArgc; ++i)
+        if (args[i].Kind() != kKindNumber) return false;
+    if (!kTable.Get(Argument_GetInt32(args, 0))) return false;
+    routine(result, nullptr, nullptr, kArgc, args);
+    return true;
+}
+
+// The structure a one-value add names (a number id of a live one), for a number or text value;
+// null where the routine must run.
+template <auto& kTable>
+auto* OneValueTarget(Args args) {
+    const uint32_t kind = args[1].Kind();
+    const bool plain = args[0].Kind() == kKindNumber && (kind == kKindNumber || kind == kKindString);
+    return plain ? kTable.Get(Argument_GetInt32(args, 0)) : nullptr;
+}
+
+// One value added to a structure that has room for it: the routine's own add, which copies it. A
+// structure that must grow first is the routine's, whose growth may be refused.
+bool QuickPushOne(RValue*, Args args) {
+    CDS_Stack* s = OneValueTarget<DsStacks>(args);
+    if (!s || s->count >= s->capacity) return false;
+    s->Push(&args[1]);
+    return true;
+}
+
+bool QuickEnqueueOne(RValue*, Args args) {
+    CDS_Queue* q = OneValueTarget<DsQueues>(args);
+    if (!q || q->tail >= q->capacity) return false;
+    q->Enqueue(&args[1]);
+    return true;
+}
+
+bool QuickAddOne(RValue*, Args args) {
+    CDS_List* l = OneValueTarget<DsLists>(args);
+    if (!l || l->count >= l->capacity) return false;
+    l->Add(&args[1]);
+    return true;
+}
+
 // ---- stacks ---------------------------------------------------------------------------------------
 
 void F_DsStackCreate(RValue* result, CInstance*, CInstance*, int, Args) { RValue_AssignReal(result, DsStack_Create()); }
@@ -87,11 +132,11 @@ constexpr BuiltinRow kStackRows[] = {
     {"ds_stack_destroy", F_DsStackDestroy, 1, 1, When::Always},
     {"ds_stack_clear", F_DsStackClear, 1, 1, When::Always},
     {"ds_stack_copy", F_DsStackCopy, 2, 1, When::Always},
-    {"ds_stack_size", F_DsStackSize, 1, 1, When::Always},
-    {"ds_stack_empty", F_DsStackEmpty, 1, 1, When::Always},
-    {"ds_stack_push", F_DsStackPush, -1, 1, When::Always},
-    {"ds_stack_pop", F_DsStackPop, 1, 1, When::Always},
-    {"ds_stack_top", F_DsStackTop, 1, 1, When::Always},
+    {"ds_stack_size", F_DsStackSize, 1, 1, When::Always, QuickOnLive<DsStacks, F_DsStackSize, 1>},
+    {"ds_stack_empty", F_DsStackEmpty, 1, 1, When::Always, QuickOnLive<DsStacks, F_DsStackEmpty, 1>},
+    {"ds_stack_push", F_DsStackPush, -1, 1, When::Always, QuickPushOne, 2},
+    {"ds_stack_pop", F_DsStackPop, 1, 1, When::Always, QuickOnLive<DsStacks, F_DsStackPop, 1>},
+    {"ds_stack_top", F_DsStackTop, 1, 1, When::Always, QuickOnLive<DsStacks, F_DsStackTop, 1>},
     {"ds_stack_write", F_DsStackWrite, 1, 1, When::Always},
     {"ds_stack_read", F_DsStackRead, 2, 1, When::Always},
 };
@@ -171,12 +216,12 @@ constexpr BuiltinRow kQueueRows[] = {
     {"ds_queue_destroy", F_DsQueueDestroy, 1, 1, When::Always},
     {"ds_queue_clear", F_DsQueueClear, 1, 1, When::Always},
     {"ds_queue_copy", F_DsQueueCopy, 2, 1, When::Always},
-    {"ds_queue_size", F_DsQueueSize, 1, 1, When::Always},
-    {"ds_queue_empty", F_DsQueueEmpty, 1, 1, When::Always},
-    {"ds_queue_enqueue", F_DsQueueEnqueue, -1, 1, When::Always},
-    {"ds_queue_dequeue", F_DsQueueDequeue, 1, 1, When::Always},
-    {"ds_queue_head", F_DsQueueHead, 1, 1, When::Always},
-    {"ds_queue_tail", F_DsQueueTail, 1, 1, When::Always},
+    {"ds_queue_size", F_DsQueueSize, 1, 1, When::Always, QuickOnLive<DsQueues, F_DsQueueSize, 1>},
+    {"ds_queue_empty", F_DsQueueEmpty, 1, 1, When::Always, QuickOnLive<DsQueues, F_DsQueueEmpty, 1>},
+    {"ds_queue_enqueue", F_DsQueueEnqueue, -1, 1, When::Always, QuickEnqueueOne, 2},
+    {"ds_queue_dequeue", F_DsQueueDequeue, 1, 1, When::Always, QuickOnLive<DsQueues, F_DsQueueDequeue, 1>},
+    {"ds_queue_head", F_DsQueueHead, 1, 1, When::Always, QuickOnLive<DsQueues, F_DsQueueHead, 1>},
+    {"ds_queue_tail", F_DsQueueTail, 1, 1, When::Always, QuickOnLive<DsQueues, F_DsQueueTail, 1>},
     {"ds_queue_write", F_DsQueueWrite, 1, 1, When::Always},
     {"ds_queue_read", F_DsQueueRead, 2, 1, When::Always},
 };
@@ -259,27 +304,6 @@ void F_DsListFindValue(RValue* result, CInstance*, CInstance*, int, Args args) {
     }
 }
 
-// A list routine itself, as its quick form, for numbers only (a number naming a live list first),
-// which it answers without a report.
-template <BuiltinRoutine routine, int kArgc>
-bool QuickOnLiveList(RValue* result, Args args) {
-    for (int i = 0; i < kArgc; ++i)
-        if (args[i].Kind() != kKindNumber) return false;
-    if (!DsLists.Get(Argument_GetInt32(args, 0))) return false;
-    routine(result, nullptr, nullptr, kArgc, args);
-    return true;
-}
-
-// ds_list_add of one number or text to a live list that has room for it: the routine's own add.
-// A list that must grow first is the routine's, whose growth may be refused.
-bool QuickAddOne(RValue*, Args args) {
-    const uint32_t kind = args[1].Kind();
-    if (args[0].Kind() != kKindNumber || (kind != kKindNumber && kind != kKindString)) return false;
-    CDS_List* l = DsLists.Get(Argument_GetInt32(args, 0));
-    if (!l || l->count >= l->capacity) return false;
-    l->Add(&args[1]);
-    return true;
-}
 
 // Marks the item at pos; a mark that would put the list inside itself is refused.
 void MarkItem(RValue* result, int32_t listId, int32_t pos, uint32_t mark) {
@@ -356,14 +380,14 @@ constexpr BuiltinRow kListRows[] = {
     {"ds_list_destroy", F_DsListDestroy, 1, 1, When::Always},
     {"ds_list_clear", F_DsListClear, 1, 1, When::Always},
     {"ds_list_copy", F_DsListCopy, 2, 1, When::Always},
-    {"ds_list_size", F_DsListSize, 1, 1, When::Always, QuickOnLiveList<F_DsListSize, 1>},
+    {"ds_list_size", F_DsListSize, 1, 1, When::Always, QuickOnLive<DsLists, F_DsListSize, 1>},
     {"ds_list_empty", F_DsListEmpty, 1, 1, When::Always},
     {"ds_list_add", F_DsListAdd, -1, 1, When::Always, QuickAddOne, 2},
     {"ds_list_insert", F_DsListInsert, 3, 1, When::Always},
     {"ds_list_replace", F_DsListReplace, 3, 1, When::Always},
     {"ds_list_delete", F_DsListDelete, 2, 1, When::Always},
     {"ds_list_find_index", F_DsListFindIndex, 2, 1, When::Always},
-    {"ds_list_find_value", F_DsListFindValue, 2, 1, When::Always, QuickOnLiveList<F_DsListFindValue, 2>},
+    {"ds_list_find_value", F_DsListFindValue, 2, 1, When::Always, QuickOnLive<DsLists, F_DsListFindValue, 2>},
     {"ds_list_mark_as_list", F_DsListMarkAsList, 2, 1, When::Always},
     {"ds_list_mark_as_map", F_DsListMarkAsMap, 2, 1, When::Always},
     {"ds_list_sort", F_DsListSort, 2, 1, When::Always},

@@ -217,7 +217,8 @@ TEST_F(CheckedCodeProcess, ArraysHeldInDataStructuresKeepTheirOwnerWhenMoved) {
 // A word count over a ds_map, as a game's loop makes it: keys read from an array (the records the
 // map holds), a number key, text and nested values, absent keys and a map id that names none give
 // what the built-ins give, with script objects off and on; the bad id gets the built-in's report,
-// naming it as the call stack, and the game goes on. A list filled from the loop's locals likewise.
+// naming it as the call stack, and the game goes on. A list, a stack and a queue filled from the
+// loop's locals likewise.
 TEST_F(CheckedCodeProcess, MapLookUpsInALoopGiveTheBuiltInsAnswers) {
     const std::string count = R"(
         pushi 0
@@ -331,15 +332,50 @@ TEST_F(CheckedCodeProcess, MapLookUpsInALoopGiveTheBuiltInsAnswers) {
                              Call("ds_list_find_value", {Local("l"), Int(79)}) + "add.v.v\n" + kSay +
                              "push.l local.l\npushi 100\nadd.i.v\npop.v.v local.n\n" + Call("ds_list_add", {Local("n"), Int(1)}) +
                              "popz.v\npush.s \"after the list report\"\n" + kShow;
+    // A stack and a queue filled from the same locals: the last number and the first.
+    const std::string stackQueue = R"(
+        call.i ds_stack_create 0
+        pop.v.v local.s
+        call.i ds_queue_create 0
+        pop.v.v local.q
+        pushi 0
+        pop.v.i local.i
+    again:
+        push.l local.i
+        push.l local.s
+        call.i ds_stack_push 2
+        popz.v
+        push.l local.w
+        push.l local.q
+        call.i ds_queue_enqueue 2
+        popz.v
+        push.l local.i
+        push.l local.q
+        call.i ds_queue_enqueue 2
+        popz.v
+        push.l local.i
+        pushi 1
+        add.i.v
+        pop.v.v local.i
+        push.l local.i
+        push.i 30
+        set.i.v lt
+        bt again
+    )" + std::string("push.s \"popped \"\nconv.s.v\n") + Call("ds_stack_pop", {Local("s")}) + "call.i string 1\nadd.v.v\n" + kSay +
+                                   "push.s \"dequeued \"\nconv.s.v\n" + Call("ds_queue_dequeue", {Local("q")}) + "add.v.v\n" +
+                                   Call("ds_queue_head", {Local("q")}) + "call.i string 1\nadd.v.v\n" + kSay +
+                                   "push.s \"sizes \"\nconv.s.v\n" + Call("ds_stack_size", {Local("s")}) + "call.i string 1\nadd.v.v\n" +
+                                   Call("ds_queue_size", {Local("q")}) + "call.i string 1\nadd.v.v\n" + kSay;
     for (const bool scriptObjects : {false, true}) {
         SCOPED_TRACE(scriptObjects);
-        const ProcessRun r = Play(count + show + texts + bad + list, scriptObjects);
+        const ProcessRun r = Play(count + show + texts + bad + list + stackQueue, scriptObjects);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         // Word k is counted at the rounds i with 3i mod 5 = k, each adding i.
         for (const char* line : {"w0 225", "w1 245", "w2 265", "w3 235", "w4 255", "five", "text", "list 0", "absent 0",
                                  "undefined", "replaced 1", "9", "Data structure with index does not exist.",
                                  "called from - ds_map_exists", "after the report", "list size 80", "item 39w2",
-                                 "called from - ds_list_add", "after the list report"})
+                                 "called from - ds_list_add", "after the list report", "popped 29", "dequeued w20",
+                                 "sizes 2959"})
             EXPECT_TRUE(Says(r, line)) << line << "\n" << r.out << r.err;
     }
 }

@@ -178,6 +178,20 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                        "call.i ds_list_find_value 2\ncall.i string 1\nadd.v.v\npushi 0\nconv.i.v\n"
                                        "push.l local.m\ncall.i ds_list_find_value 2\ncall.i string 1\nadd.v.v\npop.v.v local.c\n"
                                        "push.l local.m\ncall.i ds_list_destroy 1\npopz.v\n"},
+    {"a stack and a queue from lent locals", "call.i ds_stack_create 0\npop.v.v local.m\ncall.i ds_queue_create 0\n"
+                                             "pop.v.v local.d\npushi 0\npop.v.i local.e\nmore:\npush.l local.a\npush.l local.m\n"
+                                             "call.i ds_stack_push 2\npopz.v\npush.l local.b\npush.l local.d\n"
+                                             "call.i ds_queue_enqueue 2\npopz.v\npush.l local.a\npush.l local.d\ncall.i ds_queue_enqueue 2\npopz.v\n"
+                                             "push.l local.e\npushi 1\nadd.i.v\npop.v.v local.e\n"
+                                             "push.l local.e\npushi 20\nset.i.v lt\nbt more\npush.l local.d\ncall.i ds_queue_head 1\n"
+                                             "call.i string 1\npush.l local.d\ncall.i ds_queue_tail 1\ncall.i string 1\nadd.v.v\n"
+                                             "push.l local.m\ncall.i ds_stack_pop 1\ncall.i string 1\nadd.v.v\npush.l local.d\n"
+                                             "call.i ds_queue_dequeue 1\ncall.i string 1\nadd.v.v\npush.l local.m\ncall.i ds_stack_top 1\n"
+                                             "call.i string 1\nadd.v.v\npush.l local.m\ncall.i ds_stack_size 1\ncall.i string 1\n"
+                                             "add.v.v\npush.l local.d\ncall.i ds_queue_size 1\ncall.i string 1\nadd.v.v\n"
+                                             "push.l local.m\ncall.i ds_stack_empty 1\ncall.i string 1\nadd.v.v\npush.l local.d\n"
+                                             "call.i ds_queue_empty 1\ncall.i string 1\nadd.v.v\npop.v.v local.c\npush.l local.m\n"
+                                             "call.i ds_stack_destroy 1\npopz.v\npush.l local.d\ncall.i ds_queue_destroy 1\npopz.v\n"},
     {"typed compares one at a time", "push.l local.a\ndup.v 0\npopz.v\npush.d 1.5\nset.d.v ge\npush.d 2\npush.l local.b\n"
                                      "set.v.d lt\nconv.b.i\npop.v.i local.e\nconv.b.i\npush.l local.e\nconv.v.i\nadd.i.i\nconv.i.v\npop.v.v local.c\n"},
 };

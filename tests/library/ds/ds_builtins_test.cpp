@@ -494,6 +494,61 @@ TEST_F(DsBuiltins, LookUpQuickFormsAnswerAsTheirRoutines) {
         RValue r = N(0);
         EXPECT_FALSE(add(&r, V(args).data()));
     }
+    // A stack's and a queue's one-value adds and reads likewise: two of each filled and read alike,
+    // one through the quick forms first, answer and end alike.
+    struct Family {
+        const char* create;
+        const char* add;
+        std::vector<const char*> reads;
+        const char* write;
+        const char* destroy;
+    };
+    const Family families[] = {
+        {"ds_stack_create", "ds_stack_push", {"ds_stack_top", "ds_stack_size", "ds_stack_empty", "ds_stack_pop"}, "ds_stack_write",
+         "ds_stack_destroy"},
+        {"ds_queue_create", "ds_queue_enqueue", {"ds_queue_head", "ds_queue_tail", "ds_queue_size", "ds_queue_empty", "ds_queue_dequeue"},
+         "ds_queue_write", "ds_queue_destroy"},
+    };
+    for (const Family& f : families) {
+        SCOPED_TRACE(f.add);
+        const BuiltinQuickRoutine quickAdd = quickOf(f.add, 2);
+        ASSERT_NE(quickAdd, nullptr);
+        EXPECT_EQ(quickOf(f.add, 3), nullptr);
+        const double x = Real(f.create), y = Real(f.create);
+        int quick = 0, routine = 0;
+        auto both = [&](const char* name, const V& argsX, const V& argsY, BuiltinQuickRoutine form) {
+            RValue rx = N(0);
+            if (form(&rx, V(argsX).data())) {
+                ++quick;
+            } else {
+                ++routine;
+                EXPECT_EQ(Show(rx), "0");
+                routineOf(name)(&rx, nullptr, nullptr, int(argsX.size()), V(argsX).data());
+            }
+            RValue ry = N(0);
+            routineOf(name)(&ry, nullptr, nullptr, int(argsY.size()), V(argsY).data());
+            EXPECT_EQ(Show(rx), Show(ry)) << name;
+        };
+        for (int i = 0; i < 40; ++i) {
+            const RValue& value = items[size_t(i) % items.size()];
+            both(f.add, {N(x), value}, {N(y), value}, quickAdd);
+            if (i % 5 == 4)
+                for (const char* read : f.reads) both(read, {N(x)}, {N(y)}, quickOf(read, 1));
+        }
+        EXPECT_GT(quick, 40);
+        EXPECT_GT(routine, 10);  // the bool and undefined values, and the growth
+        EXPECT_EQ(CallShow(f.write, {N(x)}), CallShow(f.write, {N(y)}));
+        for (const char* read : f.reads) {
+            RValue r = N(0);
+            EXPECT_FALSE(quickOf(read, 1)(&r, V{N(x + 100)}.data())) << read;
+            EXPECT_FALSE(quickOf(read, 1)(&r, V{S("0")}.data())) << read;
+        }
+        Do(f.destroy, {N(x)});
+        Do(f.destroy, {N(y)});
+        RValue r = N(0);
+        EXPECT_FALSE(quickAdd(&r, V{N(x), N(1)}.data()));
+    }
+    EXPECT_STREQ(RValue_StringText(&made), "n");
     RValue_Free(&made);
     EXPECT_EQ(TakeFatal(), "");
 }
