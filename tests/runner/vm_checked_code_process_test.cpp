@@ -157,7 +157,16 @@ std::string Call(const std::string& name, const std::vector<std::string>& args) 
     return code + "call.i " + name + " " + std::to_string(args.size()) + "\n";
 }
 std::string Local(const std::string& name) { return "push.l local." + name + "\n"; }
+// The same push as other compilers spell it.
+std::string LocalV(const std::string& name) { return "push.v local." + name + "\n"; }
+// A number past every id in use, put in local n.
+std::string NoSuchId(const std::string& of) { return Local(of) + "pushi 100\nadd.i.v\npop.v.v local.n\n"; }
 std::string Int(int n) { return "pushi " + std::to_string(n) + "\nconv.i.v\n"; }
+// The body run for local i from 0 to rounds - 1, as a compiler writes a counted loop.
+std::string Rounds(const std::string& label, int rounds, const std::string& body) {
+    return "pushi 0\npop.v.i local.i\n" + label + ":\n" + body + "push.l local.i\npushi 1\nadd.i.v\npop.v.v local.i\n" +
+           "push.l local.i\npush.i " + std::to_string(rounds) + "\nset.i.v lt\nbt " + label + "\n";
+}
 
 // An array a structure's item owns, the item read back from the structure's text, stays owned by
 // that item when the structure moves it: once the structure lets it go, the one holder left owns
@@ -302,66 +311,25 @@ TEST_F(CheckedCodeProcess, MapLookUpsInALoopGiveTheBuiltInsAnswers) {
                               "push.s \"replaced \"\nconv.s.v\n" + Call("ds_map_replace", {Local("m"), "push.s \"t\"\nconv.s.v\n", Int(9)}) +
                               "call.i string 1\nadd.v.v\n" + kSay + Call("ds_map_find_value", {Local("m"), "push.s \"t\"\nconv.s.v\n"}) +
                               "call.i string 1\n" + kSay;
-    const std::string bad = "push.l local.m\npushi 100\nadd.i.v\npop.v.v local.n\n" +
+    const std::string bad = NoSuchId("m") +
                             Call("ds_map_exists", {Local("n"), "push.s \"w0\"\nconv.s.v\n"}) + "popz.v\npush.s \"after the report\"\n" + kShow;
     // A list filled from locals past its first room: numbers and the last word's text.
-    const std::string list = R"(
-        call.i ds_list_create 0
-        pop.v.v local.l
-        pushi 0
-        pop.v.i local.i
-    more:
-        push.l local.i
-        push.l local.l
-        call.i ds_list_add 2
-        popz.v
-        push.l local.w
-        push.l local.l
-        call.i ds_list_add 2
-        popz.v
-        push.l local.i
-        pushi 1
-        add.i.v
-        pop.v.v local.i
-        push.l local.i
-        push.i 40
-        set.i.v lt
-        bt more
-    )" + std::string("push.s \"list size \"\nconv.s.v\n") + Call("ds_list_size", {Local("l")}) + "call.i string 1\nadd.v.v\n" + kSay +
+    const std::string list = Call("ds_list_create", {}) + "pop.v.v local.l\n" +
+                             Rounds("more", 40, Call("ds_list_add", {Local("l"), Local("i")}) + "popz.v\n" +
+                                                    Call("ds_list_add", {Local("l"), Local("w")}) + "popz.v\n") +
+                             "push.s \"list size \"\nconv.s.v\n" + Call("ds_list_size", {Local("l")}) + "call.i string 1\nadd.v.v\n" + kSay +
                              "push.s \"item \"\nconv.s.v\n" + Call("ds_list_find_value", {Local("l"), Int(78)}) + "call.i string 1\nadd.v.v\n" +
                              Call("ds_list_find_value", {Local("l"), Int(79)}) + "add.v.v\n" + kSay +
-                             "push.l local.l\npushi 100\nadd.i.v\npop.v.v local.n\n" + Call("ds_list_add", {Local("n"), Int(1)}) +
+                             NoSuchId("l") + Call("ds_list_add", {Local("n"), Int(1)}) +
                              "popz.v\npush.s \"after the list report\"\n" + kShow;
-    // A stack and a queue filled from the same locals: the last number and the first.
-    const std::string stackQueue = R"(
-        call.i ds_stack_create 0
-        pop.v.v local.s
-        call.i ds_queue_create 0
-        pop.v.v local.q
-        pushi 0
-        pop.v.i local.i
-    again:
-        push.l local.i
-        push.l local.s
-        call.i ds_stack_push 2
-        popz.v
-        push.l local.w
-        push.l local.q
-        call.i ds_queue_enqueue 2
-        popz.v
-        push.l local.i
-        push.l local.q
-        call.i ds_queue_enqueue 2
-        popz.v
-        push.l local.i
-        pushi 1
-        add.i.v
-        pop.v.v local.i
-        push.l local.i
-        push.i 30
-        set.i.v lt
-        bt again
-    )" + std::string("push.s \"popped \"\nconv.s.v\n") + Call("ds_stack_pop", {Local("s")}) + "call.i string 1\nadd.v.v\n" + kSay +
+    // A stack and a queue filled from the same locals, pushed in both spellings: the last number
+    // and the first.
+    const std::string stackQueue = Call("ds_stack_create", {}) + "pop.v.v local.s\n" + Call("ds_queue_create", {}) +
+                                   "pop.v.v local.q\n" +
+                                   Rounds("again", 30, Call("ds_stack_push", {Local("s"), Local("i")}) + "popz.v\n" +
+                                                           Call("ds_queue_enqueue", {Local("q"), Local("w")}) + "popz.v\n" +
+                                                           Call("ds_queue_enqueue", {LocalV("q"), LocalV("i")}) + "popz.v\n") +
+                                   "push.s \"popped \"\nconv.s.v\n" + Call("ds_stack_pop", {Local("s")}) + "call.i string 1\nadd.v.v\n" + kSay +
                                    "push.s \"dequeued \"\nconv.s.v\n" + Call("ds_queue_dequeue", {Local("q")}) + "add.v.v\n" +
                                    Call("ds_queue_head", {Local("q")}) + "call.i string 1\nadd.v.v\n" + kSay +
                                    "push.s \"sizes \"\nconv.s.v\n" + Call("ds_stack_size", {Local("s")}) + "call.i string 1\nadd.v.v\n" +
