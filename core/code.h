@@ -23,6 +23,8 @@ constexpr int32_t kCodeKindConstant = 3;  // its result is the constant value
 struct VMCodeState {
     const VMBuffer* enteredBlock = nullptr;
     int32_t entry = 0;
+    // A leaf the plain loop runs without a call record: its locals' slot count there; -1 for any other.
+    int32_t leafSlots = -1;
 };
 
 // One piece of game code: a script body, an object event, a room's or a placed instance's creation

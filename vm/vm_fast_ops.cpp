@@ -2,6 +2,7 @@
 #include "vm/vm_fast_ops.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -561,4 +562,46 @@ void VM_BuildFastOps(VMBuffer* buffer) {
             step.op = uint8_t((sub ? kFastStepSubCompareLocalLt : kFastStepAddCompareLocalLt) + (next - kFastCompareLocalLocalLt));
         }
     }
+}
+
+namespace {
+
+// The cases a leaf may run, as its records' own cases or as their fallbacks: each reads and
+// writes only the stack, its slots, the run-wide arguments, instance fields, self and other, and the
+// running block's code, and goes on to the next record or the handler.
+constexpr uint8_t kLeafCases[] = {
+    kFastPushImmediate, kFastPush4, kFastPush8, kFastPushLocal, kFastPushArgument,
+    kFastPopLocal, kFastPopLocalInt, kFastPopLocalReal,
+    kFastPushStackField, kFastPushIdField, kFastPushSelfField, kFastPopStackField, kFastPopIdField, kFastPopSelfField,
+    kFastArgumentFieldPush, kFastArgumentFieldPop, kFastLocalFieldPush, kFastLocalFieldPop,
+    kFastConvValueToInt, kFastConvIntToValue, kFastConvRealToValue, kFastConvValueToBool, kFastPopDiscard,
+    kFastAddVV, kFastSubVV, kFastMulVV, kFastAddIV, kFastSubIV, kFastMulIV, kFastAddDV, kFastSubDV, kFastMulDV,
+    kFastArithPair, kFastModPair, kFastDivPair, kFastDivIntValue, kFastBitsVV, kFastBitsIV,
+    kFastSetVV, kFastSetIV, kFastSetDV, kFastSetPair,
+    kFastAddLocalPop, kFastSubLocalPop, kFastMulLocalPop, kFastAddConstPop, kFastSubConstPop, kFastMulConstPop,
+    kFastAddLocalPush, kFastSubLocalPush, kFastMulLocalPush, kFastAddConstPush, kFastSubConstPush, kFastMulConstPush,
+#define VM_LEAF_TOP(name) name,
+    VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopLocal) VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopArg)
+    VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopInt) VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopReal)
+#undef VM_LEAF_TOP
+    kFastPushIntValue, kFastPushRealValue, kFastStoreConstLocal, kFastMoveLocal, kFastMoveArgument, kFastPushLocals,
+};
+
+constexpr std::array<bool, kFastCaseCount> LeafTable() {
+    std::array<bool, kFastCaseCount> table{};
+    for (const uint8_t c : kLeafCases) table[c] = true;
+    return table;
+}
+constexpr std::array<bool, kFastCaseCount> kLeafCase = LeafTable();
+
+}  // namespace
+
+bool VM_IsLeafRun(const VMFastOp* first) {
+    for (int32_t k = 0; k < kVMLeafRecords; ++k) {
+        const VMFastOp& op = first[k];
+        if (op.op == kFastRetValue) return op.single == kFastRetValue;
+        // A fallback to the handler is the leaf's way to its frame.
+        if (!kLeafCase[op.op] || (!kLeafCase[op.single] && op.single != kFastHandler)) return false;
+    }
+    return false;
 }

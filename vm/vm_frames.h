@@ -1,6 +1,7 @@
 // vm/vm_frames.h: entering a script's frame and leaving it, inline for the calls' handlers and the plain loop alike.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -210,17 +211,14 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
     return record;
 }
 
-// The plain loop's call of a script whose block is prepared, with aligned arguments and room for
-// its frame: entered as VM_EnterScript enters it, giving the callee's first record and its record
-// in *sp; null, with nothing changed, where the general entry must decide. The caller resumes at
-// `resume`, the record after the call's.
-[[gnu::always_inline]] inline const VMFastOp* VM_EnterPlain(CScript* script, int argc, uint8_t** sp, VMExec* ctx,
-                                                         const VMFastOp* resume) {
+// The code of a script the plain loop may enter in place: its block prepared, the arguments at sp
+// aligned, room for its frame; null where the general entry must decide. Its entry is known then.
+[[gnu::always_inline]] inline CCode* VM_PlainCallee(CScript* script, const uint8_t* sp, const VMExec* ctx) {
     if (!script) return nullptr;
     CCode* code = script->GetCode();
     VMBuffer* buffer = code ? code->codeBuffer : nullptr;
-    if (!buffer || ctx->depth >= kVMMaxCallDepth || VM_Switches.trace || (reinterpret_cast<uintptr_t>(*sp) & 7) ||
-        *sp - ctx->stackBlock < kVMStackHeadroom + kVMCallRecordBytes + 8)
+    if (!buffer || ctx->depth >= kVMMaxCallDepth || VM_Switches.trace || (reinterpret_cast<uintptr_t>(sp) & 7) ||
+        sp - ctx->stackBlock < kVMStackHeadroom + kVMCallRecordBytes + 8)
         return nullptr;
     if (__builtin_expect(code->vmState.enteredBlock != buffer, 0)) {
         // Once per code object: its block's fast records and the entry; a block with none to run,
@@ -229,20 +227,35 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
         const int32_t found = buffer->EntryAt(code->codeOffset);
         if (found == 0) return nullptr;
         code->vmState.entry = found;
+        code->vmState.leafSlots = -1;
+        // The slots its own locals would have, script objects and the debugger off.
+        const int32_t slots = (code->argumentFlags & 4) ? 0 : code->localCount || buffer->namesLocals ? std::max<int32_t>(code->localCount, 1) : 0;
+        if (slots <= kVMLeafSlots && VM_IsLeafRun(buffer->fastOps + (found - 1))) code->vmState.leafSlots = slots;
         code->vmState.enteredBlock = buffer;
     }
+    return code;
+}
+
+// Whether a leaf may run without its record now: its locals would be plain ones.
+[[gnu::always_inline]] inline bool VM_LeafCallNow(const CCode* code) {
+    return code->vmState.leafSlots >= 0 && !ScriptObjectsEnabled && !VM_DebugLoopOn;
+}
+
+// The call of a code VM_PlainCallee gave, its argc arguments at `args`: entered as VM_EnterScript
+// enters it, its record below the arguments; the callee's first record. The caller resumes at
+// `resume`, the record after the call's.
+[[gnu::always_inline]] inline const VMFastOp* VM_CommitPlainCall(CCode* code, int argc, uint8_t* args, VMExec* ctx, const VMFastOp* resume) {
+    VMBuffer* buffer = code->codeBuffer;
     const int32_t entry = code->vmState.entry;
-    auto* args = reinterpret_cast<RValue*>(*sp);
-    uint8_t* record = *sp - kVMCallRecordBytes;
+    uint8_t* record = args - kVMCallRecordBytes;
     VM_WriteCallRecord(record, ctx, argc, 0, resume->at, int32_t(resume - ctx->buffer->fastOps) + 1);
-    VM_SwitchToCallee(ctx, record, args, argc, code);
+    VM_SwitchToCallee(ctx, record, reinterpret_cast<RValue*>(args), argc, code);
     VM_SetOwnLocals(ctx, code, buffer);
     ctx->withDepth = 0;
     ++ctx->depth;
     VM_UseBlock(ctx, buffer);
     ctx->offset = code->codeOffset;
     ctx->nextOrdinal = entry - 1;
-    *sp = record;
     return buffer->fastOps + (entry - 1);
 }
 

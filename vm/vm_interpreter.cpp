@@ -1,5 +1,6 @@
 // vm/vm_interpreter.cpp: running a code block: the execution context, the VM stack, the fetch loop, branches and `break`.
 #include <algorithm>
+#include <cassert>
 #include <cstdarg>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -417,6 +418,46 @@ inline bool TakeNumbers(uint32_t word, uint8_t* sp, const uint8_t* callRecord, d
     return true;
 }
 
+// A leaf's call as the plain loop runs it without its record (see VM_IsLeafRun): the caller's
+// frame as the loop held it, and the leaf's own slots. The leaf's ret.v gives the caller's frame
+// back; a case of the leaf that falls back to a handler first makes the frame the call would have
+// had (GiveLeafFrame), and the handler runs in it.
+struct LeafCall {
+    uint8_t* args = nullptr;  // the call's first argument; null while no leaf runs
+    int32_t argc;
+    int32_t slotCount;
+    CCode* code;
+    const VMFastOp* resume;
+    const uint8_t* callerRecord;
+    RValue* callerSlots;
+    uint32_t callerSlotCount;
+    VMBuffer* callerBuffer;
+    RValue* callerArguments;
+    int32_t callerArgumentCount;
+    RValue slots[kVMLeafSlots];
+};
+
+// The leaf's frame as its entry would have made it, the leaf's items on the stack below its record
+// and its slots' values moved into its locals: the new stack top. The loop then reads the frame back.
+[[gnu::noinline]] uint8_t* GiveLeafFrame(LeafCall* leaf, uint8_t* sp, VMExec* ctx) {
+    std::memmove(sp - kVMCallRecordBytes, sp, size_t(leaf->args - sp));
+    sp -= kVMCallRecordBytes;
+    ctx->buffer = leaf->callerBuffer;
+    VM_CommitPlainCall(leaf->code, leaf->argc, leaf->args, ctx, leaf->resume);
+    VxObjectBase* locals = ctx->locals;
+    assert(leaf->slotCount == 0 || (locals && locals->slotCapacity >= leaf->slotCount));
+    for (int32_t i = 0; locals && i < leaf->slotCount; ++i) {
+        RValue& from = leaf->slots[i];
+        if ((from.kind & kKindMask) == kKindUnset) continue;
+        RValue& to = locals->slots[i];
+        // Unset as made: nothing to release. An array the slot owned is owned where it goes.
+        VM_MoveValueBits(&to, &from);
+        if ((from.kind & kKindMask) == kKindArray && from.arr && from.arr->owner == &from) from.arr->owner = &to;
+    }
+    leaf->args = nullptr;
+    return sp;
+}
+
 // Threaded dispatch where the compiler has label addresses, a switch otherwise.
 #if defined(__GNUC__) && !defined(VM_SWITCH_DISPATCH)
 #define VM_THREADED 1
@@ -432,6 +473,7 @@ uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
     const uint8_t* callRecord;
     RValue* slots;
     uint32_t slotCount;
+    LeafCall leaf;
     // Macros, not lambdas: a closure that captures these by reference takes their addresses, and
     // the compiler then keeps them in memory instead of registers.
 #define VM_LOAD_FRAME()                                                                           \
@@ -449,6 +491,41 @@ uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
         const VxObjectBase* locals_ = ctx->locals;                                                \
         slots = locals_ ? locals_->slots : nullptr;                                               \
         slotCount = slots ? uint32_t(locals_->slotCapacity) : 0;                                  \
+    } while (0)
+    // A leaf's call (see LeafCall) of `code`, its argc arguments at args: the loop runs the leaf's
+    // records over its own slots, the run-wide arguments and running block the leaf's.
+#define VM_ENTER_LEAF(code_, argc_, args_)                                                        \
+    do {                                                                                          \
+        CCode* leafCode_ = (code_);                                                               \
+        leaf.args = (args_);                                                                      \
+        leaf.argc = (argc_);                                                                      \
+        leaf.code = leafCode_;                                                                    \
+        leaf.slotCount = leafCode_->vmState.leafSlots;                                            \
+        leaf.resume = pc + 1;                                                                     \
+        leaf.callerRecord = callRecord;                                                           \
+        leaf.callerSlots = slots;                                                                 \
+        leaf.callerSlotCount = slotCount;                                                         \
+        leaf.callerBuffer = ctx->buffer;                                                          \
+        leaf.callerArguments = ScriptArguments.values;                                            \
+        leaf.callerArgumentCount = ScriptArguments.count;                                         \
+        for (int32_t i_ = 0; i_ < leaf.slotCount; ++i_) VM_WriteBits(&leaf.slots[i_], 0, kKindUnset); \
+        ScriptArguments.values = leaf.argc ? reinterpret_cast<RValue*>(leaf.args) : nullptr;      \
+        ScriptArguments.count = leaf.argc;                                                        \
+        VMBuffer* leafBuffer_ = leafCode_->codeBuffer;                                            \
+        VM_UseBlock(ctx, leafBuffer_);                                                            \
+        sp = leaf.args;                                                                           \
+        callRecord = leaf.args;                                                                   \
+        slots = leaf.slots;                                                                       \
+        slotCount = uint32_t(leaf.slotCount);                                                     \
+        pc = leafBuffer_->fastOps + (leafCode_->vmState.entry - 1);                               \
+    } while (0)
+    // Before anything that needs the frame: a running leaf's is made.
+#define VM_LEAF_FRAME()                                          \
+    do {                                                         \
+        if (__builtin_expect(leaf.args != nullptr, 0)) {         \
+            sp = GiveLeafFrame(&leaf, sp, ctx);                  \
+            VM_USE_FRAME(pc);                                    \
+        }                                                        \
     } while (0)
     if (ctx->leaving || ctx->offset >= VM_CodeSize(ctx)) return sp;
     VM_LOAD_FRAME();
@@ -484,6 +561,7 @@ dispatchOp:
     VM_CASE(kFastHandler)
     toHandler : {
         // The handler: the context as the instruction expects it.
+        VM_LEAF_FRAME();
         const int32_t ordinal = int32_t(pc - ctx->buffer->fastOps);
         const int32_t at = pc->at;
         ctx->current = at;
@@ -538,7 +616,13 @@ dispatchOp:
     VM_CASE(kFastCallScript) {
         // A script by id, entered as its handler enters it, without the handler's decoding.
         if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < int64_t(pc->a) * 16) goto toHandler;
-        if (const VMFastOp* entered = VM_EnterPlain(Script_At(pc->c.i32 - kScriptIdBase), pc->a, &sp, ctx, pc + 1)) {
+        if (CCode* callee = VM_PlainCallee(Script_At(pc->c.i32 - kScriptIdBase), sp, ctx)) {
+            if (VM_LeafCallNow(callee)) {
+                VM_ENTER_LEAF(callee, pc->a, sp);
+                VM_DISPATCH();
+            }
+            const VMFastOp* entered = VM_CommitPlainCall(callee, pc->a, sp, ctx, pc + 1);
+            sp -= kVMCallRecordBytes;
             VM_USE_FRAME(entered);
             VM_DISPATCH();
         }
@@ -564,8 +648,13 @@ dispatchOp:
         const int32_t index = TruncIndex(d);
         if (double(index) != d) goto toHandler;
         uint8_t* args = sp + 16;
-        if (const VMFastOp* entered = VM_EnterPlain(Script_At(index), pc->a - 1, &args, ctx, pc + 1)) {
-            sp = args;
+        if (CCode* callee = VM_PlainCallee(Script_At(index), args, ctx)) {
+            if (VM_LeafCallNow(callee)) {
+                VM_ENTER_LEAF(callee, pc->a - 1, args);
+                VM_DISPATCH();
+            }
+            const VMFastOp* entered = VM_CommitPlainCall(callee, pc->a - 1, args, ctx, pc + 1);
+            sp = args - kVMCallRecordBytes;
             VM_USE_FRAME(entered);
             VM_DISPATCH();
         }
@@ -574,6 +663,28 @@ dispatchOp:
     VM_CASE(kFastRetValue) {
         // `ret.v` of a call with only its value on the frame: the value moves to the caller as it
         // lies, flags cleared; the rest is the handler's.
+        if (leaf.args) {
+            // A leaf's: its slots and arguments released as a frame's are, the caller's frame back.
+            if (callRecord - sp != 16) goto toHandler;
+            uint64_t payload;
+            std::memcpy(&payload, sp, 8);
+            const uint32_t kind = VM_ReadKind(sp);
+            const VMBuffer* block = ctx->buffer;
+            const int32_t end = std::min(block->localStoresEnd, leaf.slotCount);
+            for (int32_t i = block->localStoresFirst; i < end; ++i) RValue_FreeIfNeeded(&leaf.slots[i]);
+            VM_ReleaseArguments(reinterpret_cast<RValue*>(leaf.args), leaf.argc);
+            sp = leaf.args + int64_t(leaf.argc) * 16 - 16;
+            VM_WriteBits(sp, payload, kind);
+            ScriptArguments.values = leaf.callerArguments;
+            ScriptArguments.count = leaf.callerArgumentCount;
+            VM_UseBlock(ctx, leaf.callerBuffer);
+            pc = leaf.resume;
+            callRecord = leaf.callerRecord;
+            slots = leaf.callerSlots;
+            slotCount = leaf.callerSlotCount;
+            leaf.args = nullptr;
+            VM_DISPATCH();
+        }
         if (ctx->depth <= 0 || callRecord - sp != 16) goto toHandler;
         uint64_t payload;
         std::memcpy(&payload, sp, 8);
@@ -599,6 +710,7 @@ dispatchOp:
         VM_DISPATCH();
     }
     VM_CASE(kFastEnd) {
+        VM_LEAF_FRAME();
         const VMFastOp* ops = ctx->buffer->fastOps;
         ctx->offset = pc->at;
         ctx->nextOrdinal = int32_t(pc - ops);
@@ -1312,6 +1424,8 @@ dispatchOp:
     }
 #endif
 #undef VM_CASE
+#undef VM_ENTER_LEAF
+#undef VM_LEAF_FRAME
 #undef VM_DISPATCH
 #undef VM_RUN_SINGLE
 #undef VM_NEXT
