@@ -434,6 +434,7 @@ struct LeafCall {
     VMBuffer* callerBuffer;
     RValue* callerArguments;
     int32_t callerArgumentCount;
+    int32_t unsetSlots = 0;  // slots [0, unsetSlots) are unset while no leaf runs
     RValue slots[kVMLeafSlots];
 };
 
@@ -453,6 +454,7 @@ struct LeafCall {
         // Unset as made: nothing to release. An array the slot owned is owned where it goes.
         VM_MoveValueBits(&to, &from);
         if ((from.kind & kKindMask) == kKindArray && from.arr && from.arr->owner == &from) from.arr->owner = &to;
+        VM_WriteBits(&from, 0, kKindUnset);
     }
     leaf->args = nullptr;
     return sp;
@@ -508,7 +510,7 @@ uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
         leaf.callerBuffer = ctx->buffer;                                                          \
         leaf.callerArguments = ScriptArguments.values;                                            \
         leaf.callerArgumentCount = ScriptArguments.count;                                         \
-        for (int32_t i_ = 0; i_ < leaf.slotCount; ++i_) VM_WriteBits(&leaf.slots[i_], 0, kKindUnset); \
+        for (; leaf.unsetSlots < leaf.slotCount; ++leaf.unsetSlots) VM_WriteBits(&leaf.slots[leaf.unsetSlots], 0, kKindUnset); \
         ScriptArguments.values = leaf.argc ? reinterpret_cast<RValue*>(leaf.args) : nullptr;      \
         ScriptArguments.count = leaf.argc;                                                        \
         VMBuffer* leafBuffer_ = leafCode_->codeBuffer;                                            \
@@ -671,7 +673,11 @@ dispatchOp:
             const uint32_t kind = VM_ReadKind(sp);
             const VMBuffer* block = ctx->buffer;
             const int32_t end = std::min(block->localStoresEnd, leaf.slotCount);
-            for (int32_t i = block->localStoresFirst; i < end; ++i) RValue_FreeIfNeeded(&leaf.slots[i]);
+            // Only the block's stores set slots; each is unset again for the next leaf.
+            for (int32_t i = block->localStoresFirst; i < end; ++i) {
+                RValue_FreeIfNeeded(&leaf.slots[i]);
+                VM_WriteBits(&leaf.slots[i], 0, kKindUnset);
+            }
             VM_ReleaseArguments(reinterpret_cast<RValue*>(leaf.args), leaf.argc);
             sp = leaf.args + int64_t(leaf.argc) * 16 - 16;
             VM_WriteBits(sp, payload, kind);
