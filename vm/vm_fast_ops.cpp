@@ -585,6 +585,14 @@ constexpr uint8_t kLeafCases[] = {
     VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopInt) VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopReal)
 #undef VM_LEAF_TOP
     kFastPushIntValue, kFastPushRealValue, kFastStoreConstLocal, kFastMoveLocal, kFastMoveArgument, kFastPushLocals,
+    // Branches, each forward (see VM_IsLeafRun), and the compares fused with them.
+    kFastBranch, kFastBranchTrue, kFastBranchFalse,
+#define VM_LEAF_KIND(name) name,
+    VM_FAST_KINDS(VM_LEAF_KIND, kFastCompareLocalLocal) VM_FAST_KINDS(VM_LEAF_KIND, kFastCompareLocalConst)
+    VM_FAST_KINDS(VM_LEAF_KIND, kFastCompareArgLocal) VM_FAST_KINDS(VM_LEAF_KIND, kFastCompareArgConst)
+#undef VM_LEAF_KIND
+    kFastTopCompareLocal, kFastTopCompareArg, kFastTopCompareInt, kFastTopCompareReal,
+    kFastSetVVBranch, kFastSetIVBranch, kFastSetDVBranch, kFastBoolBranch,
 };
 
 constexpr std::array<bool, kFastCaseCount> LeafTable() {
@@ -597,11 +605,23 @@ constexpr std::array<bool, kFastCaseCount> kLeafCase = LeafTable();
 }  // namespace
 
 bool VM_IsLeafRun(const VMFastOp* first) {
+    // Every branch goes forward, so the records up to the furthest target cover every way through;
+    // the leaf ends at a ret.v past all of them.
+    int32_t reached = 0;
     for (int32_t k = 0; k < kVMLeafRecords; ++k) {
         const VMFastOp& op = first[k];
-        if (op.op == kFastRetValue) return op.single == kFastRetValue;
+        if (op.op == kFastRetValue) {
+            if (op.single != kFastRetValue) return false;
+            if (k >= reached) return true;
+            continue;
+        }
         // A fallback to the handler is the leaf's way to its frame.
         if (!kLeafCase[op.op] || (!kLeafCase[op.single] && op.single != kFastHandler)) return false;
+        if (op.single == kFastBranch || op.single == kFastBranchTrue || op.single == kFastBranchFalse) {
+            // Fused compares branch where their bt/bf record does.
+            if (op.dest <= 0) return false;
+            reached = std::max(reached, k + op.dest);
+        }
     }
     return false;
 }
