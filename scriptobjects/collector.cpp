@@ -40,8 +40,8 @@ void MarkVMStacks(uint32_t* bitmap, int32_t bits) {
             VMCallRecord r;
             std::memcpy(static_cast<void*>(&r), at, sizeof r);
             if (r.locals) candidates.push_back(r.locals);
-            if (!r.buffer || r.callerRecordDistance <= 0) break;
-            const uint8_t* caller = end - r.callerRecordDistance;
+            if (!r.buffer || r.callerRecordOffset <= 0) break;
+            const uint8_t* caller = at + r.callerRecordOffset;
             if (caller <= at) break;
             at = caller;
         }

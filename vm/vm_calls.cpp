@@ -348,13 +348,12 @@ void VM_DescribeCallStack(void (*add)(const char* text, void* user), void* user)
     while (innermost && innermost->inner) innermost = innermost->inner;
     for (const VMExec* ctx = innermost; ctx; ctx = ctx->outer) {
         DescribeFrame(ctx->running, ctx->current, add, user);
-        const uint8_t* end = ctx->stackBlock + ctx->stackSize;
         const uint8_t* record = ctx->callRecord;
         for (int32_t d = ctx->depth; d > 0; --d) {
             const VMCallRecord r = ReadRecord(record);
             if (!r.buffer) break;
             DescribeFrame(r.callerCode, r.callerOffset - 4, add, user);
-            record = end - r.callerRecordDistance;
+            record += r.callerRecordOffset;
         }
     }
 }

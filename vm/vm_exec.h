@@ -23,7 +23,8 @@ struct VMTryRecord {
 };
 
 // One per run of VM_Execute, on the native stack. The stack block grows toward lower addresses;
-// positions that must survive its growth are kept as distances from its end.
+// positions that must survive its growth are kept as distances from its end, or, between call
+// records, from each other: the used part moves whole.
 struct VMExec {
     VMExec* inner;
     VMExec* outer;
@@ -74,7 +75,7 @@ constexpr uint8_t kVMStopBefore = 2;
 struct VMCallRecord {
     int32_t callerOffset;
     int32_t callerEntry;              // the caller's block's offset-index entry for callerOffset
-    int32_t callerRecordDistance;     // from the block's end
+    int32_t callerRecordOffset;       // the caller's record from this one (above it; 0: none)
     int32_t argumentCount;            // the callee's
     int32_t pad;                      // bytes the arguments moved down to align them
     CInstance* self;

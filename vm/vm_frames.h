@@ -81,11 +81,11 @@ inline T VM_Field(const T& field) {
 // The call's record below its arguments: what the caller's frame needs back (see VM_Field).
 [[gnu::always_inline]] inline void VM_WriteCallRecord(uint8_t* record, VMExec* ctx, int argc, int32_t pad, int32_t callerOffset,
                                                     int32_t callerEntry) {
-    uint8_t* end = ctx->stackBlock + ctx->stackSize;
     VMCallRecord& r = *new (record) VMCallRecord;
     r.callerOffset = callerOffset;
     r.callerEntry = callerEntry;
-    r.callerRecordDistance = int32_t(end - VM_Field(ctx->callRecord));
+    // Relative, so that a block that grows and moves keeps every link.
+    r.callerRecordOffset = int32_t(VM_Field(ctx->callRecord) - record);
     r.argumentCount = argc;
     r.pad = pad;
     r.self = VM_Field(ctx->self);
@@ -265,7 +265,6 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
 template <bool kInlineLocals = false>
 [[gnu::always_inline]] inline uint8_t* VM_RestoreCaller(VMExec* ctx, uint8_t* record, const VMCallRecord& r, VMBuffer* buffer) {
     --ctx->depth;
-    uint8_t* end = ctx->stackBlock + ctx->stackSize;
     if (ctx->locals && !ctx->localsBorrowed) {
         if (kInlineLocals) VM_ReleaseLocalsRange(ctx->locals, ctx->buffer->localStoresFirst, ctx->buffer->localStoresEnd);
         else VM_ReleaseCallLocals(ctx->locals, ctx->buffer);
@@ -278,7 +277,7 @@ template <bool kInlineLocals = false>
     ctx->withDepth = VM_Field(r.withDepth);
     if (__builtin_expect(ctx->tryRecords != nullptr, 0)) VM_FreeTryRecords(ctx->tryRecords);
     ctx->tryRecords = VM_Field(r.tryRecords);
-    ctx->callRecord = end - VM_Field(r.callerRecordDistance);
+    ctx->callRecord = record + VM_Field(r.callerRecordOffset);
     auto* args = reinterpret_cast<RValue*>(record + kVMCallRecordBytes);
     const int32_t argc = VM_Field(r.argumentCount);
     VM_ReleaseArguments(args, argc);

@@ -1613,7 +1613,6 @@ bool VM_BranchTo(VMExec* ctx, int64_t target) {
 }
 
 bool VM_AimAtHandler(VMExec* ctx, const RValue& exception) {
-    const uint8_t* end = BlockEnd(ctx);
     const uint8_t* record = ctx->callRecord;
     int32_t depth = ctx->depth;
     const VMTryRecord* handler = ctx->tryRecords;
@@ -1624,7 +1623,7 @@ bool VM_AimAtHandler(VMExec* ctx, const RValue& exception) {
         std::memcpy(static_cast<void*>(&r), record, sizeof r);
         handler = r.tryRecords;
         buffer = r.buffer;
-        record = end - r.callerRecordDistance;
+        record += r.callerRecordOffset;
         --depth;
     }
     if (!handler || !buffer) return false;
@@ -1675,7 +1674,6 @@ void VM_ExecuteScoped(CCode* code, CInstance* self, CInstance* other, RValue* re
     ScriptArguments = {argc ? args : nullptr, argc};
 
     VMCallRecord base{};
-    base.callerRecordDistance = -1;
     base.argumentCount = argc;
     ctx.callRecord = reinterpret_cast<uint8_t*>(args) - kVMCallRecordBytes;
     std::memcpy(ctx.callRecord, &base, sizeof base);

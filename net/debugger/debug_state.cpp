@@ -90,14 +90,13 @@ void WriteCall(DebugWriter& out, const VMBuffer* buffer, int32_t offset, const C
 
 // The callers recorded on one frame's stack, innermost first; the count written.
 uint32_t WriteNestedCalls(DebugWriter& out, const VMExec* ctx) {
-    uint8_t* end = ctx->stackBlock + ctx->stackSize;
     const uint8_t* at = ctx->callRecord;
     uint32_t written = 0;
     for (int32_t n = 0; n < kMostNestedCalls && at; ++n) {
         const VMCallRecord r = RecordAt(at);
         if (!r.buffer) break;  // the run's base record
         // The caller's arguments lie above its own record.
-        at = end - r.callerRecordDistance;
+        at += r.callerRecordOffset;
         const VMCallRecord caller = RecordAt(at);
         WriteCall(out, r.buffer, r.callerOffset, r.self, r.other, reinterpret_cast<const RValue*>(at + kVMCallRecordBytes),
                   caller.argumentCount, r.locals);

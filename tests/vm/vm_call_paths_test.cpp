@@ -50,6 +50,29 @@ const std::vector<CallProgram> kCallPrograms = {
         push.v local.n
         ret.v
     )", 0, 4}}, {"3"}, ""},
+    {"a recursion deep enough to move the stack returns through every frame it left", {{"main", R"(
+        push.i 3000
+        conv.i.v
+        call.i sum 1
+        call.i show_debug_message 1
+        popz.v
+    )"}, {"sum", R"(
+        push.v arg.0
+        pushi 0
+        set.i.v gt
+        bf done
+        push.v arg.0
+        pushi 1
+        sub.i.v
+        call.i sum 1
+        push.v arg.0
+        add.v.v
+        ret.v
+    done:
+        pushi 0
+        conv.i.v
+        ret.v
+    )", 1}}, {"4501500"}, ""},
     {"ds_list items: added, grown by set, read in and past range", {{"main", R"(
         call.i ds_list_create 0
         pop.v.v local.d
