@@ -593,6 +593,8 @@ constexpr uint8_t kLeafCases[] = {
 #undef VM_LEAF_KIND
     kFastTopCompareLocal, kFastTopCompareArg, kFastTopCompareInt, kFastTopCompareReal,
     kFastSetVVBranch, kFastSetIVBranch, kFastSetDVBranch, kFastBoolBranch,
+    // Built-ins with a quick form for the count given (see VM_IsLeafRun); the others make the frame.
+    kFastCallBuiltin, kFastPushLocalQuick, kFastPushLocalsQuick,
 };
 
 constexpr std::array<bool, kFastCaseCount> LeafTable() {
@@ -617,6 +619,8 @@ bool VM_IsLeafRun(const VMFastOp* first) {
         }
         // A fallback to the handler is the leaf's way to its frame.
         if (!kLeafCase[op.op] || (!kLeafCase[op.single] && op.single != kFastHandler)) return false;
+        // A built-in that always needs the frame would make one on every call.
+        if (op.single == kFastCallBuiltin && !Builtin_HasQuickForm(op.c.i32, op.a)) return false;
         if (op.single == kFastBranch || op.single == kFastBranchTrue || op.single == kFastBranchFalse) {
             // Fused compares branch where their bt/bf record does.
             if (op.dest <= 0) return false;

@@ -601,6 +601,7 @@ dispatchOp:
                 VM_NEXT();
             }
         }
+        VM_LEAF_FRAME();
         const int32_t at = pc->at;
         ctx->current = at;
         ctx->offset = pc[1].at;

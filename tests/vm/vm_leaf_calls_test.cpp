@@ -89,11 +89,15 @@ const std::vector<LeafScript> kScripts = {
     {"branches forward", "push.v arg.0\nconv.v.b\nbf no\npush.v arg.1\nret.v\nno:\npush.v arg.0\npush.v arg.1\nset.v.v lt\n"
                          "bt less\npush.v arg.0\npushi 2\nmul.i.v\npop.v.v local.t\nb out\nless:\npush.v arg.1\npop.v.v local.t\n"
                          "out:\npush.l local.t\npushi 1\nset.i.v gt\nbf small\npush.l local.t\nret.v\nsmall:\npushi 0\nconv.i.v\nret.v\n", 1, 1},
-    {"a call past a ret.v, branched to", "push.v arg.0\nconv.v.b\nbf no\npush.v arg.1\nret.v\nno:\npush.v arg.0\ncall.i abs 1\n"
-                                         "ret.v\n", 0, -1},
+    {"a call past a ret.v, branched to", "push.v arg.0\nconv.v.b\nbf no\npush.v arg.1\nret.v\nno:\npush.v arg.0\n"
+                                         "call.i show_debug_message 1\nret.v\n", 0, -1},
     {"a loop", "push.v arg.0\npop.v.v local.t\nagain:\npush.l local.t\npushi 1\nsub.i.v\npop.v.v local.t\npush.l local.t\n"
                "push.v arg.1\nset.v.v gt\nbt again\npush.l local.t\nret.v\n", 1, -1},
-    {"a call", "push.v arg.0\ncall.i abs 1\nret.v\n", 0, -1},
+    {"built-ins with quick forms", "push.v arg.0\ncall.i abs 1\npush.v arg.1\npush.v arg.0\ncall.i max 2\nadd.v.v\nret.v\n", 0, 0},
+    // string takes an array only in full, after the leaf's frame is made.
+    {"locals around a built-in", "push.v arg.1\npop.v.v local.t\npush.v arg.0\ncall.i string 1\npop.v.v local.u\npush.l local.t\n"
+                                 "pushi 1\nadd.i.v\npop.v.v local.t\npush.l local.u\nret.v\n", 2, 2},
+    {"a built-in without one", "push.v arg.0\ncall.i show_debug_message 1\nret.v\n", 0, -1},
     {"an element", "push.v arg.0\npushi 0\npop.v.v local.t[]\npush.v arg.1\nret.v\n", 1, -1},
     {"more locals than a leaf keeps", "push.v arg.0\npop.v.v local.t\npush.l local.t\nret.v\n", 17, -1},
 };
