@@ -99,7 +99,7 @@ const std::vector<LeafScript> kScripts = {
                                  "pushi 1\nadd.i.v\npop.v.v local.t\npush.l local.u\nret.v\n", 2, 2},
     {"a built-in without one", "push.v arg.0\ncall.i show_debug_message 1\nret.v\n", 0, -1},
     {"an element", "push.v arg.0\npushi 0\npop.v.v local.t[]\npush.v arg.1\nret.v\n", 1, -1},
-    {"more locals than a leaf keeps", "push.v arg.0\npop.v.v local.t\npush.l local.t\nret.v\n", 17, -1},
+    {"more locals than a leaf keeps", "push.v arg.0\npop.v.v local.t\npush.l local.t\nret.v\n", 33, -1},
 };
 
 std::string Prelude() {
