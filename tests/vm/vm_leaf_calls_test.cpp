@@ -80,6 +80,7 @@ const std::vector<LeafScript> kScripts = {
                                                             "push.v arg.1\nret.v\n", 2, 2},
     {"locals in the map", "push.v arg.0\npop.v.v local.t\npush.v arg.1\npop.v.v local.u\npush.l local.t\npush.l local.u\n"
                           "add.v.v\nret.v\n", 0, 1},
+    {"an argument it never reads", "push.v arg.0\nret.v\n", 0, 0},
     {"more on the stack than the result", "push.v arg.1\npush.v arg.0\npush.v arg.1\nret.v\n", 0, 0},
     {"an argument past the given ones", "push.v arg.0\npush.v arg.2\nadd.v.v\nret.v\n", 0, 0},
     {"constants made values", "push.d 1.5\nconv.d.v\npush.v arg.0\ndiv.v.v\npushi 2\nconv.i.v\npush.v arg.1\nmul.v.v\n"
