@@ -243,7 +243,9 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
 
 // The call of a code VM_PlainCallee gave, its argc arguments at `args`: entered as VM_EnterScript
 // enters it, its record below the arguments; the callee's first record. The caller resumes at
-// `resume`, the record after the call's.
+// `resume`, the record after the call's. The position stays the loop's own: whatever leaves its
+// cases (a handler, a built-in's routine, a call or return made the general way, the block's end)
+// sets the context's first.
 [[gnu::always_inline]] inline const VMFastOp* VM_CommitPlainCall(CCode* code, int argc, uint8_t* args, VMExec* ctx, const VMFastOp* resume) {
     VMBuffer* buffer = code->codeBuffer;
     const int32_t entry = code->vmState.entry;
@@ -254,8 +256,6 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
     ctx->withDepth = 0;
     ++ctx->depth;
     VM_UseBlock(ctx, buffer);
-    ctx->offset = code->codeOffset;
-    ctx->nextOrdinal = entry - 1;
     return buffer->fastOps + (entry - 1);
 }
 
@@ -306,18 +306,16 @@ template <bool kInlineLocals = false>
     return sp;
 }
 
-// The plain loop's return into a caller it runs: left as VM_LeaveCall leaves it, giving the
-// caller's record to resume at and its stack in *sp; null, with nothing changed, otherwise.
+// The plain loop's return into a caller it runs: left as VM_LeaveCall leaves it but for the
+// position, which is the loop's (see VM_CommitPlainCall), giving the caller's record to resume at
+// and its stack in *sp; null, with nothing changed, otherwise.
 [[gnu::always_inline]] inline const VMFastOp* VM_LeavePlain(VMExec* ctx, uint8_t** sp) {
     uint8_t* record = ctx->callRecord;
     const VMCallRecord& r = *std::launder(reinterpret_cast<const VMCallRecord*>(record));
     VMBuffer* buffer = VM_Field(r.buffer);
     if (!buffer || !buffer->fastOps || ctx->tryRecords) return nullptr;
-    const int32_t at = VM_Field(r.callerOffset);
     const int32_t entry = VM_Field(r.callerEntry);
     if (entry == 0) return nullptr;
     *sp = VM_RestoreCaller<true>(ctx, record, r, buffer);
-    ctx->offset = at;
-    ctx->nextOrdinal = entry - 1;
     return buffer->fastOps + (entry - 1);
 }

@@ -696,7 +696,7 @@ dispatchOp:
         uint64_t payload;
         std::memcpy(&payload, sp, 8);
         const uint32_t kind = VM_ReadKind(sp);
-        // Leaving in place sets the caller's position; nothing in it reads this one.
+        // Leaving in place, the caller's position is the loop's own again.
         if (const VMFastOp* resumed = VM_LeavePlain(ctx, &sp)) {
             sp -= 16;
             VM_WriteBits(sp, payload, kind);
