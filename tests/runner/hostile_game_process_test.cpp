@@ -11,10 +11,13 @@
 #include "core/game_header.h"
 #include "host/system/system_info.h"
 #include "tests/fixtures/game_code.h"
+#include "tests/fixtures/game_play.h"
 #include "tests/fixtures/process_run.h"
 #include "tools/packer/formwriter.h"
 
 namespace {
+
+constexpr auto Say = GamePlay_Say;
 
 std::vector<std::string> Lines(const std::string& out) {
     std::vector<std::string> lines;
@@ -101,12 +104,6 @@ TEST(HostileGameProcess, ArrayLiteralsWithOneDeclaredInstanceVariable) {
     for (const std::string& l : Lines(r.out))
         if (l == "4,3" || l == "5" || l == "end") said.push_back(l);
     EXPECT_EQ(said, (std::vector<std::string>{"4,3", "5", "end"})) << r.out << r.err;
-}
-
-// Shows the text and the value the lines in `value` leave on the stack, joined.
-std::string Say(const std::string& prefix, const std::string& value) {
-    return "push.s \"" + prefix + "\"\n" + value + "call.i string 1\nconv.v.s\nadd.s.s\nconv.s.v\n" +
-           "call.i show_debug_message 1\npopz.v\n";
 }
 
 // The hero's Create event deletes the hero's own definition, the code that is running, and goes on

@@ -10,11 +10,7 @@
 
 namespace {
 
-// Shows `prefix` followed by the text of the value the lines in `value` leave on the stack.
-std::string Say(const std::string& prefix, const std::string& value) {
-    return "push.s \"" + prefix + "\"\n" + value + "call.i string 1\nconv.v.s\nadd.s.s\nconv.s.v\n" +
-           "call.i show_debug_message 1\npopz.v\n";
-}
+constexpr auto Say = GamePlay_Say;
 
 std::string Show(const std::string& text) {
     return "push.s \"" + text + "\"\nconv.s.v\ncall.i show_debug_message 1\npopz.v\n";
@@ -138,14 +134,7 @@ std::vector<uint8_t> DeactivationGame() {
     ctrl.name = "ctrl";
     ctrl.events = {{0, 0, 0}};
     game.objects = {thing, ctrl};
-    FormRoom room;
-    room.name = "rm_only";
-    room.instances = {FormRoomInstance{}};
-    room.instances[0].id = 100001;
-    room.instances[0].object = 1;
-    game.rooms = {room};
-    game.header.roomOrder = {0};
-    game.header.lastInstanceId = 100001;
+    GamePlay_PlaceOne(&game, 1);
     return game.Build();
 }
 

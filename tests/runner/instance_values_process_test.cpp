@@ -11,11 +11,7 @@
 
 namespace {
 
-// Shows `prefix` followed by the text of the value the lines in `value` leave on the stack.
-std::string Say(const std::string& prefix, const std::string& value) {
-    return "push.s \"" + prefix + "\"\n" + value + "call.i string 1\nconv.v.s\nadd.s.s\nconv.s.v\n" +
-           "call.i show_debug_message 1\npopz.v\n";
-}
+constexpr auto Say = GamePlay_Say;
 
 std::string Show(const std::string& text) {
     return "push.s \"" + text + "\"\nconv.s.v\ncall.i show_debug_message 1\npopz.v\n";

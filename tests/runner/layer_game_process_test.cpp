@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/images/image_decode.h"
+#include "tests/fixtures/game_play.h"
 #include "tests/fixtures/image_fixtures.h"
 #include "tests/fixtures/process_run.h"
 #include "tests/graphics/golden_image.h"
@@ -18,6 +19,8 @@
 #include "tools/packer/formwriter.h"
 
 namespace {
+
+constexpr auto Say = GamePlay_Say;
 
 constexpr int kWindow = 128;  // square window and view, so a saved screen is a golden square
 
@@ -27,12 +30,6 @@ FormCode Code(const char* name, const std::string& text, std::vector<std::string
     std::string why;
     EXPECT_TRUE(Bytecode_Assemble(text, &code, strings, &why)) << name << ": " << why;
     return code;
-}
-
-// Shows `prefix` followed by the value the lines in `value` leave on the stack.
-std::string Say(const std::string& prefix, const std::string& value) {
-    return "push.s \"" + prefix + "\"\n" + value + "call.i string 1\nconv.v.s\nadd.s.s\nconv.s.v\n" +
-           "call.i show_debug_message 1\npopz.v\n";
 }
 
 // Objects: 0 hero (persistent, white, walks 8 pixels a step), 1 box (red, says its layer, says

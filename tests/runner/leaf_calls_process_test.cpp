@@ -12,11 +12,7 @@
 
 namespace {
 
-// Shows `prefix` followed by the text of the value the lines in `value` leave on the stack.
-std::string Say(const std::string& prefix, const std::string& value) {
-    return "push.s \"" + prefix + "\"\n" + value + "call.i string 1\nconv.v.s\nadd.s.s\nconv.s.v\n" +
-           "call.i show_debug_message 1\npopz.v\n";
-}
+constexpr auto Say = GamePlay_Say;
 
 // A loop of `count` rounds over local i with `body` inside.
 std::string Loop(const std::string& label, int count, const std::string& body) {
@@ -70,14 +66,7 @@ std::vector<uint8_t> LeafGame(bool scriptObjects) {
     ctrl.name = "ctrl";
     ctrl.events = {{0, 0, 0}};
     game.objects = {ctrl};
-    FormRoom room;
-    room.name = "rm_only";
-    room.instances = {FormRoomInstance{}};
-    room.instances[0].id = 100001;
-    room.instances[0].object = 0;
-    game.rooms = {room};
-    game.header.roomOrder = {0};
-    game.header.lastInstanceId = 100001;
+    GamePlay_PlaceOne(&game, 0);
     return game.Build();
 }
 

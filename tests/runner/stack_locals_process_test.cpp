@@ -10,11 +10,7 @@
 
 namespace {
 
-// Shows `prefix` followed by the text of the value the lines in `value` leave on the stack.
-std::string Say(const std::string& prefix, const std::string& value) {
-    return "push.s \"" + prefix + "\"\n" + value + "call.i string 1\nconv.v.s\nadd.s.s\nconv.s.v\n" +
-           "call.i show_debug_message 1\npopz.v\n";
-}
+constexpr auto Say = GamePlay_Say;
 
 // tally(scope, value) through the stack: acc of the scope becomes the value; the acc read back.
 std::string Tally(int scope, int value) {
@@ -49,14 +45,7 @@ std::vector<uint8_t> StackLocalsGame() {
     ctrl.name = "ctrl";
     ctrl.events = {{0, 0, 0}};
     game.objects = {ctrl};
-    FormRoom room;
-    room.name = "rm_only";
-    room.instances = {FormRoomInstance{}};
-    room.instances[0].id = 100001;
-    room.instances[0].object = 0;
-    game.rooms = {room};
-    game.header.roomOrder = {0};
-    game.header.lastInstanceId = 100001;
+    GamePlay_PlaceOne(&game, 0);
     return game.Build();
 }
 
