@@ -181,8 +181,9 @@ static_assert(sizeof(VMFastOp) == 32, "two records a cache line");
 // ---- Leaves --------------------------------------------------------------------------------------
 // A leaf runs to its ret.v by cases that read of a frame only the loop's registers, the run-wide
 // arguments, self, other and the running block, branching only forward: no call but of built-ins
-// with a quick form, no loop, element or handler of its own. The plain loop enters one without writing its call record, and writes it only where a
-// case falls back to a handler (see the loop's leaf call).
+// with a quick form, no loop, element or handler of its own. The plain loop enters one without
+// writing its call record, and writes it only where the frame is needed after all (see the loop's
+// leaf call).
 constexpr int32_t kVMLeafSlots = 32;    // the most locals a leaf keeps in the loop's own slots
 constexpr int32_t kVMLeafRecords = 64;  // the longest run looked at
 // Whether the records from `first` on make a leaf.

@@ -120,6 +120,11 @@ inline T VM_Field(const T& field) {
     if (code->argumentFlags & 4) return false;
     return code->localCount || ScriptObjectsEnabled || VM_DebugLoopOn || buffer->namesLocals;
 }
+// The slots of the locals VM_SetOwnLocals makes with script objects and the debug loop off; 0 for none.
+[[gnu::always_inline]] inline int32_t VM_PlainLocalsSlots(const CCode* code, const VMBuffer* buffer) {
+    if ((code->argumentFlags & 4) || !(code->localCount || buffer->namesLocals)) return 0;
+    return std::max<int32_t>(code->localCount, 1);
+}
 
 // A call's own locals (none given), made as it enters when VM_CallMakesLocals says so; code flag 4
 // keeps none, which counts as borrowed. A call left without them whose block reaches them only
@@ -228,8 +233,7 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
         if (found == 0) return nullptr;
         code->vmState.entry = found;
         code->vmState.leafSlots = -1;
-        // The slots its own locals would have, script objects and the debugger off.
-        const int32_t slots = (code->argumentFlags & 4) ? 0 : code->localCount || buffer->namesLocals ? std::max<int32_t>(code->localCount, 1) : 0;
+        const int32_t slots = VM_PlainLocalsSlots(code, buffer);
         if (slots <= kVMLeafSlots && VM_IsLeafRun(buffer->fastOps + (found - 1))) code->vmState.leafSlots = slots;
         code->vmState.enteredBlock = buffer;
     }

@@ -453,7 +453,7 @@ struct LeafCall {
         RValue& to = locals->slots[i];
         // Unset as made: nothing to release. An array the slot owned is owned where it goes.
         VM_MoveValueBits(&to, &from);
-        if ((from.kind & kKindMask) == kKindArray && from.arr && from.arr->owner == &from) from.arr->owner = &to;
+        RValue_NoteMovedOne(&to, &from);
         VM_WriteBits(&from, 0, kKindUnset);
     }
     leaf->args = nullptr;
@@ -672,13 +672,9 @@ dispatchOp:
             uint64_t payload;
             std::memcpy(&payload, sp, 8);
             const uint32_t kind = VM_ReadKind(sp);
-            const VMBuffer* block = ctx->buffer;
-            const int32_t end = std::min(block->localStoresEnd, leaf.slotCount);
             // Only the block's stores set slots; each is unset again for the next leaf.
-            for (int32_t i = block->localStoresFirst; i < end; ++i) {
-                RValue_FreeIfNeeded(&leaf.slots[i]);
-                VM_WriteBits(&leaf.slots[i], 0, kKindUnset);
-            }
+            const VMBuffer* block = ctx->buffer;
+            VM_ReleaseSlots(leaf.slots, block->localStoresFirst, std::min(block->localStoresEnd, leaf.slotCount));
             VM_ReleaseArguments(reinterpret_cast<RValue*>(leaf.args), leaf.argc);
             sp = leaf.args + int64_t(leaf.argc) * 16 - 16;
             VM_WriteBits(sp, payload, kind);

@@ -53,6 +53,14 @@ extern const char kVMLocalsClass[];
            VM_KeptLocals[locals->slotCapacity].count < kVMKeptLocalsPerSize;
 }
 
+// Slots [first, end) released and unset again; a slot past `end` is left as it is.
+[[gnu::always_inline]] inline void VM_ReleaseSlots(RValue* slots, int32_t first, int32_t end) {
+    for (int32_t i = first; i < end; ++i) {
+        RValue_FreeIfNeeded(&slots[i]);
+        VM_WriteBits(&slots[i], 0, kKindUnset);
+    }
+}
+
 // Slots [first, end) of the locals are released, the rest being unset already; each slot is unset
 // again, and the object waits for the next call of its size. Objects not kept are freed unless a
 // function object captured them as its scope.
@@ -64,12 +72,7 @@ extern const char kVMLocalsClass[];
         if (!(locals->flags & kObjectFlagCaptured)) VxObjectBase_Free(locals);
         return;
     }
-    RValue* slots = locals->slots;
-    const int32_t n = end < locals->slotCapacity ? end : locals->slotCapacity;
-    for (int32_t i = first; i < n; ++i) {
-        RValue_FreeIfNeeded(&slots[i]);
-        VM_WriteBits(&slots[i], 0, kKindUnset);
-    }
+    VM_ReleaseSlots(locals->slots, first, end < locals->slotCapacity ? end : locals->slotCapacity);
     if (__builtin_expect(locals->tableIndex >= 0, 0)) ObjectTable_Remove(locals);
     VMKeptLocalsList& kept = VM_KeptLocals[locals->slotCapacity];
     locals->poolNext = kept.head;
