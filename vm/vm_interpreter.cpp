@@ -469,7 +469,9 @@ struct LeafCall {
 
 uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
     // Only what the in-place cases use lives here, so that it stays in registers; the rest is
-    // read from the context where a case needs it.
+    // read from the context where a case needs it. The cases' own operands start at 0: a value a
+    // helper writes only when it succeeds would otherwise be merged with the last case's, and
+    // clang then carries every such value round the whole loop through the stack.
     const VMFastOp* pc;
     const uint8_t* stackLimit;  // below this the headroom is gone
     const uint8_t* callRecord;
@@ -646,7 +648,7 @@ dispatchOp:
         // script_execute(index, ...) with an integral number for the index: the script entered in
         // place with the rest of the arguments, as the handler calls it; anything else is the handler's.
         if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < int64_t(pc->a) * 16 || !RealKind(sp)) goto toHandler;
-        double d;
+        double d = 0;
         std::memcpy(&d, sp, 8);
         const int32_t index = TruncIndex(d);
         if (double(index) != d) goto toHandler;
@@ -884,7 +886,7 @@ dispatchOp:
     // run one by one, and any of them that could not run in place runs alone.
 #define VM_ID_FIELD_PUSH(name, kSource)                                                               \
     VM_CASE(name) {                                                                                   \
-        double id;                                                                                    \
+        double id = 0;                                                                                \
         if (__builtin_expect(sp < stackLimit, 0) || !SourceNumber<kSource>(pc, pc->a, slots, slotCount, &id)) \
             VM_RUN_SINGLE();                                                                          \
         const RValue* cell = VM_IdFieldCell(int32_t(uint32_t(TruncIndex(id)) + uint32_t(pc->c.i32)), pc->b); \
@@ -897,7 +899,7 @@ dispatchOp:
     // The value on top; the id is never pushed.
 #define VM_ID_FIELD_POP(name, kSource)                                                                \
     VM_CASE(name) {                                                                                   \
-        double id;                                                                                    \
+        double id = 0;                                                                                \
         if (callRecord - sp < 16 || !SourceNumber<kSource>(pc, pc->a, slots, slotCount, &id)) VM_RUN_SINGLE(); \
         RValue* cell = VM_IdFieldCell(int32_t(uint32_t(TruncIndex(id)) + uint32_t(pc->c.i32)), pc->b); \
         if (!cell || !VM_StoreField(cell, sp)) VM_RUN_SINGLE();                                       \
@@ -913,7 +915,7 @@ dispatchOp:
 #undef VM_ID_FIELD_POP
     VM_CASE(kFastConvValueToInt) {
         if (callRecord - sp < 16 || !NumberKind(sp)) goto toHandler;
-        double d;
+        double d = 0;
         std::memcpy(&d, sp, 8);
         sp += 12;
         VM_WriteInt32(sp, TruncIndex(d));
@@ -930,7 +932,7 @@ dispatchOp:
     VM_CASE(kFastConvValueToBool) {
         // A number or bool is true above one half, as the conversion takes a real.
         if (callRecord - sp < 16 || !NumberKind(sp)) goto toHandler;
-        double d;
+        double d = 0;
         std::memcpy(&d, sp, 8);
         sp += 12;
         VM_WriteInt32(sp, d > 0.5 ? 1 : 0);
@@ -938,7 +940,7 @@ dispatchOp:
     }
     VM_CASE(kFastConvRealToValue) {
         if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < 8) goto toHandler;
-        double d;
+        double d = 0;
         std::memcpy(&d, sp, 8);
         sp -= 8;
         VM_WriteNumber(sp, d);
@@ -956,7 +958,7 @@ dispatchOp:
 #define VM_ARITH_VV(name, kOp)                                                                   \
     VM_CASE(name) {                                                                              \
         if (callRecord - sp < 32 || !NumberKind(sp) || !NumberKind(sp + 16)) goto toHandler; \
-        double l, r;                                                                             \
+        double l = 0, r = 0;                                                                     \
         std::memcpy(&r, sp, 8);                                                                  \
         std::memcpy(&l, sp + 16, 8);                                                             \
         sp += 16;                                                                                \
@@ -967,7 +969,7 @@ dispatchOp:
     VM_CASE(name) {                                                                          \
         if (callRecord - sp < 16 + (bytes) || !NumberKind(sp + (bytes))) goto toHandler; \
         Type right;                                                                          \
-        double l;                                                                            \
+        double l = 0;                                                                        \
         std::memcpy(&right, sp, bytes);                                                      \
         std::memcpy(&l, sp + (bytes), 8);                                                    \
         sp += (bytes);                                                                       \
@@ -986,7 +988,7 @@ dispatchOp:
 #undef VM_ARITH_VV
 #undef VM_ARITH_TV
     VM_CASE(kFastArithPair) {
-        double l, r;
+        double l = 0, r = 0;
         uint8_t* base;
         bool asVariable;
         if (!TakeNumbers(WordAt(VM_Code(ctx) + pc->at), sp, callRecord, &l, &r, &base, &asVariable)) goto toHandler;
@@ -994,7 +996,7 @@ dispatchOp:
         VM_NEXT();
     }
     VM_CASE(kFastModPair) {
-        double l, r;
+        double l = 0, r = 0;
         uint8_t* base;
         bool asVariable;
         if (!TakeNumbers(WordAt(VM_Code(ctx) + pc->at), sp, callRecord, &l, &r, &base, &asVariable) || !VM_ModDivisorOk(r)) goto toHandler;
@@ -1003,7 +1005,7 @@ dispatchOp:
     }
     VM_CASE(kFastDivIntValue) { goto toHandler; }
     VM_CASE(kFastDivPair) {
-        double l, r;
+        double l = 0, r = 0;
         uint8_t* base;
         bool asVariable;
         if (!TakeNumbers(WordAt(VM_Code(ctx) + pc->at), sp, callRecord, &l, &r, &base, &asVariable) || !VM_DivDivisorOk(r)) goto toHandler;
@@ -1013,7 +1015,7 @@ dispatchOp:
     // and, or, xor with a real on the left: both truncated to 64 bits, the result a real again.
     VM_CASE(kFastBitsVV) {
         if (callRecord - sp < 32 || !RealKind(sp) || !RealKind(sp + 16)) goto toHandler;
-        double l, r;
+        double l = 0, r = 0;
         std::memcpy(&r, sp, 8);
         std::memcpy(&l, sp + 16, 8);
         sp += 16;
@@ -1023,7 +1025,7 @@ dispatchOp:
     VM_CASE(kFastBitsIV) {
         if (callRecord - sp < 20 || !RealKind(sp + 4)) goto toHandler;
         const int32_t r = VM_ReadInt32(sp);
-        double l;
+        double l = 0;
         std::memcpy(&l, sp + 4, 8);
         sp += 4;
         VM_WriteNumber(sp, double(Bits(pc->a, Real_TruncToInt64(l), r)));
@@ -1033,7 +1035,7 @@ dispatchOp:
     VM_CASE(name) {                                                                              \
         if (callRecord - sp < 16 + (bytes) || !NumberKind(sp + (bytes))) goto toHandler; \
         Type right;                                                                              \
-        double l;                                                                                \
+        double l = 0;                                                                            \
         std::memcpy(&right, sp, bytes);                                                          \
         std::memcpy(&l, sp + (bytes), 8);                                                        \
         sp += (bytes) + 12;                                                                      \
@@ -1042,7 +1044,7 @@ dispatchOp:
     }
     VM_CASE(kFastSetVV) {
         if (callRecord - sp < 32 || !NumberKind(sp) || !NumberKind(sp + 16)) goto toHandler;
-        double l, r;
+        double l = 0, r = 0;
         std::memcpy(&r, sp, 8);
         std::memcpy(&l, sp + 16, 8);
         sp += 28;
@@ -1053,7 +1055,7 @@ dispatchOp:
     VM_SET_TV(kFastSetDV, double, 8)
 #undef VM_SET_TV
     VM_CASE(kFastSetPair) {
-        double l, r;
+        double l = 0, r = 0;
         uint8_t* base;
         bool asVariable;
         if (!TakeNumbers(WordAt(VM_Code(ctx) + pc->at), sp, callRecord, &l, &r, &base, &asVariable)) goto toHandler;
@@ -1082,7 +1084,7 @@ dispatchOp:
     // ---- Fused runs: nothing is written before every operand is known to fit.
 #define VM_FUSED_POP(name, kOp, kSource)                                                              \
     VM_CASE(name) {                                                                                   \
-        double l, r;                                                                                  \
+        double l = 0, r = 0;                                                                          \
         if (!SlotNumber(slots, slotCount, pc->a, &l) || !SourceNumber<kSource>(pc, pc->b, slots, slotCount, &r) || \
             uint32_t(pc->dest) >= slotCount || RValue_NeedsFree(slots[pc->dest].kind))                \
             VM_RUN_SINGLE();                                                                          \
@@ -1092,7 +1094,7 @@ dispatchOp:
     }
 #define VM_FUSED_PUSH(name, kOp, kSource)                                                             \
     VM_CASE(name) {                                                                                   \
-        double l, r;                                                                                  \
+        double l = 0, r = 0;                                                                          \
         if (__builtin_expect(sp < stackLimit, 0) || !SlotNumber(slots, slotCount, pc->a, &l) ||       \
             !SourceNumber<kSource>(pc, pc->b, slots, slotCount, &r))                                  \
             VM_RUN_SINGLE();                                                                          \
@@ -1123,7 +1125,7 @@ dispatchOp:
 #undef VM_FUSED_PUSH
 #define VM_FUSED_COMPARE_KIND(name, kLeft, kRight, kKind)                                             \
     VM_CASE(name) {                                                                                   \
-        double l, r;                                                                                  \
+        double l = 0, r = 0;                                                                          \
         if (!SourceNumber<kLeft>(pc, pc->a, slots, slotCount, &l) ||                                  \
             !SourceNumber<kRight>(pc, pc->b, slots, slotCount, &r) || ((BranchCounter + 1) & 0xFFF) == 0) \
             VM_RUN_SINGLE();                                                                          \
@@ -1148,12 +1150,12 @@ dispatchOp:
 #undef VM_FUSED_COMPARE_KIND
 #define VM_STEP_COMPARE_KIND(name, kOp, kRight, kKind)                                                \
     VM_CASE(name) {                                                                                   \
-        double l;                                                                                     \
+        double l = 0;                                                                                 \
         if (!SlotNumber(slots, slotCount, pc->a, &l) || uint32_t(pc->dest) >= slotCount ||            \
             RValue_NeedsFree(slots[pc->dest].kind))                                                   \
             VM_RUN_SINGLE();                                                                          \
         const int32_t stepped = pc->dest;                                                             \
-        double cl = Apply<kOp>(l, pc->c.real), cr;                                                    \
+        double cl = Apply<kOp>(l, pc->c.real), cr = 0;                                                \
         VM_WriteNumber(&slots[stepped], cl);                                                          \
         pc += VM_FusedArithSpan(false, true);                                                         \
         /* The compare's own case takes over where it cannot run here; the stepped local is the */    \
@@ -1181,7 +1183,7 @@ dispatchOp:
 #undef VM_STEP_COMPARE_KIND
     VM_CASE(kFastStoreElement) {
         // local b[int(local index)] = local a, a number or bool.
-        double at;
+        double at = 0;
         if (uint32_t(pc->a) >= slotCount || !NumberKind(reinterpret_cast<const uint8_t*>(&slots[pc->a])) ||
             !SlotNumber(slots, slotCount, pc->index, &at))
             VM_RUN_SINGLE();
@@ -1195,7 +1197,7 @@ dispatchOp:
     // A push and the operator that takes it, over a number on top: the result replaces it.
 #define VM_TOP(name, kSource, kOp)                                                                    \
     VM_CASE(name) {                                                                                   \
-        double l, r, result;                                                                          \
+        double l = 0, r = 0, result = 0;                                                              \
         if (callRecord - sp < 16 || !NumberKind(sp) || !SourceNumber<kSource>(pc, pc->a, slots, slotCount, &r)) \
             VM_RUN_SINGLE();                                                                          \
         std::memcpy(&l, sp, 8);                                                                       \
@@ -1244,7 +1246,7 @@ dispatchOp:
     // A number on top compared with a pushed operand, and the branch on the truth.
 #define VM_TOP_COMPARE(name, kSource)                                                                 \
     VM_CASE(name) {                                                                                   \
-        double l, r;                                                                                  \
+        double l = 0, r = 0;                                                                          \
         if (callRecord - sp < 16 || !NumberKind(sp) || !SourceNumber<kSource>(pc, pc->a, slots, slotCount, &r) || \
             ((BranchCounter + 1) & 0xFFF) == 0)                                                       \
             VM_RUN_SINGLE();                                                                          \
@@ -1268,7 +1270,7 @@ dispatchOp:
             VM_RUN_SINGLE();                                                                          \
         ++BranchCounter;                                                                              \
         Type right;                                                                                   \
-        double l;                                                                                     \
+        double l = 0;                                                                                 \
         std::memcpy(&right, sp, sizeof(Type));                                                        \
         std::memcpy(&l, sp + (bytes), 8);                                                             \
         sp += (bytes) + 16;                                                                           \
@@ -1283,7 +1285,7 @@ dispatchOp:
         // True above one half, as conv.v.b takes a number; then the branch of the next record.
         if (callRecord - sp < 16 || !NumberKind(sp) || ((BranchCounter + 1) & 0xFFF) == 0) VM_RUN_SINGLE();
         ++BranchCounter;
-        double d;
+        double d = 0;
         std::memcpy(&d, sp, 8);
         sp += 16;
         pc = TakeBranch(pc + 1, d > 0.5);
@@ -1308,7 +1310,7 @@ dispatchOp:
 #define VM_INDEX_PUSH(name, kGlobal)                                                                  \
     VM_CASE(name) {                                                                                   \
         if (callRecord - sp < 16 || !NumberKind(sp)) VM_RUN_SINGLE();                                 \
-        double d;                                                                                     \
+        double d = 0;                                                                                 \
         std::memcpy(&d, sp, 8);                                                                       \
         const RValue* element = ElementToPush<kGlobal>(slots, slotCount, pc->a, TruncIndex(d));       \
         if (!element) VM_RUN_SINGLE();                                                                \
@@ -1322,7 +1324,7 @@ dispatchOp:
 #define VM_INDEX_POP(name, kGlobal)                                                                   \
     VM_CASE(name) {                                                                                   \
         if (callRecord - sp < 32 || !NumberKind(sp) || !NumberKind(sp + 16)) VM_RUN_SINGLE();         \
-        double d;                                                                                     \
+        double d = 0;                                                                                 \
         std::memcpy(&d, sp, 8);                                                                       \
         RValue* element = ElementToStore<kGlobal>(slots, slotCount, pc->a, TruncIndex(d));            \
         if (!element) VM_RUN_SINGLE();                                                                \
