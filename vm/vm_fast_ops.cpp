@@ -442,6 +442,25 @@ void FuseLocalIndex(VMFastOp* ops, int32_t k, int32_t n) {
     ops[k].span = 3;
 }
 
+// An element read at a local's index (a fused run) straight into a local, or into an element of
+// the same kind of array at another local's index (another such run): one case.
+void FuseElementMove(VMFastOp* ops, int32_t k, int32_t n) {
+    VMFastOp& read = ops[k];
+    const bool global = read.op == kFastLocalIndexPushGlobal;
+    if ((read.op != kFastLocalIndexPushLocal && !global) || k + 3 >= n) return;
+    const VMFastOp& next = ops[k + 3];
+    if (next.single == kFastPopLocal) {
+        read.dest = next.a;
+        read.op = global ? kFastElementToLocalGlobal : kFastElementToLocalLocal;
+        read.span = kElementToLocalSpan;
+    } else if (next.op == (global ? kFastLocalIndexPopGlobal : kFastLocalIndexPopLocal)) {
+        read.index = next.a;
+        read.dest = next.b;
+        read.op = global ? kFastElementToElementGlobal : kFastElementToElementLocal;
+        read.span = kElementToElementSpan;
+    }
+}
+
 // An int or real constant pushed and stored typed into a local (`pushi 0; pop.v.i local.i`): one case.
 void FuseStoreConst(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     if (k + 1 >= n) return;
@@ -562,6 +581,7 @@ void VM_BuildFastOps(VMBuffer* buffer) {
             step.op = uint8_t((sub ? kFastStepSubCompareLocalLt : kFastStepAddCompareLocalLt) + (next - kFastCompareLocalLocalLt));
         }
     }
+    for (int32_t k = 0; k < n; ++k) FuseElementMove(ops, k, n);
 }
 
 namespace {

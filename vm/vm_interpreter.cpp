@@ -328,15 +328,21 @@ inline const RValue* ArgumentNumberSlot(int32_t k) {
 
 [[gnu::always_inline]] inline bool RealKind(const uint8_t* value) { return (VM_ReadKind(value) & kKindMask) == kKindNumber; }
 
+// The element of local or global array `array` at `index` as a read finds it in place, nothing
+// taken; null where the general read must decide.
+template <bool kGlobal>
+[[gnu::always_inline]] inline const RValue* ElementAt(RValue* slots, uint32_t count, int32_t array, int32_t index) {
+    int32_t column;
+    const SharedArrayRow* row =
+        kGlobal ? OwnedRowOf(GlobalCell(array), index, &column) : ReadableRow(slots, count, array, index, &column);
+    return row && column < row->length ? &row->elements[column] : nullptr;
+}
 // The element of local or global array `array` at `index` that a push reads in place: a number or
 // bool, or in a local's array a text, which the copy then shares; null where the handler must run.
 template <bool kGlobal>
 [[gnu::always_inline]] inline const RValue* ElementToPush(RValue* slots, uint32_t count, int32_t array, int32_t index) {
-    int32_t column;
-    const SharedArrayRow* row =
-        kGlobal ? OwnedRowOf(GlobalCell(array), index, &column) : ReadableRow(slots, count, array, index, &column);
-    if (!row || column >= row->length) return nullptr;
-    const RValue* element = &row->elements[column];
+    const RValue* element = ElementAt<kGlobal>(slots, count, array, index);
+    if (!element) return nullptr;
     if (!NumberKind(reinterpret_cast<const uint8_t*>(element)) && (kGlobal || (!ShareText(element) && !ShareArray(element))))
         return nullptr;
     return element;
@@ -1371,6 +1377,47 @@ dispatchOp:
     VM_LOCAL_INDEX_POP(kFastLocalIndexPopLocal, false)
     VM_LOCAL_INDEX_POP(kFastLocalIndexPopGlobal, true)
 #undef VM_LOCAL_INDEX_POP
+    // An element pushed at a local's index and popped into a local: a number or bool, over a local
+    // that holds no reference (or a text it releases), keeping no flags as the pop keeps none.
+#define VM_ELEMENT_TO_LOCAL(name, kGlobal)                                                            \
+    VM_CASE(name) {                                                                                   \
+        if (uint32_t(pc->a) >= slotCount || !NumberKind(reinterpret_cast<const uint8_t*>(&slots[pc->a])) || \
+            uint32_t(pc->dest) >= slotCount)                                                          \
+            VM_RUN_SINGLE();                                                                          \
+        const RValue* element = ElementAt<kGlobal>(slots, slotCount, pc->b, TruncIndex(slots[pc->a].real)); \
+        if (!element || !NumberKind(reinterpret_cast<const uint8_t*>(element)) || !ClearForStore(&slots[pc->dest])) \
+            VM_RUN_SINGLE();                                                                          \
+        uint64_t payload;                                                                             \
+        std::memcpy(&payload, element, 8);                                                            \
+        VM_WriteBits(&slots[pc->dest], payload, VM_ReadKind(reinterpret_cast<const uint8_t*>(element))); \
+        pc += kElementToLocalSpan;                                                                    \
+        VM_DISPATCH();                                                                                \
+    }
+    VM_ELEMENT_TO_LOCAL(kFastElementToLocalLocal, false)
+    VM_ELEMENT_TO_LOCAL(kFastElementToLocalGlobal, true)
+#undef VM_ELEMENT_TO_LOCAL
+    // An element pushed at a local's index and popped into an element at another local's index:
+    // a number or bool, stored where the pop's own case stores it. Both indices are read first, as
+    // the run reads them before it stores.
+#define VM_ELEMENT_TO_ELEMENT(name, kGlobal)                                                          \
+    VM_CASE(name) {                                                                                   \
+        if (uint32_t(pc->a) >= slotCount || !NumberKind(reinterpret_cast<const uint8_t*>(&slots[pc->a])) || \
+            uint32_t(pc->index) >= slotCount || !NumberKind(reinterpret_cast<const uint8_t*>(&slots[pc->index]))) \
+            VM_RUN_SINGLE();                                                                          \
+        const RValue* from = ElementAt<kGlobal>(slots, slotCount, pc->b, TruncIndex(slots[pc->a].real)); \
+        if (!from || !NumberKind(reinterpret_cast<const uint8_t*>(from))) VM_RUN_SINGLE();            \
+        uint64_t payload;                                                                             \
+        std::memcpy(&payload, from, 8);                                                               \
+        const uint32_t kind = VM_ReadKind(reinterpret_cast<const uint8_t*>(from));                    \
+        RValue* to = ElementToStore<kGlobal>(slots, slotCount, pc->dest, TruncIndex(slots[pc->index].real)); \
+        if (!to) VM_RUN_SINGLE();                                                                     \
+        VM_WriteBits(to, payload, kind);                                                              \
+        pc += kElementToElementSpan;                                                                  \
+        VM_DISPATCH();                                                                                \
+    }
+    VM_ELEMENT_TO_ELEMENT(kFastElementToElementLocal, false)
+    VM_ELEMENT_TO_ELEMENT(kFastElementToElementGlobal, true)
+#undef VM_ELEMENT_TO_ELEMENT
     VM_CASE(kFastPushLocals) {
         // Each a number, bool or text as its own push takes it; both checked before either is pushed.
         if (__builtin_expect(sp - 16 < stackLimit, 0) || uint32_t(pc->a) >= slotCount || uint32_t(pc->b) >= slotCount)

@@ -107,6 +107,20 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                     "push.l local.a\nconv.v.i\npush.v local.d[]\npop.v.v local.c\n"},
     {"global elements at a local's index", "push.l local.b\npushi 1\nadd.i.v\npush.l local.a\nconv.v.i\npop.v.v global.g[]\n"
                                            "push.l local.a\nconv.v.i\npush.v global.g[]\npop.v.v local.c\n"},
+    // An element moved to the element at another local's index, then into a local.
+    {"an element moved between local indices", "push.l local.b\npushi 1\nadd.i.v\npush.l local.a\nconv.v.i\npop.v.v local.d[]\n"
+                                               "push.l local.a\nconv.v.i\npush.v local.d[]\npush.l local.b\nconv.v.i\n"
+                                               "pop.v.v local.d[]\npush.l local.b\nconv.v.i\npush.v local.d[]\npop.v.v local.c\n"},
+    {"a global element moved between local indices", "push.l local.b\npushi 1\nadd.i.v\npush.l local.a\nconv.v.i\n"
+                                                     "pop.v.v global.g[]\npush.l local.a\nconv.v.i\npush.v global.g[]\n"
+                                                     "push.l local.b\nconv.v.i\npop.v.v global.g[]\npush.l local.b\nconv.v.i\n"
+                                                     "push.v global.g[]\npop.v.v local.c\n"},
+    // An element read over a local holding a text, then over the local that holds its array.
+    {"an element read over a text and over its array", "push.s \"old\"\npop.v.s local.c\npush.l local.b\npush.l local.a\n"
+                                                       "conv.v.i\npop.v.v local.d[]\npush.l local.a\nconv.v.i\n"
+                                                       "push.v local.d[]\npop.v.v local.c\npush.v local.c\n"
+                                                       "call.i show_debug_message 1\npopz.v\npush.l local.a\nconv.v.i\n"
+                                                       "push.v local.d[]\npop.v.v local.d\npush.l local.d\npop.v.v local.c\n"},
     {"two locals pushed", "push.l local.a\npush.l local.b\npopz.v\npop.v.v local.c\npush.l local.b\npush.l local.a\n"
                           "pop.v.v local.d\npop.v.v local.c\npush.l local.c\npush.l local.c\npopz.v\npop.v.v local.e\n"},
     // The sum is shown before the zero divisors end the run.
