@@ -442,8 +442,8 @@ void FuseLocalIndex(VMFastOp* ops, int32_t k, int32_t n) {
     ops[k].span = 3;
 }
 
-// An element read at a local's index (a fused run) straight into a local, or into an element of
-// the same kind of array at another local's index (another such run): one case.
+// An element read at a local's index (a fused run) straight into a local, into an element of the
+// same kind of array at another local's index (another such run), or into a top compare: one case.
 void FuseElementMove(VMFastOp* ops, int32_t k, int32_t n) {
     VMFastOp& read = ops[k];
     const bool global = read.op == kFastLocalIndexPushGlobal;
@@ -458,6 +458,10 @@ void FuseElementMove(VMFastOp* ops, int32_t k, int32_t n) {
         read.dest = next.b;
         read.op = global ? kFastElementToElementGlobal : kFastElementToElementLocal;
         read.span = kElementToElementSpan;
+    } else if (next.op >= kFastTopCompareLocal && next.op <= kFastTopCompareReal) {
+        // The compare's record stays whole: the case reads it, and a branch may reach it alone.
+        read.op = uint8_t((global ? kFastElementCompareGlobalLocal : kFastElementCompareLocalLocal) + (next.op - kFastTopCompareLocal));
+        read.span = kLocalIndexSpan + kTopCompareSpan;
     }
 }
 

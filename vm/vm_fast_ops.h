@@ -132,6 +132,10 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* Such a push of a number or bool (local a's index into array b) stored in local dest, or   */  \
     /* stored by such a pop into the same kind of array, dest[int(local index)].                  */  \
     X(ElementToLocalLocal) X(ElementToLocalGlobal) X(ElementToElementLocal) X(ElementToElementGlobal)  \
+    /* Such a push of a number or bool and the top compare after it (whose record the case reads), */ \
+    /* by its operand: local, argument, int, real; the array local, then global.                  */ \
+    X(ElementCompareLocalLocal) X(ElementCompareLocalArg) X(ElementCompareLocalInt) X(ElementCompareLocalReal) \
+    X(ElementCompareGlobalLocal) X(ElementCompareGlobalArg) X(ElementCompareGlobalInt) X(ElementCompareGlobalReal) \
     X(PushLocals)       /* push.l local a, then push.l local b */                                      \
     /* push.l local a (then local b), then call.i of built-in c.i32 with `index` arguments, which  */ \
     /* has a quick form for that many.                                                          */ \
@@ -161,6 +165,7 @@ enum VMFastCase : uint8_t {
 constexpr uint8_t VM_FusedArithSpan(bool element, bool pop) { return uint8_t((element ? 4 : 2) + (pop ? 2 : 1)); }
 constexpr uint8_t kFusedCompareSpan = 4;  // two pushes, set, bt/bf
 constexpr uint8_t kStoreElementSpan = 4;  // push, push, conv, pop
+constexpr uint8_t kLocalIndexSpan = 3;        // push, conv, the access
 constexpr uint8_t kElementToLocalSpan = 4;    // push, conv, push.v, pop.v.v
 constexpr uint8_t kElementToElementSpan = 6;  // push, conv, push.v, push, conv, pop.v.v
 constexpr uint8_t kIdFieldSpan = 3;  // push of the argument or local, conv.v.i, the field's push or pop

@@ -1418,6 +1418,31 @@ dispatchOp:
     VM_ELEMENT_TO_ELEMENT(kFastElementToElementLocal, false)
     VM_ELEMENT_TO_ELEMENT(kFastElementToElementGlobal, true)
 #undef VM_ELEMENT_TO_ELEMENT
+    // An element pushed at a local's index, a number or bool, and the top compare after it, as that
+    // compare's case runs it from its own record.
+#define VM_ELEMENT_COMPARE(name, kGlobal, kSource)                                                    \
+    VM_CASE(name) {                                                                                   \
+        const VMFastOp* compare = pc + kLocalIndexSpan;                                               \
+        double r = 0;                                                                                 \
+        if (uint32_t(pc->a) >= slotCount || !NumberKind(reinterpret_cast<const uint8_t*>(&slots[pc->a])) || \
+            !SourceNumber<kSource>(compare, compare->a, slots, slotCount, &r) || ((BranchCounter + 1) & 0xFFF) == 0) \
+            VM_RUN_SINGLE();                                                                          \
+        const RValue* element = ElementAt<kGlobal>(slots, slotCount, pc->b, TruncIndex(slots[pc->a].real)); \
+        if (!element || !NumberKind(reinterpret_cast<const uint8_t*>(element))) VM_RUN_SINGLE();      \
+        ++BranchCounter;                                                                              \
+        const bool taken = VM_CompareWithMask(compare->mask, element->real - r, MathEpsilon) == (compare->b != 0); \
+        pc = taken ? compare + compare->dest : compare + kTopCompareSpan;                             \
+        VM_DISPATCH();                                                                                \
+    }
+    VM_ELEMENT_COMPARE(kFastElementCompareLocalLocal, false, kSourceLocal)
+    VM_ELEMENT_COMPARE(kFastElementCompareLocalArg, false, kSourceArgument)
+    VM_ELEMENT_COMPARE(kFastElementCompareLocalInt, false, kSourceInt)
+    VM_ELEMENT_COMPARE(kFastElementCompareLocalReal, false, kSourceConst)
+    VM_ELEMENT_COMPARE(kFastElementCompareGlobalLocal, true, kSourceLocal)
+    VM_ELEMENT_COMPARE(kFastElementCompareGlobalArg, true, kSourceArgument)
+    VM_ELEMENT_COMPARE(kFastElementCompareGlobalInt, true, kSourceInt)
+    VM_ELEMENT_COMPARE(kFastElementCompareGlobalReal, true, kSourceConst)
+#undef VM_ELEMENT_COMPARE
     VM_CASE(kFastPushLocals) {
         // Each a number, bool or text as its own push takes it; both checked before either is pushed.
         if (__builtin_expect(sp - 16 < stackLimit, 0) || uint32_t(pc->a) >= slotCount || uint32_t(pc->b) >= slotCount)

@@ -237,6 +237,17 @@ std::vector<std::pair<std::string, std::string>> CompareBodies() {
         const std::string k = kind;
         const std::string top = "pushi 0\nconv.i.v\npush.l local.a\nadd.v.v\n";
         const std::string branch = "\nbt yes\npush.s \"no\"\npop.v.s local.c\nb end\nyes:\npush.s \"yes\"\npop.v.s local.c\nend:\n";
+        // An element at a local's index (b stored there) compared with a local, an int and a real.
+        if (k == "lt" || k == "ne") {
+            for (const char* array : {"local.d", "global.g"}) {
+                const std::string a = array;
+                for (const char* right : {"push.l local.b\nset.v.v ", "pushi 2\nset.i.v ", "push.d 2.5\nset.d.v "}) {
+                    bodies.push_back({set + " of an element of " + a + " and " + right,
+                                      "push.l local.b\npush.l local.a\nconv.v.i\npop.v.v " + a + "[]\npush.l local.a\n"
+                                      "conv.v.i\npush.v " + a + "[]\n" + right + k + branch});
+                }
+            }
+        }
         for (const char* right : {"push.l local.b\nset.v.v ", "pushi 2\nset.i.v ", "push.d 2.5\nset.d.v ", "push.d 0\nconv.d.v\npush.l local.b\nadd.v.v\nset.v.v ",
                                   "push.l local.b\nconv.v.i\nset.i.v ", "push.l local.b\nconv.v.d\nset.d.v "})
             bodies.push_back({set + " over a value on top: " + right, top + right + k + branch});
@@ -344,7 +355,10 @@ TEST_F(VMLoopCases, ArgumentsAndLongLoopsMatchTheHandlers) {
     const char* operators = "push.v arg.0\npush.v arg.1\nadd.v.v\npush.v arg.0\nmul.v.v\npush.b builtin.%argument1\nsub.v.v\n"
                             "push.v arg.1\ndiv.v.v\npush.b builtin.%argument0\nmod.v.v\npush.v arg.1\nrem.v.v\n"
                             "push.b builtin.%argument0\npop.v.v local.t\npush.l local.t\npush.b builtin.%argument1\n"
-                            "set.v.v lt\nbt less\npushi 1\nconv.i.v\nadd.v.v\nless:\nret.v\n";
+                            "set.v.v lt\nbt less\npushi 1\nconv.i.v\nadd.v.v\nless:\npushi 0\npop.v.i local.u\n"
+                            "push.b builtin.%argument1\npush.l local.u\nconv.v.i\npop.v.v local.t[]\npush.l local.u\nconv.v.i\n"
+                            "push.v local.t[]\npush.b builtin.%argument0\nset.v.v gt\nbf done\npushi 2\nconv.i.v\nadd.v.v\n"
+                            "done:\nret.v\n";
     // The argument's value written through a local of the callee: the caller's stays as it was.
     const char* writes = "push.b builtin.%argument0\npop.v.v local.t\npushi 9\nconv.i.v\npushi 0\npop.v.v local.t[]\n"
                          "push.v arg.0\nret.v\n";
@@ -379,7 +393,7 @@ TEST_F(VMLoopCases, ArgumentsAndLongLoopsMatchTheHandlers) {
         EXPECT_EQ(Run(codes, false), Run(codes, true));
         for (const char* b : {"push.d 2.5\nconv.d.v\n", "pushi 0\nconv.i.v\n", "push.l local.a\n"}) {
             const std::string pair = Fill(a.setA, "a") + b + "push.v local.a\ncall.i h 2\ncall.i show_debug_message 1\npopz.v\n";
-            const std::vector<vm_test::Code> both = {{"main", pair, 0, 8}, {"h", operators, 1, 2}};
+            const std::vector<vm_test::Code> both = {{"main", pair, 0, 8}, {"h", operators, 1, 3}};
             EXPECT_EQ(Run(both, false), Run(both, true));
         }
         for (uint16_t slots : {uint16_t(0), uint16_t(4)}) {
