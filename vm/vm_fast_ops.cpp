@@ -465,6 +465,18 @@ void FuseElementMove(VMFastOp* ops, int32_t k, int32_t n) {
     }
 }
 
+// A local pushed, then an element at a local's index (a fused run) and set.v.v with its branch (a
+// fused pair): one case, which reads the run's and the set's records.
+void FuseLocalCompareElement(VMFastOp* ops, int32_t k, int32_t n) {
+    VMFastOp& first = ops[k];
+    if (first.op != kFastPushLocal || k + 1 + kLocalIndexSpan >= n) return;
+    const uint8_t read = ops[k + 1].op;
+    if ((read != kFastLocalIndexPushLocal && read != kFastLocalIndexPushGlobal) || ops[k + 1 + kLocalIndexSpan].op != kFastSetVVBranch)
+        return;
+    first.op = read == kFastLocalIndexPushGlobal ? kFastLocalCompareElementGlobal : kFastLocalCompareElementLocal;
+    first.span = 1 + kLocalIndexSpan + 2;
+}
+
 // An int or real constant pushed and stored typed into a local (`pushi 0; pop.v.i local.i`): one case.
 void FuseStoreConst(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     if (k + 1 >= n) return;
@@ -586,6 +598,7 @@ void VM_BuildFastOps(VMBuffer* buffer) {
         }
     }
     for (int32_t k = 0; k < n; ++k) FuseElementMove(ops, k, n);
+    for (int32_t k = 0; k < n; ++k) FuseLocalCompareElement(ops, k, n);
 }
 
 namespace {

@@ -136,6 +136,9 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* by its operand: local, argument, int, real; the array local, then global.                  */ \
     X(ElementCompareLocalLocal) X(ElementCompareLocalArg) X(ElementCompareLocalInt) X(ElementCompareLocalReal) \
     X(ElementCompareGlobalLocal) X(ElementCompareGlobalArg) X(ElementCompareGlobalInt) X(ElementCompareGlobalReal) \
+    /* push.l of local a, such a push of an element (the next record's) and set.v.v with its       */ \
+    /* bt/bf (the fused records after it): the local compared with the element.                    */ \
+    X(LocalCompareElementLocal) X(LocalCompareElementGlobal)                                           \
     X(PushLocals)       /* push.l local a, then push.l local b */                                      \
     /* push.l local a (then local b), then call.i of built-in c.i32 with `index` arguments, which  */ \
     /* has a quick form for that many.                                                          */ \

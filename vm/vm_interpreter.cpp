@@ -1443,6 +1443,25 @@ dispatchOp:
     VM_ELEMENT_COMPARE(kFastElementCompareGlobalInt, true, kSourceInt)
     VM_ELEMENT_COMPARE(kFastElementCompareGlobalReal, true, kSourceConst)
 #undef VM_ELEMENT_COMPARE
+    // A local (a number or bool) compared by the set's mask with the element the next record's run
+    // pushes, then the set's branch.
+#define VM_LOCAL_COMPARE_ELEMENT(name, kGlobal)                                                       \
+    VM_CASE(name) {                                                                                   \
+        const VMFastOp* read = pc + 1;                                                                \
+        double l = 0;                                                                                 \
+        if (!SlotNumber(slots, slotCount, pc->a, &l) || uint32_t(read->a) >= slotCount ||              \
+            !NumberKind(reinterpret_cast<const uint8_t*>(&slots[read->a])) || ((BranchCounter + 1) & 0xFFF) == 0) \
+            VM_RUN_SINGLE();                                                                          \
+        const RValue* element = ElementAt<kGlobal>(slots, slotCount, read->b, TruncIndex(slots[read->a].real)); \
+        if (!element || !NumberKind(reinterpret_cast<const uint8_t*>(element))) VM_RUN_SINGLE();      \
+        ++BranchCounter;                                                                              \
+        const VMFastOp* set = read + kLocalIndexSpan;                                                 \
+        pc = TakeBranch(set + 1, VM_CompareWithMask(set->mask, l - element->real, MathEpsilon));      \
+        VM_DISPATCH();                                                                                \
+    }
+    VM_LOCAL_COMPARE_ELEMENT(kFastLocalCompareElementLocal, false)
+    VM_LOCAL_COMPARE_ELEMENT(kFastLocalCompareElementGlobal, true)
+#undef VM_LOCAL_COMPARE_ELEMENT
     VM_CASE(kFastPushLocals) {
         // Each a number, bool or text as its own push takes it; both checked before either is pushed.
         if (__builtin_expect(sp - 16 < stackLimit, 0) || uint32_t(pc->a) >= slotCount || uint32_t(pc->b) >= slotCount)

@@ -24,7 +24,7 @@ std::string Joined(const std::string& array, bool global) {
     return "push.v " + std::string(global ? "global." : "local.") + array + "\ncall.i join 1\n";
 }
 
-// p = 0..9, its elements below 5 counted; then a text at 4 and a bool at 7; reversed in place by
+// p = 0..9, its elements below 5 and above 5 counted; then a text at 4 and a bool at 7; reversed in place by
 // swaps through t; copied into the global g by g[k] = p[k]; then g's elements moved down one by
 // g[k] = g[k + 1] through a local index.
 std::vector<uint8_t> ArrayMovesGame() {
@@ -35,7 +35,12 @@ std::vector<uint8_t> ArrayMovesGame() {
     const std::string below = "pushi 0\npop.v.i local.c\n" +
                               Loop("below", "k", "push.i 10\nconv.i.v\n",
                                    "push.l local.k\nconv.v.i\npush.v local.p[]\npushi 5\nset.i.v lt\nbf over\npush.l local.c\n"
-                                   "pushi 1\nadd.i.v\npop.v.v local.c\nover:\n");
+                                   "pushi 1\nadd.i.v\npop.v.v local.c\nover:\n") +
+                              Say("below ", "push.l local.c\n") + "pushi 0\npop.v.i local.c\npushi 5\npop.v.i local.lim\n" +
+                              Loop("above", "k", "push.i 10\nconv.i.v\n",
+                                   "push.l local.lim\npush.l local.k\nconv.v.i\npush.v local.p[]\nset.v.v lt\nbf under\n"
+                                   "push.l local.c\npushi 1\nadd.i.v\npop.v.v local.c\nunder:\n") +
+                              Say("above ", "push.l local.c\n");
     const std::string marks = "push.s \"four\"\nconv.s.v\npushi 4\npop.v.v local.p[]\npushi 1\npushi 1\nset.i.i eq\npop.v.b local.flag\n"
                               "push.l local.flag\npushi 7\npop.v.v local.p[]\n";
     // i from 0 up, j from 9 down: t = p[i]; p[i] = p[j]; p[j] = t.
@@ -53,10 +58,10 @@ std::vector<uint8_t> ArrayMovesGame() {
     const std::string reads = "push.s \"old\"\npop.v.s local.t\npushi 0\npop.v.i local.k\npush.l local.k\nconv.v.i\n"
                               "push.v local.p[]\npop.v.v local.t\npush.l local.k\nconv.v.i\npush.v global.g[]\npop.v.v local.p\n";
     game.codes.push_back(GameCode("gml_Object_ctrl_Create_0",
-        fill + below + Say("below ", "push.l local.c\n") + marks + reverse + Say("reversed ", Joined("p", false)) + copy + Say("copied ", Joined("g", true)) + shift +
+        fill + below + marks + reverse + Say("reversed ", Joined("p", false)) + copy + Say("copied ", Joined("g", true)) + shift +
         Say("shifted ", Joined("g", true)) + reads + Say("t ", "push.l local.t\n") + Say("p ", "push.l local.p\n") +
         "call.i game_end 0\npopz.v\n", &s));
-    game.codes[0]->localCount = 9;
+    game.codes[0]->localCount = 10;
     // join(a): the ten elements of a as texts with spaces between.
     game.scripts.push_back(FormScript{"join", uint32_t(game.codes.size())});
     game.codes.push_back(GameCode("gml_Script_join",
@@ -79,9 +84,9 @@ TEST(ArrayMovesGame, SwapsCopiesAndShiftsMoveEveryKindOfElement) {
     const ProcessRun r = GamePlay_Run(RUNNER_EXECUTABLE, ArrayMovesGame());
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
-    const std::vector<std::string> expected = {"below 5",
+    const std::vector<std::string> expected = {"below 5", "above 4",
         "reversed 9 8 1 6 5 four 3 2 1 0 ", "copied 9 8 1 6 5 four 3 2 1 0 ", "shifted 8 1 6 5 four 3 2 1 0 0 ", "t 9", "p 8"};
-    EXPECT_EQ(GamePlay_LinesStarting(r.out, {"below ", "reversed ", "copied ", "shifted ", "t ", "p "}), expected) << r.out << r.err;
+    EXPECT_EQ(GamePlay_LinesStarting(r.out, {"below ", "above ", "reversed ", "copied ", "shifted ", "t ", "p "}), expected) << r.out << r.err;
 }
 
 }  // namespace

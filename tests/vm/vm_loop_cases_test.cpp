@@ -237,7 +237,8 @@ std::vector<std::pair<std::string, std::string>> CompareBodies() {
         const std::string k = kind;
         const std::string top = "pushi 0\nconv.i.v\npush.l local.a\nadd.v.v\n";
         const std::string branch = "\nbt yes\npush.s \"no\"\npop.v.s local.c\nb end\nyes:\npush.s \"yes\"\npop.v.s local.c\nend:\n";
-        // An element at a local's index (b stored there) compared with a local, an int and a real.
+        // An element at a local's index (b stored there) compared with a local, an int and a real, and a
+        // compared with it.
         if (k == "lt" || k == "ne") {
             for (const char* array : {"local.d", "global.g"}) {
                 const std::string a = array;
@@ -246,6 +247,10 @@ std::vector<std::pair<std::string, std::string>> CompareBodies() {
                                       "push.l local.b\npush.l local.a\nconv.v.i\npop.v.v " + a + "[]\npush.l local.a\n"
                                       "conv.v.i\npush.v " + a + "[]\n" + right + k + branch});
                 }
+                // a compared with such an element.
+                bodies.push_back({set + " of a local and an element of " + a,
+                                  "push.l local.b\npush.l local.a\nconv.v.i\npop.v.v " + a + "[]\npush.l local.a\n"
+                                  "push.l local.a\nconv.v.i\npush.v " + a + "[]\n" + set + branch});
             }
         }
         for (const char* right : {"push.l local.b\nset.v.v ", "pushi 2\nset.i.v ", "push.d 2.5\nset.d.v ", "push.d 0\nconv.d.v\npush.l local.b\nadd.v.v\nset.v.v ",
