@@ -477,6 +477,20 @@ void FuseLocalCompareElement(VMFastOp* ops, int32_t k, int32_t n) {
     first.span = 1 + kLocalIndexSpan + 2;
 }
 
+// A constant made a value (a fused pair) and stored into an element at a local's index (a fused
+// run): one case, the pair's constant where it was.
+void FuseConstToElement(VMFastOp* ops, int32_t k, int32_t n) {
+    VMFastOp& first = ops[k];
+    if ((first.op != kFastPushIntValue && first.op != kFastPushRealValue) || k + 2 >= n) return;
+    const VMFastOp& store = ops[k + 2];
+    if (store.op != kFastLocalIndexPopLocal && store.op != kFastLocalIndexPopGlobal) return;
+    first.b = first.op == kFastPushRealValue ? 1 : 0;
+    first.index = store.a;
+    first.dest = store.b;
+    first.op = store.op == kFastLocalIndexPopGlobal ? kFastConstToElementGlobal : kFastConstToElementLocal;
+    first.span = 2 + kLocalIndexSpan;
+}
+
 // An int or real constant pushed and stored typed into a local (`pushi 0; pop.v.i local.i`): one case.
 void FuseStoreConst(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     if (k + 1 >= n) return;
@@ -598,7 +612,10 @@ void VM_BuildFastOps(VMBuffer* buffer) {
         }
     }
     for (int32_t k = 0; k < n; ++k) FuseElementMove(ops, k, n);
-    for (int32_t k = 0; k < n; ++k) FuseLocalCompareElement(ops, k, n);
+    for (int32_t k = 0; k < n; ++k) {
+        FuseLocalCompareElement(ops, k, n);
+        FuseConstToElement(ops, k, n);
+    }
 }
 
 namespace {

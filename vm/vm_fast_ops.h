@@ -139,6 +139,9 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* push.l of local a, such a push of an element (the next record's) and set.v.v with its       */ \
     /* bt/bf (the fused records after it): the local compared with the element.                    */ \
     X(LocalCompareElementLocal) X(LocalCompareElementGlobal)                                           \
+    /* A constant made a value (PushIntValue or PushRealValue; b 1: c.real) and stored by such a   */ \
+    /* pop at local index's index into array dest.                                                */ \
+    X(ConstToElementLocal) X(ConstToElementGlobal)                                                     \
     X(PushLocals)       /* push.l local a, then push.l local b */                                      \
     /* push.l local a (then local b), then call.i of built-in c.i32 with `index` arguments, which  */ \
     /* has a quick form for that many.                                                          */ \

@@ -1462,6 +1462,21 @@ dispatchOp:
     VM_LOCAL_COMPARE_ELEMENT(kFastLocalCompareElementLocal, false)
     VM_LOCAL_COMPARE_ELEMENT(kFastLocalCompareElementGlobal, true)
 #undef VM_LOCAL_COMPARE_ELEMENT
+    // A constant stored as a number at the index local `index` holds into array dest, as the run's
+    // pop stores the number its push made.
+#define VM_CONST_TO_ELEMENT(name, kGlobal)                                                            \
+    VM_CASE(name) {                                                                                   \
+        if (uint32_t(pc->index) >= slotCount || !NumberKind(reinterpret_cast<const uint8_t*>(&slots[pc->index]))) \
+            VM_RUN_SINGLE();                                                                          \
+        RValue* element = ElementToStore<kGlobal>(slots, slotCount, pc->dest, TruncIndex(slots[pc->index].real)); \
+        if (!element) VM_RUN_SINGLE();                                                                \
+        VM_WriteNumber(element, pc->b ? pc->c.real : double(pc->c.i32));                              \
+        pc += 2 + kLocalIndexSpan;                                                                    \
+        VM_DISPATCH();                                                                                \
+    }
+    VM_CONST_TO_ELEMENT(kFastConstToElementLocal, false)
+    VM_CONST_TO_ELEMENT(kFastConstToElementGlobal, true)
+#undef VM_CONST_TO_ELEMENT
     VM_CASE(kFastPushLocals) {
         // Each a number, bool or text as its own push takes it; both checked before either is pushed.
         if (__builtin_expect(sp - 16 < stackLimit, 0) || uint32_t(pc->a) >= slotCount || uint32_t(pc->b) >= slotCount)

@@ -1,4 +1,4 @@
-// tests/runner/array_moves_process_test.cpp: elements read at a local's index into a local, into another element or into a compare, as a game the runner plays writes its counts, swaps and copies: numbers, a bool and texts, local and global arrays.
+// tests/runner/array_moves_process_test.cpp: elements read at a local's index into a local, into another element or into a compare, and constants stored at a local's index, as a game the runner plays writes its counts, swaps, copies and clears: numbers, a bool and texts, local and global arrays.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,7 +26,7 @@ std::string Joined(const std::string& array, bool global) {
 
 // p = 0..9, its elements below 5 and above 5 counted; then a text at 4 and a bool at 7; reversed in place by
 // swaps through t; copied into the global g by g[k] = p[k]; then g's elements moved down one by
-// g[k] = g[k + 1] through a local index.
+// g[k] = g[k + 1] through a local index, and partly cleared by constants.
 std::vector<uint8_t> ArrayMovesGame() {
     FormWriter game;
     auto& s = game.stringTable;
@@ -54,12 +54,16 @@ std::vector<uint8_t> ArrayMovesGame() {
     const std::string shift = Loop("shift", "k", "push.i 9\nconv.i.v\n",
                                    "push.l local.k\npushi 1\nadd.i.v\npop.v.v local.n\npush.l local.n\nconv.v.i\n"
                                    "push.v global.g[]\npush.l local.k\nconv.v.i\npop.v.v global.g[]\n");
+    // g's first five cleared by an int, its last by a real at local n's index (9, from the shift).
+    const std::string clear = Loop("clear", "k", "push.i 5\nconv.i.v\n",
+                                   "pushi 0\nconv.i.v\npush.l local.k\nconv.v.i\npop.v.v global.g[]\n") +
+                              "push.d 0.5\nconv.d.v\npush.l local.n\nconv.v.i\npop.v.v global.g[]\n";
     // The last read goes into t while t holds a text, and then into p itself.
     const std::string reads = "push.s \"old\"\npop.v.s local.t\npushi 0\npop.v.i local.k\npush.l local.k\nconv.v.i\n"
                               "push.v local.p[]\npop.v.v local.t\npush.l local.k\nconv.v.i\npush.v global.g[]\npop.v.v local.p\n";
     game.codes.push_back(GameCode("gml_Object_ctrl_Create_0",
         fill + below + marks + reverse + Say("reversed ", Joined("p", false)) + copy + Say("copied ", Joined("g", true)) + shift +
-        Say("shifted ", Joined("g", true)) + reads + Say("t ", "push.l local.t\n") + Say("p ", "push.l local.p\n") +
+        Say("shifted ", Joined("g", true)) + clear + Say("cleared ", Joined("g", true)) + reads + Say("t ", "push.l local.t\n") + Say("p ", "push.l local.p\n") +
         "call.i game_end 0\npopz.v\n", &s));
     game.codes[0]->localCount = 10;
     // join(a): the ten elements of a as texts with spaces between.
@@ -85,8 +89,9 @@ TEST(ArrayMovesGame, SwapsCopiesAndShiftsMoveEveryKindOfElement) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
     const std::vector<std::string> expected = {"below 5", "above 4",
-        "reversed 9 8 1 6 5 four 3 2 1 0 ", "copied 9 8 1 6 5 four 3 2 1 0 ", "shifted 8 1 6 5 four 3 2 1 0 0 ", "t 9", "p 8"};
-    EXPECT_EQ(GamePlay_LinesStarting(r.out, {"below ", "above ", "reversed ", "copied ", "shifted ", "t ", "p "}), expected) << r.out << r.err;
+        "reversed 9 8 1 6 5 four 3 2 1 0 ", "copied 9 8 1 6 5 four 3 2 1 0 ", "shifted 8 1 6 5 four 3 2 1 0 0 ",
+        "cleared 0 0 0 0 0 3 2 1 0 0.50 ", "t 9", "p 0"};
+    EXPECT_EQ(GamePlay_LinesStarting(r.out, {"below ", "above ", "reversed ", "copied ", "shifted ", "cleared ", "t ", "p "}), expected) << r.out << r.err;
 }
 
 }  // namespace

@@ -115,6 +115,17 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                                      "pop.v.v global.g[]\npush.l local.a\nconv.v.i\npush.v global.g[]\n"
                                                      "push.l local.b\nconv.v.i\npop.v.v global.g[]\npush.l local.b\nconv.v.i\n"
                                                      "push.v global.g[]\npop.v.v local.c\n"},
+    // An int and a real constant stored at local indices, local and global, then read back: the first
+    // store makes the array, the others store into it.
+    {"constants stored at local indices", "pushi 7\nconv.i.v\npush.l local.a\nconv.v.i\npop.v.v local.d[]\npush.d 2.5\n"
+                                          "conv.d.v\npush.l local.b\nconv.v.i\npop.v.v local.d[]\npushi 9\nconv.i.v\npush.l local.b\nconv.v.i\n"
+                                          "pop.v.v local.d[]\npush.l local.a\nconv.v.i\n"
+                                          "push.v local.d[]\npush.l local.b\nconv.v.i\npush.v local.d[]\nadd.v.v\npop.v.v local.c\n"},
+    {"constants stored at local indices of a global", "pushi 7\nconv.i.v\npush.l local.a\nconv.v.i\npop.v.v global.g[]\n"
+                                                      "push.d 2.5\nconv.d.v\npush.l local.b\nconv.v.i\npop.v.v global.g[]\npushi 9\nconv.i.v\n"
+                                                      "push.l local.b\nconv.v.i\npop.v.v global.g[]\n"
+                                                      "push.l local.a\nconv.v.i\npush.v global.g[]\npush.l local.b\nconv.v.i\n"
+                                                      "push.v global.g[]\nadd.v.v\npop.v.v local.c\n"},
     // An element read over a local holding a text, then over the local that holds its array.
     {"an element read over a text and over its array", "push.s \"old\"\npop.v.s local.c\npush.l local.b\npush.l local.a\n"
                                                        "conv.v.i\npop.v.v local.d[]\npush.l local.a\nconv.v.i\n"
