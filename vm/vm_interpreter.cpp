@@ -258,10 +258,11 @@ inline RValue* GlobalCell(int32_t k) {
     SharedArrayRow* row = OwnedRowOf(slot, index, &column);
     if (!row) return nullptr;
     const int32_t length = row->length;
-    RValue* element = &row->elements[column];
-    if (column < length ? RValue_NeedsFree(element->kind) : column != length || column >= row->capacity) return nullptr;
-    row->length = column < length ? length : column + 1;
-    return element;
+    // The element's address only once it is inside the row's storage: an empty row has none.
+    if (column < length) return RValue_NeedsFree(row->elements[column].kind) ? nullptr : &row->elements[column];
+    if (column != length || column >= row->capacity) return nullptr;
+    row->length = column + 1;
+    return &row->elements[column];
 }
 [[gnu::always_inline]] inline RValue* ElementForNumber(RValue* slots, uint32_t count, int32_t array, int32_t index) {
     return uint32_t(array) < count ? ElementForNumberOf(&slots[array], index) : nullptr;
