@@ -301,13 +301,12 @@ protected:
         Ds_FreeAll();
         return seen;
     }
-};
 
-TEST_F(VMLoopCases, InPlaceCasesMatchTheHandlersOverOperandKinds) {
-    std::vector<std::pair<std::string, std::string>> bodies(kBodies.begin(), kBodies.end());
-    for (const auto& body : CompareBodies()) bodies.push_back(body);
-    for (const auto& body : TopBodies()) bodies.push_back(body);
-    for (uint16_t slots : {uint16_t(0), uint16_t(8)}) {
+    // Every body over every pair of operand kinds, with the locals in `slots` slots (0: in the map).
+    void CheckBodiesOverOperandKinds(uint16_t slots) {
+        std::vector<std::pair<std::string, std::string>> bodies(kBodies.begin(), kBodies.end());
+        for (const auto& body : CompareBodies()) bodies.push_back(body);
+        for (const auto& body : TopBodies()) bodies.push_back(body);
         for (const auto& [bodyName, body] : bodies) {
             for (const Operand& a : kOperands) {
                 for (const Operand& b : kOperands) {
@@ -323,7 +322,11 @@ TEST_F(VMLoopCases, InPlaceCasesMatchTheHandlersOverOperandKinds) {
             }
         }
     }
-}
+};
+
+// Two tests, so that the suite can run them side by side.
+TEST_F(VMLoopCases, InPlaceCasesMatchTheHandlersOverOperandKinds) { CheckBodiesOverOperandKinds(8); }
+TEST_F(VMLoopCases, LocalsInTheMapMatchTheHandlersOverOperandKinds) { CheckBodiesOverOperandKinds(0); }
 
 // With script objects on, the same fused runs over values and arguments give what the handlers give.
 TEST_F(VMLoopCases, FusedRunsMatchTheHandlersWithScriptObjects) {
