@@ -611,8 +611,10 @@ void VM_BuildFastOps(VMBuffer* buffer) {
             step.op = uint8_t((sub ? kFastStepSubCompareLocalLt : kFastStepAddCompareLocalLt) + (next - kFastCompareLocalLocalLt));
         }
     }
-    for (int32_t k = 0; k < n; ++k) FuseElementMove(ops, k, n);
+    // The element runs with what takes or feeds them. Each reads records ahead that none of the
+    // others changes, so one pass makes them all.
     for (int32_t k = 0; k < n; ++k) {
+        FuseElementMove(ops, k, n);
         FuseLocalCompareElement(ops, k, n);
         FuseConstToElement(ops, k, n);
     }

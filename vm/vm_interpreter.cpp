@@ -237,17 +237,29 @@ inline RValue* GlobalCell(int32_t k) {
 #endif
 }
 
-// A number or bool element of local `array` at the index local `index` holds (as conv.v.i takes it).
-[[gnu::always_inline]] inline bool ElementNumber(RValue* slots, uint32_t count, int32_t array, int32_t index, double* out) {
-    double at;
-    if (!SlotNumber(slots, count, index, &at)) return false;
+// The element of local or global array `array` at `index` as a read finds it in place, nothing
+// taken; null where the general read must decide.
+template <bool kGlobal>
+[[gnu::always_inline]] inline const RValue* ElementAt(RValue* slots, uint32_t count, int32_t array, int32_t index) {
     int32_t column;
-    const SharedArrayRow* row = ReadableRow(slots, count, array, TruncIndex(at), &column);
-    if (!row || column >= row->length) return false;
-    const RValue& element = row->elements[column];
-    const uint32_t kind = element.kind & kKindMask;
-    if (kind != kKindNumber && kind != kKindBool) return false;
-    *out = element.real;
+    const SharedArrayRow* row =
+        kGlobal ? OwnedRowOf(GlobalCell(array), index, &column) : ReadableRow(slots, count, array, index, &column);
+    return row && column < row->length ? &row->elements[column] : nullptr;
+}
+// The number or bool element of local or global array `array` at the index local `index` holds
+// (as conv.v.i takes it), nothing taken; null where the general read must decide.
+template <bool kGlobal>
+[[gnu::always_inline]] inline const RValue* NumberElementAt(RValue* slots, uint32_t count, int32_t array, int32_t index) {
+    double at = 0;
+    if (!SlotNumber(slots, count, index, &at)) return nullptr;
+    const RValue* element = ElementAt<kGlobal>(slots, count, array, TruncIndex(at));
+    const uint32_t kind = element ? element->kind & kKindMask : kKindUnset;
+    return kind == kKindNumber || kind == kKindBool ? element : nullptr;
+}
+[[gnu::always_inline]] inline bool ElementNumber(RValue* slots, uint32_t count, int32_t array, int32_t index, double* out) {
+    const RValue* element = NumberElementAt<false>(slots, count, array, index);
+    if (!element) return false;
+    *out = element->real;
     return true;
 }
 
@@ -329,15 +341,6 @@ inline const RValue* ArgumentNumberSlot(int32_t k) {
 
 [[gnu::always_inline]] inline bool RealKind(const uint8_t* value) { return (VM_ReadKind(value) & kKindMask) == kKindNumber; }
 
-// The element of local or global array `array` at `index` as a read finds it in place, nothing
-// taken; null where the general read must decide.
-template <bool kGlobal>
-[[gnu::always_inline]] inline const RValue* ElementAt(RValue* slots, uint32_t count, int32_t array, int32_t index) {
-    int32_t column;
-    const SharedArrayRow* row =
-        kGlobal ? OwnedRowOf(GlobalCell(array), index, &column) : ReadableRow(slots, count, array, index, &column);
-    return row && column < row->length ? &row->elements[column] : nullptr;
-}
 // The element of local or global array `array` at `index` that a push reads in place: a number or
 // bool, or in a local's array a text, which the copy then shares; null where the handler must run.
 template <bool kGlobal>
@@ -352,6 +355,12 @@ template <bool kGlobal>
 template <bool kGlobal>
 [[gnu::always_inline]] inline RValue* ElementToStore(RValue* slots, uint32_t count, int32_t array, int32_t index) {
     return kGlobal ? ElementForNumberOf(GlobalCell(array), index) : ElementForNumber(slots, count, array, index);
+}
+// The same at the index local `index` holds (as conv.v.i takes it).
+template <bool kGlobal>
+[[gnu::always_inline]] inline RValue* ElementToStoreAt(RValue* slots, uint32_t count, int32_t array, int32_t index) {
+    double at = 0;
+    return SlotNumber(slots, count, index, &at) ? ElementToStore<kGlobal>(slots, count, array, TruncIndex(at)) : nullptr;
 }
 
 // A local holding no array or reference, whose store of a number at `index` in the first row
@@ -1363,10 +1372,8 @@ dispatchOp:
 #undef VM_LOCAL_INDEX_PUSH
 #define VM_LOCAL_INDEX_POP(name, kGlobal)                                                             \
     VM_CASE(name) {                                                                                   \
-        if (callRecord - sp < 16 || !NumberKind(sp) || uint32_t(pc->a) >= slotCount ||               \
-            !NumberKind(reinterpret_cast<const uint8_t*>(&slots[pc->a])))                             \
-            VM_RUN_SINGLE();                                                                          \
-        RValue* element = ElementToStore<kGlobal>(slots, slotCount, pc->b, TruncIndex(slots[pc->a].real)); \
+        if (callRecord - sp < 16 || !NumberKind(sp)) VM_RUN_SINGLE();                                 \
+        RValue* element = ElementToStoreAt<kGlobal>(slots, slotCount, pc->b, pc->a);                  \
         if (!element) VM_RUN_SINGLE();                                                                \
         uint64_t payload;                                                                             \
         std::memcpy(&payload, sp, 8);                                                                 \
@@ -1382,11 +1389,8 @@ dispatchOp:
     // that holds no reference (or a text it releases), keeping no flags as the pop keeps none.
 #define VM_ELEMENT_TO_LOCAL(name, kGlobal)                                                            \
     VM_CASE(name) {                                                                                   \
-        if (uint32_t(pc->a) >= slotCount || !NumberKind(reinterpret_cast<const uint8_t*>(&slots[pc->a])) || \
-            uint32_t(pc->dest) >= slotCount)                                                          \
-            VM_RUN_SINGLE();                                                                          \
-        const RValue* element = ElementAt<kGlobal>(slots, slotCount, pc->b, TruncIndex(slots[pc->a].real)); \
-        if (!element || !NumberKind(reinterpret_cast<const uint8_t*>(element)) || !ClearForStore(&slots[pc->dest])) \
+        const RValue* element = NumberElementAt<kGlobal>(slots, slotCount, pc->b, pc->a);             \
+        if (!element || uint32_t(pc->dest) >= slotCount || !ClearForStore(&slots[pc->dest]))          \
             VM_RUN_SINGLE();                                                                          \
         uint64_t payload;                                                                             \
         std::memcpy(&payload, element, 8);                                                            \
@@ -1398,19 +1402,15 @@ dispatchOp:
     VM_ELEMENT_TO_LOCAL(kFastElementToLocalGlobal, true)
 #undef VM_ELEMENT_TO_LOCAL
     // An element pushed at a local's index and popped into an element at another local's index:
-    // a number or bool, stored where the pop's own case stores it. Both indices are read first, as
-    // the run reads them before it stores.
+    // a number or bool, stored where the pop's own case stores it.
 #define VM_ELEMENT_TO_ELEMENT(name, kGlobal)                                                          \
     VM_CASE(name) {                                                                                   \
-        if (uint32_t(pc->a) >= slotCount || !NumberKind(reinterpret_cast<const uint8_t*>(&slots[pc->a])) || \
-            uint32_t(pc->index) >= slotCount || !NumberKind(reinterpret_cast<const uint8_t*>(&slots[pc->index]))) \
-            VM_RUN_SINGLE();                                                                          \
-        const RValue* from = ElementAt<kGlobal>(slots, slotCount, pc->b, TruncIndex(slots[pc->a].real)); \
-        if (!from || !NumberKind(reinterpret_cast<const uint8_t*>(from))) VM_RUN_SINGLE();            \
+        const RValue* from = NumberElementAt<kGlobal>(slots, slotCount, pc->b, pc->a);                \
+        if (!from) VM_RUN_SINGLE();                                                                   \
         uint64_t payload;                                                                             \
         std::memcpy(&payload, from, 8);                                                               \
         const uint32_t kind = VM_ReadKind(reinterpret_cast<const uint8_t*>(from));                    \
-        RValue* to = ElementToStore<kGlobal>(slots, slotCount, pc->dest, TruncIndex(slots[pc->index].real)); \
+        RValue* to = ElementToStoreAt<kGlobal>(slots, slotCount, pc->dest, pc->index);                \
         if (!to) VM_RUN_SINGLE();                                                                     \
         VM_WriteBits(to, payload, kind);                                                              \
         pc += kElementToElementSpan;                                                                  \
@@ -1425,11 +1425,10 @@ dispatchOp:
     VM_CASE(name) {                                                                                   \
         const VMFastOp* compare = pc + kLocalIndexSpan;                                               \
         double r = 0;                                                                                 \
-        if (uint32_t(pc->a) >= slotCount || !NumberKind(reinterpret_cast<const uint8_t*>(&slots[pc->a])) || \
-            !SourceNumber<kSource>(compare, compare->a, slots, slotCount, &r) || ((BranchCounter + 1) & 0xFFF) == 0) \
+        const RValue* element = NumberElementAt<kGlobal>(slots, slotCount, pc->b, pc->a);             \
+        if (!element || !SourceNumber<kSource>(compare, compare->a, slots, slotCount, &r) ||          \
+            ((BranchCounter + 1) & 0xFFF) == 0)                                                       \
             VM_RUN_SINGLE();                                                                          \
-        const RValue* element = ElementAt<kGlobal>(slots, slotCount, pc->b, TruncIndex(slots[pc->a].real)); \
-        if (!element || !NumberKind(reinterpret_cast<const uint8_t*>(element))) VM_RUN_SINGLE();      \
         ++BranchCounter;                                                                              \
         const bool taken = VM_CompareWithMask(compare->mask, element->real - r, MathEpsilon) == (compare->b != 0); \
         pc = taken ? compare + compare->dest : compare + kTopCompareSpan;                             \
@@ -1450,11 +1449,9 @@ dispatchOp:
     VM_CASE(name) {                                                                                   \
         const VMFastOp* read = pc + 1;                                                                \
         double l = 0;                                                                                 \
-        if (!SlotNumber(slots, slotCount, pc->a, &l) || uint32_t(read->a) >= slotCount ||              \
-            !NumberKind(reinterpret_cast<const uint8_t*>(&slots[read->a])) || ((BranchCounter + 1) & 0xFFF) == 0) \
+        const RValue* element = NumberElementAt<kGlobal>(slots, slotCount, read->b, read->a);         \
+        if (!SlotNumber(slots, slotCount, pc->a, &l) || !element || ((BranchCounter + 1) & 0xFFF) == 0) \
             VM_RUN_SINGLE();                                                                          \
-        const RValue* element = ElementAt<kGlobal>(slots, slotCount, read->b, TruncIndex(slots[read->a].real)); \
-        if (!element || !NumberKind(reinterpret_cast<const uint8_t*>(element))) VM_RUN_SINGLE();      \
         ++BranchCounter;                                                                              \
         const VMFastOp* set = read + kLocalIndexSpan;                                                 \
         pc = TakeBranch(set + 1, VM_CompareWithMask(set->mask, l - element->real, MathEpsilon));      \
@@ -1467,9 +1464,7 @@ dispatchOp:
     // pop stores the number its push made.
 #define VM_CONST_TO_ELEMENT(name, kGlobal)                                                            \
     VM_CASE(name) {                                                                                   \
-        if (uint32_t(pc->index) >= slotCount || !NumberKind(reinterpret_cast<const uint8_t*>(&slots[pc->index]))) \
-            VM_RUN_SINGLE();                                                                          \
-        RValue* element = ElementToStore<kGlobal>(slots, slotCount, pc->dest, TruncIndex(slots[pc->index].real)); \
+        RValue* element = ElementToStoreAt<kGlobal>(slots, slotCount, pc->dest, pc->index);           \
         if (!element) VM_RUN_SINGLE();                                                                \
         VM_WriteNumber(element, pc->b ? pc->c.real : double(pc->c.i32));                              \
         pc += 2 + kLocalIndexSpan;                                                                    \
