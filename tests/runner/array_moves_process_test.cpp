@@ -76,12 +76,7 @@ std::vector<uint8_t> ArrayMovesGame() {
         "push.l local.r\nret.v\n", &s));
     game.codes.back()->localCount = 3;
 
-    FormObject ctrl;
-    ctrl.name = "ctrl";
-    ctrl.events = {{0, 0, 0}};
-    game.objects = {ctrl};
-    GamePlay_PlaceOne(&game, 0);
-    return game.Build();
+    return GamePlay_BuildWithController(&game);
 }
 
 TEST(ArrayMovesGame, SwapsCopiesAndShiftsMoveEveryKindOfElement) {

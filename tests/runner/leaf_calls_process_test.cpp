@@ -62,12 +62,7 @@ std::vector<uint8_t> LeafGame(bool scriptObjects) {
         game.codes.back()->localCount = name == "mix" || name == "bad" ? 1 : 0;
         if (scriptObjects) game.codes.back()->joinsBlockOf = owner;
     }
-    FormObject ctrl;
-    ctrl.name = "ctrl";
-    ctrl.events = {{0, 0, 0}};
-    game.objects = {ctrl};
-    GamePlay_PlaceOne(&game, 0);
-    return game.Build();
+    return GamePlay_BuildWithController(&game);
 }
 
 TEST(LeafCallsGame, LeavesGiveTheirResultsAndAFailingOneIsReportedInItsFrame) {

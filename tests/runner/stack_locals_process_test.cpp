@@ -41,12 +41,7 @@ std::vector<uint8_t> StackLocalsGame() {
     game.codes.push_back(GameCode("gml_Script_outer", "pushi 1\nconv.i.v\npushi -7\npop.v.v stack.acc\n" + Tally(-7, 2) +
         "popz.v\npushi -7\npush.v stack.acc\nret.v\n", &s));
 
-    FormObject ctrl;
-    ctrl.name = "ctrl";
-    ctrl.events = {{0, 0, 0}};
-    game.objects = {ctrl};
-    GamePlay_PlaceOne(&game, 0);
-    return game.Build();
+    return GamePlay_BuildWithController(&game);
 }
 
 TEST(StackLocalsGame, AStackScopeReachesTheCallsOwnLocalSelfAndAnInstanceById) {
