@@ -333,11 +333,14 @@ TEST_F(VMLoopCases, FusedRunsMatchTheHandlersWithScriptObjects) {
     BuiltinVariable_RegisterAll();
     // One comparison kind and the operand kinds that take or leave the fused runs keep the table short.
     std::vector<std::pair<std::string, std::string>> bodies = TopBodies();
+    // The element runs too, the compares among them by one kind.
     for (const auto& body : CompareBodies())
-        if (body.first.rfind("set.v.v le", 0) == 0) bodies.push_back(body);
+        if (body.first.rfind("set.v.v le", 0) == 0 || (body.first.rfind("set.v.v lt", 0) == 0 && body.first.find("element") != std::string::npos))
+            bodies.push_back(body);
     for (const auto& body : kBodies) {
         const std::string name = body.first;
-        if (name.rfind("local moved", 0) == 0 || name.rfind("values moved", 0) == 0 || name.find("as a bool") != std::string::npos)
+        if (name.rfind("local moved", 0) == 0 || name.rfind("values moved", 0) == 0 || name.find("as a bool") != std::string::npos ||
+            name.find("element") != std::string::npos || name.rfind("constants stored", 0) == 0)
             bodies.push_back(body);
     }
     const std::vector<Operand> operands = {kOperands[0], kOperands[1], kOperands[3], kOperands[4], kOperands[9], kOperands[10]};
