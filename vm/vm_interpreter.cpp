@@ -309,6 +309,20 @@ inline const RValue* ArgumentNumberSlot(int32_t k) {
     return true;
 }
 
+// Where an array that an element holds but no value owns is owned once an element read copies it
+// out: by no live value, as by the general read's temporary, so that no holder writes in place.
+RValue ElementCopyOwner;
+// An element's array value copied out (see ShareArray): one without an owner is left owned by no
+// live value, as the general read leaves it.
+[[gnu::always_inline]] inline bool ShareElementArray(const RValue* value) {
+    if ((value->kind & kKindMask) != kKindArray) return false;
+    if (SharedArray* array = value->arr) {
+        if (!array->owner) array->owner = &ElementCopyOwner;
+        ++array->refCount;
+    }
+    return true;
+}
+
 // An array value on the stack stored over `target`: the assignment makes the target the owner of a
 // record that names none.
 [[gnu::always_inline]] inline void AdoptArray(const uint8_t* value, RValue* target) {
@@ -342,12 +356,13 @@ inline const RValue* ArgumentNumberSlot(int32_t k) {
 [[gnu::always_inline]] inline bool RealKind(const uint8_t* value) { return (VM_ReadKind(value) & kKindMask) == kKindNumber; }
 
 // The element of local or global array `array` at `index` that a push reads in place: a number or
-// bool, or in a local's array a text, which the copy then shares; null where the handler must run.
+// bool, or in a local's array a text or an array, which the copy then shares; null where the
+// handler must run.
 template <bool kGlobal>
 [[gnu::always_inline]] inline const RValue* ElementToPush(RValue* slots, uint32_t count, int32_t array, int32_t index) {
     const RValue* element = ElementAt<kGlobal>(slots, count, array, index);
     if (!element) return nullptr;
-    if (!NumberKind(reinterpret_cast<const uint8_t*>(element)) && (kGlobal || (!ShareText(element) && !ShareArray(element))))
+    if (!NumberKind(reinterpret_cast<const uint8_t*>(element)) && (kGlobal || (!ShareText(element) && !ShareElementArray(element))))
         return nullptr;
     return element;
 }
@@ -833,10 +848,13 @@ dispatchOp:
         if (!NumberKind(sp + 4) && !array) goto toHandler;                                            \
         RValue* element = ElementToStore<kGlobal>(slots, slotCount, pc->a, VM_ReadInt32(sp));         \
         if (!element) {                                                                               \
-            if (kGlobal || array || !MakesFirstRow(slots, slotCount, pc->a, VM_ReadInt32(sp))) goto toHandler; \
+            if (kGlobal || !MakesFirstRow(slots, slotCount, pc->a, VM_ReadInt32(sp))) goto toHandler;  \
+            /* The store copies the value; an array's reference on the stack then goes, as the      */ \
+            /* handler's store lets it go.                                                          */ \
             RValue value = VM_ReadValue(sp + 4);                                                      \
             value.flags = 0;                                                                          \
             RValue_SetIndexed(&slots[pc->a], &value, VM_ReadInt32(sp));                                \
+            if (array) RValue_FreeIfNeeded(&value);                                                   \
             sp += 20;                                                                                 \
             VM_NEXT();                                                                                \
         }                                                                                             \

@@ -1,4 +1,4 @@
-// tests/runner/array_moves_process_test.cpp: elements read at a local's index into a local, into another element or into a compare, and constants stored at a local's index, as a game the runner plays writes its counts, swaps, copies and clears: numbers, a bool and texts, local and global arrays.
+// tests/runner/array_moves_process_test.cpp: elements read at a local's index into a local, into another element or into a compare, and constants stored at a local's index, as a game the runner plays writes its counts, swaps, copies and clears: numbers, a bool and texts, local and global arrays; and trees of arrays made by a script, read back and written through.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,6 +77,47 @@ std::vector<uint8_t> ArrayMovesGame() {
     game.codes.back()->localCount = 3;
 
     return GamePlay_BuildWithController(&game);
+}
+
+// make(d): [make(d - 1), make(d - 1)], down to [0, 0] at depth 0, each node made in the script's own
+// local and left there (so no value owns the nodes below the top once the calls return); count(t): the
+// nodes, through is_array of t[0]. A node read out of the tree and written through is a copy.
+std::vector<uint8_t> ArrayTreesGame() {
+    FormWriter game;
+    auto& s = game.stringTable;
+    // The node read out first, before any call sees it.
+    const std::string main = "pushi 3\nconv.i.v\ncall.i make 1\npop.v.v local.t\n"
+                             "pushi 0\npush.v local.t[]\npop.v.v local.u\npush.d 5.5\nconv.d.v\npushi 0\npop.v.v local.u[]\n" +
+                             Say("nodes ", "push.l local.t\ncall.i count 1\n") +
+                             "pushi 0\npush.v local.t[]\npop.v.v local.v\n" +
+                             Say("kept ", "pushi 0\npush.v local.v[]\ncall.i is_array 1\n") +
+                             Say("written ", "pushi 0\npush.v local.u[]\n") + "call.i game_end 0\npopz.v\n";
+    game.codes.push_back(GameCode("gml_Object_ctrl_Create_0", main, &s));
+    
+    game.scripts.push_back(FormScript{"make", uint32_t(game.codes.size())});
+    game.codes.push_back(GameCode("gml_Script_make",
+        "push.b builtin.%argument0\npushi 0\nset.i.v gt\nbf leaf\n"
+        "push.b builtin.%argument0\npushi 1\nsub.i.v\ncall.i make 1\npop.v.v local.left\n"
+        "push.b builtin.%argument0\npushi 1\nsub.i.v\ncall.i make 1\npop.v.v local.right\n"
+        "push.l local.right\npushi 1\npop.v.v local.node[]\npush.l local.left\npushi 0\npop.v.v local.node[]\n"
+        "push.l local.node\nret.v\nleaf:\npushi 0\nconv.i.v\npushi 1\npop.v.v local.node[]\npushi 0\nconv.i.v\n"
+        "pushi 0\npop.v.v local.node[]\npush.l local.node\nret.v\n", &s));
+    game.scripts.push_back(FormScript{"count", uint32_t(game.codes.size())});
+    game.codes.push_back(GameCode("gml_Script_count",
+        "push.b builtin.%argument0\npop.v.v local.tree\npushi 0\npush.v local.tree[]\ncall.i is_array 1\nconv.v.b\n"
+        "bf leaf\npushi 0\npush.v local.tree[]\ncall.i count 1\npushi 1\npush.v local.tree[]\ncall.i count 1\n"
+        "add.v.v\npushi 1\nadd.i.v\nret.v\nleaf:\npushi 1\nconv.i.v\nret.v\n", &s));
+    // Locals are numbered over the whole game: slots for all seven in every code.
+    for (auto& code : game.codes) code->localCount = 7;
+    return GamePlay_BuildWithController(&game);
+}
+
+TEST(ArrayMovesGame, TreesOfArraysReadOutOfTheirElementsAreCopiedOnWrite) {
+    const ProcessRun r = GamePlay_Run(RUNNER_EXECUTABLE, ArrayTreesGame());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+    const std::vector<std::string> expected = {"nodes 15", "kept 1", "written 5.50"};
+    EXPECT_EQ(GamePlay_LinesStarting(r.out, {"nodes ", "kept ", "written "}), expected) << r.out << r.err;
 }
 
 TEST(ArrayMovesGame, SwapsCopiesAndShiftsMoveEveryKindOfElement) {

@@ -53,6 +53,12 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                           "pushi 1\npush.v local.a[]\npushi 0\npush.v local.a[]\nadd.v.v\npop.v.v local.c\n"},
     {"an element shared by a copy", "push.v local.a\npop.v.v local.d\npush.l local.b\npushi 0\npop.v.v local.d[]\npushi 0\n"
                                     "push.v local.a[]\npushi 0\npush.v local.d[]\nadd.v.v\npop.v.v local.c\n"},
+    // d's first element takes a's value, which a then lets go: an array there is owned by no value. Read
+    // out into e, it stays so, and a store through e leaves d's element as it was.
+    {"an element no value owns, read out and written through",
+     "push.l local.a\npushi 0\npop.v.v local.d[]\npushi 0\npop.v.i local.a\npushi 0\npush.v local.d[]\npop.v.v local.e\n"
+     "push.l local.b\npushi 0\npop.v.v local.e[]\npushi 0\npush.v local.d[]\npop.v.v local.f\npushi 0\npush.v local.f[]\n"
+     "pushi 0\npush.v local.e[]\nadd.v.v\npop.v.v local.c\n"},
     {"values moved between locals", "push.l local.a\npop.v.v local.c\npush.l local.b\npop.v.v local.c\npush.l local.a\n"
                                     "pop.v.v local.d\npush.l local.d\npop.v.v local.c\npush.l local.b\npop.v.v local.d\n"},
     {"elements read into locals", "push.l local.a\npushi 0\npop.v.v local.d[]\npushi 0\npush.v local.d[]\npop.v.v local.c\n"
