@@ -129,8 +129,9 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(IndexPushLocal) X(IndexPushGlobal) X(IndexPopLocal) X(IndexPopGlobal)                            \
     /* push.l of local b, conv.v.i and such an access: the index is local b's number.            */  \
     X(LocalIndexPushLocal) X(LocalIndexPushGlobal) X(LocalIndexPopLocal) X(LocalIndexPopGlobal)        \
-    /* Such a push of a number or bool (local a's index into array b) stored in local dest, or   */  \
-    /* stored by such a pop into the same kind of array, dest[int(local index)].                  */  \
+    /* Such a push of a number or bool (local a's index into array b) stored in local dest (of a */  \
+    /* local's array, a text too), or stored by such a pop into the same kind of array,          */  \
+    /* dest[int(local index)].                                                                   */  \
     X(ElementToLocalLocal) X(ElementToLocalGlobal) X(ElementToElementLocal) X(ElementToElementGlobal)  \
     /* Such a push of a number or bool and the top compare after it (whose record the case reads), */ \
     /* by its operand: local, argument, int, real; the array local, then global.                  */ \

@@ -256,6 +256,14 @@ template <bool kGlobal>
     const uint32_t kind = element ? element->kind & kKindMask : kKindUnset;
     return kind == kKindNumber || kind == kKindBool ? element : nullptr;
 }
+// The text element of local array `array` at the index local `index` holds, nothing taken; null
+// for any other.
+[[gnu::always_inline]] inline const RValue* TextElementAt(RValue* slots, uint32_t count, int32_t array, int32_t index) {
+    double at = 0;
+    if (!SlotNumber(slots, count, index, &at)) return nullptr;
+    const RValue* element = ElementAt<false>(slots, count, array, TruncIndex(at));
+    return element && (element->kind & kKindMask) == kKindString ? element : nullptr;
+}
 [[gnu::always_inline]] inline bool ElementNumber(RValue* slots, uint32_t count, int32_t array, int32_t index, double* out) {
     const RValue* element = NumberElementAt<false>(slots, count, array, index);
     if (!element) return false;
@@ -338,6 +346,11 @@ RValue ElementCopyOwner;
     if ((slot->kind & kKindMask) != kKindString) return false;
     if (slot->str) SharedString::Release(slot->str);
     return true;
+}
+
+// Whether ClearForStore lets a store over the slot go on: it holds no reference, or a text.
+[[gnu::always_inline]] inline bool StoresOver(const RValue* slot) {
+    return !RValue_NeedsFree(slot->kind) || (slot->kind & kKindMask) == kKindString;
 }
 
 // A local's value a push copies with no more than a reference taken: a number, bool or text, or an
@@ -1408,8 +1421,14 @@ dispatchOp:
 #define VM_ELEMENT_TO_LOCAL(name, kGlobal)                                                            \
     VM_CASE(name) {                                                                                   \
         const RValue* element = NumberElementAt<kGlobal>(slots, slotCount, pc->b, pc->a);             \
-        if (!element || uint32_t(pc->dest) >= slotCount || !ClearForStore(&slots[pc->dest]))          \
-            VM_RUN_SINGLE();                                                                          \
+        if (!element) {                                                                               \
+            /* A text of a local's array: the copy's reference first, as the text released may be  */ \
+            /* the element's own.                                                                  */ \
+            element = kGlobal ? nullptr : TextElementAt(slots, slotCount, pc->b, pc->a);              \
+            if (!element || uint32_t(pc->dest) >= slotCount || !StoresOver(&slots[pc->dest])) VM_RUN_SINGLE(); \
+            ShareText(element);                                                                       \
+        }                                                                                             \
+        if (uint32_t(pc->dest) >= slotCount || !ClearForStore(&slots[pc->dest])) VM_RUN_SINGLE();      \
         uint64_t payload;                                                                             \
         std::memcpy(&payload, element, 8);                                                            \
         VM_WriteBits(&slots[pc->dest], payload, VM_ReadKind(reinterpret_cast<const uint8_t*>(element))); \
