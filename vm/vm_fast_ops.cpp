@@ -465,6 +465,15 @@ void FuseElementMove(VMFastOp* ops, int32_t k, int32_t n) {
     }
 }
 
+// An element read at the index on top (a fused pair) straight into a local: one case.
+void FuseIndexToLocal(VMFastOp* ops, int32_t k, int32_t n) {
+    VMFastOp& read = ops[k];
+    if ((read.op != kFastIndexPushLocal && read.op != kFastIndexPushGlobal) || k + 2 >= n || ops[k + 2].single != kFastPopLocal) return;
+    read.dest = ops[k + 2].a;
+    read.op = read.op == kFastIndexPushGlobal ? kFastIndexToLocalGlobal : kFastIndexToLocalLocal;
+    read.span = kIndexToLocalSpan;
+}
+
 // A local pushed, then an element at a local's index (a fused run) and set.v.v with its branch (a
 // fused pair): one case, which reads the run's and the set's records.
 void FuseLocalCompareElement(VMFastOp* ops, int32_t k, int32_t n) {
@@ -615,6 +624,7 @@ void VM_BuildFastOps(VMBuffer* buffer) {
     // others changes, so one pass makes them all.
     for (int32_t k = 0; k < n; ++k) {
         FuseElementMove(ops, k, n);
+        FuseIndexToLocal(ops, k, n);
         FuseLocalCompareElement(ops, k, n);
         FuseConstToElement(ops, k, n);
     }

@@ -127,6 +127,8 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* conv.v.i of a number on top and the element access of the next record that takes it as   */  \
     /* its index: push.v or pop.v.v of local or global a[] (a: the array's slot).                */  \
     X(IndexPushLocal) X(IndexPushGlobal) X(IndexPopLocal) X(IndexPopGlobal)                            \
+    /* Such a push of a number or bool (of a local's array, a text too) popped into local dest.  */  \
+    X(IndexToLocalLocal) X(IndexToLocalGlobal)                                                         \
     /* push.l of local b, conv.v.i and such an access: the index is local b's number.            */  \
     X(LocalIndexPushLocal) X(LocalIndexPushGlobal) X(LocalIndexPopLocal) X(LocalIndexPopGlobal)        \
     /* Such a push of a number or bool (local a's index into array b) stored in local dest (of a */  \
@@ -173,6 +175,7 @@ constexpr uint8_t VM_FusedArithSpan(bool element, bool pop) { return uint8_t((el
 constexpr uint8_t kFusedCompareSpan = 4;  // two pushes, set, bt/bf
 constexpr uint8_t kStoreElementSpan = 4;  // push, push, conv, pop
 constexpr uint8_t kLocalIndexSpan = 3;        // push, conv, the access
+constexpr uint8_t kIndexToLocalSpan = 3;      // conv, push.v, pop.v.v
 constexpr uint8_t kElementToLocalSpan = 4;    // push, conv, push.v, pop.v.v
 constexpr uint8_t kElementToElementSpan = 6;  // push, conv, push.v, push, conv, pop.v.v
 constexpr uint8_t kIdFieldSpan = 3;  // push of the argument or local, conv.v.i, the field's push or pop

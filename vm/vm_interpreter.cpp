@@ -1368,6 +1368,31 @@ dispatchOp:
     VM_INDEX_PUSH(kFastIndexPushLocal, false)
     VM_INDEX_PUSH(kFastIndexPushGlobal, true)
 #undef VM_INDEX_PUSH
+    // The element so read popped into local dest: a number or bool, or a text of a local's array,
+    // whose copy takes its reference before the local's old text goes (it may be the element's own).
+#define VM_INDEX_TO_LOCAL(name, kGlobal)                                                              \
+    VM_CASE(name) {                                                                                   \
+        if (callRecord - sp < 16 || !NumberKind(sp)) VM_RUN_SINGLE();                                 \
+        double d = 0;                                                                                 \
+        std::memcpy(&d, sp, 8);                                                                       \
+        const RValue* element = ElementAt<kGlobal>(slots, slotCount, pc->a, TruncIndex(d));           \
+        if (!element || uint32_t(pc->dest) >= slotCount) VM_RUN_SINGLE();                             \
+        if (!NumberKind(reinterpret_cast<const uint8_t*>(element))) {                                 \
+            if (kGlobal || (element->kind & kKindMask) != kKindString || !StoresOver(&slots[pc->dest])) \
+                VM_RUN_SINGLE();                                                                      \
+            ShareText(element);                                                                       \
+        }                                                                                             \
+        if (!ClearForStore(&slots[pc->dest])) VM_RUN_SINGLE();                                        \
+        uint64_t payload;                                                                             \
+        std::memcpy(&payload, element, 8);                                                            \
+        VM_WriteBits(&slots[pc->dest], payload, VM_ReadKind(reinterpret_cast<const uint8_t*>(element))); \
+        sp += 16;                                                                                     \
+        pc += kIndexToLocalSpan;                                                                      \
+        VM_DISPATCH();                                                                                \
+    }
+    VM_INDEX_TO_LOCAL(kFastIndexToLocalLocal, false)
+    VM_INDEX_TO_LOCAL(kFastIndexToLocalGlobal, true)
+#undef VM_INDEX_TO_LOCAL
 #define VM_INDEX_POP(name, kGlobal)                                                                   \
     VM_CASE(name) {                                                                                   \
         if (callRecord - sp < 32 || !NumberKind(sp) || !NumberKind(sp + 16)) VM_RUN_SINGLE();         \

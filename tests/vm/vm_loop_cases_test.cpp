@@ -138,6 +138,15 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                                        "push.v local.d[]\npop.v.v local.c\npush.v local.c\n"
                                                        "call.i show_debug_message 1\npopz.v\npush.l local.a\nconv.v.i\n"
                                                        "push.v local.d[]\npop.v.v local.d\npush.l local.d\npop.v.v local.c\n"},
+    // The same at an index computed on the stack, in a local's and in a global array.
+    {"an element at a computed index read over a text and over its array",
+     "push.s \"old\"\npop.v.s local.c\npush.l local.a\npush.l local.b\npushi 0\nadd.i.v\nconv.v.i\npop.v.v local.d[]\n"
+     "push.l local.b\npushi 0\nadd.i.v\nconv.v.i\npush.v local.d[]\npop.v.v local.c\npush.v local.c\n"
+     "call.i show_debug_message 1\npopz.v\npush.l local.b\npushi 0\nadd.i.v\nconv.v.i\npush.v local.d[]\npop.v.v local.d\n"
+     "push.l local.d\npop.v.v local.c\n"},
+    {"a global element at a computed index read over a text",
+     "push.s \"old\"\npop.v.s local.c\npush.l local.a\npush.l local.b\npushi 0\nadd.i.v\nconv.v.i\npop.v.v global.g[]\n"
+     "push.l local.b\npushi 0\nadd.i.v\nconv.v.i\npush.v global.g[]\npop.v.v local.c\n"},
     {"two locals pushed", "push.l local.a\npush.l local.b\npopz.v\npop.v.v local.c\npush.l local.b\npush.l local.a\n"
                           "pop.v.v local.d\npop.v.v local.c\npush.l local.c\npush.l local.c\npopz.v\npop.v.v local.e\n"},
     // The sum is shown before the zero divisors end the run.
