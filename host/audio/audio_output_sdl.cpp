@@ -2,7 +2,7 @@
 // into a ring and SDL's playback callback takes frames from it.
 #include <SDL.h>
 
-#include <chrono>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -16,6 +16,9 @@ struct AudioOutput {
     AudioRing ring;
     std::thread thread;
     std::atomic<bool> stopRequest{false};
+    // Raised by each playback and by the stop request: the mixing thread sleeps on it while no
+    // update is free, instead of waking to look.
+    std::atomic<uint32_t> wake{0};
     AudioOutputMixFn mix = nullptr;
     void* user = nullptr;  // not owned
 };
@@ -27,14 +30,20 @@ void SDLCALL Play(void* user, Uint8* stream, int bytes) {
     auto* output = static_cast<AudioOutput*>(user);
     const int32_t frameBytes = output->format.channels * int32_t(sizeof(int16_t));
     AudioRing_Play(output->ring, reinterpret_cast<int16_t*>(stream), bytes / frameBytes);
+    output->wake.fetch_add(1, std::memory_order_release);
+    output->wake.notify_one();
 }
 
-// Polls every millisecond, as a play cursor would be polled, and mixes each update that is free.
+// Mixes each update that is free, as soon as playback frees it. Playback is what frees updates,
+// so between two of them the thread sleeps: a poll every millisecond (a play cursor's way) would
+// take the game's core from it a thousand times a second.
 void MixLoop(AudioOutput* output) {
     while (!output->stopRequest.load(std::memory_order_acquire)) {
+        // Read before the ring: a playback after the look changes it, so the wait returns at once.
+        const uint32_t seen = output->wake.load(std::memory_order_acquire);
         int32_t free = AudioRing_FreeUpdates(output->ring);
         if (free == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!output->stopRequest.load(std::memory_order_acquire)) output->wake.wait(seen, std::memory_order_acquire);
             continue;
         }
         for (; free > 0; --free) {
@@ -104,6 +113,8 @@ bool AudioOutput_Start(AudioOutput* output, AudioOutputMixFn mix, void* user, st
 
 void AudioOutput_Stop(AudioOutput* output) {
     output->stopRequest.store(true, std::memory_order_release);
+    output->wake.fetch_add(1, std::memory_order_release);
+    output->wake.notify_one();
     if (output->thread.joinable()) output->thread.join();
 }
 
