@@ -168,6 +168,7 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
         op->a = int32_t(word & 0xFFFF);
         op->c.i32 = VM_ReadInt32(operand);
         op->dest = ordinal;
+        VM_SetCallQuick(op, Builtin_HasQuickForm(op->c.i32, op->a) ? Builtin_QuickTable[op->c.i32].routine : nullptr);
         set(kFastCallBuiltin);
     } else if (handler == DoCallScript) {
         op->a = int32_t(word & 0xFFFF);
@@ -425,7 +426,9 @@ bool FusePushQuick(VMFastOp* ops, int32_t k, int32_t n) {
     const VMFastOp& call = ops[k + pushed];
     VMFastOp& first = ops[k];
     if (pushed == 2) first.b = ops[k + 1].a;
-    first.c.i32 = call.c.i32;
+    // The routine itself, as the table holds it for the count (the call checked it has one).
+    const BuiltinQuickRoutine routine = Builtin_QuickTable[call.c.i32].routine;
+    std::memcpy(&first.c.bits, &routine, sizeof routine);
     first.index = call.a;
     first.op = pushed == 2 ? kFastPushLocalsQuick : kFastPushLocalQuick;
     first.span = uint8_t(pushed + 1);

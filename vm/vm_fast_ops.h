@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "core/builtin_registry.h"
 #include "core/object_base.h"
 #include "core/variable_names.h"
 #include "vm/vm_exec.h"
@@ -146,10 +148,12 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* pop at local index's index into array dest.                                                */ \
     X(ConstToElementLocal) X(ConstToElementGlobal)                                                     \
     X(PushLocals)       /* push.l local a, then push.l local b */                                      \
-    /* push.l local a (then local b), then call.i of built-in c.i32 with `index` arguments, which  */ \
-    /* has a quick form for that many.                                                          */ \
+    /* push.l local a (then local b), then call.i of a built-in with `index` arguments, which has */ \
+    /* a quick form for that many: c holds the quick form.                                       */ \
     X(PushLocalQuick) X(PushLocalsQuick)                                                               \
-    X(CallBuiltin)      /* call.i of built-in c.i32 with a arguments; dest: the record's ordinal */ \
+    /* call.i of built-in c.i32 with a arguments; dest: the record's ordinal; b and index: its    */ \
+    /* quick form for a arguments, or none (VM_CallQuick).                                        */ \
+    X(CallBuiltin)                                                                                     \
     X(CallScript)       /* call.i of script id c.i32 with a arguments; dest: the record's ordinal */ \
     X(CallScriptExecute) /* call.i script_execute with a arguments (two or more); dest: the record's ordinal */ \
     X(RetValue)         /* ret.v */
@@ -197,6 +201,17 @@ struct VMFastOp {
     } c;             // a constant operand
 };
 static_assert(sizeof(VMFastOp) == 32, "two records a cache line");
+
+// The quick form a CallBuiltin record keeps in its b and index, which it uses for nothing else.
+inline void VM_SetCallQuick(VMFastOp* op, BuiltinQuickRoutine routine) {
+    static_assert(offsetof(VMFastOp, index) == offsetof(VMFastOp, b) + 4 && sizeof routine == 8, "b and index hold a routine");
+    std::memcpy(&op->b, &routine, sizeof routine);
+}
+inline BuiltinQuickRoutine VM_CallQuick(const VMFastOp* op) {
+    BuiltinQuickRoutine routine;
+    std::memcpy(&routine, &op->b, sizeof routine);
+    return routine;
+}
 
 // ---- Leaves --------------------------------------------------------------------------------------
 // A leaf runs to its ret.v by cases that read of a frame only the loop's registers, the run-wide

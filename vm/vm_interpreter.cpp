@@ -640,7 +640,7 @@ dispatchOp:
         // A built-in by id: the context as its handler leaves it, without the handler's decoding;
         // a stack to grow or arguments missing go the handler's way, which reports them.
         if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < int64_t(pc->a) * 16) goto toHandler;
-        if (const BuiltinQuickRoutine quick = Builtin_QuickFor(pc->c.i32, pc->a); quick && !(reinterpret_cast<uintptr_t>(sp) & 7)) {
+        if (const BuiltinQuickRoutine quick = VM_CallQuick(pc); quick && !ProfilerEnabled && !(reinterpret_cast<uintptr_t>(sp) & 7)) {
             // Its quick form reads and moves nothing of the frame: nothing to hand over or reload.
             if (uint8_t* top = VM_RunQuick(quick, pc->a, sp)) {
                 sp = top;
@@ -1563,10 +1563,11 @@ dispatchOp:
             callRecord - sp < int64_t(argc - kPushed) * 16 || uint32_t(pc->a) >= slotCount ||           \
             (kPushed == 2 && uint32_t(pc->b) >= slotCount))                                             \
             VM_RUN_SINGLE();                                                                            \
-        const BuiltinQuickRoutine quick = Builtin_QuickFor(pc->c.i32, argc);                            \
+        BuiltinQuickRoutine quick;                                                                      \
+        std::memcpy(&quick, &pc->c.bits, sizeof quick);                                                 \
         const RValue* first = &slots[pc->a];                                                            \
         const RValue* second = kPushed == 2 ? &slots[pc->b] : first;                                    \
-        if (!quick || !Lendable(first) || !Lendable(second)) VM_RUN_SINGLE();                           \
+        if (ProfilerEnabled || !Lendable(first) || !Lendable(second)) VM_RUN_SINGLE();                  \
         VM_MoveValueBits(sp - 16, first);                                                               \
         if (kPushed == 2) VM_MoveValueBits(sp - 32, second);                                            \
         if (uint8_t* top = VM_RunQuick(quick, argc, sp - 16 * kPushed, kPushed)) {                      \

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/builtin_registry.h"
 #include "core/game_header.h"
+#include "core/profiler.h"
 #include "core/vm_buffer.h"
 #include "library/ds/ds_tables.h"
+#include "runner/profiler_report.h"
 #include "runner/variable_catalogue.h"
 #include "tests/vm/vm_fixture.h"
 #include "vm/vm_debug.h"
@@ -463,6 +466,36 @@ TEST_F(VMLoopCases, ArgumentsAndLongLoopsMatchTheHandlers) {
     const std::vector<std::string> plain = Run(codes, false);
     EXPECT_EQ(plain, Run(codes, true));
     EXPECT_EQ(plain.front(), "10000");
+}
+
+// While the profiler counts built-in calls, the loop's quick forms (of lent locals and of stacked
+// arguments) step aside: every call is counted, and the result is the same.
+TEST_F(VMLoopCases, BuiltInCallsAreCountedWhileTheProfilerRuns) {
+    const std::string text = "pushi 3\npop.v.i local.a\npushi 4\npop.v.i local.b\npushi 0\npop.v.i local.e\nmore:\n"
+                             "push.l local.a\npush.l local.b\ncall.i max 2\npushi 2\nconv.i.v\ncall.i sqr 1\nadd.v.v\n"
+                             "pop.v.v local.c\npush.l local.e\npushi 1\nadd.i.v\npop.v.v local.e\npush.l local.e\npushi 5\n"
+                             "set.i.v lt\nbt more\npush.v local.c\ncall.i show_debug_message 1\npopz.v\n";
+    const std::vector<vm_test::Code> codes = {{"main", text, 0, 8}};
+    const std::vector<std::string> plain = Run(codes, true);
+    CProfiler::Setup(nullptr, 0, false);
+    CProfiler::SetEnabled(true);
+    // Calls are counted inside a frame, as the game loop marks it.
+    Profiler_BeginFrame();
+    ASSERT_TRUE(ProfilerEnabled);
+    const std::vector<std::string> profiled = Run(codes, false);
+    CProfiler::EndFrame();
+    int maxId = -1, sqrId = -1;
+    ASSERT_TRUE(Builtin_ResolveName("max", &maxId));
+    ASSERT_TRUE(Builtin_ResolveName("sqr", &sqrId));
+    int64_t maxCalls = 0, sqrCalls = 0;
+    for (const ProfileNode& node : Profiler.nodes) {
+        if (node.key == (uint32_t(kProfileBuiltin) << 28 | uint32_t(maxId))) maxCalls += node.calls;
+        if (node.key == (uint32_t(kProfileBuiltin) << 28 | uint32_t(sqrId))) sqrCalls += node.calls;
+    }
+    Profiler_Shutdown();
+    EXPECT_EQ(profiled, plain);
+    EXPECT_EQ(maxCalls, 5);
+    EXPECT_EQ(sqrCalls, 5);
 }
 
 // A script that declares no locals gets no locals object only when none of its instructions can
