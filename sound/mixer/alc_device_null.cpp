@@ -1,5 +1,6 @@
 // sound/mixer/alc_device_null.cpp: the silent device: mixes into memory at the pace of the clock
 // and discards the result, so that sounds still advance and end on time.
+#include <algorithm>
 #include <atomic>
 #include <system_error>
 #include <thread>
@@ -41,14 +42,18 @@ public:
     void Stop() override { stopRequest.store(true, std::memory_order_release); }
 
 private:
-    // Whole updates as soon as the clock says they are due, else a millisecond's sleep.
+    // Whole updates as soon as the clock says they are due, else a sleep until the next one is: the
+    // pace of a millisecond's poll, without waking on the game's core a thousand times a second.
     static void Run(ALCdevice_null* device) {
         const int64_t updateMicroseconds = int64_t(device->updateSize) * 1000000 / device->frequency;
         int64_t start = MixerClock_Microseconds();
         while (!device->stopRequest.load(std::memory_order_acquire)) {
             int64_t due = (MixerClock_Microseconds() - start) * device->frequency / 1000000;
             if (due < device->updateSize) {
-                SystemClock_Sleep(1000);
+                // To the first microsecond at which the update is due; never more than one update,
+                // should the clock go back.
+                const int64_t untilDue = (int64_t(device->updateSize) * 1000000 + device->frequency - 1) / device->frequency;
+                SystemClock_Sleep(std::min(untilDue, start + untilDue - MixerClock_Microseconds()));
                 continue;
             }
             for (; due >= device->updateSize; due -= device->updateSize) {

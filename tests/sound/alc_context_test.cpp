@@ -127,11 +127,13 @@ namespace stepped_clock {
 std::atomic<int64_t> Now{1};
 std::atomic<int64_t> Allowance{0};
 std::atomic<bool> Waiting{false};
+std::atomic<int64_t> Asked{0};  // the sleep the device waits to take
 std::atomic<bool> FreeRunning{false};
 
 int64_t Read() { return Now.load(); }
 void Sleep(int64_t microseconds) {
     while (!FreeRunning.load() && Allowance.load() < microseconds) {
+        Asked.store(microseconds);
         Waiting.store(true);
         std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
@@ -139,12 +141,13 @@ void Sleep(int64_t microseconds) {
     Allowance.fetch_sub(microseconds);
     Now.fetch_add(microseconds);
 }
-// Lets the clock move on by `microseconds` and waits until the device has used that time up.
+// Lets the clock move on by `microseconds` and waits until the device has used what of that time
+// it can: it waits for a sleep longer than what is left.
 void Advance(int64_t microseconds) {
     Waiting.store(false);
     Allowance.fetch_add(microseconds);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(Allowance.load() <= 0 && Waiting.load()) && std::chrono::steady_clock::now() < deadline) {
+    while (!(Waiting.load() && Allowance.load() < Asked.load()) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
 }
