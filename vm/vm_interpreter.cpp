@@ -256,14 +256,6 @@ template <bool kGlobal>
     const uint32_t kind = element ? element->kind & kKindMask : kKindUnset;
     return kind == kKindNumber || kind == kKindBool ? element : nullptr;
 }
-// The text element of local array `array` at the index local `index` holds, nothing taken; null
-// for any other.
-[[gnu::always_inline]] inline const RValue* TextElementAt(RValue* slots, uint32_t count, int32_t array, int32_t index) {
-    double at = 0;
-    if (!SlotNumber(slots, count, index, &at)) return nullptr;
-    const RValue* element = ElementAt<false>(slots, count, array, TruncIndex(at));
-    return element && (element->kind & kKindMask) == kKindString ? element : nullptr;
-}
 [[gnu::always_inline]] inline bool ElementNumber(RValue* slots, uint32_t count, int32_t array, int32_t index, double* out) {
     const RValue* element = NumberElementAt<false>(slots, count, array, index);
     if (!element) return false;
@@ -367,6 +359,22 @@ RValue ElementCopyOwner;
 }
 
 [[gnu::always_inline]] inline bool RealKind(const uint8_t* value) { return (VM_ReadKind(value) & kKindMask) == kKindNumber; }
+
+// An element read and popped into local slot `to`, as the push and the pop leave it: a number or
+// bool, or (kTexts) a text, whose copy takes its reference before the slot's old text goes (it may
+// be the element's own); the stored value keeps no flags. False, with nothing changed, for any other.
+template <bool kTexts>
+[[gnu::always_inline]] inline bool CopyElementToLocal(const RValue* element, RValue* to) {
+    if (!NumberKind(reinterpret_cast<const uint8_t*>(element))) {
+        if (!kTexts || (element->kind & kKindMask) != kKindString || !StoresOver(to)) return false;
+        ShareText(element);
+    }
+    if (!ClearForStore(to)) return false;
+    uint64_t payload;
+    std::memcpy(&payload, element, 8);
+    VM_WriteBits(to, payload, VM_ReadKind(reinterpret_cast<const uint8_t*>(element)));
+    return true;
+}
 
 // The element of local or global array `array` at `index` that a push reads in place: a number or
 // bool, or in a local's array a text or an array, which the copy then shares; null where the
@@ -1368,24 +1376,15 @@ dispatchOp:
     VM_INDEX_PUSH(kFastIndexPushLocal, false)
     VM_INDEX_PUSH(kFastIndexPushGlobal, true)
 #undef VM_INDEX_PUSH
-    // The element so read popped into local dest: a number or bool, or a text of a local's array,
-    // whose copy takes its reference before the local's old text goes (it may be the element's own).
+    // The element so read popped into local dest (see CopyElementToLocal; texts of a local's array).
 #define VM_INDEX_TO_LOCAL(name, kGlobal)                                                              \
     VM_CASE(name) {                                                                                   \
         if (callRecord - sp < 16 || !NumberKind(sp)) VM_RUN_SINGLE();                                 \
         double d = 0;                                                                                 \
         std::memcpy(&d, sp, 8);                                                                       \
         const RValue* element = ElementAt<kGlobal>(slots, slotCount, pc->a, TruncIndex(d));           \
-        if (!element || uint32_t(pc->dest) >= slotCount) VM_RUN_SINGLE();                             \
-        if (!NumberKind(reinterpret_cast<const uint8_t*>(element))) {                                 \
-            if (kGlobal || (element->kind & kKindMask) != kKindString || !StoresOver(&slots[pc->dest])) \
-                VM_RUN_SINGLE();                                                                      \
-            ShareText(element);                                                                       \
-        }                                                                                             \
-        if (!ClearForStore(&slots[pc->dest])) VM_RUN_SINGLE();                                        \
-        uint64_t payload;                                                                             \
-        std::memcpy(&payload, element, 8);                                                            \
-        VM_WriteBits(&slots[pc->dest], payload, VM_ReadKind(reinterpret_cast<const uint8_t*>(element))); \
+        if (!element || uint32_t(pc->dest) >= slotCount || !CopyElementToLocal<!kGlobal>(element, &slots[pc->dest])) \
+            VM_RUN_SINGLE();                                                                          \
         sp += 16;                                                                                     \
         pc += kIndexToLocalSpan;                                                                      \
         VM_DISPATCH();                                                                                \
@@ -1441,22 +1440,15 @@ dispatchOp:
     VM_LOCAL_INDEX_POP(kFastLocalIndexPopLocal, false)
     VM_LOCAL_INDEX_POP(kFastLocalIndexPopGlobal, true)
 #undef VM_LOCAL_INDEX_POP
-    // An element pushed at a local's index and popped into a local: a number or bool, over a local
-    // that holds no reference (or a text it releases), keeping no flags as the pop keeps none.
+    // An element pushed at a local's index and popped into a local (see CopyElementToLocal; texts
+    // of a local's array).
 #define VM_ELEMENT_TO_LOCAL(name, kGlobal)                                                            \
     VM_CASE(name) {                                                                                   \
-        const RValue* element = NumberElementAt<kGlobal>(slots, slotCount, pc->b, pc->a);             \
-        if (!element) {                                                                               \
-            /* A text of a local's array: the copy's reference first, as the text released may be  */ \
-            /* the element's own.                                                                  */ \
-            element = kGlobal ? nullptr : TextElementAt(slots, slotCount, pc->b, pc->a);              \
-            if (!element || uint32_t(pc->dest) >= slotCount || !StoresOver(&slots[pc->dest])) VM_RUN_SINGLE(); \
-            ShareText(element);                                                                       \
-        }                                                                                             \
-        if (uint32_t(pc->dest) >= slotCount || !ClearForStore(&slots[pc->dest])) VM_RUN_SINGLE();      \
-        uint64_t payload;                                                                             \
-        std::memcpy(&payload, element, 8);                                                            \
-        VM_WriteBits(&slots[pc->dest], payload, VM_ReadKind(reinterpret_cast<const uint8_t*>(element))); \
+        double at = 0;                                                                                \
+        const RValue* element =                                                                       \
+            SlotNumber(slots, slotCount, pc->a, &at) ? ElementAt<kGlobal>(slots, slotCount, pc->b, TruncIndex(at)) : nullptr; \
+        if (!element || uint32_t(pc->dest) >= slotCount || !CopyElementToLocal<!kGlobal>(element, &slots[pc->dest])) \
+            VM_RUN_SINGLE();                                                                          \
         pc += kElementToLocalSpan;                                                                    \
         VM_DISPATCH();                                                                                \
     }
