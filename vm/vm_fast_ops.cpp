@@ -412,7 +412,7 @@ void FusePushLocals(VMFastOp* ops, int32_t k, int32_t n) {
 bool QuickCallAfter(const VMFastOp* ops, int32_t k, int32_t n, int pushed) {
     if (k + pushed >= n) return false;
     const VMFastOp& call = ops[k + pushed];
-    return call.op == kFastCallBuiltin && call.a >= pushed && Builtin_HasQuickForm(call.c.i32, call.a);
+    return call.op == kFastCallBuiltin && call.a >= pushed && VM_CallQuick(&call);
 }
 bool FusePushQuick(VMFastOp* ops, int32_t k, int32_t n) {
     if (ops[k].op != kFastPushLocal) return false;
@@ -426,8 +426,8 @@ bool FusePushQuick(VMFastOp* ops, int32_t k, int32_t n) {
     const VMFastOp& call = ops[k + pushed];
     VMFastOp& first = ops[k];
     if (pushed == 2) first.b = ops[k + 1].a;
-    // The routine itself, as the table holds it for the count (the call checked it has one).
-    const BuiltinQuickRoutine routine = Builtin_QuickTable[call.c.i32].routine;
+    // The routine itself, as the call's record keeps it.
+    const BuiltinQuickRoutine routine = VM_CallQuick(&call);
     std::memcpy(&first.c.bits, &routine, sizeof routine);
     first.index = call.a;
     first.op = pushed == 2 ? kFastPushLocalsQuick : kFastPushLocalQuick;
@@ -689,7 +689,7 @@ bool VM_IsLeafRun(const VMFastOp* first) {
         // A fallback to the handler is the leaf's way to its frame.
         if (!kLeafCase[op.op] || (!kLeafCase[op.single] && op.single != kFastHandler)) return false;
         // A built-in that always needs the frame would make one on every call.
-        if (op.single == kFastCallBuiltin && !Builtin_HasQuickForm(op.c.i32, op.a)) return false;
+        if (op.single == kFastCallBuiltin && !VM_CallQuick(&op)) return false;
         if (op.single == kFastBranch || op.single == kFastBranchTrue || op.single == kFastBranchFalse) {
             // Fused compares branch where their bt/bf record does.
             if (op.dest <= 0) return false;
