@@ -1562,7 +1562,7 @@ dispatchOp:
         if (ProfilerEnabled || !Lendable(first) || !Lendable(second)) VM_RUN_SINGLE();                  \
         VM_MoveValueBits(sp - 16, first);                                                               \
         if (kPushed == 2) VM_MoveValueBits(sp - 32, second);                                            \
-        if (uint8_t* top = VM_RunQuick(quick, argc, sp - 16 * kPushed, kPushed)) {                      \
+        if (uint8_t* top = VM_RunQuick<kPushed>(quick, argc, sp - 16 * kPushed)) {                      \
             sp = top;                                                                                   \
             pc += kPushed + 1;                                                                          \
             VM_DISPATCH();                                                                              \
