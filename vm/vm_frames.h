@@ -48,16 +48,21 @@ void VM_ReleaseArgumentsFrom(RValue* args, int argc);
 // Only values that own something have anything to release; arguments are mostly numbers, so the
 // walk that finds none calls nothing, and arguments that are all numbers (kind 0) are seen at once.
 [[gnu::always_inline]] inline void VM_ReleaseArguments(RValue* args, int argc) {
+    // Calls mostly pass one to four: tested in turn rather than through a jump table, whose
+    // indirect jump a return would otherwise take on every call.
     uint32_t kinds = 0;
-    // Calls mostly pass one to four.
-    switch (argc) {
-        case 4: kinds |= args[3].kind; [[fallthrough]];
-        case 3: kinds |= args[2].kind; [[fallthrough]];
-        case 2: kinds |= args[1].kind; [[fallthrough]];
-        case 1: kinds |= args[0].kind; [[fallthrough]];
-        case 0: break;
-        default:
-            for (int i = 0; i < argc; ++i) kinds |= args[i].kind;
+    if (argc > 0) {
+        kinds = args[0].kind;
+        if (argc > 1) {
+            kinds |= args[1].kind;
+            if (argc > 2) {
+                kinds |= args[2].kind;
+                if (argc > 3) {
+                    kinds |= args[3].kind;
+                    for (int i = 4; i < argc; ++i) kinds |= args[i].kind;
+                }
+            }
+        }
     }
     if (__builtin_expect((kinds & kKindMask) == kKindNumber, 1)) return;
     for (int i = 0; i < argc; ++i) {
