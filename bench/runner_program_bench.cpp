@@ -1,4 +1,4 @@
-// bench/runner_program_bench.cpp: the programs of bench/program_set.h and the interpreter bench's micro-programs, each built into a game whose room's one instance runs it from its Create event and shows the checksum, played by the runner program (`-game FILE -headless`) as a child process; its CPU time less an empty game's, beside `lua5.4` run the same way (less an empty script's).
+// bench/runner_program_bench.cpp: the programs of bench/program_set.h and the interpreter bench's micro-programs, each built into a game whose room's one instance runs it from its Create event and shows the checksum, played by the runner program (`-game FILE -headless`) as a child process beside `lua5.4` running its twin, in rounds that run both sides, each net of an empty game's or script's CPU time; the figure is the median of the rounds' ratios, and the whole programs' geometric mean follows.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRounds = 9;
 
 // The games, scripts and logs of this run, removed at exit.
 char folder[] = "/tmp/runner_program_XXXXXX";
@@ -141,53 +142,75 @@ const program_set::BenchProgram& Empty() {
     return empty;
 }
 
-// The median CPU seconds of an empty game or script: start-up and shutdown, taken off every run.
-double Baseline(bool lua) {
-    static double seconds[2] = {-1, -1};
-    if (seconds[lua] < 0) {
-        const Side side = lua ? LuaSide(Empty()) : OurSide(Empty());
-        std::vector<double> runs;
-        std::string error;
-        for (int i = 0; i < 2 * kRuns + 1; ++i) runs.push_back(RunOnce(side, 0, &error));
-        std::sort(runs.begin(), runs.end());
-        seconds[lua] = runs[kRuns];
-    }
-    return seconds[lua];
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-void RunSide(benchmark::State& state, const program_set::BenchProgram* program, bool lua) {
-    const double baseline = Baseline(lua);
-    if (baseline < 0) {
-        state.SkipWithError(lua ? "lua5.4 did not run an empty script" : "the runner did not run an empty game");
-        return;
-    }
-    const Side side = lua ? LuaSide(*program) : OurSide(*program);
-    if (side.command.empty()) {
+// The whole programs' ratios of this run, for the geometric mean reported after them.
+std::vector<double> wholeProgramRatios;
+
+// One round per iteration: both sides, each right after an empty game or script whose time it is
+// net of, in an order that changes every round. The machine's speed drifts (a shared host's by tens
+// of percent within minutes), and a round's two sides meet the same speed; the figure is the median
+// of the rounds' ratios, ours over Lua's. The time reported is ours.
+void RunPair(benchmark::State& state, const program_set::BenchProgram* program) {
+    const Side sides[2] = {OurSide(*program), LuaSide(*program)};
+    const Side empties[2] = {OurSide(Empty()), LuaSide(Empty())};
+    if (sides[0].command.empty() || empties[0].command.empty()) {
         state.SkipWithError("the game did not build");
         return;
     }
+    std::vector<double> net[2], start[2], ratios;
     for (auto _ : state) {
-        std::string error;
-        const double seconds = RunOnce(side, program->expected, &error);
-        if (seconds < 0) {
-            state.SkipWithError(error.c_str());
-            return;
+        double seconds[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            const int side = (k + int(ratios.size())) % 2;
+            std::string error;
+            const double empty = RunOnce(empties[side], 0, &error);
+            const double run = empty < 0 ? -1 : RunOnce(sides[side], program->expected, &error);
+            if (run < 0) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+            // A run shorter than its empty one is within the noise: counted as a microsecond.
+            seconds[side] = std::max(1e-6, run - empty);
+            start[side].push_back(empty);
         }
-        state.SetIterationTime(std::max(0.0, seconds - baseline));
+        net[0].push_back(seconds[0]);
+        net[1].push_back(seconds[1]);
+        ratios.push_back(seconds[0] / seconds[1]);
+        state.SetIterationTime(seconds[0]);
     }
-    state.counters["start_ms"] = 1e3 * baseline;
+    const double ratio = Median(ratios);
+    state.counters["lua_ms"] = 1e3 * Median(net[1]);
+    state.counters["ratio"] = ratio;
+    state.counters["start_ms"] = 1e3 * Median(start[0]);
+    state.counters["lua_start_ms"] = 1e3 * Median(start[1]);
+    if (program->interpreter) wholeProgramRatios.push_back(ratio);
 }
 
-void RunOurs(benchmark::State& state, const program_set::BenchProgram* program) { RunSide(state, program, false); }
-void RunLua(benchmark::State& state, const program_set::BenchProgram* program) { RunSide(state, program, true); }
+// The geometric mean of the whole programs' ratios run before it (the micro-programs aside).
+void Geomean(benchmark::State& state) {
+    for (auto _ : state) {
+    }
+    if (wholeProgramRatios.empty()) {
+        state.SkipWithError("no whole program ran");
+        return;
+    }
+    double logs = 0;
+    for (double r : wholeProgramRatios) logs += std::log(r);
+    state.counters["ratio"] = std::exp(logs / double(wholeProgramRatios.size()));
+    state.counters["programs"] = double(wholeProgramRatios.size());
+}
 
 const bool registered = [] {
     for (const program_set::BenchProgram& p : program_set::All()) {
-        benchmark::RegisterBenchmark(("BM_Runner" + p.name).c_str(), RunOurs, &p)
-            ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRuns);
-        benchmark::RegisterBenchmark(("BM_RunnerLua" + p.name).c_str(), RunLua, &p)
-            ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRuns);
+        benchmark::RegisterBenchmark(("BM_Runner" + p.name).c_str(), RunPair, &p)
+            ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
     }
+    benchmark::RegisterBenchmark("BM_RunnerGeomean", Geomean)->Iterations(1);
     return true;
 }();
 
