@@ -83,7 +83,7 @@ public:
     // whole copy the general path would make; false, with nothing changed, otherwise.
     static bool ReplaceInPlace(DsMapEntry* e, const RValue* value) {
         if (!e || value->kind != kKindNumber || RValue_NeedsFree(e->value.kind)) return false;
-        e->value = *value;
+        RValue_CopyHalves(&e->value, value);
         return true;
     }
     // Removes the entry whose key equals the key; false when none does.

@@ -264,7 +264,7 @@ bool FindValueAct(RValue* result, Args, DsMapEntry* e) {
     if (!e) {
         RValue_SetUndefined(result);
     } else if (e->value.kind == kKindNumber) {
-        *result = e->value;
+        RValue_CopyHalves(result, &e->value);
     } else if (e->value.kind == kKindString) {
         result->CopyFrom(e->value);
     } else {
