@@ -191,16 +191,26 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
     return true;
 }
 
+// The row and column a flat index that is not negative names. Most arrays have one row: its index
+// is its column, and the row's address then waits on no division.
+[[gnu::always_inline]] inline int32_t RowOfIndex(int32_t index, int32_t* column) {
+    if (__builtin_expect(uint32_t(index) < uint32_t(kArrayRowStride), 1)) {
+        *column = index;
+        return 0;
+    }
+    const int32_t row = int32_t(uint32_t(index) / uint32_t(kArrayRowStride));
+    *column = index - row * kArrayRowStride;
+    return row;
+}
+
 // The row of the array a local owns (the one value that may write it in place) that a flat index
 // names, and the column in it; null where the general way must decide (not an array, shared, a
 // negative index, a row not there yet).
 [[gnu::always_inline]] inline SharedArrayRow* OwnedRowOf(RValue* slot, int32_t index, int32_t* column) {
     if (!slot || index < 0 || (slot->kind & kKindMask) != kKindArray) return nullptr;
     SharedArray* array = slot->arr;
-    // Not negative here, so the row divides unsigned.
-    const int32_t row = int32_t(uint32_t(index) / uint32_t(kArrayRowStride));
+    const int32_t row = RowOfIndex(index, column);
     if (!array || array->owner != slot || row >= array->rowCount || !array->rows) return nullptr;
-    *column = index - row * kArrayRowStride;
     return &array->rows[row];
 }
 // The row a read of local k's array names: a read writes nothing, so the local need not own the
@@ -212,9 +222,8 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
     const RValue* slot = &slots[k];
     if ((slot->kind & kKindMask) != kKindArray) return nullptr;
     const SharedArray* array = slot->arr;
-    const int32_t row = int32_t(uint32_t(index) / uint32_t(kArrayRowStride));
+    const int32_t row = RowOfIndex(index, column);
     if (!array || !array->owner || row >= array->rowCount || !array->rows) return nullptr;
-    *column = index - row * kArrayRowStride;
     return &array->rows[row];
 }
 

@@ -116,6 +116,12 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                     "push.l local.a\nconv.v.i\npush.v local.d[]\npop.v.v local.c\n"},
     {"global elements at a local's index", "push.l local.b\npushi 1\nadd.i.v\npush.l local.a\nconv.v.i\npop.v.v global.g[]\n"
                                            "push.l local.a\nconv.v.i\npush.v global.g[]\npop.v.v local.c\n"},
+    // Two neighbours on an array's second row (a past the first row among the operands): each read
+    // in place must find its own.
+    {"neighbours past the first row", "push.i 32000\npop.v.i local.e\npushi 1\nconv.i.v\npush.l local.e\nconv.v.i\n"
+                                      "pop.v.v local.d[]\npush.l local.b\npush.l local.a\nconv.v.i\npop.v.v local.d[]\n"
+                                      "push.l local.e\nconv.v.i\npush.v local.d[]\npush.l local.a\nconv.v.i\npush.v local.d[]\n"
+                                      "add.v.v\npop.v.v local.c\n"},
     // An element moved to the element at another local's index, then into a local.
     {"an element moved between local indices", "push.l local.b\npushi 1\nadd.i.v\npush.l local.a\nconv.v.i\npop.v.v local.d[]\n"
                                                "push.l local.a\nconv.v.i\npush.v local.d[]\npush.l local.b\nconv.v.i\n"
