@@ -462,6 +462,17 @@ template <int kOp>
     return true;
 }
 
+// l / r for a divisor pushed as a constant. A power of two divides as the product with its
+// reciprocal, which is exact, so the result is the same to the bit; the reciprocal waits on the
+// constant alone, and the product on l waits a third of the division's time.
+[[gnu::always_inline]] inline double DivByConstant(double l, double r) {
+    uint64_t bits;
+    std::memcpy(&bits, &r, 8);
+    const uint64_t exponent = (bits >> 52) & 0x7FF;
+    if ((bits << 12) == 0 && exponent != 0 && exponent != 0x7FF) return l * (1.0 / r);
+    return l / r;
+}
+
 // Where a fused case goes on with the bt/bf record after it, by the truth it computed.
 [[gnu::always_inline]] inline const VMFastOp* TakeBranch(const VMFastOp* branch, bool truth) {
     return truth == (branch->mask != 0) ? branch + branch->dest : branch + 1;
@@ -1265,7 +1276,11 @@ dispatchOp:
         if (callRecord - sp < 16 || !NumberKind(sp) || !SourceNumber<kSource>(pc, pc->a, slots, slotCount, &r)) \
             VM_RUN_SINGLE();                                                                          \
         std::memcpy(&l, sp, 8);                                                                       \
-        if (!TopApply<kOp>(l, r, &result)) VM_RUN_SINGLE();                                           \
+        if constexpr (kOp == kTopDiv && (kSource == kSourceInt || kSource == kSourceConst)) {         \
+            result = DivByConstant(l, r);                                                             \
+        } else if (!TopApply<kOp>(l, r, &result)) {                                                   \
+            VM_RUN_SINGLE();                                                                          \
+        }                                                                                             \
         VM_WriteNumber(sp, result);                                                                   \
         pc += kTopSpan;                                                                               \
         VM_DISPATCH();                                                                                \

@@ -158,6 +158,10 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
      "push.l local.b\npushi 0\nadd.i.v\nconv.v.i\npush.v global.g[]\npop.v.v local.c\n"},
     {"two locals pushed", "push.l local.a\npush.l local.b\npopz.v\npop.v.v local.c\npush.l local.b\npush.l local.a\n"
                           "pop.v.v local.d\npop.v.v local.c\npush.l local.c\npush.l local.c\npopz.v\npop.v.v local.e\n"},
+    // Divided by pushed constants: powers of two (an int and a real) and one that is not.
+    {"values over constant divisors", "push.l local.a\npushi 2\ndiv.i.v\npush.l local.b\npush.d 0.125\ndiv.d.v\nadd.v.v\n"
+                                      "push.l local.a\npushi -3\ndiv.i.v\nadd.v.v\npush.l local.b\npush.d -1024\ndiv.d.v\n"
+                                      "add.v.v\npop.v.v local.c\n"},
     // The sum is shown before the zero divisors end the run.
     {"div and mod by typed ints, zero among them", "push.l local.a\npushi 2\nrem.i.v\npush.l local.b\npushi -3\nrem.i.v\n"
                                                   "add.v.v\ncall.i show_debug_message 1\npopz.v\npush.l local.a\npushi 0\n"
