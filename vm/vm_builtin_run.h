@@ -71,14 +71,8 @@ template <int kLent = 0>
         // The stack's own values, often a text the call before made: released in place.
         VM_ReleaseEach(args, argc);
     } else {
-        // What follows lent locals is mostly a number the stack computed: the walk that finds
-        // nothing to release calls nothing, so it keeps nothing across a call.
-        for (int i = kLent; i < argc; ++i) {
-            if (__builtin_expect(RValue_NeedsFree(args[i].kind), 0)) {
-                VM_ReleaseArgumentsFrom(args + i, argc - i);
-                break;
-            }
-        }
+        // What follows lent locals is mostly a number the stack computed.
+        VM_ReleaseFromFirstOwner(args, argc, kLent);
     }
     return VM_PlaceResult(sp, argc, result);
 }

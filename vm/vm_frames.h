@@ -44,6 +44,16 @@ uint8_t* VM_ZeroResult(uint8_t* sp, int argc, VMExec* ctx);
 }
 // VM_ReleaseEach out of line, from the first argument that owns something on.
 void VM_ReleaseArgumentsFrom(RValue* args, int argc);
+// The walk from argument `first` to the first that owns something, which calls nothing (and so
+// keeps nothing across a call) until it finds one; VM_ReleaseArgumentsFrom from there.
+[[gnu::always_inline]] inline void VM_ReleaseFromFirstOwner(RValue* args, int argc, int first = 0) {
+    for (int i = first; i < argc; ++i) {
+        if (__builtin_expect(RValue_NeedsFree(args[i].kind), 0)) {
+            VM_ReleaseArgumentsFrom(args + i, argc - i);
+            return;
+        }
+    }
+}
 
 // Only values that own something have anything to release; arguments are mostly numbers, so the
 // walk that finds none calls nothing, and arguments that are all numbers (kind 0) are seen at once.
@@ -65,12 +75,7 @@ void VM_ReleaseArgumentsFrom(RValue* args, int argc);
         }
     }
     if (__builtin_expect((kinds & kKindMask) == kKindNumber, 1)) return;
-    for (int i = 0; i < argc; ++i) {
-        if (__builtin_expect(RValue_NeedsFree(args[i].kind), 0)) {
-            VM_ReleaseArgumentsFrom(args + i, argc - i);
-            return;
-        }
-    }
+    VM_ReleaseFromFirstOwner(args, argc);
 }
 
 // A context or record field read on its own. Copied between the context and a record, neighbouring
