@@ -127,16 +127,17 @@ inline void RValue_FreeIfNeeded(RValue* value) {
 }
 
 // A value that holds no reference copied as the interpreter writes and reads its stack: two 8-byte
-// halves. A 16-byte read of what two 8-byte writes left, or an 8-byte read of half a 16-byte
-// write, is not forwarded from the store buffer and waits for the writes to reach the cache.
-inline void RValue_CopyHalves(RValue* to, const RValue* from) {
+// halves, payload and flags with kind. A 16-byte read of what two 8-byte writes left, or an 8-byte
+// read of half a 16-byte write, is not forwarded from the store buffer and waits for the writes to
+// reach the cache.
+inline void RValue_CopyHalves(void* to, const void* from) {
     uint64_t payload, tail;
     std::memcpy(&payload, from, 8);
-    std::memcpy(&tail, reinterpret_cast<const uint8_t*>(from) + 8, 8);
+    std::memcpy(&tail, static_cast<const uint8_t*>(from) + 8, 8);
     // Else the compiler joins the halves again.
     asm("" : "+r"(payload), "+r"(tail));
-    std::memcpy(static_cast<void*>(to), &payload, 8);
-    std::memcpy(reinterpret_cast<uint8_t*>(to) + 8, &tail, 8);
+    std::memcpy(to, &payload, 8);
+    std::memcpy(static_cast<uint8_t*>(to) + 8, &tail, 8);
 }
 
 inline void RValue_SetReal(RValue* v, double d) {

@@ -133,17 +133,7 @@ inline RValue VM_ReadValue(const uint8_t* p) {
 inline void VM_WriteValue(uint8_t* p, const RValue& v) { std::memcpy(p, static_cast<const void*>(&v), sizeof v); }
 
 // Values that hold no reference (numbers, bools) move as two 8-byte halves, payload and flags with
-// kind. Writers and readers of the hot paths keep that one granularity: a 16-byte read of what two
-// 8-byte writes left cannot be forwarded from the store buffer and stalls the pipeline.
-inline void VM_MoveValueBits(void* to, const void* from) {
-    uint64_t payload, tail;
-    std::memcpy(&payload, from, 8);
-    std::memcpy(&tail, static_cast<const uint8_t*>(from) + 8, 8);
-    // Else the compiler joins the two loads into the one 16-byte read this avoids.
-    asm("" : "+r"(payload), "+r"(tail));
-    std::memcpy(to, &payload, 8);
-    std::memcpy(static_cast<uint8_t*>(to) + 8, &tail, 8);
-}
+// kind (RValue_CopyHalves). Writers and readers of the hot paths keep that one granularity.
 // The first half of a value, just written, kept apart from the second: else the compiler joins the
 // two 8-byte writes into one 16-byte write, whose upper half a later 8-byte read (the kind's) is not
 // forwarded from the store buffer. No instruction.

@@ -32,7 +32,7 @@ inline uint8_t* VM_TryPushLocalNumber(uint8_t* sp, const uint8_t* operand, const
     const uint32_t kind = slot->kind & kKindMask;
     if (kind != kKindNumber && kind != kKindBool) return nullptr;
     sp -= 16;
-    VM_MoveValueBits(sp, slot);
+    RValue_CopyHalves(sp, slot);
     return sp;
 }
 

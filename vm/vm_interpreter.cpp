@@ -524,7 +524,7 @@ struct LeafCall {
         if ((from.kind & kKindMask) == kKindUnset) continue;
         RValue& to = locals->slots[i];
         // Unset as made: nothing to release. An array the slot owned is owned where it goes.
-        VM_MoveValueBits(&to, &from);
+        RValue_CopyHalves(&to, &from);
         RValue_NoteMovedOne(&to, &from);
         VM_WriteBits(&from, 0, kKindUnset);
     }
@@ -819,7 +819,7 @@ dispatchOp:
         const RValue* slot = &slots[pc->a];
         if (!NumberKind(reinterpret_cast<const uint8_t*>(slot)) && !ShareText(slot) && !ShareArray(slot)) goto toHandler;
         sp -= 16;
-        VM_MoveValueBits(sp, slot);
+        RValue_CopyHalves(sp, slot);
         VM_NEXT();
     }
     VM_CASE(kFastPushArgument) {
@@ -829,7 +829,7 @@ dispatchOp:
             (!NumberKind(reinterpret_cast<const uint8_t*>(slot)) && !ShareArray(slot)))
             goto toHandler;
         sp -= 16;
-        VM_MoveValueBits(sp, slot);
+        RValue_CopyHalves(sp, slot);
         VM_NEXT();
     }
     VM_CASE(kFastPopLocal) {
@@ -873,7 +873,7 @@ dispatchOp:
         const RValue* element = ElementToPush<kGlobal>(slots, slotCount, pc->a, VM_ReadInt32(sp));    \
         if (!element) goto toHandler;                                                                 \
         sp -= 12;                                                                                     \
-        VM_MoveValueBits(sp, element);                                                                \
+        RValue_CopyHalves(sp, element);                                                               \
         VM_NEXT();                                                                                    \
     }
     VM_PUSH_ELEMENT(kFastPushLocalElement, false)
@@ -916,7 +916,7 @@ dispatchOp:
         const RValue* cell = VM_IdFieldCell(int32_t(uint32_t(VM_ReadInt32(sp)) + uint32_t(pc->c.i32)), pc->a);
         if (!cell || (!NumberKind(reinterpret_cast<const uint8_t*>(cell)) && !ShareText(cell))) goto toHandler;
         sp -= 12;
-        VM_MoveValueBits(sp, cell);
+        RValue_CopyHalves(sp, cell);
         VM_NEXT();
     }
     VM_CASE(kFastPushIdField) {
@@ -924,7 +924,7 @@ dispatchOp:
         const RValue* cell = VM_IdFieldCell(pc->c.i32, pc->a);
         if (!cell || (!NumberKind(reinterpret_cast<const uint8_t*>(cell)) && !ShareText(cell))) goto toHandler;
         sp -= 16;
-        VM_MoveValueBits(sp, cell);
+        RValue_CopyHalves(sp, cell);
         VM_NEXT();
     }
     VM_CASE(kFastPushSelfField) {
@@ -932,7 +932,7 @@ dispatchOp:
         const RValue* cell = VM_LiveFieldCell(pc->mask ? ctx->other : ctx->self, pc->a);
         if (!cell || (!NumberKind(reinterpret_cast<const uint8_t*>(cell)) && !ShareText(cell))) goto toHandler;
         sp -= 16;
-        VM_MoveValueBits(sp, cell);
+        RValue_CopyHalves(sp, cell);
         VM_NEXT();
     }
     VM_CASE(kFastPopStackField) {
@@ -967,7 +967,7 @@ dispatchOp:
         const RValue* cell = VM_IdFieldCell(int32_t(uint32_t(TruncIndex(id)) + uint32_t(pc->c.i32)), pc->b); \
         if (!cell || (!NumberKind(reinterpret_cast<const uint8_t*>(cell)) && !ShareText(cell))) VM_RUN_SINGLE(); \
         sp -= 16;                                                                                     \
-        VM_MoveValueBits(sp, cell);                                                                   \
+        RValue_CopyHalves(sp, cell);                                                                  \
         pc += kIdFieldSpan;                                                                           \
         VM_DISPATCH();                                                                                \
     }
@@ -1393,7 +1393,7 @@ dispatchOp:
         std::memcpy(&d, sp, 8);                                                                       \
         const RValue* element = ElementToPush<kGlobal>(slots, slotCount, pc->a, TruncIndex(d));       \
         if (!element) VM_RUN_SINGLE();                                                                \
-        VM_MoveValueBits(sp, element);                                                                \
+        RValue_CopyHalves(sp, element);                                                               \
         pc += 2;                                                                                      \
         VM_DISPATCH();                                                                                \
     }
@@ -1442,7 +1442,7 @@ dispatchOp:
         const RValue* element = ElementToPush<kGlobal>(slots, slotCount, pc->b, TruncIndex(slots[pc->a].real)); \
         if (!element) VM_RUN_SINGLE();                                                                \
         sp -= 16;                                                                                     \
-        VM_MoveValueBits(sp, element);                                                                \
+        RValue_CopyHalves(sp, element);                                                               \
         pc += 3;                                                                                      \
         VM_DISPATCH();                                                                                \
     }
@@ -1562,8 +1562,8 @@ dispatchOp:
         if (!pushable(k1) || !pushable(k2)) VM_RUN_SINGLE();
         if (k1 == kKindString && first->str) ++first->str->refCount;
         if (k2 == kKindString && second->str) ++second->str->refCount;
-        VM_MoveValueBits(sp - 16, first);
-        VM_MoveValueBits(sp - 32, second);
+        RValue_CopyHalves(sp - 16, first);
+        RValue_CopyHalves(sp - 32, second);
         sp -= 32;
         pc += 2;
         VM_DISPATCH();
@@ -1584,8 +1584,8 @@ dispatchOp:
         const RValue* first = &slots[pc->a];                                                            \
         const RValue* second = kPushed == 2 ? &slots[pc->b] : first;                                    \
         if (ProfilerEnabled || !Lendable(first) || !Lendable(second)) VM_RUN_SINGLE();                  \
-        VM_MoveValueBits(sp - 16, first);                                                               \
-        if (kPushed == 2) VM_MoveValueBits(sp - 32, second);                                            \
+        RValue_CopyHalves(sp - 16, first);                                                              \
+        if (kPushed == 2) RValue_CopyHalves(sp - 32, second);                                           \
         if (uint8_t* top = VM_RunQuick<kPushed>(quick, argc, sp - 16 * kPushed)) {                      \
             sp = top;                                                                                   \
             pc += kPushed + 1;                                                                          \

@@ -401,7 +401,7 @@ uint8_t* PushCopy(uint8_t* sp, VMExec* ctx, const RValue* slot) {
     const uint32_t kind = slot->kind & kKindMask;
     if (kind == kKindNumber || kind == kKindBool) {
         sp -= 16;
-        VM_MoveValueBits(sp, slot);
+        RValue_CopyHalves(sp, slot);
         return sp;
     }
     RValue copy;
