@@ -246,6 +246,13 @@ inline RValue* GlobalCell(int32_t k) {
 #endif
 }
 
+// The number on top made an int as conv.v.i makes it.
+[[gnu::always_inline]] inline int32_t TopIndex(const uint8_t* sp) {
+    double d = 0;
+    std::memcpy(&d, sp, 8);
+    return TruncIndex(d);
+}
+
 // The element of local or global array `array` at `index` as a read finds it in place, nothing
 // taken; null where the general read must decide.
 template <bool kGlobal>
@@ -990,10 +997,9 @@ dispatchOp:
 #undef VM_ID_FIELD_POP
     VM_CASE(kFastConvValueToInt) {
         if (callRecord - sp < 16 || !NumberKind(sp)) goto toHandler;
-        double d = 0;
-        std::memcpy(&d, sp, 8);
+        const int32_t index = TopIndex(sp);
         sp += 12;
-        VM_WriteInt32(sp, TruncIndex(d));
+        VM_WriteInt32(sp, index);
         VM_NEXT();
     }
     VM_CASE(kFastPopDiscard) {
@@ -1389,9 +1395,7 @@ dispatchOp:
 #define VM_INDEX_PUSH(name, kGlobal)                                                                  \
     VM_CASE(name) {                                                                                   \
         if (callRecord - sp < 16 || !NumberKind(sp)) VM_RUN_SINGLE();                                 \
-        double d = 0;                                                                                 \
-        std::memcpy(&d, sp, 8);                                                                       \
-        const RValue* element = ElementToPush<kGlobal>(slots, slotCount, pc->a, TruncIndex(d));       \
+        const RValue* element = ElementToPush<kGlobal>(slots, slotCount, pc->a, TopIndex(sp));        \
         if (!element) VM_RUN_SINGLE();                                                                \
         RValue_CopyHalves(sp, element);                                                               \
         pc += 2;                                                                                      \
@@ -1404,9 +1408,7 @@ dispatchOp:
 #define VM_INDEX_TO_LOCAL(name, kGlobal)                                                              \
     VM_CASE(name) {                                                                                   \
         if (callRecord - sp < 16 || !NumberKind(sp)) VM_RUN_SINGLE();                                 \
-        double d = 0;                                                                                 \
-        std::memcpy(&d, sp, 8);                                                                       \
-        const RValue* element = ElementAt<kGlobal>(slots, slotCount, pc->a, TruncIndex(d));           \
+        const RValue* element = ElementAt<kGlobal>(slots, slotCount, pc->a, TopIndex(sp));            \
         if (!element || uint32_t(pc->dest) >= slotCount || !CopyElementToLocal<!kGlobal>(element, &slots[pc->dest])) \
             VM_RUN_SINGLE();                                                                          \
         sp += 16;                                                                                     \
@@ -1419,9 +1421,7 @@ dispatchOp:
 #define VM_INDEX_POP(name, kGlobal)                                                                   \
     VM_CASE(name) {                                                                                   \
         if (callRecord - sp < 32 || !NumberKind(sp) || !NumberKind(sp + 16)) VM_RUN_SINGLE();         \
-        double d = 0;                                                                                 \
-        std::memcpy(&d, sp, 8);                                                                       \
-        RValue* element = ElementToStore<kGlobal>(slots, slotCount, pc->a, TruncIndex(d));            \
+        RValue* element = ElementToStore<kGlobal>(slots, slotCount, pc->a, TopIndex(sp));             \
         if (!element) VM_RUN_SINGLE();                                                                \
         uint64_t payload;                                                                             \
         std::memcpy(&payload, sp + 16, 8);                                                            \
