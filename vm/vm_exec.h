@@ -147,13 +147,14 @@ inline void VM_WriteValueHalves(void* to, const RValue& value) {
     VM_KeepHalfApart(to);
     std::memcpy(static_cast<uint8_t*>(to) + 8, &tail, 8);
 }
-// A value of flags 0 written in two halves.
-inline void VM_WriteBits(void* to, uint64_t payload, uint32_t kind) {
-    const uint64_t tail = uint64_t(kind) << 32;
+// A value written in two halves: the payload, then the flags-and-kind half as it is given.
+inline void VM_WriteHalves(void* to, uint64_t payload, uint64_t tail) {
     std::memcpy(to, &payload, 8);
     VM_KeepHalfApart(to);
     std::memcpy(static_cast<uint8_t*>(to) + 8, &tail, 8);
 }
+// A value of flags 0 written in two halves.
+inline void VM_WriteBits(void* to, uint64_t payload, uint32_t kind) { VM_WriteHalves(to, payload, uint64_t(kind) << 32); }
 inline void VM_WriteNumber(void* to, double d) {
     uint64_t bits;
     std::memcpy(&bits, &d, 8);
@@ -163,6 +164,14 @@ inline uint32_t VM_ReadKind(const uint8_t* p) {
     uint32_t kind;
     std::memcpy(&kind, p + 12, 4);
     return kind;
+}
+// The kind of the value at p as the half VM_WriteHalves writes for flags 0, shifted here, for a
+// value held across much work. Kept as the kind alone, it may be saved to the stack in 4 bytes and
+// read back in 8 for the shift (which drops the other 4), a read the store buffer cannot forward.
+inline uint64_t VM_ReadKindHalf(const uint8_t* p) {
+    uint64_t tail = uint64_t(VM_ReadKind(p)) << 32;
+    asm("" : "+r"(tail));
+    return tail;
 }
 
 // Reports a VM error and makes the run leave; the handler then returns its stack pointer as it is.

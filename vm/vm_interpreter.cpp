@@ -772,11 +772,12 @@ dispatchOp:
         if (ctx->depth <= 0 || callRecord - sp != 16) goto toHandler;
         uint64_t payload;
         std::memcpy(&payload, sp, 8);
-        const uint32_t kind = VM_ReadKind(sp);
+        // Held across the frame's restore, which leaves few registers free.
+        const uint64_t tail = VM_ReadKindHalf(sp);
         // Leaving in place, the caller's position is the loop's own again.
         if (const VMFastOp* resumed = VM_LeavePlain(ctx, &sp)) {
             sp -= 16;
-            VM_WriteBits(sp, payload, kind);
+            VM_WriteHalves(sp, payload, tail);
             VM_USE_FRAME(resumed);
             VM_DISPATCH();
         }
@@ -784,7 +785,7 @@ dispatchOp:
         ctx->current = at;
         ctx->offset = pc[1].at;
         sp = VM_PopFrame(sp, ctx) - 16;
-        VM_WriteBits(sp, payload, kind);
+        VM_WriteHalves(sp, payload, tail);
         if (ctx->leaving) {
             Stop(ctx, kVMStopUnknown, at);
             return sp;
