@@ -138,20 +138,16 @@ inline void VM_WriteValue(uint8_t* p, const RValue& v) { std::memcpy(p, static_c
 // two 8-byte writes into one 16-byte write, whose upper half a later 8-byte read (the kind's) is not
 // forwarded from the store buffer. No instruction.
 inline void VM_KeepHalfApart(void* written) { asm("" : "+m"(*static_cast<uint8_t(*)[8]>(written))); }
-// A whole value written in two halves: payload, then flags with kind. A value its maker set field
-// by field is read back the same way.
-inline void VM_WriteValueHalves(void* to, const RValue& value) {
-    const uint64_t payload = uint64_t(value.v64);
-    const uint64_t tail = uint64_t(value.kind) << 32 | value.flags;
-    std::memcpy(to, &payload, 8);
-    VM_KeepHalfApart(to);
-    std::memcpy(static_cast<uint8_t*>(to) + 8, &tail, 8);
-}
 // A value written in two halves: the payload, then the flags-and-kind half as it is given.
 inline void VM_WriteHalves(void* to, uint64_t payload, uint64_t tail) {
     std::memcpy(to, &payload, 8);
     VM_KeepHalfApart(to);
     std::memcpy(static_cast<uint8_t*>(to) + 8, &tail, 8);
+}
+// A whole value written in two halves: payload, then flags with kind. A value its maker set field
+// by field is read back the same way.
+inline void VM_WriteValueHalves(void* to, const RValue& value) {
+    VM_WriteHalves(to, uint64_t(value.v64), uint64_t(value.kind) << 32 | value.flags);
 }
 // A value of flags 0 written in two halves.
 inline void VM_WriteBits(void* to, uint64_t payload, uint32_t kind) { VM_WriteHalves(to, payload, uint64_t(kind) << 32); }
