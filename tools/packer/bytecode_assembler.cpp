@@ -185,7 +185,9 @@ private:
         const uint32_t at = uint32_t(out_.bytecode.size());
         std::string base = m.substr(0, m.find('.'));
         std::vector<int> types;
-        for (size_t d = m.find('.'); d != std::string::npos; d = m.find('.', d + 1)) {
+        // The variable pushes' letters name their scopes, not types.
+        const bool scopePush = m == "push.l" || m == "push.g" || m == "push.b";
+        for (size_t d = scopePush ? std::string::npos : m.find('.'); d != std::string::npos; d = m.find('.', d + 1)) {
             if (d + 2 != m.size() && m[d + 2] != '.') {
                 if (m.compare(d, std::string::npos, ".leave") == 0) {
                     types.push_back(-2);
@@ -207,7 +209,7 @@ private:
             Put32(0x84000000u | (2u << 16) | (uint32_t(n) & 0xFFFF));
             return true;
         }
-        if (base == "push" && types.size() == 1 && (m == "push.l" || m == "push.g" || m == "push.b")) {
+        if (scopePush) {
             const uint8_t byte = m == "push.l" ? 0xC1 : m == "push.g" ? 0xC2 : 0xC3;
             if (w.size() != 2) return Fail(m + " takes a variable");
             uint32_t ref = 0;
