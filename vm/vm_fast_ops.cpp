@@ -55,29 +55,69 @@ uint8_t SetCase(uint32_t word) {
     return kFastSetPair;
 }
 
-// push.v and pop.v.v of a user variable of one instance named by an id or self or other, scalar;
-// the record keeps the handler case for any other form.
-void DecodeInstanceField(VMFastOp* op, uint32_t word, const uint8_t* operand, VMHandler handler) {
-    const bool push = handler == Push;
-    if ((!push && handler != Pop) || VM_FirstType(word) != kVMTypeVariable || VM_InstructionLength(word) < 8) return;
-    if (!push && VM_SecondType(word) != kVMTypeVariable) return;
+// The pop item types an access record takes in place; a text, an int64 and the rest are the handler's.
+bool AccessType(int type) {
+    return type == kVMTypeVariable || type == kVMTypeInt || type == kVMTypeDouble || type == kVMTypeBool;
+}
+
+// push.v (or push.g) and the typed pops of a user variable whose scope the operand fixes, as one
+// access record: the scope and its slot, scalar or element, and the item type the pop takes. The
+// record keeps the handler case for any other form (built-in variables, object scopes, the scope
+// chain, an argument's store, a text or int64 item).
+void ResolveAccess(VMFastOp* op, uint32_t word, const uint8_t* operand, VMHandler handler) {
+    const bool push = handler == Push || handler == DoPushGlobal;
+    if ((!push && handler != Pop && handler != DoPopLocal) || VM_FirstType(word) != kVMTypeVariable || VM_InstructionLength(word) < 8)
+        return;
+    const int type = push ? kVMTypeVariable : VM_SecondType(word);
+    if (!AccessType(type)) return;
     const uint32_t ref = uint32_t(VM_ReadInt32(operand));
     const int32_t slot = SlotOf(operand);
-    if (!(ref & kRefScalar) || slot < 0) return;
-    op->a = slot;
     const int32_t field = VM_Field16(word);
-    if (!(ref & kRefScopeInField)) {
+    bool element = !(ref & kRefScalar);
+    uint8_t scope;
+    if (handler == DoPushGlobal) {
+        // It reads the global's slot whatever the reference's form.
+        scope = kAccessGlobal;
+        element = false;
+    } else if (handler == DoPopLocal) {
+        // It stores into the local whatever scope the reference names, but takes a pushed one first.
+        if (!(ref & kRefScopeInField)) return;
+        scope = kAccessLocal;
+    } else if (!(ref & kRefScopeInField)) {
+        scope = kAccessStackId;
         op->c.i32 = (ref & kRefInstanceScope) ? kInstanceIdBase : 0;
-        op->op = push ? kFastPushStackField : kFastPopStackField;
     } else if (ref & kRefInstanceScope) {
         // A negative field brings the id below 100000, to an object index: the handler's.
         if (field < 0) return;
+        scope = kAccessId;
         op->c.i32 = field + kInstanceIdBase;
-        op->op = push ? kFastPushIdField : kFastPopIdField;
+    } else if (field == kVMScopeLocal) {
+        scope = kAccessLocal;
+    } else if (field == kVMScopeGlobal) {
+        scope = kAccessGlobal;
     } else if (field == kVMScopeSelf || field == kVMScopeOther) {
-        op->mask = field == kVMScopeOther;
-        op->op = push ? kFastPushSelfField : kFastPopSelfField;
+        scope = field == kVMScopeSelf ? kAccessSelf : kAccessOther;
+    } else if (field == kVMScopeArgument && push && element && ((ref & kRefIdMask) & 0xFF00) == 0) {
+        // An element of argument k of this call.
+        scope = kAccessArgument;
+    } else {
+        return;
     }
+    if (scope == kAccessArgument) {
+        op->a = int32_t(ref & 0xFF);
+    } else if (slot < 0) {
+        return;
+    } else {
+        op->a = slot;
+    }
+    op->b = scope;
+    op->mask = uint8_t(type);
+    op->op = push ? (element ? kFastPushElement : kFastPushScalar) : (element ? kFastPopElement : kFastPopScalar);
+}
+
+// Whether the record's own case is the access `access` of scope `scope` (and, given, item type `type`).
+bool IsAccess(const VMFastOp& op, uint8_t access, uint8_t scope, int type = -1) {
+    return op.single == access && op.b == scope && (type < 0 || op.mask == type);
 }
 
 // A field of the instance whose id an argument or a local holds: push.v arg.k (or argumentk) or
@@ -87,8 +127,8 @@ void FuseInstanceField(VMFastOp* ops, int32_t k, int32_t n) {
     const bool argument = ops[k].single == kFastPushArgument;
     if (!argument && ops[k].single != kFastPushLocal) return;
     const VMFastOp& field = ops[k + 2];
-    if (field.single != kFastPushStackField && field.single != kFastPopStackField) return;
-    const bool push = field.single == kFastPushStackField;
+    const bool push = IsAccess(field, kFastPushScalar, kAccessStackId);
+    if (!push && !IsAccess(field, kFastPopScalar, kAccessStackId, kVMTypeVariable)) return;
     VMFastOp& first = ops[k];
     first.b = field.a;
     first.c.i32 = field.c.i32;
@@ -119,11 +159,7 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
             const uint32_t ref = uint32_t(VM_ReadInt32(operand));
             const uint32_t form = ref & (kRefScalar | kRefScopeInField | kRefInstanceScope);
             op->a = SlotOf(operand);
-            if (form == kRefScopeInField && VM_Field16(word) == kVMScopeLocal) {
-                set(kFastPushLocalElement);
-            } else if (form == kRefScopeInField && VM_Field16(word) == kVMScopeGlobal) {
-                set(kFastPushGlobalElement);
-            } else if (form == (kRefScalar | kRefScopeInField) && VM_Field16(word) == kVMScopeLocal) {
+            if (form == (kRefScalar | kRefScopeInField) && VM_Field16(word) == kVMScopeLocal) {
                 set(kFastPushLocal);
             } else if (form == (kRefScalar | kRefScopeInField) && VM_Field16(word) == kVMScopeArgument &&
                        ((ref & kRefIdMask) & 0xFF00) == 0) {
@@ -139,23 +175,9 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
         // Without its reference (an unreachable word the verifier never walked) it keeps the handler.
         op->a = SlotOf(operand);
         set(kFastPushLocal);
-    } else if (handler == Pop && type == kVMTypeVariable && VM_SecondType(word) == kVMTypeVariable &&
-               VM_Field16(word) == kVMScopeGlobal && VM_InstructionLength(word) >= 8 &&
-               (uint32_t(VM_ReadInt32(operand)) & (kRefScalar | kRefScopeInField | kRefInstanceScope)) == kRefScopeInField) {
+    } else if (handler == DoPopLocal && (uint32_t(VM_ReadInt32(operand)) & (kRefScalar | kRefScopeInField)) == (kRefScalar | kRefScopeInField)) {
         op->a = SlotOf(operand);
-        set(kFastPopGlobalElement);
-    } else if (handler == Pop && type == kVMTypeVariable &&
-               (VM_SecondType(word) == kVMTypeInt || VM_SecondType(word) == kVMTypeDouble) &&
-               VM_Field16(word) == kVMScopeLocal && VM_InstructionLength(word) >= 8 &&
-               (uint32_t(VM_ReadInt32(operand)) & (kRefScalar | kRefScopeInField | kRefInstanceScope)) == (kRefScalar | kRefScopeInField)) {
-        // pop.v.i / pop.v.d into a local: the typed item becomes a number there, as the handler takes it.
-        op->a = SlotOf(operand);
-        set(VM_SecondType(word) == kVMTypeInt ? kFastPopLocalInt : kFastPopLocalReal);
-    } else if (handler == DoPopLocal) {
-        const uint32_t ref = uint32_t(VM_ReadInt32(operand));
-        op->a = SlotOf(operand);
-        if ((ref & (kRefScalar | kRefScopeInField)) == kRefScopeInField) set(kFastPopLocalElement);
-        if ((ref & (kRefScalar | kRefScopeInField)) == (kRefScalar | kRefScopeInField)) set(kFastPopLocal);
+        set(kFastPopLocal);
     } else if (handler == DoConv && ((word >> 16) & 0xFF) == 0x25 && plainMode) {
         set(kFastConvValueToInt);
     } else if (handler == DoConv && ((word >> 16) & 0xFF) == 0x45 && plainMode) {
@@ -215,7 +237,7 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
             set(handler == DoBranch ? kFastBranch : handler == DoBranchTrue ? kFastBranchTrue : kFastBranchFalse);
         }
     }
-    if (op->op == kFastHandler) DecodeInstanceField(op, word, operand, handler);
+    if (op->op == kFastHandler) ResolveAccess(op, word, operand, handler);
 }
 
 // A numeric constant push: the item type it leaves (int32 or real; -1 for other pushes) and its value.
@@ -245,7 +267,7 @@ void Fuse(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     // The right-hand operand: an element at a local index (three instructions), a local, or a constant.
     enum { kNone, kLocal, kConst, kElement } source = kNone;
     int32_t opAt = k + 2;
-    if (single(k + 1) == kFastPushLocal && single(k + 2) == kFastConvValueToInt && single(k + 3) == kFastPushLocalElement) {
+    if (single(k + 1) == kFastPushLocal && single(k + 2) == kFastConvValueToInt && IsAccess(ops[k + 3], kFastPushElement, kAccessLocal)) {
         source = kElement;
         opAt = k + 4;
     } else if (single(k + 1) == kFastPushLocal) {
@@ -374,22 +396,29 @@ void FuseMove(VMFastOp* ops, int32_t k, int32_t n) {
     first.span = 2;
 }
 
-// The case of an element access (its push or pop, local or global) run with the conv.v.i before
-// it, or with the push of a local and that conv.v.i; 0 for any other record.
-uint8_t IndexCase(uint8_t access, bool localIndex) {
-    switch (access) {
-        case kFastPushLocalElement: return localIndex ? kFastLocalIndexPushLocal : kFastIndexPushLocal;
-        case kFastPushGlobalElement: return localIndex ? kFastLocalIndexPushGlobal : kFastIndexPushGlobal;
-        case kFastPopLocalElement: return localIndex ? kFastLocalIndexPopLocal : kFastIndexPopLocal;
-        case kFastPopGlobalElement: return localIndex ? kFastLocalIndexPopGlobal : kFastIndexPopGlobal;
-        default: return 0;
-    }
+// The case of an element access (its push or pop.v.v, local or global) run with the conv.v.i
+// before it; 0 for any other record.
+uint8_t IndexCase(const VMFastOp& access) {
+    const bool global = access.b == kAccessGlobal;
+    if (access.b != kAccessLocal && !global) return 0;
+    if (access.single == kFastPushElement) return global ? kFastIndexPushGlobal : kFastIndexPushLocal;
+    if (access.single != kFastPopElement || access.mask != kVMTypeVariable) return 0;
+    return global ? kFastIndexPopGlobal : kFastIndexPopLocal;
+}
+
+// The scope of the array a LocalIndex case at k reads (or, `store`, writes by pop.v.v): local or
+// global; -1 for any other record.
+int LocalIndexScope(const VMFastOp* ops, int32_t k, bool store) {
+    if (ops[k].op != (store ? kFastLocalIndexPopElement : kFastLocalIndexPushElement)) return -1;
+    const VMFastOp& access = ops[k + 2];
+    if (store && access.mask != kVMTypeVariable) return -1;
+    return access.b == kAccessLocal || access.b == kAccessGlobal ? access.b : -1;
 }
 
 // conv.v.i and the element access after it, which takes the int as its index: one case.
 void FuseIndex(VMFastOp* ops, int32_t k, int32_t n) {
     if (k + 1 >= n || ops[k].single != kFastConvValueToInt) return;
-    const uint8_t fused = IndexCase(ops[k + 1].single, false);
+    const uint8_t fused = IndexCase(ops[k + 1]);
     if (!fused) return;
     ops[k].a = ops[k + 1].a;
     ops[k].op = fused;
@@ -438,25 +467,27 @@ bool FusePushQuick(VMFastOp* ops, int32_t k, int32_t n) {
 // A local pushed, made an int and taken as an element's index: one case.
 void FuseLocalIndex(VMFastOp* ops, int32_t k, int32_t n) {
     if (k + 2 >= n || ops[k].single != kFastPushLocal || ops[k + 1].single != kFastConvValueToInt) return;
-    const uint8_t fused = IndexCase(ops[k + 2].single, true);
-    if (!fused) return;
-    ops[k].b = ops[k + 2].a;
-    ops[k].op = fused;
-    ops[k].span = 3;
+    const VMFastOp& access = ops[k + 2];
+    if (access.single != kFastPushElement && access.single != kFastPopElement) return;
+    // The case reads the access's record; the runs over a local's or a global's array, the slot.
+    ops[k].b = access.a;
+    ops[k].op = access.single == kFastPushElement ? kFastLocalIndexPushElement : kFastLocalIndexPopElement;
+    ops[k].span = kLocalIndexSpan;
 }
 
 // An element read at a local's index (a fused run) straight into a local, into an element of the
 // same kind of array at another local's index (another such run), or into a top compare: one case.
 void FuseElementMove(VMFastOp* ops, int32_t k, int32_t n) {
     VMFastOp& read = ops[k];
-    const bool global = read.op == kFastLocalIndexPushGlobal;
-    if ((read.op != kFastLocalIndexPushLocal && !global) || k + 3 >= n) return;
+    const int scope = LocalIndexScope(ops, k, false);
+    const bool global = scope == kAccessGlobal;
+    if (scope < 0 || k + 3 >= n) return;
     const VMFastOp& next = ops[k + 3];
     if (next.single == kFastPopLocal) {
         read.dest = next.a;
         read.op = global ? kFastElementToLocalGlobal : kFastElementToLocalLocal;
         read.span = kElementToLocalSpan;
-    } else if (next.op == (global ? kFastLocalIndexPopGlobal : kFastLocalIndexPopLocal)) {
+    } else if (LocalIndexScope(ops, k + 3, true) == scope) {
         read.index = next.a;
         read.dest = next.b;
         read.op = global ? kFastElementToElementGlobal : kFastElementToElementLocal;
@@ -482,10 +513,9 @@ void FuseIndexToLocal(VMFastOp* ops, int32_t k, int32_t n) {
 void FuseLocalCompareElement(VMFastOp* ops, int32_t k, int32_t n) {
     VMFastOp& first = ops[k];
     if (first.op != kFastPushLocal || k + 1 + kLocalIndexSpan >= n) return;
-    const uint8_t read = ops[k + 1].op;
-    if ((read != kFastLocalIndexPushLocal && read != kFastLocalIndexPushGlobal) || ops[k + 1 + kLocalIndexSpan].op != kFastSetVVBranch)
-        return;
-    first.op = read == kFastLocalIndexPushGlobal ? kFastLocalCompareElementGlobal : kFastLocalCompareElementLocal;
+    const int scope = LocalIndexScope(ops, k + 1, false);
+    if (scope < 0 || ops[k + 1 + kLocalIndexSpan].op != kFastSetVVBranch) return;
+    first.op = scope == kAccessGlobal ? kFastLocalCompareElementGlobal : kFastLocalCompareElementLocal;
     first.span = 1 + kLocalIndexSpan + 2;
 }
 
@@ -495,11 +525,12 @@ void FuseConstToElement(VMFastOp* ops, int32_t k, int32_t n) {
     VMFastOp& first = ops[k];
     if ((first.op != kFastPushIntValue && first.op != kFastPushRealValue) || k + 2 >= n) return;
     const VMFastOp& store = ops[k + 2];
-    if (store.op != kFastLocalIndexPopLocal && store.op != kFastLocalIndexPopGlobal) return;
+    const int scope = LocalIndexScope(ops, k + 2, true);
+    if (scope < 0) return;
     first.b = first.op == kFastPushRealValue ? 1 : 0;
     first.index = store.a;
     first.dest = store.b;
-    first.op = store.op == kFastLocalIndexPopGlobal ? kFastConstToElementGlobal : kFastConstToElementLocal;
+    first.op = scope == kAccessGlobal ? kFastConstToElementGlobal : kFastConstToElementLocal;
     first.span = 2 + kLocalIndexSpan;
 }
 
@@ -508,8 +539,7 @@ void FuseStoreConst(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) 
     if (k + 1 >= n) return;
     VMFastOp& first = ops[k];
     const int constant = ConstantType(first, words[k]);
-    const uint8_t next = ops[k + 1].single;
-    if (!(constant == kVMTypeInt && next == kFastPopLocalInt) && !(constant == kVMTypeDouble && next == kFastPopLocalReal)) return;
+    if ((constant != kVMTypeInt && constant != kVMTypeDouble) || !IsAccess(ops[k + 1], kFastPopScalar, kAccessLocal, constant)) return;
     // The push's own constant stays for its case; b tells which half holds it.
     first.b = constant == kVMTypeDouble ? 1 : 0;
     first.dest = ops[k + 1].a;
@@ -521,7 +551,7 @@ void FuseStoreConst(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) 
 void FuseStore(VMFastOp* ops, int32_t k, int32_t n) {
     if (k + 3 >= n) return;
     if (ops[k].single != kFastPushLocal || ops[k + 1].single != kFastPushLocal || ops[k + 2].single != kFastConvValueToInt ||
-        ops[k + 3].single != kFastPopLocalElement)
+        !IsAccess(ops[k + 3], kFastPopElement, kAccessLocal, kVMTypeVariable))
         return;
     VMFastOp& first = ops[k];
     first.b = ops[k + 3].a;
@@ -640,8 +670,7 @@ namespace {
 // running block's code, and goes on to the next record or the handler.
 constexpr uint8_t kLeafCases[] = {
     kFastPushImmediate, kFastPush4, kFastPush8, kFastPushLocal, kFastPushArgument,
-    kFastPopLocal, kFastPopLocalInt, kFastPopLocalReal,
-    kFastPushStackField, kFastPushIdField, kFastPushSelfField, kFastPopStackField, kFastPopIdField, kFastPopSelfField,
+    kFastPopLocal, kFastPushScalar, kFastPopScalar,
     kFastArgumentFieldPush, kFastArgumentFieldPop, kFastLocalFieldPush, kFastLocalFieldPop,
     kFastConvValueToInt, kFastConvIntToValue, kFastConvRealToValue, kFastConvValueToBool, kFastPopDiscard,
     kFastAddVV, kFastSubVV, kFastMulVV, kFastAddIV, kFastSubIV, kFastMulIV, kFastAddDV, kFastSubDV, kFastMulDV,

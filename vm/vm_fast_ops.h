@@ -69,15 +69,9 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(PushLocal)        /* push.l, push.v local: slot a */                                             \
     X(PushArgument)     /* push.v arg.a of this call */                                                \
     X(PopLocal)         /* pop.v.v local, scalar: slot a */                                            \
-    X(PopLocalInt) X(PopLocalReal) /* pop.v.i, pop.v.d local, scalar: slot a */                        \
-    X(PushLocalElement) /* push.v local.a[] with the index on top */                                   \
-    X(PushGlobalElement) /* push.v global.a[] with the index on top */                                 \
-    X(PopLocalElement)  /* pop.v.v local.a[] */                                                        \
-    X(PopGlobalElement) /* pop.v.v global.a[] */                                                       \
-    /* Field a of one instance: named by the id on the stack (plus c.i32), by the id c.i32, or   */  \
-    /* self (mask 0) or other (mask 1). push.v and pop.v.v, scalar.                              */  \
-    X(PushStackField) X(PushIdField) X(PushSelfField)                                                  \
-    X(PopStackField) X(PopIdField) X(PopSelfField)                                                     \
+    /* A variable access resolved at load (VMAccessScope b, slot a, the pop's item type mask): */     \
+    /* push.v and every typed pop, of a scalar or of an element at the int index on top.        */     \
+    X(PushScalar) X(PushElement) X(PopScalar) X(PopElement)                                            \
     /* The id read from argument a of this call (or local a), converted to an int, then field b's */ \
     /* push or pop.                                                                                */ \
     X(ArgumentFieldPush) X(ArgumentFieldPop) X(LocalFieldPush) X(LocalFieldPop)                        \
@@ -131,11 +125,12 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(IndexPushLocal) X(IndexPushGlobal) X(IndexPopLocal) X(IndexPopGlobal)                            \
     /* Such a push of a number or bool (of a local's array, a text too) popped into local dest.  */  \
     X(IndexToLocalLocal) X(IndexToLocalGlobal)                                                         \
-    /* push.l of local b, conv.v.i and such an access: the index is local b's number.            */  \
-    X(LocalIndexPushLocal) X(LocalIndexPushGlobal) X(LocalIndexPopLocal) X(LocalIndexPopGlobal)        \
-    /* Such a push of a number or bool (local a's index into array b) stored in local dest (of a */  \
-    /* local's array, a text too), or stored by such a pop into the same kind of array,          */  \
-    /* dest[int(local index)].                                                                   */  \
+    /* push.l of local a, conv.v.i and the element access two records on (of any scope and type; */  \
+    /* b: its slot): the index is local a's number.                                              */  \
+    X(LocalIndexPushElement) X(LocalIndexPopElement)                                                   \
+    /* Such a push of a number or bool of a local's or a global's array (local a's index into     */  \
+    /* array b) stored in local dest (of a local's array, a text too), or stored by such a pop.v.v */  \
+    /* into the same kind of array, dest[int(local index)].                                      */  \
     X(ElementToLocalLocal) X(ElementToLocalGlobal) X(ElementToElementLocal) X(ElementToElementGlobal)  \
     /* Such a push of a number or bool and the top compare after it (whose record the case reads), */ \
     /* by its operand: local, argument, int, real; the array local, then global.                  */ \
@@ -172,6 +167,12 @@ enum VMFastCase : uint8_t {
     kFastCaseCount
 };
 
+// The scopes an access record resolves its variable to, each with its cell: a slot of the call's
+// locals or arguments (the two whose arrays a read may share, first), the global object's cell, or
+// an instance's field (self, other, an instance by the id in the operand, or by the id on the
+// stack, which c.i32 is added to).
+enum VMAccessScope : uint8_t { kAccessLocal, kAccessArgument, kAccessGlobal, kAccessSelf, kAccessOther, kAccessId, kAccessStackId };
+
 // Instructions a fused case covers, fixed by its form, so the loop steps over a run without
 // waiting on the record's span: the operand pushes (two, or four for an element at a local index),
 // then the operator and the store when there is one.
@@ -188,10 +189,11 @@ struct VMFastOp {
     uint8_t op;      // the case the loop runs here
     uint8_t single;  // the instruction's own case: where a fused case that cannot run falls back
     uint8_t span;    // instructions the case covers: the next record is this one + span
-    uint8_t mask;    // set: truth by comparison state (VM_CompareMask); bt/bf: 1 for bt; a fused compare: 0x80 for bt
+    uint8_t mask;    // set: truth by comparison state (VM_CompareMask); bt/bf: 1 for bt; a fused compare: 0x80 for bt;
+                     // an access: the item type its pop takes
     int32_t at;      // byte offset of the instruction
     int32_t a;       // slot (variable id - 100000) or argument number; -1 when none can match
-    int32_t b;       // second slot: the right-hand local, or the array's local
+    int32_t b;       // second slot: the right-hand local, or the array's local; an access's VMAccessScope
     int32_t index;   // the local whose value indexes the array
     int32_t dest;    // the stored local, or the branch target: records from this one
     union {
@@ -287,21 +289,27 @@ inline RValue* VM_IdFieldCell(int32_t id, int32_t k) {
     return VM_IdFieldCellWalk(id, k, &memo, epoch);
 }
 
-// The store of pop.v.v into a field: a number, bool or text over a cell that holds no reference or
-// a text. The cell keeps its attribute flags (a new variable's when it was unset), the text moves
-// from the stack into it, and one the cell held is released. False, with nothing changed, otherwise.
-inline bool VM_StoreField(RValue* cell, const uint8_t* value) {
-    const uint32_t kind = VM_ReadKind(value);
+// The store of a pop into a field or a global: a number, bool or text (payload and kind) over a
+// cell that holds no reference or a text. The cell keeps its attribute flags (a new variable's when
+// it was unset), a text moves into it, and one the cell held is released. False, with nothing
+// changed, otherwise.
+inline bool VM_StoreFieldBits(RValue* cell, uint64_t payload, uint32_t kind) {
     const uint32_t k = kind & kKindMask;
     if (k != kKindNumber && k != kKindBool && k != kKindString) return false;
     const uint32_t old = cell->kind;
     if (RValue_NeedsFree(old) && (old & kKindMask) != kKindString) return false;
     const uint32_t flags = (old & kKindMask) == kKindUnset ? kNewVariableFlags : cell->flags;
     if ((old & kKindMask) == kKindString && cell->str) SharedString::Release(cell->str);
-    std::memcpy(&cell->v64, value, 8);
+    cell->v64 = int64_t(payload);
     cell->flags = flags;
     cell->kind = kind;
     return true;
+}
+// The same for the value on the stack at `value`.
+inline bool VM_StoreField(RValue* cell, const uint8_t* value) {
+    uint64_t payload;
+    std::memcpy(&payload, value, 8);
+    return VM_StoreFieldBits(cell, payload, VM_ReadKind(value));
 }
 
 // The truth mask of comparison kind 1..6 (lt le eq ne ge gt) over the states VM_CompareWithMask

@@ -213,18 +213,20 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
     if (!array || array->owner != slot || row >= array->rowCount || !array->rows) return nullptr;
     return &array->rows[row];
 }
-// The row a read of local k's array names: a read writes nothing, so the local need not own the
-// array, but its record must name an owner (the general read makes the local the owner of one
-// that names none).
-[[gnu::always_inline]] inline const SharedArrayRow* ReadableRow(const RValue* slots, uint32_t count, int32_t k, int32_t index,
-                                                               int32_t* column) {
-    if (uint32_t(k) >= count || index < 0) return nullptr;
-    const RValue* slot = &slots[k];
-    if ((slot->kind & kKindMask) != kKindArray) return nullptr;
+// The row a read of the array a local (or an argument) holds names: a read writes nothing, so the
+// slot need not own the array, but its record must name an owner (the general read makes the slot
+// the owner of one that names none).
+[[gnu::always_inline]] inline const SharedArrayRow* ReadableRowOf(const RValue* slot, int32_t index, int32_t* column) {
+    if (!slot || index < 0 || (slot->kind & kKindMask) != kKindArray) return nullptr;
     const SharedArray* array = slot->arr;
     const int32_t row = RowOfIndex(index, column);
     if (!array || !array->owner || row >= array->rowCount || !array->rows) return nullptr;
     return &array->rows[row];
+}
+
+// Local k's slot, or null past the call's slots.
+[[gnu::always_inline]] inline RValue* LocalCell(RValue* slots, uint32_t count, int32_t k) {
+    return uint32_t(k) < count ? &slots[k] : nullptr;
 }
 
 // The global object's cell of slot k when it has one; none is made here.
@@ -253,14 +255,19 @@ inline RValue* GlobalCell(int32_t k) {
     return TruncIndex(d);
 }
 
-// The element of local or global array `array` at `index` as a read finds it in place, nothing
-// taken; null where the general read must decide.
+// The element at `index` of the array in `cell` as a read finds it in place, nothing taken: of a
+// local's or an argument's array (kLends) one that names an owner, of a global's or a field's one
+// the cell owns; null where the general read must decide.
+template <bool kLends>
+[[gnu::always_inline]] inline const RValue* CellElementAt(const RValue* cell, int32_t index) {
+    int32_t column;
+    const SharedArrayRow* row = kLends ? ReadableRowOf(cell, index, &column) : OwnedRowOf(const_cast<RValue*>(cell), index, &column);
+    return row && column < row->length ? &row->elements[column] : nullptr;
+}
+// The same of local or global array `array`.
 template <bool kGlobal>
 [[gnu::always_inline]] inline const RValue* ElementAt(RValue* slots, uint32_t count, int32_t array, int32_t index) {
-    int32_t column;
-    const SharedArrayRow* row =
-        kGlobal ? OwnedRowOf(GlobalCell(array), index, &column) : ReadableRow(slots, count, array, index, &column);
-    return row && column < row->length ? &row->elements[column] : nullptr;
+    return kGlobal ? CellElementAt<false>(GlobalCell(array), index) : CellElementAt<true>(LocalCell(slots, count, array), index);
 }
 // The number or bool element of local or global array `array` at the index local `index` holds
 // (as conv.v.i takes it), nothing taken; null where the general read must decide.
@@ -293,7 +300,8 @@ template <bool kGlobal>
     return &row->elements[column];
 }
 [[gnu::always_inline]] inline RValue* ElementForNumber(RValue* slots, uint32_t count, int32_t array, int32_t index) {
-    return uint32_t(array) < count ? ElementForNumberOf(&slots[array], index) : nullptr;
+    RValue* slot = LocalCell(slots, count, array);
+    return slot ? ElementForNumberOf(slot, index) : nullptr;
 }
 
 inline const RValue* ArgumentSlot(int32_t k) {
@@ -304,6 +312,38 @@ inline const RValue* ArgumentNumberSlot(int32_t k) {
     const RValue* slot = ArgumentSlot(k);
     const uint32_t kind = slot ? slot->kind & kKindMask : kKindUnset;
     return kind == kKindNumber || kind == kKindBool ? slot : nullptr;
+}
+
+// The cell an access record's scope names; null where there is none yet (the handler makes cells
+// and reports). `id` is where the id of an instance named on the stack lies.
+[[gnu::always_inline]] inline RValue* AccessCell(const VMFastOp* pc, const VMExec* ctx, RValue* slots, uint32_t count, const uint8_t* id) {
+    switch (pc->b) {
+        case kAccessLocal: return LocalCell(slots, count, pc->a);
+        case kAccessArgument: return const_cast<RValue*>(ArgumentSlot(pc->a));
+        case kAccessGlobal: return GlobalCell(pc->a);
+        case kAccessSelf: return VM_LiveFieldCell(ctx->self, pc->a);
+        case kAccessOther: return VM_LiveFieldCell(ctx->other, pc->a);
+        case kAccessId: return VM_IdFieldCell(pc->c.i32, pc->a);
+        default: return VM_IdFieldCell(int32_t(uint32_t(VM_ReadInt32(id)) + uint32_t(pc->c.i32)), pc->a);
+    }
+}
+
+// The item of a pop's type at `item` as the value the handler makes of it: payload and kind (a
+// value's own, which the store then checks); false for types an access record never holds.
+[[gnu::always_inline]] inline bool ItemBits(uint8_t type, const uint8_t* item, uint64_t* payload, uint32_t* kind) {
+    double d;
+    if (type == kVMTypeVariable) {
+        std::memcpy(payload, item, 8);
+        *kind = VM_ReadKind(item);
+        return true;
+    }
+    if (type == kVMTypeInt) d = double(VM_ReadInt32(item));
+    else if (type == kVMTypeDouble) std::memcpy(&d, item, 8);
+    else if (type == kVMTypeBool) d = VM_ReadInt32(item) != 0 ? 1.0 : 0.0;
+    else return false;
+    *kind = type == kVMTypeBool ? kKindBool : kKindNumber;
+    std::memcpy(payload, &d, 8);
+    return true;
 }
 
 // A text value: its record gains the reference a copy of it holds. False for other kinds.
@@ -369,10 +409,11 @@ RValue ElementCopyOwner;
     return kind == kKindArray && (!value->arr || value->arr->owner);
 }
 
-[[gnu::always_inline]] inline bool NumberKind(const uint8_t* value) {
-    const uint32_t kind = VM_ReadKind(value) & kKindMask;
-    return kind == kKindNumber || kind == kKindBool;
+[[gnu::always_inline]] inline bool NumberKind(uint32_t kind) {
+    const uint32_t k = kind & kKindMask;
+    return k == kKindNumber || k == kKindBool;
 }
+[[gnu::always_inline]] inline bool NumberKind(const uint8_t* value) { return NumberKind(VM_ReadKind(value)); }
 
 [[gnu::always_inline]] inline bool RealKind(const uint8_t* value) { return (VM_ReadKind(value) & kKindMask) == kKindNumber; }
 
@@ -392,16 +433,21 @@ template <bool kTexts>
     return true;
 }
 
-// The element of local or global array `array` at `index` that a push reads in place: a number or
-// bool, or in a local's array a text or an array, which the copy then shares; null where the
-// handler must run.
-template <bool kGlobal>
-[[gnu::always_inline]] inline const RValue* ElementToPush(RValue* slots, uint32_t count, int32_t array, int32_t index) {
-    const RValue* element = ElementAt<kGlobal>(slots, count, array, index);
+// The element at `index` of the array in `cell` that a push reads in place: a number or bool, or in
+// a local's or an argument's array (kLends) a text or an array, which the copy then shares; null
+// where the handler must run.
+template <bool kLends>
+[[gnu::always_inline]] inline const RValue* CellElementToPush(const RValue* cell, int32_t index) {
+    const RValue* element = CellElementAt<kLends>(cell, index);
     if (!element) return nullptr;
-    if (!NumberKind(reinterpret_cast<const uint8_t*>(element)) && (kGlobal || (!ShareText(element) && !ShareElementArray(element))))
+    if (!NumberKind(reinterpret_cast<const uint8_t*>(element)) && (!kLends || (!ShareText(element) && !ShareElementArray(element))))
         return nullptr;
     return element;
+}
+// The same of local or global array `array`.
+template <bool kGlobal>
+[[gnu::always_inline]] inline const RValue* ElementToPush(RValue* slots, uint32_t count, int32_t array, int32_t index) {
+    return kGlobal ? CellElementToPush<false>(GlobalCell(array), index) : CellElementToPush<true>(LocalCell(slots, count, array), index);
 }
 // The element a store of a number writes in place (see ElementForNumberOf).
 template <bool kGlobal>
@@ -417,8 +463,47 @@ template <bool kGlobal>
 
 // A local holding no array or reference, whose store of a number at `index` in the first row
 // makes its array there, as the handler's store does by the same call; nothing in it can fail.
-[[gnu::always_inline]] inline bool MakesFirstRow(const RValue* slots, uint32_t count, int32_t k, int32_t index) {
-    return uint32_t(k) < count && uint32_t(index) < uint32_t(kArrayRowStride) && !RValue_NeedsFree(slots[k].kind);
+[[gnu::always_inline]] inline bool MakesFirstRowOf(const RValue* slot, int32_t index) {
+    return slot && uint32_t(index) < uint32_t(kArrayRowStride) && !RValue_NeedsFree(slot->kind);
+}
+
+// The element at `index` an element push of access record `access` copies in place (the id of an
+// instance named on the stack at `id`); null where the handler must run.
+[[gnu::always_inline]] inline const RValue* AccessElement(const VMFastOp* access, const VMExec* ctx, RValue* slots, uint32_t count,
+                                                          const uint8_t* id, int32_t index) {
+    const RValue* cell = AccessCell(access, ctx, slots, count, id);
+    return access->b <= kAccessArgument ? CellElementToPush<true>(cell, index) : CellElementToPush<false>(cell, index);
+}
+
+// The element store of access record `access` of the item at `item` at `index`: a number or bool
+// into an element of an array the cell owns, whose own flags stay as they are; a local's element
+// also takes an array value, and a local's first store makes its array. False, with nothing
+// changed, where the handler must run.
+[[gnu::always_inline]] inline bool StoreAccessElement(const VMFastOp* access, const VMExec* ctx, RValue* slots, uint32_t count,
+                                                      const uint8_t* id, int32_t index, const uint8_t* item) {
+    const bool local = access->b == kAccessLocal;
+    RValue* cell = AccessCell(access, ctx, slots, count, id);
+    uint64_t payload;
+    uint32_t kind;
+    if (!cell || !ItemBits(access->mask, item, &payload, &kind)) return false;
+    const bool array = local && (kind & kKindMask) == kKindArray;
+    if (!NumberKind(kind) && !array) return false;
+    RValue* element = ElementForNumberOf(cell, index);
+    if (element) {
+        if (array) AdoptArray(item, element);
+        VM_WriteBits(element, payload, kind);
+        return true;
+    }
+    if (!local || !MakesFirstRowOf(cell, index)) return false;
+    // The store copies the value; an array's reference on the stack then goes, as the handler's
+    // store lets it go.
+    RValue value;
+    value.v64 = int64_t(payload);
+    value.flags = 0;
+    value.kind = kind;
+    RValue_SetIndexed(cell, &value, index);
+    if (array) RValue_FreeIfNeeded(&value);
+    return true;
 }
 
 // and, or, xor (0, 1, 2).
@@ -859,111 +944,79 @@ dispatchOp:
         sp += 16;
         VM_NEXT();
     }
-    // pop.v.i and pop.v.d into a local: the item as the number the handler makes of it, over a slot
-    // that holds no reference or a text it releases; the stored value keeps no flags.
-#define VM_POP_TYPED(name, Type)                                                                      \
-    VM_CASE(name) {                                                                                   \
-        if (callRecord - sp < int64_t(sizeof(Type)) || uint32_t(pc->a) >= slotCount) goto toHandler;  \
-        RValue* slot = &slots[pc->a];                                                                 \
-        if (!ClearForStore(slot)) goto toHandler;                                                   \
-        Type item;                                                                                    \
-        std::memcpy(&item, sp, sizeof(Type));                                                         \
-        VM_WriteNumber(slot, double(item));                                                           \
-        sp += sizeof(Type);                                                                           \
-        VM_NEXT();                                                                                    \
-    }
-    VM_POP_TYPED(kFastPopLocalInt, int32_t)
-    VM_POP_TYPED(kFastPopLocalReal, double)
-#undef VM_POP_TYPED
-#define VM_PUSH_ELEMENT(name, kGlobal)                                                                \
-    VM_CASE(name) {                                                                                   \
-        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < 4) goto toHandler;              \
-        const RValue* element = ElementToPush<kGlobal>(slots, slotCount, pc->a, VM_ReadInt32(sp));    \
-        if (!element) goto toHandler;                                                                 \
-        sp -= 12;                                                                                     \
-        RValue_CopyHalves(sp, element);                                                               \
-        VM_NEXT();                                                                                    \
-    }
-    VM_PUSH_ELEMENT(kFastPushLocalElement, false)
-    VM_PUSH_ELEMENT(kFastPushGlobalElement, true)
-#undef VM_PUSH_ELEMENT
-    // A number or bool into an element of a local's or the global object's array, whose own flags
-    // stay as they are; a local's element also takes an array value.
-#define VM_POP_ELEMENT(name, kGlobal)                                                                 \
-    VM_CASE(name) {                                                                                   \
-        if (callRecord - sp < 20) goto toHandler;                                                     \
-        const uint32_t kind = VM_ReadKind(sp + 4);                                                    \
-        const bool array = !kGlobal && (kind & kKindMask) == kKindArray;                              \
-        if (!NumberKind(sp + 4) && !array) goto toHandler;                                            \
-        RValue* element = ElementToStore<kGlobal>(slots, slotCount, pc->a, VM_ReadInt32(sp));         \
-        if (!element) {                                                                               \
-            if (kGlobal || !MakesFirstRow(slots, slotCount, pc->a, VM_ReadInt32(sp))) goto toHandler;  \
-            /* The store copies the value; an array's reference on the stack then goes, as the      */ \
-            /* handler's store lets it go.                                                          */ \
-            RValue value = VM_ReadValue(sp + 4);                                                      \
-            value.flags = 0;                                                                          \
-            RValue_SetIndexed(&slots[pc->a], &value, VM_ReadInt32(sp));                                \
-            if (array) RValue_FreeIfNeeded(&value);                                                   \
-            sp += 20;                                                                                 \
-            VM_NEXT();                                                                                \
-        }                                                                                             \
-        if (array) AdoptArray(sp + 4, element);                                                       \
-        uint64_t payload;                                                                             \
-        std::memcpy(&payload, sp + 4, 8);                                                             \
-        VM_WriteBits(element, payload, kind);                                                         \
-        sp += 20;                                                                                     \
-        VM_NEXT();                                                                                    \
-    }
-    VM_POP_ELEMENT(kFastPopLocalElement, false)
-    VM_POP_ELEMENT(kFastPopGlobalElement, true)
-#undef VM_POP_ELEMENT
-    // ---- Fields of one instance: a number, bool or text in a cell it has, read or written in place
-    VM_CASE(kFastPushStackField) {
-        // The id is the 4-byte item on top; a sum past the range wraps below 100000, to the handler.
-        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < 4) goto toHandler;
-        const RValue* cell = VM_IdFieldCell(int32_t(uint32_t(VM_ReadInt32(sp)) + uint32_t(pc->c.i32)), pc->a);
+    // ---- Accesses resolved at load: the scope's cell, then its scalar or its element at the int
+    // index on top (two indices flattened) read or written in place where the handler's result is
+    // the same; an id on the stack lies beneath the index.
+    VM_CASE(kFastPushScalar) {
+        const int64_t taken = pc->b == kAccessStackId ? 4 : 0;
+        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < taken) goto toHandler;
+        const RValue* cell = AccessCell(pc, ctx, slots, slotCount, sp);
         if (!cell || (!NumberKind(reinterpret_cast<const uint8_t*>(cell)) && !ShareText(cell))) goto toHandler;
-        sp -= 12;
+        sp += taken - 16;
         RValue_CopyHalves(sp, cell);
         VM_NEXT();
     }
-    VM_CASE(kFastPushIdField) {
-        if (__builtin_expect(sp < stackLimit, 0)) goto toHandler;
-        const RValue* cell = VM_IdFieldCell(pc->c.i32, pc->a);
-        if (!cell || (!NumberKind(reinterpret_cast<const uint8_t*>(cell)) && !ShareText(cell))) goto toHandler;
-        sp -= 16;
-        RValue_CopyHalves(sp, cell);
+    VM_CASE(kFastPushElement) {
+        const int64_t taken = pc->b == kAccessStackId ? 8 : 4;
+        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < taken) goto toHandler;
+        const RValue* element = AccessElement(pc, ctx, slots, slotCount, sp + 4, VM_ReadInt32(sp));
+        if (!element) goto toHandler;
+        sp += taken - 16;
+        RValue_CopyHalves(sp, element);
         VM_NEXT();
     }
-    VM_CASE(kFastPushSelfField) {
-        if (__builtin_expect(sp < stackLimit, 0)) goto toHandler;
-        const RValue* cell = VM_LiveFieldCell(pc->mask ? ctx->other : ctx->self, pc->a);
-        if (!cell || (!NumberKind(reinterpret_cast<const uint8_t*>(cell)) && !ShareText(cell))) goto toHandler;
-        sp -= 16;
-        RValue_CopyHalves(sp, cell);
+    VM_CASE(kFastPopScalar) {
+        // A local takes the number the handler makes of a typed item, flags none, over a slot that
+        // holds no reference or a text it releases; a field or a global keeps its cell's flags.
+        const int64_t above = pc->b == kAccessStackId ? 4 : 0;
+        const int bytes = VM_StackItemSize(pc->mask);
+        if (callRecord - sp < above + bytes) goto toHandler;
+        RValue* cell = AccessCell(pc, ctx, slots, slotCount, sp);
+        uint64_t payload;
+        uint32_t kind;
+        if (!cell || !ItemBits(pc->mask, sp + above, &payload, &kind)) goto toHandler;
+        if (pc->b == kAccessLocal) {
+            if (!NumberKind(kind) || !ClearForStore(cell)) goto toHandler;
+            VM_WriteBits(cell, payload, kind);
+        } else if (!VM_StoreFieldBits(cell, payload, kind)) {
+            goto toHandler;
+        }
+        sp += above + bytes;
         VM_NEXT();
     }
-    VM_CASE(kFastPopStackField) {
-        // The id on top, the value beneath it.
-        if (callRecord - sp < 20) goto toHandler;
-        RValue* cell = VM_IdFieldCell(int32_t(uint32_t(VM_ReadInt32(sp)) + uint32_t(pc->c.i32)), pc->a);
-        if (!cell || !VM_StoreField(cell, sp + 4)) goto toHandler;
-        sp += 20;
+    VM_CASE(kFastPopElement) {
+        const int64_t above = pc->b == kAccessStackId ? 8 : 4;
+        if (callRecord - sp < above + VM_StackItemSize(pc->mask) ||
+            !StoreAccessElement(pc, ctx, slots, slotCount, sp + 4, VM_ReadInt32(sp), sp + above))
+            goto toHandler;
+        sp += above + VM_StackItemSize(pc->mask);
         VM_NEXT();
     }
-    VM_CASE(kFastPopIdField) {
-        if (callRecord - sp < 16) goto toHandler;
-        RValue* cell = VM_IdFieldCell(pc->c.i32, pc->a);
-        if (!cell || !VM_StoreField(cell, sp)) goto toHandler;
-        sp += 16;
-        VM_NEXT();
+    // push.l of local a and conv.v.i, then the element access two records on (which any that
+    // cannot run in place runs alone): the index is local a's number, never pushed.
+    VM_CASE(kFastLocalIndexPushElement) {
+        const VMFastOp* access = pc + 2;
+        const int64_t taken = access->b == kAccessStackId ? 4 : 0;
+        double at = 0;
+        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < taken || !SlotNumber(slots, slotCount, pc->a, &at))
+            VM_RUN_SINGLE();
+        const RValue* element = AccessElement(access, ctx, slots, slotCount, sp, TruncIndex(at));
+        if (!element) VM_RUN_SINGLE();
+        sp += taken - 16;
+        RValue_CopyHalves(sp, element);
+        pc += kLocalIndexSpan;
+        VM_DISPATCH();
     }
-    VM_CASE(kFastPopSelfField) {
-        if (callRecord - sp < 16) goto toHandler;
-        RValue* cell = VM_LiveFieldCell(pc->mask ? ctx->other : ctx->self, pc->a);
-        if (!cell || !VM_StoreField(cell, sp)) goto toHandler;
-        sp += 16;
-        VM_NEXT();
+    VM_CASE(kFastLocalIndexPopElement) {
+        const VMFastOp* access = pc + 2;
+        const int64_t above = access->b == kAccessStackId ? 4 : 0;
+        double at = 0;
+        if (callRecord - sp < above + VM_StackItemSize(access->mask) || !SlotNumber(slots, slotCount, pc->a, &at) ||
+            !StoreAccessElement(access, ctx, slots, slotCount, sp, TruncIndex(at), sp + above))
+            VM_RUN_SINGLE();
+        sp += above + VM_StackItemSize(access->mask);
+        pc += kLocalIndexSpan;
+        VM_DISPATCH();
     }
     // The id as conv.v.i takes a number or bool from argument a or local a; the three cases as they
     // run one by one, and any of them that could not run in place runs alone.
@@ -1434,37 +1487,6 @@ dispatchOp:
     VM_INDEX_POP(kFastIndexPopLocal, false)
     VM_INDEX_POP(kFastIndexPopGlobal, true)
 #undef VM_INDEX_POP
-    // The same with local a's number for the index, pushed and made an int first.
-#define VM_LOCAL_INDEX_PUSH(name, kGlobal)                                                            \
-    VM_CASE(name) {                                                                                   \
-        if (__builtin_expect(sp < stackLimit, 0) || uint32_t(pc->a) >= slotCount ||                   \
-            !NumberKind(reinterpret_cast<const uint8_t*>(&slots[pc->a])))                             \
-            VM_RUN_SINGLE();                                                                          \
-        const RValue* element = ElementToPush<kGlobal>(slots, slotCount, pc->b, TruncIndex(slots[pc->a].real)); \
-        if (!element) VM_RUN_SINGLE();                                                                \
-        sp -= 16;                                                                                     \
-        RValue_CopyHalves(sp, element);                                                               \
-        pc += 3;                                                                                      \
-        VM_DISPATCH();                                                                                \
-    }
-    VM_LOCAL_INDEX_PUSH(kFastLocalIndexPushLocal, false)
-    VM_LOCAL_INDEX_PUSH(kFastLocalIndexPushGlobal, true)
-#undef VM_LOCAL_INDEX_PUSH
-#define VM_LOCAL_INDEX_POP(name, kGlobal)                                                             \
-    VM_CASE(name) {                                                                                   \
-        if (callRecord - sp < 16 || !NumberKind(sp)) VM_RUN_SINGLE();                                 \
-        RValue* element = ElementToStoreAt<kGlobal>(slots, slotCount, pc->b, pc->a);                  \
-        if (!element) VM_RUN_SINGLE();                                                                \
-        uint64_t payload;                                                                             \
-        std::memcpy(&payload, sp, 8);                                                                 \
-        VM_WriteBits(element, payload, VM_ReadKind(sp));                                              \
-        sp += 16;                                                                                     \
-        pc += 3;                                                                                      \
-        VM_DISPATCH();                                                                                \
-    }
-    VM_LOCAL_INDEX_POP(kFastLocalIndexPopLocal, false)
-    VM_LOCAL_INDEX_POP(kFastLocalIndexPopGlobal, true)
-#undef VM_LOCAL_INDEX_POP
     // An element pushed at a local's index and popped into a local (see CopyElementToLocal; texts
     // of a local's array).
 #define VM_ELEMENT_TO_LOCAL(name, kGlobal)                                                            \

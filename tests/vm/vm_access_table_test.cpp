@@ -72,7 +72,7 @@ const std::vector<Store> kStores = {
       "pushi 5\nconv.i.v\ncall.i int64 1\n", "push.l local.arr\n", "push.d -0.0\nconv.d.v\n", "push.s \"other\"\nconv.s.v\n"}},
     {"pop.v.i", false, {"pushi 7\n", "push.i -70000\n", "push.l local.i\nconv.v.i\n", "pushi 0\n"}},
     {"pop.v.d", false, {"push.d 2.5\n", "push.d -0.0\n", "push.l local.i\nconv.v.d\n", "push.d 3000000000.5\n"}},
-    {"pop.v.b", false, {"pushi 1\npushi 1\nset.i.i eq\n", "pushi 1\npushi 2\nset.i.i eq\n"}},
+    {"pop.v.b", false, {"pushi 1\npushi 1\nset.i.i eq\n", "push.b 0\n", "push.b 1\n", "pushi 1\npushi 2\nset.i.i eq\n"}},
     {"pop.v.s", false, {"push.s \"text\"\n", "push.s \"more\"\n"}},
     {"pop.i.v", true, {"push.d 4.5\nconv.d.v\n", "push.s \"top\"\nconv.s.v\n"}},
 };

@@ -2,6 +2,7 @@
 #include "tools/packer/bytecode_assembler.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -185,8 +186,11 @@ private:
         const uint32_t at = uint32_t(out_.bytecode.size());
         std::string base = m.substr(0, m.find('.'));
         std::vector<int> types;
-        // The variable pushes' letters name their scopes, not types.
-        const bool scopePush = m == "push.l" || m == "push.g" || m == "push.b";
+        // The variable pushes' letters name their scopes, not types; with a number, push.l and
+        // push.b push a long and a bool.
+        const size_t dot = w.size() == 2 ? w[1].rfind('.') : std::string::npos;
+        const bool names = dot != std::string::npos && dot + 1 < w[1].size() && !std::isdigit(static_cast<unsigned char>(w[1][dot + 1]));
+        const bool scopePush = (m == "push.l" || m == "push.g" || m == "push.b") && (names || m == "push.g");
         for (size_t d = scopePush ? std::string::npos : m.find('.'); d != std::string::npos; d = m.find('.', d + 1)) {
             if (d + 2 != m.size() && m[d + 2] != '.') {
                 if (m.compare(d, std::string::npos, ".leave") == 0) {

@@ -10,7 +10,7 @@
 // One instruction per line, labels as "name:", comments after ";". Mnemonics carry the type
 // suffixes of the listings (".d .f .i .l .b .v .s .e .u .~"):
 //   push.d 1.5 | push.f 2 | push.i 70000 | push.e -3 | pushi 12 | push.s "text" | push.v self.x
-//   push.l local.n | push.g global.g | push.b builtin.%room
+//   push.l local.n | push.g global.g | push.b builtin.%room | push.b 1 (a bool) | push.l 5 (a long)
 //   pop.v.v self.x | pop.v.i global.n | pop.i.v self.x | pop.e.v 4 0
 //   add.i.v | sub.v.v | mul.d.d | ... | set.i.v lt (lt le eq ne ge gt) | conv.i.v
 //   dup.v 0 | popz.v | call.i name 2 | call.v 2 | ret.v | exit.i | break 65535
