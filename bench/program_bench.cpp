@@ -35,14 +35,7 @@ bool LoadGame(const program_set::BenchProgram& program) {
         std::fprintf(stderr, "%s\n", why.c_str());
         return false;
     }
-    Script_ClearTable();
-    gameBytes = game.Build();
-    RunnerHeadless = true;
-    CompiledCodeMode = false;
-    VM_InstallHooks();
-    BuiltinVariable_RegisterAll();
-    LoadGameHeader(gameBytes.data(), uint32_t(gameBytes.size()));
-    if (!ProcessChunks(gameBytes.data(), uint32_t(gameBytes.size())) || !Script_Prepare()) return false;
+    if (!ProgramRun_Load(game, &gameBytes)) return false;
     if (program.instances) {
         // A headless run ends once its first room is built; here the room must go on.
         RunnerHeadless = false;

@@ -12,13 +12,36 @@
 #include <ctime>
 #include <string>
 
+#include <cstdint>
+#include <vector>
+
+#include "core/builtin_registry.h"
 #include "core/code.h"
+#include "core/runner_settings.h"
 #include "core/rvalue.h"
+#include "core/script.h"
+#include "runner/game_loader.h"
+#include "runner/variable_catalogue.h"
+#include "tools/packer/formwriter.h"
+#include "vm/vm_interpreter.h"
 
 inline double ProgramRun_ProcessSeconds() {
     timespec t;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Builds the game into *bytes, which the run keeps, and loads it headless with the interpreter and
+// the built-in variables; false when it was refused.
+inline bool ProgramRun_Load(FormWriter& game, std::vector<uint8_t>* bytes) {
+    Script_ClearTable();
+    *bytes = game.Build();
+    RunnerHeadless = true;
+    CompiledCodeMode = false;
+    VM_InstallHooks();
+    BuiltinVariable_RegisterAll();
+    LoadGameHeader(bytes->data(), uint32_t(bytes->size()));
+    return ProcessChunks(bytes->data(), uint32_t(bytes->size())) && Script_Prepare();
 }
 
 // Runs code 0 once per iteration (Lua's os.clock() reads the same clock); false, after skipping,
