@@ -356,6 +356,29 @@ end
 io.write(os.clock() - t0, " ", c, "\n")
 )";
 
+// The sieve as other compilers write it: its flags stored as typed bools (push.b, pop.v.b) into a
+// local's array, or as typed ints (pushi, pop.v.i) into a global's.
+inline std::string Replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& swaps) {
+    for (const auto& [from, to] : swaps) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
+    }
+    return text;
+}
+inline std::string SieveTyped() {
+    return Replaced(kSieve, {{"pushi 1\n    conv.i.v\n    push.l local.i\n    conv.v.i\n    pop.v.v local.a[]",
+                              "push.b 1\n    push.l local.i\n    conv.v.i\n    pop.v.b local.a[]"},
+                             {"pushi 0\n    conv.i.v\n    push.l local.j\n    conv.v.i\n    pop.v.v local.a[]",
+                              "push.b 0\n    push.l local.j\n    conv.v.i\n    pop.v.b local.a[]"}});
+}
+inline std::string SieveGlobal() {
+    return Replaced(kSieve, {{"pushi 0\n    pop.v.i local.a\n", "pushi 0\n    pop.v.i global.a\n"},
+                             {"pushi 1\n    conv.i.v\n    push.l local.i\n    conv.v.i\n    pop.v.v local.a[]",
+                              "pushi 1\n    push.l local.i\n    conv.v.i\n    pop.v.i global.a[]"},
+                             {"pushi 0\n    conv.i.v\n    push.l local.j\n    conv.v.i\n    pop.v.v local.a[]",
+                              "pushi 0\n    push.l local.j\n    conv.v.i\n    pop.v.i global.a[]"},
+                             {"push.v local.a[]", "push.v global.a[]"}});
+}
+
 // ---- 300,000 pseudo-random numbers in a global array sorted by a recursive script --------------------
 inline const char* const kSortMain = R"(
     push.i 300000
@@ -1823,6 +1846,8 @@ inline const std::vector<BenchProgram>& All() {
         {"WordCount", {{"main", kWords}}, kWordsLua, 500500000.0},
         {"FourArgumentCalls", {{"main", kCallsMain}, {"step", kCallsScript}}, kCallsLua, 256782.0},
         {"Sieve", {{"main", kSieve}}, kSieveLua, 78498.0},
+        {"SieveTyped", {{"main", SieveTyped()}}, kSieveLua, 78498.0},
+        {"SieveGlobal", {{"main", SieveGlobal()}}, kSieveLua, 78498.0},
         {"Quicksort", {{"main", kSortMain}, {"qs", kSortScript}}, kSortLua, 22466805796061.0},
         {"Mandelbrot", {{"main", kMandelbrot}}, kMandelbrotLua, 63528.0},
         {"SpectralNorm", {{"main", kSpectralMain}, {"A", kSpectralScript}}, kSpectralLua, 1274223601.0},

@@ -1,4 +1,4 @@
-// bench/runner_program_bench.cpp: the programs of bench/program_set.h and the interpreter bench's micro-programs, each built into a game whose room's one instance runs it from its Create event and shows the checksum, played by the runner program (`-game FILE -headless`) as a child process beside `lua5.4` running its twin, in rounds that run both sides, each net of an empty game's or script's CPU time; the figure is the median of the rounds' ratios, and the whole programs' geometric mean follows.
+// bench/runner_program_bench.cpp: the programs of bench/program_set.h and the interpreter bench's micro-programs, each built into a game whose room's one instance runs it from its Create event and shows the checksum, played by the runner program (`-game FILE -headless`) as a child process beside `lua5.4` running its twin (and `luajit -joff`, the next mark), in rounds that run both sides, each net of an empty game's or script's CPU time; the figure is the median of the rounds' ratios, and the whole programs' geometric mean follows.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -90,9 +90,11 @@ Side OurSide(const program_set::BenchProgram& program) {
     return {{RUNNER_PATH, "-game", path, "-headless", "-debugoutput", log}, log, false};
 }
 
-Side LuaSide(const program_set::BenchProgram& program) {
+// Lua 5.4, or LuaJIT's interpreter (`luajit -joff`), the next mark.
+Side LuaSide(const program_set::BenchProgram& program, bool jit = false) {
     const std::string path = Folder() + "/" + program.name + ".lua";
     WriteAll(path, program.lua.data(), program.lua.size());
+    if (jit) return {{"luajit", "-joff", path}, Folder() + "/" + program.name + ".jit.out", true};
     return {{"lua5.4", path}, Folder() + "/" + program.name + ".out", true};
 }
 
@@ -156,20 +158,27 @@ std::vector<double> wholeProgramRatios;
 // of percent within minutes), and a round's two sides meet the same speed; the figure is the median
 // of the rounds' ratios, ours over Lua's. The time reported is ours.
 void RunPair(benchmark::State& state, const program_set::BenchProgram* program) {
-    const Side sides[2] = {OurSide(*program), LuaSide(*program)};
-    const Side empties[2] = {OurSide(Empty()), LuaSide(Empty())};
+    const Side sides[3] = {OurSide(*program), LuaSide(*program), LuaSide(*program, true)};
+    const Side empties[3] = {OurSide(Empty()), LuaSide(Empty()), LuaSide(Empty(), true)};
     if (sides[0].command.empty() || empties[0].command.empty()) {
         state.SkipWithError("the game did not build");
         return;
     }
-    std::vector<double> net[2], start[2], ratios;
+    // LuaJIT's side is left out where it is absent or cannot run the twin.
+    bool jit = true;
+    std::vector<double> net[3], start[3], ratios, jitRatios;
     for (auto _ : state) {
-        double seconds[2] = {0, 0};
-        for (int k = 0; k < 2; ++k) {
-            const int side = (k + int(ratios.size())) % 2;
+        double seconds[3] = {0, 0, 0};
+        for (int k = 0; k < 3; ++k) {
+            const int side = (k + int(ratios.size())) % 3;
+            if (side == 2 && !jit) continue;
             std::string error;
             const double empty = RunOnce(empties[side], 0, &error);
             const double run = empty < 0 ? -1 : RunOnce(sides[side], program->expected, &error);
+            if (run < 0 && side == 2) {
+                jit = false;
+                continue;
+            }
             if (run < 0) {
                 state.SkipWithError(error.c_str());
                 return;
@@ -181,11 +190,13 @@ void RunPair(benchmark::State& state, const program_set::BenchProgram* program) 
         net[0].push_back(seconds[0]);
         net[1].push_back(seconds[1]);
         ratios.push_back(seconds[0] / seconds[1]);
+        if (jit) jitRatios.push_back(seconds[0] / seconds[2]);
         state.SetIterationTime(seconds[0]);
     }
     const double ratio = Median(ratios);
     state.counters["lua_ms"] = 1e3 * Median(net[1]);
     state.counters["ratio"] = ratio;
+    if (jit) state.counters["luajit_joff_ratio"] = Median(jitRatios);
     state.counters["start_ms"] = 1e3 * Median(start[0]);
     state.counters["lua_start_ms"] = 1e3 * Median(start[1]);
     if (program->interpreter) wholeProgramRatios.push_back(ratio);
