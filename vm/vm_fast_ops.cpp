@@ -396,32 +396,23 @@ void FuseMove(VMFastOp* ops, int32_t k, int32_t n) {
     first.span = 2;
 }
 
-// The case of an element access (its push or pop.v.v, local or global) run with the conv.v.i
-// before it; 0 for any other record.
-uint8_t IndexCase(const VMFastOp& access) {
-    const bool global = access.b == kAccessGlobal;
-    if (access.b != kAccessLocal && !global) return 0;
-    if (access.single == kFastPushElement) return global ? kFastIndexPushGlobal : kFastIndexPushLocal;
-    if (access.single != kFastPopElement || access.mask != kVMTypeVariable) return 0;
-    return global ? kFastIndexPopGlobal : kFastIndexPopLocal;
-}
-
-// The scope of the array a LocalIndex case at k reads (or, `store`, writes by pop.v.v): local or
-// global; -1 for any other record.
-int LocalIndexScope(const VMFastOp* ops, int32_t k, bool store) {
-    if (ops[k].op != (store ? kFastLocalIndexPopElement : kFastLocalIndexPushElement)) return -1;
-    const VMFastOp& access = ops[k + 2];
-    if (store && access.mask != kVMTypeVariable) return -1;
+// The scope of the array a fused element run at k (case `fused`, its access `at` records on)
+// reads, or writes by pop.v.v: local or global; -1 for any other record.
+int ElementRunScope(const VMFastOp* ops, int32_t k, uint8_t fused, int32_t at) {
+    if (ops[k].op != fused) return -1;
+    const VMFastOp& access = ops[k + at];
+    if (access.single == kFastPopElement && access.mask != kVMTypeVariable) return -1;
     return access.b == kAccessLocal || access.b == kAccessGlobal ? access.b : -1;
 }
 
 // conv.v.i and the element access after it, which takes the int as its index: one case.
 void FuseIndex(VMFastOp* ops, int32_t k, int32_t n) {
     if (k + 1 >= n || ops[k].single != kFastConvValueToInt) return;
-    const uint8_t fused = IndexCase(ops[k + 1]);
-    if (!fused) return;
-    ops[k].a = ops[k + 1].a;
-    ops[k].op = fused;
+    const VMFastOp& access = ops[k + 1];
+    if (access.single != kFastPushElement && access.single != kFastPopElement) return;
+    // The case reads the access's record; the runs over a local's or a global's array, the slot.
+    ops[k].a = access.a;
+    ops[k].op = access.single == kFastPushElement ? kFastIndexPushElement : kFastIndexPopElement;
     ops[k].span = 2;
 }
 
@@ -479,7 +470,7 @@ void FuseLocalIndex(VMFastOp* ops, int32_t k, int32_t n) {
 // same kind of array at another local's index (another such run), or into a top compare: one case.
 void FuseElementMove(VMFastOp* ops, int32_t k, int32_t n) {
     VMFastOp& read = ops[k];
-    const int scope = LocalIndexScope(ops, k, false);
+    const int scope = ElementRunScope(ops, k, kFastLocalIndexPushElement, 2);
     const bool global = scope == kAccessGlobal;
     if (scope < 0 || k + 3 >= n) return;
     const VMFastOp& next = ops[k + 3];
@@ -487,7 +478,7 @@ void FuseElementMove(VMFastOp* ops, int32_t k, int32_t n) {
         read.dest = next.a;
         read.op = global ? kFastElementToLocalGlobal : kFastElementToLocalLocal;
         read.span = kElementToLocalSpan;
-    } else if (LocalIndexScope(ops, k + 3, true) == scope) {
+    } else if (ElementRunScope(ops, k + 3, kFastLocalIndexPopElement, 2) == scope) {
         read.index = next.a;
         read.dest = next.b;
         read.op = global ? kFastElementToElementGlobal : kFastElementToElementLocal;
@@ -502,9 +493,10 @@ void FuseElementMove(VMFastOp* ops, int32_t k, int32_t n) {
 // An element read at the index on top (a fused pair) straight into a local: one case.
 void FuseIndexToLocal(VMFastOp* ops, int32_t k, int32_t n) {
     VMFastOp& read = ops[k];
-    if ((read.op != kFastIndexPushLocal && read.op != kFastIndexPushGlobal) || k + 2 >= n || ops[k + 2].single != kFastPopLocal) return;
+    const int scope = ElementRunScope(ops, k, kFastIndexPushElement, 1);
+    if (scope < 0 || k + 2 >= n || ops[k + 2].single != kFastPopLocal) return;
     read.dest = ops[k + 2].a;
-    read.op = read.op == kFastIndexPushGlobal ? kFastIndexToLocalGlobal : kFastIndexToLocalLocal;
+    read.op = scope == kAccessGlobal ? kFastIndexToLocalGlobal : kFastIndexToLocalLocal;
     read.span = kIndexToLocalSpan;
 }
 
@@ -513,7 +505,7 @@ void FuseIndexToLocal(VMFastOp* ops, int32_t k, int32_t n) {
 void FuseLocalCompareElement(VMFastOp* ops, int32_t k, int32_t n) {
     VMFastOp& first = ops[k];
     if (first.op != kFastPushLocal || k + 1 + kLocalIndexSpan >= n) return;
-    const int scope = LocalIndexScope(ops, k + 1, false);
+    const int scope = ElementRunScope(ops, k + 1, kFastLocalIndexPushElement, 2);
     if (scope < 0 || ops[k + 1 + kLocalIndexSpan].op != kFastSetVVBranch) return;
     first.op = scope == kAccessGlobal ? kFastLocalCompareElementGlobal : kFastLocalCompareElementLocal;
     first.span = 1 + kLocalIndexSpan + 2;
@@ -525,7 +517,7 @@ void FuseConstToElement(VMFastOp* ops, int32_t k, int32_t n) {
     VMFastOp& first = ops[k];
     if ((first.op != kFastPushIntValue && first.op != kFastPushRealValue) || k + 2 >= n) return;
     const VMFastOp& store = ops[k + 2];
-    const int scope = LocalIndexScope(ops, k + 2, true);
+    const int scope = ElementRunScope(ops, k + 2, kFastLocalIndexPopElement, 2);
     if (scope < 0) return;
     first.b = first.op == kFastPushRealValue ? 1 : 0;
     first.index = store.a;

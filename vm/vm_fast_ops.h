@@ -120,10 +120,11 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* (the next record).                                                                        */  \
     X(SetVVBranch) X(SetIVBranch) X(SetDVBranch)                                                       \
     X(BoolBranch)       /* conv.v.b of a number and the bt/bf of the next record */                    \
-    /* conv.v.i of a number on top and the element access of the next record that takes it as   */  \
-    /* its index: push.v or pop.v.v of local or global a[] (a: the array's slot).                */  \
-    X(IndexPushLocal) X(IndexPushGlobal) X(IndexPopLocal) X(IndexPopGlobal)                            \
-    /* Such a push of a number or bool (of a local's array, a text too) popped into local dest.  */  \
+    /* conv.v.i of a number on top and the element access of the next record (of any scope and   */  \
+    /* type; a: its slot) that takes it as its index.                                            */  \
+    X(IndexPushElement) X(IndexPopElement)                                                             \
+    /* Such a push of a number or bool of a local's or a global's array (of a local's, a text     */  \
+    /* too) popped into local dest.                                                              */  \
     X(IndexToLocalLocal) X(IndexToLocalGlobal)                                                         \
     /* push.l of local a, conv.v.i and the element access two records on (of any scope and type; */  \
     /* b: its slot): the index is local a's number.                                              */  \

@@ -444,21 +444,13 @@ template <bool kLends>
         return nullptr;
     return element;
 }
-// The same of local or global array `array`.
-template <bool kGlobal>
-[[gnu::always_inline]] inline const RValue* ElementToPush(RValue* slots, uint32_t count, int32_t array, int32_t index) {
-    return kGlobal ? CellElementToPush<false>(GlobalCell(array), index) : CellElementToPush<true>(LocalCell(slots, count, array), index);
-}
-// The element a store of a number writes in place (see ElementForNumberOf).
-template <bool kGlobal>
-[[gnu::always_inline]] inline RValue* ElementToStore(RValue* slots, uint32_t count, int32_t array, int32_t index) {
-    return kGlobal ? ElementForNumberOf(GlobalCell(array), index) : ElementForNumber(slots, count, array, index);
-}
-// The same at the index local `index` holds (as conv.v.i takes it).
+// The element of local or global array `array` a store of a number writes in place (see
+// ElementForNumberOf) at the index local `index` holds (as conv.v.i takes it).
 template <bool kGlobal>
 [[gnu::always_inline]] inline RValue* ElementToStoreAt(RValue* slots, uint32_t count, int32_t array, int32_t index) {
     double at = 0;
-    return SlotNumber(slots, count, index, &at) ? ElementToStore<kGlobal>(slots, count, array, TruncIndex(at)) : nullptr;
+    if (!SlotNumber(slots, count, index, &at)) return nullptr;
+    return kGlobal ? ElementForNumberOf(GlobalCell(array), TruncIndex(at)) : ElementForNumber(slots, count, array, TruncIndex(at));
 }
 
 // A local holding no array or reference, whose store of a number at `index` in the first row
@@ -1444,20 +1436,20 @@ dispatchOp:
         pc += 2;
         VM_DISPATCH();
     }
-    // conv.v.i of a number and the element access that takes it: as the two cases leave it, the
-    // element read in place of the number, or the value beneath stored into the element.
-#define VM_INDEX_PUSH(name, kGlobal)                                                                  \
-    VM_CASE(name) {                                                                                   \
-        if (callRecord - sp < 16 || !NumberKind(sp)) VM_RUN_SINGLE();                                 \
-        const RValue* element = ElementToPush<kGlobal>(slots, slotCount, pc->a, TopIndex(sp));        \
-        if (!element) VM_RUN_SINGLE();                                                                \
-        RValue_CopyHalves(sp, element);                                                               \
-        pc += 2;                                                                                      \
-        VM_DISPATCH();                                                                                \
+    // conv.v.i of a number on top and the element access of the next record (of any scope and
+    // type), which takes the int as its index: as the two cases leave it, the element read in
+    // place of the number, or the value beneath stored into it; one that cannot run in place runs alone.
+    VM_CASE(kFastIndexPushElement) {
+        const VMFastOp* access = pc + 1;
+        const int64_t taken = access->b == kAccessStackId ? 20 : 16;
+        if (callRecord - sp < taken || !NumberKind(sp)) VM_RUN_SINGLE();
+        const RValue* element = AccessElement(access, ctx, slots, slotCount, sp + 16, TopIndex(sp));
+        if (!element) VM_RUN_SINGLE();
+        sp += taken - 16;
+        RValue_CopyHalves(sp, element);
+        pc += 2;
+        VM_DISPATCH();
     }
-    VM_INDEX_PUSH(kFastIndexPushLocal, false)
-    VM_INDEX_PUSH(kFastIndexPushGlobal, true)
-#undef VM_INDEX_PUSH
     // The element so read popped into local dest (see CopyElementToLocal; texts of a local's array).
 #define VM_INDEX_TO_LOCAL(name, kGlobal)                                                              \
     VM_CASE(name) {                                                                                   \
@@ -1472,21 +1464,16 @@ dispatchOp:
     VM_INDEX_TO_LOCAL(kFastIndexToLocalLocal, false)
     VM_INDEX_TO_LOCAL(kFastIndexToLocalGlobal, true)
 #undef VM_INDEX_TO_LOCAL
-#define VM_INDEX_POP(name, kGlobal)                                                                   \
-    VM_CASE(name) {                                                                                   \
-        if (callRecord - sp < 32 || !NumberKind(sp) || !NumberKind(sp + 16)) VM_RUN_SINGLE();         \
-        RValue* element = ElementToStore<kGlobal>(slots, slotCount, pc->a, TopIndex(sp));             \
-        if (!element) VM_RUN_SINGLE();                                                                \
-        uint64_t payload;                                                                             \
-        std::memcpy(&payload, sp + 16, 8);                                                            \
-        VM_WriteBits(element, payload, VM_ReadKind(sp + 16));                                         \
-        sp += 32;                                                                                     \
-        pc += 2;                                                                                      \
-        VM_DISPATCH();                                                                                \
+    VM_CASE(kFastIndexPopElement) {
+        const VMFastOp* access = pc + 1;
+        const int64_t above = access->b == kAccessStackId ? 20 : 16;
+        if (callRecord - sp < above + VM_StackItemSize(access->mask) || !NumberKind(sp) ||
+            !StoreAccessElement(access, ctx, slots, slotCount, sp + 16, TopIndex(sp), sp + above))
+            VM_RUN_SINGLE();
+        sp += above + VM_StackItemSize(access->mask);
+        pc += 2;
+        VM_DISPATCH();
     }
-    VM_INDEX_POP(kFastIndexPopLocal, false)
-    VM_INDEX_POP(kFastIndexPopGlobal, true)
-#undef VM_INDEX_POP
     // An element pushed at a local's index and popped into a local (see CopyElementToLocal; texts
     // of a local's array).
 #define VM_ELEMENT_TO_LOCAL(name, kGlobal)                                                            \
