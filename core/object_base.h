@@ -63,6 +63,9 @@ public:
     VxObjectBase& operator=(const VxObjectBase&) = delete;
 
     RValue* GetSlotRef(int32_t slot) override { return GetSlot(slot); }
+    // The id that a value holding this object reads as wherever a number is taken from it: a game
+    // instance's own id, kept once it is destroyed. False for every other object.
+    virtual bool InstanceId(int32_t*) const { return false; }
 
     // Never null: the slot array's element (the array grows to hold it) or the map cell, made on
     // first use with payload 0 and kind `defaultKind`. slot >= 0.

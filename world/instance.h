@@ -66,6 +66,10 @@ public:
     // Leaves the pending lists, the object's lists, the collision tree and the object table. The
     // room lists and the id map are the caller's to leave first.
     ~CInstance() override;
+    bool InstanceId(int32_t* out) const override {
+        *out = id;
+        return true;
+    }
     // Leaves what the destructor leaves, except the object table, releases every variable and
     // flags the instance retired (and destroyed), so a value that still names it reads no object.
     void Retire();
