@@ -21,8 +21,10 @@ void Window_InitState();
 // present. False when it cannot be made: the window stays none and the reason is printed, and the
 // start-up fails.
 bool CreateMainWindow(int32_t width, int32_t height);
-// Once the main window is first mapped and its frame known: the size made at creation, fitted
-// again with the real frame into the screen's work area, the whole frame centred on it.
+// Once the main window is first mapped and its frame known: the size made at creation (or the one
+// the game asked for meanwhile), fitted again with the real frame into the screen's work area, the
+// whole frame centred on it. Later sizes are fitted the same way by the display code as it
+// applies them.
 void Window_FitToScreen();
 // The procedure every message of the main window goes through.
 intptr_t MainWindowProc(HostWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
