@@ -158,13 +158,17 @@ void Window_FitToScreen() {
 
 // ---- Message boxes and quit ---------------------------------------------------------------------
 
+const char* Window_BoxCaption() {
+    return Window_State.caption.empty() ? kGameDefaultDisplayName : Window_State.caption.c_str();
+}
+
 int Platform_ShowMessageBox(const char* text) {
     GR_D3D_ShowWindowAndReset();
-    System_ShowMessageBox(Window_State.caption.c_str(), text);
+    System_ShowMessageBox(Window_BoxCaption(), text);
     return kMessageBoxOk;
 }
 
-void Platform_ShowInfoBox(const char* text) { System_ShowMessageBox(Window_State.caption.c_str(), text); }
+void Platform_ShowInfoBox(const char* text) { System_ShowMessageBox(Window_BoxCaption(), text); }
 
 void Platform_PostQuit() {
     if (Window_State.window) HostWindow_PostQuit(Window_State.window, 0);

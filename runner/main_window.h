@@ -33,7 +33,10 @@ intptr_t MainWindowProc(HostWindow* window, uint32_t message, uintptr_t wParam, 
 void Platform_ProcessMessages();
 
 constexpr int kMessageBoxOk = 1;
-// A modal box with the window's caption (host/system's message box). Returns the button pressed.
+// The caption of the boxes: the window's caption text, or the default caption while none is set
+// (a box shown before the window and the built-ins exist), never an empty title.
+const char* Window_BoxCaption();
+// A modal box with the box caption (host/system's message box). Returns the button pressed.
 int Platform_ShowMessageBox(const char* text);
 void Platform_ShowInfoBox(const char* text);
 // Queues the quit message on the main window, or without a window sets QuitPosted, which the next

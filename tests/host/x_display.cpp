@@ -374,6 +374,8 @@ XFrame XDisplay_Frame(void* display, unsigned long window) {
     return f;
 }
 
+std::string XDisplay_Title(void* display, unsigned long window) { return Title(static_cast<Display*>(display), window); }
+
 unsigned long XDisplay_FindViewable(void* display, const std::string& title) {
     auto* d = static_cast<Display*>(display);
     std::vector<Window> pending{DefaultRootWindow(d)};

@@ -96,5 +96,7 @@ struct XFrame {
 };
 // display: a Display*; window: the client window (the one that carries the title).
 XFrame XDisplay_Frame(void* display, unsigned long window);
+// The window's title as UTF-8 (_NET_WM_NAME, else WM_NAME).
+std::string XDisplay_Title(void* display, unsigned long window);
 // The viewable window with this title anywhere under the root (a window manager reparents), or 0.
 unsigned long XDisplay_FindViewable(void* display, const std::string& title);
