@@ -362,6 +362,7 @@ bool GR_D3D_ApplyDisplayState() {
     GR_D3D_Clear(0, 1.0f, 0, kClearAll);
     w.keepPosition = false;
     w.requestedWidth = w.requestedHeight = -1;
+    w.requestedByGame = false;
     GR_RestoreDrawStates();
     return true;
 }

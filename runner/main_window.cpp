@@ -75,6 +75,7 @@ bool CreateMainWindow(int32_t width, int32_t height) {
     s.skipFirstSize = true;
     s.inSizeMove = s.sizeChanged = false;
     s.requestedWidth = s.requestedHeight = -1;
+    s.requestedByGame = false;
     s.captureCount = 0;
     s.windowWidth = s.savedWidth = w;
     s.windowHeight = s.savedHeight = h;
@@ -131,18 +132,15 @@ void Window_FitToScreen() {
     if (left == 0 && top == 0 && right == 0 && bottom == 0 && s.windowedStyle != kWindowStylePopup) return;
     FitPending = false;
     const bool keepAspect = (GameHeader.infoFlags & kFlagKeepAspect) != 0;
-    // The size the game asked for while the window was hidden, else the header's.
+    // The size the game asked for and is still to get, else the size the window has: the one made
+    // at creation, or one the game asked for and got before the window was mapped.
     const bool requested = s.requestedWidth > 0 && s.requestedHeight > 0;
-    HostClientRect fitted;
-    if (!HostWindow_FitClientRect(s.window, requested ? s.requestedWidth : s.headerWidth,
-                                  requested ? s.requestedHeight : s.headerHeight, keepAspect, false, &fitted))
-        return;
     int clientWidth = 0, clientHeight = 0;
     HostWindow_GetClientSize(s.window, &clientWidth, &clientHeight);
-    // The header's size is never made larger than at creation, which fitted a frame the screen reported.
-    if (!requested && (fitted.width > clientWidth || fitted.height > clientHeight))
-        HostWindow_FitClientRect(s.window, std::min(fitted.width, clientWidth), std::min(fitted.height, clientHeight),
-                                 keepAspect, false, &fitted);
+    HostClientRect fitted;
+    if (!HostWindow_FitClientRect(s.window, requested ? s.requestedWidth : clientWidth,
+                                  requested ? s.requestedHeight : clientHeight, keepAspect, false, &fitted))
+        return;
     if (requested) {
         s.requestedWidth = fitted.width;
         s.requestedHeight = fitted.height;

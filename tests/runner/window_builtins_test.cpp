@@ -171,6 +171,7 @@ TEST_F(WindowBuiltins, SizesTheWindowTakesFitTheScreenWithTheirFrame) {
     expectFitted("back from full screen");
     delete ActiveGpuDevice;
     ActiveGpuDevice = nullptr;
+    GR_D3D_EnumerateAdapters();  // without a device: frees the adapter list
 }
 
 TEST_F(WindowBuiltins, PositionIsTheClientAreasCorner) {
