@@ -143,20 +143,31 @@ std::vector<uint8_t> InstanceArgumentGame(bool scriptObjects) {
     return game.Build();
 }
 
-TEST(InstanceObjectValues, EachBuiltInThatTakesAnInstanceActsOnTheObjectValueAsOnTheId) {
-    const ProcessRun on = GamePlay_Run(RUNNER_EXECUTABLE, InstanceArgumentGame(true));
-    const ProcessRun off = GamePlay_Run(RUNNER_EXECUTABLE, InstanceArgumentGame(false));
-    for (const ProcessRun* r : {&on, &off}) {
+// The game built with script objects on and off, each played to its end; the first line each
+// prints says what the creator gave.
+struct Runs {
+    ProcessRun on, off;
+};
+Runs RunBoth(std::vector<uint8_t> (*build)(bool scriptObjects)) {
+    Runs runs{GamePlay_Run(RUNNER_EXECUTABLE, build(true)), GamePlay_Run(RUNNER_EXECUTABLE, build(false))};
+    for (const ProcessRun* r : {&runs.on, &runs.off}) {
         EXPECT_EQ(r->status, 0) << r->out << r->err;
         EXPECT_EQ(r->err.find("AddressSanitizer"), std::string::npos) << r->err;
+    }
+    EXPECT_NE(runs.on.out.find("holds object\n"), std::string::npos) << runs.on.out;
+    EXPECT_NE(runs.off.out.find("holds number\n"), std::string::npos) << runs.off.out;
+    return runs;
+}
+
+TEST(InstanceObjectValues, EachBuiltInThatTakesAnInstanceActsOnTheObjectValueAsOnTheId) {
+    const auto [on, off] = RunBoth(InstanceArgumentGame);
+    for (const ProcessRun* r : {&on, &off}) {
         EXPECT_EQ(r->out.find("user event of"), std::string::npos) << r->out;
         // With script objects on the names also hold the built-in variables' accessors.
         const std::vector<std::string> names = GamePlay_LinesStarting(r->out, {"names "});
         ASSERT_EQ(names.size(), 1u) << r->out;
         EXPECT_NE(names[0].find("hp"), std::string::npos) << names[0];
     }
-    EXPECT_NE(on.out.find("holds object\n"), std::string::npos) << on.out;
-    EXPECT_NE(off.out.find("holds number\n"), std::string::npos) << off.out;
     const std::vector<std::string> said = GamePlay_LinesStarting(off.out, kTable);
     EXPECT_EQ(GamePlay_LinesStarting(on.out, kTable), said) << on.out << on.err;
     // What the id itself gives: each built-in reached the target (id 100002), not object 0.
@@ -168,6 +179,103 @@ TEST(InstanceObjectValues, EachBuiltInThatTakesAnInstanceActsOnTheObjectValueAsO
         "below next 1", "above last 1", "nearest 1", "find 1", "differs 0", "switch case", "destroyed 0",
         "others 1", "ctrl 1", "old id 100002", "old exists 0", "old equals 1"};
     EXPECT_EQ(said, expected) << off.out << off.err;
+}
+
+// The truth of `left` <kind> `right` for a comparison kind given by number, the script-object ones
+// (7 to 15) among them.
+std::string Kind(const std::string& left, const std::string& right, int kind) {
+    return left + right + "set.v.v " + std::to_string(kind) + "\nconv.b.v\n";
+}
+// `left` <op> `right` in an operator's script-object mode.
+std::string Mode(const std::string& left, const std::string& right, const std::string& op, int mode) {
+    return left + right + op + ".v.v " + std::to_string(256 * mode) + "\n";
+}
+
+// Code compiled for script objects compares and computes by the operators' script-object forms.
+// Each line's label, the code that leaves its value and what the id itself gives.
+struct FormCase {
+    const char* label;
+    std::string code;
+    const char* gives;
+};
+
+std::vector<FormCase> ScriptFormCases() {
+    const std::string f = "push.v global.f\n";
+    const std::string nearest = Call("instance_nearest", {Int(60), Int(40), Int(kTarget)});
+    return {
+        {"is id ", Kind(kE, Int(100002), 12), "1"},
+        {"is not id ", Kind(kE, Int(100002), 13), "0"},
+        {"is last ", Kind(kE, Int(100001), 12), "0"},
+        {"is id text ", Kind(kE, Text("100002"), 12), "1"},
+        {"is nearest ", Kind(kE, nearest, 12), "1"},
+        {"is other ", Kind(kE, f, 12), "0"},
+        {"is itself ", Kind(kE, kE, 14), "1"},
+        {"strictly id ", Kind(kE, Int(100002), 14), "1"},
+        {"strictly not id ", Kind(Int(100002), kE, 15), "0"},
+        {"strictly found ", Kind(kE, Call("instance_find", {Int(kTarget), Int(0)}), 14), "1"},
+        {"strictly other ", Kind(kE, f, 15), "1"},
+        {"below next ", Kind(kE, Int(100003), 7), "1"},
+        {"above last ", Kind(kE, Int(100001), 8), "1"},
+        {"at most id ", Kind(kE, Int(100002), 9), "1"},
+        {"at least next ", Kind(kE, Int(100003), 10), "0"},
+        {"below other ", Kind(kE, f, 7), "1"},
+        {"plus ", Mode(kE, Int(1), "add", 1), "100003"},
+        {"plus text ", Mode(kE, Text("x"), "add", 1), "100002x"},
+        {"text plus ", Mode(Text("#"), kE, "add", 1), "#100002"},
+        {"sum ", Mode(kE, Int(1), "add", 2), "100003"},
+        {"minus ", Mode(kE, Int(2), "sub", 1), "100000"},
+        {"times ", Mode(kE, Int(2), "mul", 1), "200004"},
+        {"half ", Mode(kE, Int(2), "div", 1), "50001"},
+        {"remainder ", Mode(kE, Int(10), "mod", 1), "2"},
+        {"low bits ", Mode(kE, Int(255), "and", 1), "162"},
+        {"shifted ", Mode(kE, Int(1), "shr", 1), "50001"},
+        {"negated ", kE + "neg.v 256\n", "-100002"},
+        {"plus sign ", kE + "neg.v 512\n", "100002"},
+        {"complement ", kE + "not.v 512\n", "-100003"},
+        {"not ", kE + "not.v 256\nconv.b.v\n", "0"},
+        {"number ", kE + "conv.v.v 512\n", "100002"},
+        {"truth ", kE + "conv.v.b 256\nconv.b.v\n", "1"},
+    };
+}
+
+// The controller keeps what instance_create_depth gave for targets at (60, 40) and (200, 200) in
+// global.e and global.f, prints each case, switches on global.e by strict equality, destroys it and
+// in its step compares and adds the old value again.
+std::vector<uint8_t> ScriptFormGame(bool scriptObjects) {
+    FormWriter game;
+    if (scriptObjects) game.header.infoFlags |= kHeaderFlagScriptObjects;
+    auto& s = game.stringTable;
+    std::string create = Call("instance_create_depth", {Int(60), Int(40), Int(0), Int(kTarget)}) + "pop.v.v global.e\n" +
+                         Call("instance_create_depth", {Int(200), Int(200), Int(0), Int(kTarget)}) + "pop.v.v global.f\n" +
+                         Say("holds ", kE + "call.i @@typeof@@ 1\n");
+    for (const FormCase& c : ScriptFormCases()) create += Say(c.label, c.code);
+    create += kE + "dup.v 0\npush.i 100001\nset.i.v 14\nbt wrong\ndup.v 0\npush.i 100002\nset.i.v 14\nbt right\n"
+                   "b wrong\nright:\npopz.v\n" + Show("switch case") + "b switched\nwrong:\npopz.v\n" +
+              Show("switch default") + "switched:\n" + Do("instance_destroy", {kE});
+    game.codes.push_back(GameCode("gml_Object_ctrl_Create_0", create, &s));
+    game.codes.push_back(GameCode("gml_Object_ctrl_Step_0",
+        Say("old is id ", Kind(kE, Int(100002), 12)) + Say("old plus ", Mode(kE, Int(0), "add", 1)) +
+        Do("game_end", {}), &s));
+    FormObject ctrl, target;
+    ctrl.name = "ctrl";
+    ctrl.events = {{0, 0, 0}, {3, 0, 1}};
+    target.name = "target";
+    game.objects = {ctrl, target};
+    GamePlay_PlaceOne(&game, kCtrl);
+    return game.Build();
+}
+
+TEST(InstanceObjectValues, TheScriptObjectFormsOfTheOperatorsTakeAnInstanceAsItsId) {
+    const auto [on, off] = RunBoth(ScriptFormGame);
+    std::vector<std::string> labels = {"switch ", "old is id ", "old plus "}, expected;
+    for (const FormCase& c : ScriptFormCases()) {
+        labels.push_back(c.label);
+        expected.push_back(std::string(c.label) + c.gives);
+    }
+    expected.insert(expected.end(), {"switch case", "old is id 1", "old plus 100002"});
+    const std::vector<std::string> said = GamePlay_LinesStarting(off.out, labels);
+    EXPECT_EQ(said, expected) << off.out << off.err;
+    EXPECT_EQ(GamePlay_LinesStarting(on.out, labels), said) << on.out << on.err;
 }
 
 }  // namespace
