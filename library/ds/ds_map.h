@@ -114,6 +114,7 @@ public:
     int32_t mask;
     int32_t count;
     uint32_t serial;
+    uint32_t cycleWalk = 0;  // the last cycle walk that entered it
     bool clearing;
 
 private:

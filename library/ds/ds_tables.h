@@ -124,7 +124,7 @@ void Ds_DestroyMarked(const RValue* value);
 // True when making the structure (kind, id) a nested part of the container (kind, id) would put the
 // container inside itself (directly or through nested marks).
 bool Ds_WouldCycle(uint32_t containerMark, int32_t containerId, uint32_t nestedMark, int32_t nestedId);
-// The structures a value's marks reach (helper of the cycle walk): the kind mark and id of each.
+// A structure the cycle walk queues: its kind mark and id.
 struct DsNestedRef {
     uint32_t mark;
     int32_t id;
