@@ -117,6 +117,8 @@ public:
     int32_t count;
     uint32_t serial;
     uint32_t cycleWalk = 0;  // the last cycle walk that entered it
+    // Set when a nested mark is made naming it (every mark that can reach it descends from one).
+    bool named = false;
     bool clearing;
 
 private:

@@ -110,9 +110,9 @@ void Ds_SetMark(RValue* value, uint32_t mark) {
     const int32_t id = MarkedId(value);
     uint32_t serial = 0;
     if (mark == NestedMapMark) {
-        if (CDS_Map* m = DsMaps.Get(id)) serial = m->serial;
+        if (CDS_Map* m = DsMaps.Get(id)) serial = m->serial, m->named = true;
     } else if (CDS_List* l = DsLists.Get(id)) {
-        serial = l->serial;
+        serial = l->serial, l->named = true;
     }
     value->kind |= mark;
     value->flags = serial;
@@ -147,6 +147,11 @@ void Ds_DestroyMarked(const RValue* value) {
 namespace {
 
 uint32_t WalkCounter = 0;
+
+template <typename T>
+bool Named(const T* s) {
+    return s && s->named;
+}
 
 // A number no structure's walk mark holds yet. When the counter wraps, every mark is cleared so
 // that one left from four billion walks ago cannot read as this walk's.
@@ -219,6 +224,10 @@ private:
 
 bool Ds_WouldCycle(uint32_t containerMark, int32_t containerId, uint32_t nestedMark, int32_t nestedId) {
     MutexGuard guard(DsMutex());
+    if (nestedMark == containerMark && nestedId == containerId) return true;
+    // A structure no mark has ever named is inside nothing: a tree built from the leaves up asks
+    // this of each new parent and walks nothing.
+    if (!(containerMark == NestedMapMark ? Named(DsMaps.Get(containerId)) : Named(DsLists.Get(containerId)))) return false;
     CycleWalk walk(containerMark, containerId);
     return walk.Enter(nestedMark, nestedId) || walk.Run();
 }

@@ -116,7 +116,8 @@ bool Ds_Exists(int32_t id, int32_t kind);
 // longer holds that structure and leaves the newcomer alone.
 uint32_t Ds_NextSerial();
 // Marks a stored real as naming a nested map (NestedMapMark) or list (NestedListMark); the serial is
-// that of the structure the id names now (0, matching nothing, when none).
+// that of the structure the id names now (0, matching nothing, when none), which is noted as named.
+// Only this makes a mark with a structure's serial (text never restores one; copies copy one made here).
 void Ds_SetMark(RValue* value, uint32_t mark);
 // Destroys the structure a marked value names, when it is still the one marked and not being
 // cleared right now. Nested destruction runs from a work list, never deeper than one level.
