@@ -65,6 +65,35 @@ void CDS_Priority::Recount() {
 void CDS_Priority::DropHeaps() {
     heaps[0].reset();
     heaps[1].reset();
+    distinct.reset();
+}
+
+void CDS_Priority::CountDistinct(const RValue& priority, int32_t delta) {
+    if (!distinct) return;
+    const double key = KeyOf(priority, -1);
+    if (delta > 0) {
+        ++(*distinct)[key];
+    } else if (auto at = distinct->find(key); at != distinct->end() && --at->second == 0) {
+        distinct->erase(at);
+    }
+}
+
+// top is the heap's key (negated for the highest): whether the next priority beyond it compares
+// apart from it, so that every priority within epsilon of the top is the top's own.
+bool CDS_Priority::NextKeyApart(int sign, double top, double epsilon) const {
+    if (!distinct) {
+        distinct = std::make_unique<std::map<double, int32_t>>();
+        for (int32_t i = 0; i < count; ++i) ++(*distinct)[KeyOf(priorities[i], -1)];
+    }
+    if (sign < 0) {
+        const auto next = distinct->upper_bound(top);
+        return next == distinct->end() || top - next->first < -epsilon;
+    }
+    const double greatest = -top;
+    auto next = distinct->lower_bound(greatest);
+    if (next == distinct->begin()) return true;
+    --next;
+    return greatest - next->first > epsilon;
 }
 
 const DsPriorityHeap& CDS_Priority::HeapFor(int sign) const {
@@ -92,6 +121,7 @@ void CDS_Priority::Add(const RValue* value, const RValue* priority) {
     if (KindOfKey(stored) == KeyKind::Other) return DropHeaps();
     for (int sign : {-1, 1})
         if (heaps[sign > 0]) heaps[sign > 0]->Push(KeyOf(stored, sign));
+    CountDistinct(stored, 1);
 }
 
 int32_t CDS_Priority::IndexOf(const RValue* value) const {
@@ -128,7 +158,7 @@ int32_t CDS_Priority::Best(int sign) const {
     if (count >= kHeapFrom && (reals || intKeys == count)) {
         const DsPriorityHeap& heap = HeapFor(sign);
         // int32s compare exactly: the least one's lowest index is the pick.
-        if (!reals) return heap.Top();
+        if (!reals || heap.TopAlone(epsilon) || NextKeyApart(sign, heap.TopKey(), epsilon)) return heap.Top();
         if (const int32_t pick = heap.ScanPick(epsilon); pick >= 0) return pick;
     }
     return reals ? ScanReals(sign, epsilon) : Scan(sign);
@@ -151,6 +181,7 @@ RValue* CDS_Priority::FindMax() const {
 
 void CDS_Priority::RemoveAt(int32_t k) {
     Counted(priorities[k], -1);
+    CountDistinct(priorities[k], -1);
     for (auto& heap : heaps)
         if (heap) heap->RemoveMovingLast(k);
     RValue_FreeIfNeeded(&values[k]);
@@ -193,12 +224,14 @@ void CDS_Priority::ChangePriority(const RValue* value, const RValue* priority) {
     const int32_t i = IndexOf(value);
     if (i < 0) return;
     Counted(priorities[i], -1);
+    CountDistinct(priorities[i], -1);
     Store(&priorities[i], priority);
     const RValue& stored = priorities[i];
     Counted(stored, 1);
     if (KindOfKey(stored) == KeyKind::Other) return DropHeaps();
     for (int sign : {-1, 1})
         if (heaps[sign > 0]) heaps[sign > 0]->Rekey(i, KeyOf(stored, sign));
+    CountDistinct(stored, 1);
 }
 
 void CDS_Priority::Clear() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -61,6 +62,12 @@ private:
     // dropped when a priority of another kind comes.
     mutable std::unique_ptr<DsPriorityHeap> heaps[2];
     static constexpr int32_t kHeapFrom = 16;
+    // How many items hold each priority, made with the heaps' first tie (a queue of many equal
+    // priorities, as a grid search makes) and kept with them: the key next to the top tells whether
+    // the top's band holds its key alone.
+    mutable std::unique_ptr<std::map<double, int32_t>> distinct;
+    bool NextKeyApart(int sign, double top, double epsilon) const;
+    void CountDistinct(const RValue& priority, int32_t delta);
 
     void Counted(const RValue& priority, int32_t delta);
     const DsPriorityHeap& HeapFor(int sign) const;

@@ -7,13 +7,13 @@ void DsPriorityHeap::Build(const double* keys, int32_t count) {
     nodes_.resize(size_t(count));
     place_.resize(size_t(count));
     for (int32_t i = 0; i < count; ++i) Put(size_t(i), Node{keys[i], i});
-    for (size_t at = nodes_.size() / 2; at-- > 0;) SiftDown(at);
+    for (size_t at = nodes_.size() / kArity + 1; at-- > 0;) SiftDown(at);
 }
 
 void DsPriorityHeap::SiftUp(size_t at) {
     const Node n = nodes_[at];
     while (at > 0) {
-        const size_t parent = (at - 1) / 2;
+        const size_t parent = (at - 1) / kArity;
         if (!Before(n, nodes_[parent])) break;
         Put(at, nodes_[parent]);
         at = parent;
@@ -25,9 +25,11 @@ void DsPriorityHeap::SiftDown(size_t at) {
     const Node n = nodes_[at];
     const size_t size = nodes_.size();
     for (;;) {
-        size_t child = 2 * at + 1;
-        if (child >= size) break;
-        if (child + 1 < size && Before(nodes_[child + 1], nodes_[child])) ++child;
+        const size_t first = kArity * at + 1;
+        if (first >= size) break;
+        size_t child = first;
+        for (size_t c = first + 1; c < first + kArity && c < size; ++c)
+            if (Before(nodes_[c], nodes_[child])) child = c;
         if (!Before(nodes_[child], n)) break;
         Put(at, nodes_[child]);
         at = child;
@@ -36,7 +38,7 @@ void DsPriorityHeap::SiftDown(size_t at) {
 }
 
 void DsPriorityHeap::Settle(size_t at) {
-    if (at > 0 && Before(nodes_[at], nodes_[(at - 1) / 2])) {
+    if (at > 0 && Before(nodes_[at], nodes_[(at - 1) / kArity])) {
         SiftUp(at);
     } else {
         SiftDown(at);
@@ -95,7 +97,7 @@ int32_t DsPriorityHeap::ScanPick(double epsilon) const {
     while (!walk_.empty()) {
         const size_t at = walk_.back();
         walk_.pop_back();
-        for (size_t child = 2 * at + 1; child <= 2 * at + 2 && child < size; ++child) {
+        for (size_t child = kArity * at + 1; child <= kArity * at + kArity && child < size; ++child) {
             const Node& n = nodes_[child];
             if (least - n.key < -epsilon) {
                 anyOutside = true;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-// Items by (key, item index), the least on top, with each item's place kept so that an item can be
+// Items by (key, item index), the least on top, in a four-way heap (a node's children share a cache line's worth of nodes), with each item's place kept so that an item can be
 // removed, renumbered or given a new key in log time. The queue keeps one for its lowest priorities
 // (the keys themselves) and one for its highest (the keys negated), and answers from it what its
 // scan would answer.
@@ -30,10 +30,19 @@ public:
     // the keys within epsilon of the least, when every one of those beats every other key. -1 when
     // it cannot (near-equal keys of both kinds), for the caller to scan. epsilon is finite, >= 0.
     int32_t ScanPick(double epsilon) const;
-    // The least key's lowest item, the scan's pick when keys compare exactly.
+    // The least key's lowest item, the scan's pick when keys compare exactly, or when no other key
+    // is within epsilon of the least.
     int32_t Top() const { return nodes_[0].item; }
+    double TopKey() const { return nodes_[0].key; }
+    // Whether neither child of the top is within epsilon of it: then no key is.
+    bool TopAlone(double epsilon) const {
+        for (size_t child = 1; child <= kArity && child < nodes_.size(); ++child)
+            if (!(nodes_[0].key - nodes_[child].key < -epsilon)) return false;
+        return true;
+    }
 
 private:
+    static constexpr size_t kArity = 4;
     std::vector<Node> nodes_;
     std::vector<int32_t> place_;  // place_[item]: the item's node
     mutable std::vector<size_t> walk_;  // ScanPick's nodes still to visit
