@@ -66,7 +66,7 @@ public:
             *found = e;
             if (e && RecordOf(e) != text) return false;
         }
-        if (e) Remember(e);
+        if (e) Remember(e, text);
         return true;
     }
     DsMapEntry* FindFrom(const RValue* key, DsMapEntry* e) const;
@@ -144,9 +144,11 @@ private:
     mutable std::atomic<DsMapEntry*> recent{nullptr};
     // RecordOf(recent), so that asking for that key again reads no entry.
     mutable std::atomic<const SharedString*> recentRecord{nullptr};
-    void Remember(DsMapEntry* e) const {
+    void Remember(DsMapEntry* e) const { Remember(e, e ? RecordOf(e) : nullptr); }
+    // The same when RecordOf(e) is known: the entry is not read.
+    void Remember(DsMapEntry* e, const SharedString* record) const {
         recent.store(e, std::memory_order_relaxed);
-        recentRecord.store(e ? RecordOf(e) : nullptr, std::memory_order_relaxed);
+        recentRecord.store(record, std::memory_order_relaxed);
     }
     void Keep(const RValue* key, DsMapEntry* e) const {
         if (key->Kind() == kKindString) Remember(e);
@@ -172,7 +174,7 @@ private:
         if (!slot) return nullptr;
         DsMapEntry* e = slot->first;
         if (slot->record == text) {
-            Remember(e);
+            Remember(e, text);
             return e;
         }
         for (; e; e = e->sameHashNext) {
