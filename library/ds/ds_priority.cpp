@@ -49,6 +49,7 @@ void Store(RValue* slot, const RValue* value) {
 }  // namespace
 
 void CDS_Priority::Counted(const RValue& priority, int32_t delta) {
+    picks[0].item = picks[1].item = -1;
     switch (KindOfKey(priority)) {
         case KeyKind::Real: realKeys += delta; break;
         case KeyKind::Int: intKeys += delta; break;
@@ -63,6 +64,7 @@ void CDS_Priority::Recount() {
 }
 
 void CDS_Priority::DropHeaps() {
+    picks[0].item = picks[1].item = -1;
     heaps[0].reset();
     heaps[1].reset();
     distinct.reset();
@@ -154,6 +156,14 @@ int32_t CDS_Priority::ScanReals(int sign, double epsilon) const {
 int32_t CDS_Priority::Best(int sign) const {
     if (count == 0) return -1;
     const double epsilon = DsPrecision;
+    // A find and then a delete ask twice over the same priorities.
+    Pick& kept = picks[sign > 0];
+    if (kept.item >= 0 && kept.epsilon == epsilon) return kept.item;
+    kept = Pick{Choose(sign, epsilon), epsilon};
+    return kept.item;
+}
+
+int32_t CDS_Priority::Choose(int sign, double epsilon) const {
     const bool reals = realKeys == count && std::isfinite(epsilon);
     if (count >= kHeapFrom && (reals || intKeys == count)) {
         const DsPriorityHeap& heap = HeapFor(sign);

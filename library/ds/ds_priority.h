@@ -69,6 +69,15 @@ private:
     bool NextKeyApart(int sign, double top, double epsilon) const;
     void CountDistinct(const RValue& priority, int32_t delta);
 
+    // The last pick of each way and the precision it was made under, dropped whenever a priority
+    // is stored or removed (every such change is counted).
+    struct Pick {
+        int32_t item;
+        double epsilon;
+    };
+    mutable Pick picks[2] = {{-1, 0}, {-1, 0}};
+    int32_t Choose(int sign, double epsilon) const;
+
     void Counted(const RValue& priority, int32_t delta);
     const DsPriorityHeap& HeapFor(int sign) const;
     void DropHeaps();

@@ -125,6 +125,11 @@ TEST_F(FormerForms, PriorityPicksWhatTheScanPicked) {
             q.Clear();
         }
         check(step);
+        if (draw(30) == 0) {
+            // The precision alone changes: a pick made under the old one no longer holds.
+            Ds_SetPrecision(precisions[draw(5)]);
+            check(step);
+        }
     }
 }
 
