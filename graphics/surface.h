@@ -104,5 +104,9 @@ void Surface_DrawTiled(int32_t id, float x, float y, float xScale, float yScale,
 // page stays zero. Null when there is no such surface or page.
 IBitmap* Surface_GrabRect(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
 
+// Starts or ends the room draw pass's drawing of the application surface straight into the back
+// buffer, which meanwhile takes exactly the pixels the surface would.
+void Surface_SetApplicationInBackBuffer(bool on);
+
 // Forgets every surface and the stack without touching the device (tests).
 void Surface_ResetAll();
