@@ -30,9 +30,6 @@
 
 namespace {
 
-// Info flags as game data commonly carries them: interpolation, cursor shown, resizable and others.
-constexpr uint32_t kCommonInfoFlags = 0x8E8, kInterpolationFlag = 0x8;
-
 // An empty 640 x 480 room at 60 frames a second, for the runner program.
 std::string WriteIdleGame(const std::string& folder, uint32_t infoFlags, const char* name) {
     FormRoom room;
@@ -65,8 +62,8 @@ int main(int argc, char** argv) {
     char pattern[] = "/tmp/peerbenchXXXXXX";
     if (!mkdtemp(pattern)) return 1;
     const std::string folder = pattern;
-    const std::string idleGame = WriteIdleGame(folder, kCommonInfoFlags, "idle");
-    const std::string unfilteredGame = WriteIdleGame(folder, kCommonInfoFlags & ~kInterpolationFlag, "unfiltered");
+    const std::string idleGame = WriteIdleGame(folder, kFormCommonInfoFlags, "idle");
+    const std::string unfilteredGame = WriteIdleGame(folder, kFormCommonInfoFlags & ~kFormInfoInterpolation, "unfiltered");
 
     const std::vector<std::pair<std::string, std::string>> oursEnv = {{"XDG_DATA_HOME", folder}};
     const std::vector<std::pair<std::string, std::string>> peerEnv = {{"XDG_DATA_HOME", folder}, {"ALSOFT_DRIVERS", "null"}};

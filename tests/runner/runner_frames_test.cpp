@@ -623,7 +623,7 @@ TEST_F(RunnerFrames, OnePassAndTwoPassFramesAreEqualFilteredOrNotAndScaledOrNot)
         std::vector<uint32_t> frames[2];
         for (bool twoPass : {false, true}) {
             FormWriter game;
-            game.header.infoFlags = c.interpolation ? 0x8E8 : 0x8E0;
+            game.header.infoFlags = c.interpolation ? kFormCommonInfoFlags : kFormCommonInfoFlags & ~kFormInfoInterpolation;
             game.texturePages.push_back({0, 0, page});
             game.pageEntries.push_back({0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0});
             FormSprite sprite;
