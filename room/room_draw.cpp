@@ -253,17 +253,30 @@ bool GameUsesSurfacePixels() {
     return uses;
 }
 
+// True when a shader of the game data reads which way the rows run; asked again when the shader
+// table changes size.
+bool ShadersReadWindowRows() {
+    static int32_t askedAt = -1;
+    static bool reads = false;
+    if (askedAt != Shader_Count()) {
+        askedAt = Shader_Count();
+        reads = Shader_AnyReadsWindowRows();
+    }
+    return reads;
+}
+
 // The room may be drawn straight into the back buffer, the application surface's pixels being the
 // back buffer's until it would be copied there: the surface is the window's size, copied 1:1 over all
 // of it (the back buffer then takes a render target's pixels, filtered samples included), the room
 // clears it first (no earlier picture shows through), no Pre-Draw or Post-Draw event draws beside it,
-// and nothing can use its pixels outside the pass: no built-in that would is named, and none has
-// been given its id (which turns the straight draw off from the next frame).
+// no shader could tell the window's rows from the surface's, and nothing can use its pixels outside
+// the pass: no built-in that would is named, and none has been given its id (which turns the straight
+// draw off from the next frame).
 bool DrawStraightToWindow(const CRoom& room, int W, int H) {
     const ApplicationSurfaceData& a = ApplicationSurface;
     if (a.seen || !a.drawEnabled || a.width != W || a.height != H || Surface_StackDepth() != 0) return false;
     if (!RoomClearsTarget(room) || AnyoneDraws(kDrawEventPre) || AnyoneDraws(kDrawEventPost)) return false;
-    return !GameUsesSurfacePixels();
+    return !GameUsesSurfacePixels() && !ShadersReadWindowRows();
 }
 
 // Over everything, in window pixels, never culled. Its image advances one per frame drawn.
