@@ -97,6 +97,6 @@ inline void PrintFrames(const char* who, const char* scene, const std::vector<Fr
         ppc.push_back(c.processPercent);
         mpc.push_back(c.mainPercent);
     }
-    std::printf("%-5s %-6s %5.1f fps  process %6.2f ms/frame %6.1f %%  main thread %5.2f ms/frame %5.1f %%\n", who, scene,
+    std::printf("%-5s %-15s %5.1f fps  process %6.2f ms/frame %6.1f %%  main thread %5.2f ms/frame %5.1f %%\n", who, scene,
                 Median(fps), Median(pms), Median(ppc), Median(mms), Median(mpc));
 }
