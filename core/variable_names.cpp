@@ -27,8 +27,8 @@ constexpr const char* kUnknownBuiltinVariable = "<unknown built-in variable>";
 constexpr int32_t kNameMapFirstCapacity = 128;
 constexpr int32_t kNameArrayFirstCapacity = 8;
 constexpr int32_t kNameArrayGrowStep = 8;
-// Slots 0 and 1 are the internal slots of script objects (a function's prototype, an accessor's
-// getter and setter, an array's element store): a name added while the game runs never takes them.
+// A name added while the game runs takes slot 2 or a later one, as it always has: the order in
+// which an object's properties are listed follows its map, which follows the slots.
 constexpr int32_t kFirstAddedSlot = 2;
 // Scopes of the bytecode that name instance variables too.
 constexpr int32_t kScopeCodeInstanceA = -9;

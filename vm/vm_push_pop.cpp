@@ -131,14 +131,14 @@ RValue* ArgumentSlot(int32_t k) {
 }
 
 // Argument k of the call n scopes out: that scope's slot 0 holds its "Arguments" object, whose
-// slot 1 is the backing store. Null when a link is missing.
+// internal slot is the backing store. Null when a link is missing.
 RValue* EnclosingArgumentSlot(const VMExec* ctx, int32_t id) {
     VxObjectBase* scope = ctx->locals;
     for (int32_t n = (id >> 8) & 0xFF; n > 0 && scope; --n) scope = scope->scopeNext;
     if (!scope) return nullptr;
     const RValue* arguments = scope->GetSlot(0);
     if (arguments->Kind() != kKindObject || !arguments->obj) return nullptr;
-    const RValue* store = arguments->obj->GetSlot(1);
+    const RValue* store = arguments->obj->GetSlot(kObjectSlotInternal1);
     if (store->Kind() != kKindObject || !store->obj) return nullptr;
     return store->obj->GetSlot(id & 0xFF);
 }
