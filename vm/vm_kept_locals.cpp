@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/code.h"
 #include "core/object_base.h"
 #include "core/vm_buffer.h"
 #include "vm/vm_exec.h"
@@ -15,6 +16,23 @@ VxObjectBase* VM_CreateLocals(int32_t slotCount) {
     VxObjectBase* locals = VxObjectBase_Alloc(slotCount > 0 ? slotCount : 1, kKindUnset, true);
     locals->className = kVMLocalsClass;
     return locals;
+}
+
+int32_t VM_DeclaredLocalSlots() {
+    // Found once per game data: the largest local count of its code.
+    static const uint8_t* seenEntries = nullptr;
+    static int32_t seenCount = -1;
+    static int32_t largest = 0;
+    if (CodeChunk.entries != seenEntries || CodeChunk.count != seenCount) {
+        seenEntries = CodeChunk.entries;
+        seenCount = CodeChunk.count;
+        largest = 0;
+        CodeEntryView entry;
+        for (int32_t i = 0; CodeChunk.seen && CodeChunk.newerFormat && i < CodeChunk.count; ++i) {
+            if (Code_ReadEntry(i, &entry) && entry.localCount > largest) largest = entry.localCount;
+        }
+    }
+    return largest > 0 ? largest : 0x10000;
 }
 
 void VM_ReleaseLocals(VxObjectBase* locals) { VM_ReleaseLocalsRange(locals, 0, INT32_MAX); }

@@ -111,10 +111,17 @@ const char* TargetName(const VMExec* ctx, int32_t scope) {
 // does (one the load left unpatched) names nothing, rather than growing the slots that far.
 constexpr int32_t kMaxLocalSlot = 0xFFFF;
 
-// Slot k of a scope object (locals and the scopes that enclose them); null past the last a code can name.
+// Slot k of a scope object (locals and the scopes that enclose them); null past the last the game's
+// code can name.
 RValue* ScopeSlot(VxObjectBase* scope, int32_t k) {
     if (scope->slots && k < scope->slotCapacity) return &scope->slots[k];
     if (k > kMaxLocalSlot) return nullptr;
+    if (k >= VM_DeclaredLocalSlots()) return nullptr;
+    const VMExec* ctx = VM_CurrentContext;
+    if (scope->slots && ctx && !VM_LocalsFitBudget(ctx->depth + 1, int64_t(k) + 1)) {
+        VM_ReportStackOverflow(VM_CodeName(ctx));
+        return nullptr;
+    }
     return scope->GetSlot(k);
 }
 
