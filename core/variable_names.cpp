@@ -19,6 +19,7 @@
 int32_t BuiltinVariable_FirstGlobal = 0;
 int32_t GlobalVariableCount = 0;
 int32_t InstanceVariableCount = 0;
+int32_t LocalVariableCount = 0;
 
 namespace {
 
@@ -247,6 +248,7 @@ void BuiltinVariable_FreeAll() {
 void Variable_InitNameTables(int32_t globalCount, int32_t instanceCount) {
     GlobalVariableCount = globalCount > 0 ? globalCount : 0;
     InstanceVariableCount = instanceCount > 0 ? instanceCount : 0;
+    LocalVariableCount = 0;
     for (auto [names, count] : {std::pair{&GlobalVariableNames, GlobalVariableCount},
                                 std::pair{&InstanceVariableNames, InstanceVariableCount}}) {
         FreeNameTexts(*names);

@@ -247,9 +247,9 @@ constexpr int32_t kVMMaxNestedRuns = 256;
 constexpr int64_t kVMMaxStackBytes = int64_t(256) << 20;
 void VM_ReportStackOverflow(const char* name);
 
-// The local slots a call may have: as many as the largest local count that the game's code declares
-// (a code's locals are numbered across the whole game, not from 0 in each code); where the code
-// declares none (every code of the older format), up to slot 0xFFFF.
+// The local slots a call may have: as many as the game data declares, by its local variable count
+// or the largest local count of its code (a code's locals are numbered across the whole game, not
+// from 0 in each code); where it declares none (the older format), up to slot 0xFFFF.
 int32_t VM_DeclaredLocalSlots();
 // Calls of more local slots than this are held to the memory budget of locals below: `depth` calls
 // of that many slots each must fit in it, or the call is a stack overflow. Smaller calls are held
