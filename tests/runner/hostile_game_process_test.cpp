@@ -342,6 +342,25 @@ TEST(HostileGameProcess, ArraysHoldTheirElementsWhateverSlotTheGameGivesLength) 
     }
 }
 
+// Compiled code reaches a function's prototype through slot 0 (the game data names it "prototype"
+// there): a method put on it is found from an object the function constructs, while "length" and
+// "constructor", which the runtime puts on every function, keep their own slots.
+TEST(HostileGameProcess, AFunctionsPrototypeIsItsSlotZeroForCompiledCode) {
+    FormWriter game = OneObjectGame(
+        "push.i 100000\nconv.i.v\ncall.i @@script_ref@@ 1\npop.v.v local.f\n"
+        "pushi 5\nconv.i.v\npush.v local.f\npush.v -9.prototype\npop.v.v -9.greet\n"
+        "push.v local.f\ncall.i @@new@@ 1\npop.v.v local.o\n" +
+            Say("greet ", "push.v local.o\npush.v -9.greet\n") + Say("length ", "push.v local.f\npush.v -9.length\n") +
+            Say("same ", "push.v local.o\npush.v -9.constructor\npush.v local.f\nset.v.v eq\nconv.b.v\n") + kSayAndEnd,
+        "", true);
+    game.codes.push_back(GameCode("gml_Script_made", "pushi 0\nconv.i.v\nret.v\n", &game.stringTable));
+    game.scripts = {FormScript{"made", uint32_t(game.codes.size() - 1)}};
+    const ProcessRun r = Play(game, "prototype");
+    ExpectEndedWithReason(r);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (const char* line : {"greet 5", "length 0", "same 1", "end"}) EXPECT_TRUE(Said(r, line)) << line << r.out << r.err;
+}
+
 // Leaves in local.d Arrays nested `depth` deep, level n holding level n - 1 and the number n, so
 // that its text is ",1,2,...,depth".
 std::string NestScriptArrays(int depth) {
