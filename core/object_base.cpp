@@ -60,8 +60,8 @@ VxObjectBase::~VxObjectBase() {
 }
 
 RValue* VxObjectBase::GetSlot(int32_t slot) {
-    assert(slot >= 0);
-    if (slots) {
+    assert(slot >= 0 || slot == kObjectSlotInternal0 || slot == kObjectSlotInternal1);
+    if (slots && slot >= 0) {
         if (slot >= slotCapacity) {
             const int32_t grown = std::max(slot + 1, slotCapacity + slotCapacity / 2);
             const uintptr_t before = reinterpret_cast<uintptr_t>(slots);

@@ -29,6 +29,16 @@ constexpr uint32_t kObjectFlagLent = 16;
 // of its elements' arrays when it moves them.
 constexpr uint32_t kObjectFlagHeldArray = 32;
 
+// The two internal slots of script objects (a function's prototype, an accessor pair's getter and
+// setter, an Array's or Arguments' element store): map keys below every name's slot, so that no
+// variable or property, declared by the game data or added while it runs, can share a cell with
+// them. Their keys hash to the places keys 0 and 1 would take, so a map's layout is the same as it
+// would be with those keys.
+constexpr int32_t kObjectSlotInternal0 = INT32_MIN;
+constexpr int32_t kObjectSlotInternal1 = INT32_MIN + 1;
+// True for a map key that is an internal slot, not a name's.
+inline bool Object_IsInternalSlot(int32_t slot) { return slot < 0; }
+
 // True when the object is a destroyed instance waiting for the collector: a value naming it names no object.
 inline bool Object_IsRetired(const VxObjectBase* object);
 
@@ -68,7 +78,8 @@ public:
     virtual bool InstanceId(int32_t*) const { return false; }
 
     // Never null: the slot array's element (the array grows to hold it) or the map cell, made on
-    // first use with payload 0 and kind `defaultKind`. slot >= 0.
+    // first use with payload 0 and kind `defaultKind`. slot >= 0, or an internal slot (always a
+    // map cell).
     RValue* GetSlot(int32_t slot);
     // Null when the name names no slot; does not add names.
     RValue* FindProperty(const char* name);
