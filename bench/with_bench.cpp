@@ -10,6 +10,7 @@
 #include "room/room.h"
 #include "room/room_table.h"
 #include "world/instance.h"
+#include "world/instance_array.h"
 #include "world/instance_id_map.h"
 #include "world/object_table.h"
 #include "world/with_iterator.h"
@@ -125,7 +126,38 @@ void BM_IdLookup(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(found);
     state.SetItemsProcessed(state.iterations() * int64_t(order.size()));
+    // The nodes a walk of the map compares for these ids, on average.
+    int64_t walked = 0;
+    for (int32_t id : order) {
+        for (const Hash<CInstance>::Node* node = InstanceIdHash.buckets[id & InstanceIdHash.mask].first; node; node = node->next) {
+            ++walked;
+            if (node->key == id) break;
+        }
+    }
+    state.counters["nodes/lookup"] = double(walked) / double(order.size());
 }
 BENCHMARK(BM_IdLookup)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// The sweep of 1000 instances made and destroyed in one event while N instances sleep deactivated
+// in the room. Items: instances swept.
+void BM_SweepBesideDeactivated(benchmark::State& state) {
+    Scene scene;
+    const int n = int(state.range(0));
+    for (int i = 0; i < n; ++i) {
+        CInstance* sleeper = Instance_Create(kSpark, 0.0f, 0.0f);
+        sleeper->SetDeactivated(true);
+        Instance_ActivationList.Push(sleeper);
+    }
+    scene.room.ApplyActivation();
+    Instance_ActivationList.Clear();
+    constexpr int kSwept = 1000;
+    for (auto _ : state) {
+        for (int i = 0; i < kSwept; ++i) Instance_Destroy(Instance_Create(kEmber, 0.0f, 0.0f));
+        scene.room.RemoveDestroyedInstances();
+    }
+    state.SetItemsProcessed(state.iterations() * kSwept);
+    scene.room.DeleteDeactivatedInstances();
+}
+BENCHMARK(BM_SweepBesideDeactivated)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
