@@ -2464,6 +2464,135 @@ end
 io.write(os.clock() - t0, " ", c * 1000000 + p + h, "\n")
 )";
 
+// ---- Particles: 300 frames of a burst of 200 made in one event, moved and destroyed in a with-statement ----
+// Each particle lives 1..30 frames; all frames run in the one event, so the destroyed ones wait for a
+// sweep that never comes while the program runs. The checksum: the sum of px + 7 py at each death,
+// times 10000, plus the particles alive at the end.
+inline std::string ParticlesMain() {
+    return R"(
+    pushi 12345
+    pop.v.i local.seed
+    push.d 0
+    pop.v.d local.total
+    pushi 0
+    pop.v.i local.f
+frame:
+    pushi 0
+    pop.v.i local.k
+spawn:
+)" + CreateNode("p") + R"(
+    push.l local.seed
+    pushi 75
+    mul.i.v
+    pushi 74
+    add.i.v
+    push.i 65537
+    mod.i.v
+    pop.v.v local.seed
+    push.l local.seed
+    pushi 7
+    mod.i.v
+    pushi 3
+    sub.i.v
+)" + SetField("p", "vx") + R"(
+    push.l local.seed
+    pushi 5
+    mod.i.v
+    pushi 2
+    sub.i.v
+)" + SetField("p", "vy") + R"(
+    push.l local.seed
+    pushi 30
+    mod.i.v
+    pushi 1
+    add.i.v
+)" + SetField("p", "life") + "pushi 0\nconv.i.v\n" + SetField("p", "px") + "pushi 0\nconv.i.v\n" + SetField("p", "py") + R"(
+    push.l local.k
+    pushi 1
+    add.i.v
+    pop.v.v local.k
+    push.l local.k
+    pushi 200
+    set.i.v lt
+    bt spawn
+    pushi 1
+    pushenv moved
+move:
+    push.v self.px
+    push.v self.vx
+    add.v.v
+    pop.v.v self.px
+    push.v self.py
+    push.v self.vy
+    add.v.v
+    pop.v.v self.py
+    push.v self.life
+    pushi 1
+    sub.i.v
+    pop.v.v self.life
+    push.v self.life
+    pushi 0
+    set.i.v le
+    bf alive
+    push.l local.total
+    push.v self.px
+    add.v.v
+    push.v self.py
+    pushi 7
+    mul.i.v
+    add.v.v
+    pop.v.v local.total
+    call.i instance_destroy 0
+    popz.v
+alive:
+moved:
+    popenv move
+    push.l local.f
+    pushi 1
+    add.i.v
+    pop.v.v local.f
+    push.l local.f
+    push.i 300
+    set.i.v lt
+    bt frame
+    push.l local.total
+    push.i 10000
+    mul.i.v
+    pushi 1
+    conv.i.v
+    call.i instance_number 1
+    add.v.v
+    ret.v
+)";
+}
+inline const char* const kParticlesLua = R"(local t0 = os.clock()
+local seed, total = 12345, 0
+local ps, n = {}, 0
+for f = 1, 300 do
+  for k = 1, 200 do
+    seed = (seed * 75 + 74) % 65537
+    n = n + 1
+    ps[n] = {px = 0, py = 0, vx = seed % 7 - 3, vy = seed % 5 - 2, life = 1 + seed % 30}
+  end
+  local m = 0
+  for i = 1, n do
+    local p = ps[i]
+    p.px = p.px + p.vx
+    p.py = p.py + p.vy
+    p.life = p.life - 1
+    if p.life <= 0 then
+      total = total + p.px + p.py * 7
+    else
+      m = m + 1
+      ps[m] = p
+    end
+  end
+  for i = m + 1, n do ps[i] = nil end
+  n = m
+end
+io.write(os.clock() - t0, " ", string.format("%.0f", total * 10000 + n), "\n")
+)";
+
 // ---- The set ----------------------------------------------------------------------------------------
 struct ProgramCode {
     std::string name;
@@ -2496,6 +2625,7 @@ inline const std::vector<BenchProgram>& All() {
         {"TaskScheduler",
          {{"main", SchedulerMain()}, {"task_count", kTaskCount}, {"task_hash", kTaskHash}, {"task_sleep", kTaskSleep}},
          SchedulerLua(), 11000040453970.0, true},
+        {"Particles", {{"main", ParticlesMain()}}, kParticlesLua, 7570502896.0, true},
         {"SumLoop", {{"main", kSum}}, kSumLua, 5000000050000000.0, false, false},
         {"ListFillRead", {{"main", kListMain}}, kListLua, 499999500000.0, false, false},
         {"LocalsCalls", {{"main", kLocalsMain}, {"many", kLocalsScript}}, kLocalsLua, 999999.0, false, false},

@@ -236,11 +236,15 @@ CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t
 }
 
 void CRoom::DeleteInstance(CInstance* instance) {
-    Layer_TakeInstanceOff(this, instance);
-    InstanceIdMap_Delete(instance->id);
     // The flag may already have changed while the activation pass has not run: the list that
     // holds the instance decides (the deactivated list is the short one to search).
-    (deactivated.Contains(instance) ? deactivated : active).Remove(instance, kInstanceDelete);
+    DeleteFrom(deactivated.Contains(instance) ? deactivated : active, instance);
+}
+
+void CRoom::DeleteFrom(InstanceList& list, CInstance* instance) {
+    Layer_TakeInstanceOff(this, instance);
+    InstanceIdMap_Delete(instance->id);
+    list.Remove(instance, kInstanceDelete);
 }
 
 void CRoom::DeleteActiveInstances() {
@@ -271,7 +275,7 @@ void CRoom::RemoveDestroyedInstances() {
         next = instance->next;
         if (!instance->markedDestroyed) continue;
         Instance_ResortList.Remove(instance);
-        DeleteInstance(instance);
+        DeleteFrom(active, instance);
     }
     if (rebuild) CollisionTree_Build();
     Instance_ChangeCount = 0;
