@@ -30,6 +30,7 @@
 #include "vm/vm_interpreter.h"
 #include "vm/vm_listing.h"
 #include "vm/vm_operand.h"
+#include "vm/vm_stack.h"
 #include "vm/vm_stack_release.h"
 #include "core/vm_source_lines.h"
 #include "core/vm_switches.h"
@@ -1840,7 +1841,7 @@ void VM_ExecuteScoped(CCode* code, CInstance* self, CInstance* other, RValue* re
 
     VMExec ctx{};
     ctx.stackSize = kVMStackFirstSize;
-    ctx.stackBlock = static_cast<uint8_t*>(MemoryManager_Alloc(size_t(ctx.stackSize), "VM_Exec", __LINE__, false));
+    ctx.stackBlock = VMStack_Take();
     ctx.self = self;
     ctx.other = other;
     ctx.running = code;
@@ -1901,7 +1902,7 @@ void VM_ExecuteScoped(CCode* code, CInstance* self, CInstance* other, RValue* re
     auto* finalArgs = reinterpret_cast<RValue*>(BlockEnd(&ctx) - 16 - 16 * argc);
     for (int32_t i = 0; i < argc; ++i) RValue_FreeIfNeeded(&finalArgs[i]);
     ScriptArguments = saved;
-    MemoryManager_Free(ctx.stackBlock);
+    VMStack_Give(ctx.stackBlock, ctx.stackSize);
 }
 
 // ---- Branches and break -----------------------------------------------------------------------------
