@@ -20,6 +20,7 @@
 #include "world/room_instances.h"
 
 uint64_t Instance_StepStamp = 0;
+uint32_t Instance_DestroyedUnswept = 0;
 InstanceLayerHooks InstanceLayer_Hooks;
 PhysicsHooks Physics_Hooks;
 
@@ -151,6 +152,7 @@ void CInstance::CopyFrom(const CInstance& source, bool addToObjectLists) {
     for (int i = 0; i < kInstanceAlarmCount; ++i) alarm[i] = source.alarm[i];
     CopyPropertiesFrom(source);
     markedDestroyed = source.markedDestroyed;
+    if (markedDestroyed) ++Instance_DestroyedUnswept;
     deactivated = source.deactivated;
     ++InstanceFieldChanges;
     path_index = source.path_index;

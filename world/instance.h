@@ -36,6 +36,10 @@ struct InstanceLink {
 // instances whose stamp is above what it read, so one made during a pass waits for the next.
 extern uint64_t Instance_StepStamp;
 
+// Instances marked destroyed since the room's sweep last ran: while it is 0 the sweep has nothing to
+// look for. Raised by MarkDestroyed and by an activation that brings a destroyed instance back.
+extern uint32_t Instance_DestroyedUnswept;
+
 // Boxes and precise-test positions are truncated while the collision tree is on and the compatible
 // box option is off; otherwise rounded to the nearest integer, ties to even.
 bool Instance_BoxTruncates();
@@ -73,6 +77,7 @@ public:
     void MarkDestroyed() {
         markedDestroyed = true;
         ++InstanceFieldChanges;
+        ++Instance_DestroyedUnswept;
     }
     // What the destructor and Retire share: off the pending lists, its body, its skeleton, its
     // objects' lists and the collision tree.
