@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdarg>
+#include <cstddef>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -1855,10 +1856,11 @@ void VM_ExecuteScoped(CCode* code, CInstance* self, CInstance* other, RValue* re
     for (int32_t i = 0; i < argc; ++i) args[i].CopyFrom(saved.values[i]);
     ScriptArguments = {argc ? args : nullptr, argc};
 
-    VMCallRecord base{};
-    base.argumentCount = argc;
+    // Written in place: a record built on the native stack and copied is read back in wider pieces
+    // than its count was just written in, which the store buffer cannot forward.
     ctx.callRecord = reinterpret_cast<uint8_t*>(args) - kVMCallRecordBytes;
-    std::memcpy(ctx.callRecord, &base, sizeof base);
+    std::memset(ctx.callRecord, 0, sizeof(VMCallRecord));
+    std::memcpy(ctx.callRecord + offsetof(VMCallRecord, argumentCount), &argc, sizeof argc);
 
     ctx.outer = VM_CurrentContext;
     if (ctx.outer) ctx.outer->inner = &ctx;
