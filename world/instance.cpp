@@ -54,8 +54,8 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
     }
     for (int32_t& a : alarm) a = -1;
     SetObject(objectIndex, addToObjectLists);
-    tableIndex = ObjectTable_Add(this);
     objectKind = kObjectKindInstance;
+    tableIndex = ObjectTable_Add(this);
     if (ScriptObjectsEnabled && ScriptObject_Hooks.addInstanceAccessors) ScriptObject_Hooks.addInstanceAccessors(this);
 }
 
@@ -83,6 +83,7 @@ void CInstance::Retire() {
     previousObject = nullptr;
     object = nullptr;
     MarkDestroyed();
+    ObjectTable_InstanceRetiring(this);
     flags |= kObjectFlagRetired;
     FreeValues();
 }
