@@ -45,6 +45,18 @@ void Instance_AdvanceAnimation(CInstance* instance) {
     Event_Perform(instance, instance, kEventOther, kOtherAnimationEnd);
 }
 
+namespace {
+
+// Friction, gravity, the path and the position step change nothing for an instance at rest off paths
+// (a skeleton's position counts as changed every step; a position that is not a number never
+// compares equal to itself).
+bool AtRest(const CInstance* i) {
+    return i->hspeed == 0.0f && i->vspeed == 0.0f && i->friction == 0.0f && i->gravity == 0.0f && i->path_index < 0 &&
+           !i->skeleton && i->x == i->x && i->y == i->y;
+}
+
+}  // namespace
+
 bool HandleInstanceMovement(bool anyOnPath) {
     ProfileMark mark(kMarkHandleInstanceMovement);
     CRoom* room = CurrentRoom;
@@ -55,7 +67,7 @@ bool HandleInstanceMovement(bool anyOnPath) {
     const uint64_t stamp = Instance_StepStamp++;
     for (CInstance *instance = room->active.head, *next; instance; instance = next) {
         next = instance->next;
-        if (instance->markedDestroyed || instance->deactivated) continue;
+        if (instance->markedDestroyed || instance->deactivated || AtRest(instance)) continue;
         instance->ApplyFrictionAndGravity();
         if (Instance_AdvancePath(instance) && instance->creationStamp <= stamp) {
             Event_Perform(instance, instance, kEventOther, kOtherPathEnd);
