@@ -41,13 +41,13 @@ bool OnActiveList(const RoomInstances& room, const CInstance* instance) {
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex, bool addToObjectLists)
     : VxObjectBase(InstanceVariableCount, kKindUnset),
       creationStamp(Instance_StepStamp),
-      id(instanceId),
       x(px),
       y(py),
-      xstart(px),
-      ystart(py),
       xprevious(px),
-      yprevious(py) {
+      yprevious(py),
+      id(instanceId),
+      xstart(px),
+      ystart(py) {
     for (InstanceLink* link : {&treeUpdateLink, &treeMovedLink, &spareLink, &withLink}) {
         link->Reset();
         link->instance = this;
