@@ -19,7 +19,7 @@ namespace {
 constexpr int32_t kSpeedFramesPerGameFrame = 1;
 }  // namespace
 
-void Instance_AdvanceAnimation(CInstance* instance) {
+void Instance_AdvanceAnimation(CInstance* instance, bool endEvent) {
     // Sums are formed in double precision and stored as floats.
     double index = instance->image_index;
     const CSprite* sprite = LayerMode ? Sprite_Get(instance->sprite_index) : nullptr;
@@ -42,7 +42,7 @@ void Instance_AdvanceAnimation(CInstance* instance) {
     } else {
         return;
     }
-    Event_Perform(instance, instance, kEventOther, kOtherAnimationEnd);
+    if (endEvent) Event_Perform(instance, instance, kEventOther, kOtherAnimationEnd);
 }
 
 namespace {

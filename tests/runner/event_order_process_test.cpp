@@ -36,7 +36,7 @@ struct Handler {
 // ctrl (depth 0) counts frames from 0 (its Create) in its Begin Step and ends the game on the fifth. a (30) has Step, Draw
 // and Pre-Draw, and turns into c on frame 2. b (20) is made by ctrl's Step on frame 1, has Create,
 // Step, End Step, Post-Draw and Destroy, and destroys itself in its End Step on frame 3. c (10) has
-// Step and Draw. d (5) has Step and Draw End; ctrl deactivates it in its End Step on frame 3 and brings
+// Step, Draw and Animation End (which, without a sprite, runs at every step's start). d (5) has Step and Draw End; ctrl deactivates it in its End Step on frame 3 and brings
 // it back in its Begin Step on frame 4.
 std::vector<uint8_t> OrderGame() {
     const std::vector<Handler> handlers = {
@@ -57,6 +57,7 @@ std::vector<uint8_t> OrderGame() {
         {kB, 1, 0, Ev("b destroy")},
         {kC, 3, 0, Ev("c step")},
         {kC, 8, 0, Ev("c draw")},
+        {kC, 7, 7, Ev("c animend")},
         {kD, 3, 0, Ev("d step")},
         {kD, 8, 73, Ev("d drawend")},
     };
@@ -104,12 +105,14 @@ TEST(EventOrderGame, AFrameRunsItsEventsInThePassOrder) {
         // a turns into c in its Step: c's Draw, at c's depth, and no Pre-Draw from the next frame's draw on.
         "ev 2 ctrl begin", "ev 2 ctrl step", "ev 2 a step", "ev 2 b step", "ev 2 d step", "ev 2 ctrl end",
         "ev 2 b end", "ev 2 b draw", "ev 2 c draw", "ev 2 ctrl draw", "ev 2 d drawend", "ev 2 b postdraw",
+        // The next step starts with the animation: c's Animation End, before frame 3 counts.
+        "ev 2 c animend",
         // b destroys itself and d is deactivated in End Step: neither draws.
         "ev 3 ctrl begin", "ev 3 ctrl step", "ev 3 b step", "ev 3 c step", "ev 3 d step", "ev 3 ctrl end",
-        "ev 3 b end", "ev 3 b destroy", "ev 3 c draw", "ev 3 ctrl draw",
+        "ev 3 b end", "ev 3 b destroy", "ev 3 c draw", "ev 3 ctrl draw", "ev 3 c animend",
         // d is back from frame 4's Begin Step on.
         "ev 4 ctrl begin", "ev 4 ctrl step", "ev 4 c step", "ev 4 d step", "ev 4 ctrl end", "ev 4 c draw",
-        "ev 4 ctrl draw", "ev 4 d drawend"};
+        "ev 4 ctrl draw", "ev 4 d drawend", "ev 4 c animend"};
     EXPECT_EQ(GamePlay_LinesStarting(r.out, {"ev 1 ", "ev 2 ", "ev 3 ", "ev 4 "}), expected) << r.out << r.err;
 }
 
