@@ -8,6 +8,7 @@
 #endif
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "core/script_object_services.h"
@@ -1840,7 +1841,12 @@ void VM_ExecuteScoped(CCode* code, CInstance* self, CInstance* other, RValue* re
     if (VM_Switches.trace) DebugConsole->Output("script = %s\n", code->name ? code->name : "");
     if (VM_CodeListing) VM_ListCode(code->name, code->codeBuffer, DebugConsole);
 
-    VMExec ctx{};
+    // Cleared in two halves: one clear of the whole context becomes a string instruction whose start
+    // costs more than a short event's whole run.
+    static_assert(std::is_trivially_default_constructible_v<VMExec> && sizeof(VMExec) <= 256);
+    VMExec ctx;
+    std::memset(static_cast<void*>(&ctx), 0, sizeof ctx / 2);
+    std::memset(reinterpret_cast<uint8_t*>(&ctx) + sizeof ctx / 2, 0, sizeof ctx - sizeof ctx / 2);
     ctx.stackSize = kVMStackFirstSize;
     ctx.stackBlock = VMStack_Take();
     ctx.self = self;
