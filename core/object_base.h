@@ -177,8 +177,18 @@ struct ObjectTableData {
     int32_t nextSearch;    // where the search for a free entry starts
     uint32_t collectionStamp;  // raised by each collection
     bool disposeEnabled;   // plain objects run their "dispose" method when freed
+    int32_t liveInstances; // entries that are instances not retired: what a collection never frees
 };
 extern ObjectTableData GlobalObjectTable;
+
+// An instance in the table that is not retired (the collector's roots, never swept).
+inline bool ObjectTable_CountsAsLiveInstance(const VxObjectBase* object) {
+    return object->objectKind == kObjectKindInstance && !Object_IsRetired(object);
+}
+// The registered instance is being retired: it leaves the live count (call before setting the flag).
+inline void ObjectTable_InstanceRetiring(const VxObjectBase* object) {
+    if (object->tableIndex >= 0 && ObjectTable_CountsAsLiveInstance(object)) --GlobalObjectTable.liveInstances;
+}
 
 // Engine-global row: the table with its first capacity; the free releases its storage.
 void ObjectTable_Create();

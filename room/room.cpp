@@ -268,6 +268,8 @@ void CRoom::DeleteDeactivatedInstances() {
 }
 
 void CRoom::RemoveDestroyedInstances() {
+    // Nothing was destroyed since the last sweep: no walk of every instance.
+    if (Instance_DestroyedUnswept == 0) return;
     // Past 250 destructions one rebuild is cheaper than removing the entries one by one.
     const bool rebuild = CollisionTree_Enabled() && Instance_ChangeCount > kTreeRebuildChanges;
     if (rebuild) CollisionTree_Drop();
@@ -279,6 +281,7 @@ void CRoom::RemoveDestroyedInstances() {
     }
     if (rebuild) CollisionTree_Build();
     Instance_ChangeCount = 0;
+    Instance_DestroyedUnswept = 0;
 }
 
 void CRoom::ApplyActivation() {
@@ -288,6 +291,7 @@ void CRoom::ApplyActivation() {
         deactivated.Unlink(instance);
         active.InsertByDepth(instance);
         if (instance->object) instance->object->AddInstance(instance);
+        if (instance->markedDestroyed) ++Instance_DestroyedUnswept;
     }
     for (CInstance *instance = active.head, *next; instance; instance = next) {
         next = instance->next;

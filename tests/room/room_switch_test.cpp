@@ -257,8 +257,8 @@ TEST_F(RoomSwitch, InstanceDestroyedBeforeItsTurnIsSkippedButItsOwnPreCreateDoes
     Load(TwoRoomGame(Room("rm_a", {Placed(100001, 0), Placed(100002, 0), Placed(100003, 0)}), Room("rm_b")));
     Behaviour[kPreCreate] = [](CInstance* self, CInstance*) {
         Log.push_back("precreate:" + std::to_string(self->id));
-        if (self->id == 100001) Instance_FindById(100002)->markedDestroyed = true;
-        if (self->id == 100003) self->markedDestroyed = true;
+        if (self->id == 100001) Instance_FindById(100002)->MarkDestroyed();
+        if (self->id == 100003) self->MarkDestroyed();
     };
     Game_Restart();
     const Strings expected = {"precreate:100001", "create:100001",    "precreate:100003",
