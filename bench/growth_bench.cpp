@@ -162,7 +162,7 @@ BENCHMARK(BM_MapExists)->ArgsProduct({{1000, 10000, 100000}, {1, 0}})->MeasurePr
 // near the end.
 std::string Text(size_t bytes) {
     std::string t;
-    static const char* const kWords[] = {"alpha ", "beta ", "caf\xC3\xA9 ", "gamma ", "delta ", "\xE2\x82\xAC" "5 "};
+    static const char* const kWords[] = {"alpha ", "beta ", "caf\xC3\xA9 ", "gamma ", "delta ", "\xE2\x82\xAC\x35 "};
     for (size_t i = 0; t.size() + 16 < bytes; ++i) t += kWords[(i * 7) % 6];
     t += "needle";
     return t;
