@@ -510,6 +510,7 @@ void VxObjectBase_Free(VxObjectBase* object) {
         JS_GetProperty(object, &method, "dispose");
         if (method.Kind() != kKindUnset && JS_IsCallable(&method)) {
             RValue result;
+            RValue_SetUndefined(&result);
             JS_CallFunctionValue(object, &result, &method, 0, nullptr);
             RValue_FreeIfNeeded(&result);
         }

@@ -221,9 +221,14 @@ struct CallNestingScope {
     CallNestingScope& operator=(const CallNestingScope&) = delete;
 };
 
+// A fatal error while errors are swallowed (the debugger's evaluation) ends the evaluation as it
+// ends a game: no function runs after it, so a loop of native calls stops instead of raising again.
+bool Halted() { return ErrorState.swallowErrors && ErrorState.codeError; }
+
 }  // namespace
 
 int JS_CallFunction(VxObjectBase* self, RValue* result, CScriptRef* function, int argc, RValue* args) {
+    if (Halted()) return kJsExceptionRaised;
     if (const int verdict = NestingVerdict(); verdict != 0) {
         if (verdict == 2) return kJsCannotConvert;
         RaisingNestingError = true;
@@ -239,7 +244,7 @@ int JS_CallFunction(VxObjectBase* self, RValue* result, CScriptRef* function, in
         CurrentObjectGuard guard(self);
         function->routine(result, AsInstance(self), AsInstance(self), argc, args);
     }
-    return JS_ExceptionUnwinding() ? kJsExceptionRaised : kJsConverted;
+    return JS_ExceptionUnwinding() || Halted() ? kJsExceptionRaised : kJsConverted;
 }
 
 int JS_CallValue(VxObjectBase* self, RValue* result, const RValue* function, int argc, RValue* args) {

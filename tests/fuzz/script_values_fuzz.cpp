@@ -74,7 +74,9 @@ public:
     void Run() {
         while (at_ < size_) {
             Step(Byte());
+            // Each step is a game of its own: an unhandled throw ended the last one.
             JS_ClearException();
+            ErrorState.codeError = false;
         }
     }
 
@@ -149,7 +151,6 @@ private:
         if (JS_IsCallableValue(&method)) JS_CallValue(o, &result, &method, argc, args);
         if (const char* text = RValue_StringText(&result)) TextSink = std::string(text).size();
         RValue_FreeIfNeeded(&result);
-        RValue_FreeIfNeeded(&method);
     }
 
     void Sort(VxObjectBase* o, bool withComparator) {

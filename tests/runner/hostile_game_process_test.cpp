@@ -361,6 +361,19 @@ TEST(HostileGameProcess, AFunctionsPrototypeIsItsSlotZeroForCompiledCode) {
     for (const char* line : {"greet 5", "length 0", "same 1", "end"}) EXPECT_TRUE(Said(r, line)) << line << r.out << r.err;
 }
 
+// An object whose toString is a text, not a method, prints as often as a game asks: the look-up
+// lends the property's own value, which stays the object's.
+TEST(HostileGameProcess, AnObjectWhoseToStringIsATextPrintsAndKeepsIt) {
+    std::string code = "call.i @@NewObject@@ 0\npop.v.v local.o\npush.s \"shown\"\nconv.s.v\npush.v local.o\npop.v.v -9.toString\n";
+    for (int i = 0; i < 3; ++i) code += Say("text ", "push.v local.o\n") + "push.v local.o\ncall.i show_debug_message 1\npopz.v\n";
+    code += Say("name ", "push.v local.o\npush.v -9.toString\n");
+    const ProcessRun r = Play(OneObjectGame(code + kSayAndEnd, "", true), "tostring");
+    ExpectEndedWithReason(r);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Said(r, "name shown")) << r.out << r.err;
+    EXPECT_TRUE(Said(r, "end")) << r.out << r.err;
+}
+
 // Leaves in local.d Arrays nested `depth` deep, level n holding level n - 1 and the number n, so
 // that its text is ",1,2,...,depth".
 std::string NestScriptArrays(int depth) {
