@@ -32,6 +32,7 @@ std::string WriteGame() {
     FormWriter game;
     game.header.windowWidth = 1280;
     game.header.windowHeight = 720;
+    game.header.infoFlags = kFormCommonInfoFlags;
     game.rooms = {room};
     game.header.roomOrder = {0};
     const std::vector<uint8_t> bytes = game.Build();

@@ -2,8 +2,9 @@
 // pictures from the same PNG files and font: bench/peer/), in one run, interleaved, under the offscreen
 // video driver. Every program runs as a process of its own with startup_probe preloaded.
 //
-// Frames at 60 per second: idle (an empty 640 x 480 room), menu (with its music) and level (level 14 at its
-// busiest, see busiest_level.h). After a warm-up second, process CPU (every thread) and main-thread CPU are
+// Frames at 60 per second: idle (an empty 640 x 480 room, with the header flags game data commonly
+// carries, texture interpolation among them; "idle-unfiltered" the same without that bit), menu (with
+// its music) and level (level 14 at its busiest, see busiest_level.h). After a warm-up second, process CPU (every thread) and main-thread CPU are
 // read from /proc over SECONDS seconds of frames; per frame and as a share of one core.
 // Start-up: exec to the first frame presented, and peak memory (max RSS) by then; the peer decodes every
 // PNG of the game and its font before its first frame, as ours does.
@@ -30,17 +31,18 @@
 namespace {
 
 // An empty 640 x 480 room at 60 frames a second, for the runner program.
-std::string WriteIdleGame(const std::string& folder) {
+std::string WriteIdleGame(const std::string& folder, uint32_t infoFlags, const char* name) {
     FormRoom room;
     room.name = "rm_idle";
     room.speed = 60;
     FormWriter game;
     game.header.windowWidth = 640;
     game.header.windowHeight = 480;
+    game.header.infoFlags = infoFlags;
     game.rooms = {room};
     game.header.roomOrder = {0};
     const std::vector<uint8_t> bytes = game.Build();
-    const std::string path = folder + "/idle.win";
+    const std::string path = folder + "/" + name + ".win";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
 }
@@ -60,12 +62,14 @@ int main(int argc, char** argv) {
     char pattern[] = "/tmp/peerbenchXXXXXX";
     if (!mkdtemp(pattern)) return 1;
     const std::string folder = pattern;
-    const std::string idleGame = WriteIdleGame(folder);
+    const std::string idleGame = WriteIdleGame(folder, kFormCommonInfoFlags, "idle");
+    const std::string unfilteredGame = WriteIdleGame(folder, kFormCommonInfoFlags & ~kFormInfoInterpolation, "unfiltered");
 
     const std::vector<std::pair<std::string, std::string>> oursEnv = {{"XDG_DATA_HOME", folder}};
     const std::vector<std::pair<std::string, std::string>> peerEnv = {{"XDG_DATA_HOME", folder}, {"ALSOFT_DRIVERS", "null"}};
     const std::map<std::string, ProbeCommand> ours = {
         {"idle", {{RUNNER_PATH, "-game", idleGame}, oursEnv}},
+        {"idle-unfiltered", {{RUNNER_PATH, "-game", unfilteredGame}, oursEnv}},
         {"menu", {{MINCERY_PATH}, oursEnv}},
         {"level", {{LEVEL_SCENE_PATH}, oursEnv}},
         {"start", {{MINCERY_PATH}, oursEnv}},
@@ -77,11 +81,12 @@ int main(int argc, char** argv) {
     };
     const std::map<std::string, ProbeCommand> theirs = {
         {"idle", peerCommand("idle", false)},
+        {"idle-unfiltered", peerCommand("idle", false)},
         {"menu", peerCommand("menu", true)},
         {"level", peerCommand("level", false)},
         {"start", peerCommand("startup", true)},
     };
-    const char* scenes[] = {"idle", "menu", "level"};
+    const char* scenes[] = {"idle", "idle-unfiltered", "menu", "level"};
 
     Side us, them;
     for (int round = 0; round < rounds; ++round) {

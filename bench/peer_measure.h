@@ -50,7 +50,15 @@ inline double MainThreadCpuSeconds(pid_t pid) {
 struct FrameCost {
     bool ok = false;
     double fps = 0, processMs = 0, mainMs = 0, processPercent = 0, mainPercent = 0;
+    double residentMb = 0;  // at the end of the measured frames
 };
+
+inline double ResidentMegabytes(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
 
 // The probe writes the swap count every `every` frames; with 60, one line is about a second at 60 frames a
 // second. The first line is the warm-up; the next `seconds` lines are measured.
@@ -72,7 +80,8 @@ inline FrameCost MeasureFrames(const ProbeCommand& command, int seconds, int eve
             const double wall = double(Probe_NowNs() - wall0) / 1e9;
             const double process = ProcessCpuSeconds(child) - process0, main = MainThreadCpuSeconds(child) - main0;
             const double n = double(frames - frames0);
-            cost = {true, n / wall, 1000 * process / n, 1000 * main / n, 100 * process / wall, 100 * main / wall};
+            cost = {true, n / wall, 1000 * process / n, 1000 * main / n, 100 * process / wall, 100 * main / wall,
+                    ResidentMegabytes(child)};
         }
     }
     kill(child, SIGKILL);
@@ -97,6 +106,6 @@ inline void PrintFrames(const char* who, const char* scene, const std::vector<Fr
         ppc.push_back(c.processPercent);
         mpc.push_back(c.mainPercent);
     }
-    std::printf("%-5s %-6s %5.1f fps  process %6.2f ms/frame %6.1f %%  main thread %5.2f ms/frame %5.1f %%\n", who, scene,
+    std::printf("%-5s %-15s %5.1f fps  process %6.2f ms/frame %6.1f %%  main thread %5.2f ms/frame %5.1f %%\n", who, scene,
                 Median(fps), Median(pms), Median(ppc), Median(mms), Median(mpc));
 }

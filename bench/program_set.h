@@ -1825,6 +1825,797 @@ for i = 0, 999999 do r = many(i) end
 io.write(os.clock() - t0, " ", r, "\n")
 )";
 
+// ---- Programs whose cost is the library's: a save tree, a path search and a text builder -------------
+
+// A save tree of 20,000 records, each a map with a nested map, marked into a list that goes into the
+// root map, encoded as JSON and read back through the nesting.
+inline const char* const kSaveTree = R"(
+    call.i ds_map_create 0
+    pop.v.v local.root
+    pushi 1
+    conv.i.v
+    push.s "version"
+    conv.s.v
+    push.l local.root
+    call.i ds_map_add 3
+    popz.v
+    call.i ds_list_create 0
+    pop.v.v local.items
+    pushi 0
+    pop.v.i local.i
+fill:
+    call.i ds_map_create 0
+    pop.v.v local.rec
+    push.l local.i
+    push.s "id"
+    conv.s.v
+    push.l local.rec
+    call.i ds_map_add 3
+    popz.v
+    push.s "unit"
+    push.l local.i
+    call.i string 1
+    add.v.s
+    push.s "name"
+    conv.s.v
+    push.l local.rec
+    call.i ds_map_add 3
+    popz.v
+    push.l local.i
+    push.i 100
+    mod.i.v
+    push.s "hp"
+    conv.s.v
+    push.l local.rec
+    call.i ds_map_add 3
+    popz.v
+    call.i ds_map_create 0
+    pop.v.v local.pos
+    push.l local.i
+    push.i 320
+    mod.i.v
+    push.s "x"
+    conv.s.v
+    push.l local.pos
+    call.i ds_map_add 3
+    popz.v
+    push.l local.i
+    push.i 320
+    rem.i.v
+    push.s "y"
+    conv.s.v
+    push.l local.pos
+    call.i ds_map_add 3
+    popz.v
+    push.l local.pos
+    push.s "pos"
+    conv.s.v
+    push.l local.rec
+    call.i ds_map_add_map 3
+    popz.v
+    push.l local.rec
+    push.l local.items
+    call.i ds_list_add 2
+    popz.v
+    push.l local.i
+    push.l local.items
+    call.i ds_list_mark_as_map 2
+    popz.v
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.i 20000
+    set.i.v lt
+    bt fill
+    push.l local.items
+    push.s "items"
+    conv.s.v
+    push.l local.root
+    call.i ds_map_add_list 3
+    popz.v
+    push.l local.root
+    call.i json_encode 1
+    pop.v.v local.s
+    push.d 0
+    pop.v.d local.sum
+    pushi 0
+    pop.v.i local.i
+read:
+    push.l local.i
+    push.l local.items
+    call.i ds_list_find_value 2
+    pop.v.v local.rec
+    push.l local.sum
+    push.s "pos"
+    conv.s.v
+    push.l local.rec
+    call.i ds_map_find_value 2
+    pop.v.v local.pos
+    push.s "x"
+    conv.s.v
+    push.l local.pos
+    call.i ds_map_find_value 2
+    add.v.v
+    push.s "hp"
+    conv.s.v
+    push.l local.rec
+    call.i ds_map_find_value 2
+    add.v.v
+    pop.v.v local.sum
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.i 20000
+    set.i.v lt
+    bt read
+    push.l local.root
+    call.i ds_map_destroy 1
+    popz.v
+    push.l local.sum
+    ret.v
+)";
+inline const char* const kSaveTreeLua = R"(
+local t0 = os.clock()
+local function encode(v, out)
+  local t = type(v)
+  if t == "number" then
+    out[#out + 1] = string.format("%.14g", v)
+  elseif t == "string" then
+    out[#out + 1] = '"' .. v .. '"'
+  elseif #v > 0 then
+    out[#out + 1] = "["
+    for i = 1, #v do
+      if i > 1 then out[#out + 1] = "," end
+      encode(v[i], out)
+    end
+    out[#out + 1] = "]"
+  else
+    out[#out + 1] = "{"
+    local first = true
+    for k, x in pairs(v) do
+      if not first then out[#out + 1] = "," end
+      first = false
+      out[#out + 1] = '"' .. k .. '":'
+      encode(x, out)
+    end
+    out[#out + 1] = "}"
+  end
+end
+local root = {version = 1}
+local items = {}
+for i = 0, 19999 do
+  items[#items + 1] = {id = i, name = "unit" .. i, hp = i % 100, pos = {x = i % 320, y = i // 320}}
+end
+root.items = items
+local out = {}
+encode(root, out)
+local s = table.concat(out)
+local sum = 0
+for i = 0, 19999 do
+  local rec = items[i + 1]
+  sum = sum + rec.pos.x + rec.hp
+end
+io.write(os.clock() - t0, " ", sum, "\n")
+)";
+
+// A* over a 100 x 100 grid with a wall lattice, corner to opposite corner twelve times: the open set
+// a ds_priority with duplicates left in (a node closed once is skipped), many equal f values.
+inline const char* const kPathSearch = R"(
+    push.i 100
+    pop.v.i local.W
+    push.i 10000
+    pop.v.i local.N
+    pushi 1
+    conv.i.v
+    pushi 0
+    pop.v.v local.dx[]
+    pushi -1
+    conv.i.v
+    pushi 1
+    pop.v.v local.dx[]
+    pushi 0
+    conv.i.v
+    pushi 2
+    pop.v.v local.dx[]
+    pushi 0
+    conv.i.v
+    pushi 3
+    pop.v.v local.dx[]
+    pushi 0
+    conv.i.v
+    pushi 0
+    pop.v.v local.dy[]
+    pushi 0
+    conv.i.v
+    pushi 1
+    pop.v.v local.dy[]
+    pushi 1
+    conv.i.v
+    pushi 2
+    pop.v.v local.dy[]
+    pushi -1
+    conv.i.v
+    pushi 3
+    pop.v.v local.dy[]
+    pushi 0
+    pop.v.i local.i
+walls:
+    push.l local.i
+    push.l local.W
+    mod.v.v
+    pushi 7
+    mul.i.v
+    push.l local.i
+    push.l local.W
+    rem.v.v
+    pushi 13
+    mul.i.v
+    add.v.v
+    pushi 11
+    mod.i.v
+    pushi 5
+    set.i.v eq
+    conv.b.v
+    push.l local.i
+    conv.v.i
+    pop.v.v local.wall[]
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.l local.N
+    set.v.v lt
+    bt walls
+    push.d 0
+    pop.v.d local.total
+    pushi 0
+    pop.v.i local.k
+search:
+    push.l local.k
+    pushi 4
+    mod.i.v
+    pop.v.v local.c
+    pushi 0
+    pop.v.i local.sx
+    pushi 0
+    pop.v.i local.sy
+    push.l local.c
+    pushi 1
+    set.i.v eq
+    bf corner2
+    push.i 99
+    pop.v.i local.sx
+corner2:
+    push.l local.c
+    pushi 2
+    set.i.v eq
+    bf corner3
+    push.i 99
+    pop.v.i local.sy
+corner3:
+    push.l local.c
+    pushi 3
+    set.i.v eq
+    bf cornered
+    push.i 99
+    pop.v.i local.sx
+    push.i 99
+    pop.v.i local.sy
+cornered:
+    push.i 99
+    push.l local.sx
+    sub.v.i
+    pop.v.v local.gx
+    push.i 99
+    push.l local.sy
+    sub.v.i
+    pop.v.v local.gy
+    pushi 0
+    pop.v.i local.i
+reset:
+    pushi -1
+    conv.i.v
+    push.l local.i
+    conv.v.i
+    pop.v.v local.g[]
+    pushi 0
+    conv.i.v
+    push.l local.i
+    conv.v.i
+    pop.v.v local.closed[]
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.l local.N
+    set.v.v lt
+    bt reset
+    push.l local.sy
+    push.l local.W
+    mul.v.v
+    push.l local.sx
+    add.v.v
+    pop.v.v local.start
+    push.l local.gy
+    push.l local.W
+    mul.v.v
+    push.l local.gx
+    add.v.v
+    pop.v.v local.goal
+    pushi 0
+    conv.i.v
+    push.l local.start
+    conv.v.i
+    pop.v.v local.g[]
+    call.i ds_priority_create 0
+    pop.v.v local.q
+    push.l local.sx
+    push.l local.gx
+    sub.v.v
+    call.i abs 1
+    push.l local.sy
+    push.l local.gy
+    sub.v.v
+    call.i abs 1
+    add.v.v
+    push.l local.start
+    push.l local.q
+    call.i ds_priority_add 3
+    popz.v
+pop:
+    push.l local.q
+    call.i ds_priority_empty 1
+    conv.v.b
+    bt finish
+    push.l local.q
+    call.i ds_priority_delete_min 1
+    pop.v.v local.cur
+    push.l local.cur
+    conv.v.i
+    push.v local.closed[]
+    conv.v.b
+    bt pop
+    pushi 1
+    conv.i.v
+    push.l local.cur
+    conv.v.i
+    pop.v.v local.closed[]
+    push.l local.cur
+    push.l local.goal
+    set.v.v eq
+    bt finish
+    push.l local.cur
+    push.l local.W
+    mod.v.v
+    pop.v.v local.cx
+    push.l local.cur
+    push.l local.W
+    rem.v.v
+    pop.v.v local.cy
+    push.l local.cur
+    conv.v.i
+    push.v local.g[]
+    pushi 1
+    add.i.v
+    pop.v.v local.gc
+    pushi 0
+    pop.v.i local.d
+dir:
+    push.l local.cx
+    push.l local.d
+    conv.v.i
+    push.v local.dx[]
+    add.v.v
+    pop.v.v local.nx
+    push.l local.cy
+    push.l local.d
+    conv.v.i
+    push.v local.dy[]
+    add.v.v
+    pop.v.v local.ny
+    push.l local.nx
+    pushi 0
+    set.i.v lt
+    bt next
+    push.l local.nx
+    push.l local.W
+    set.v.v ge
+    bt next
+    push.l local.ny
+    pushi 0
+    set.i.v lt
+    bt next
+    push.l local.ny
+    push.l local.W
+    set.v.v ge
+    bt next
+    push.l local.ny
+    push.l local.W
+    mul.v.v
+    push.l local.nx
+    add.v.v
+    pop.v.v local.n
+    push.l local.n
+    conv.v.i
+    push.v local.wall[]
+    conv.v.b
+    bt next
+    push.l local.n
+    conv.v.i
+    push.v local.closed[]
+    conv.v.b
+    bt next
+    push.l local.n
+    conv.v.i
+    push.v local.g[]
+    pop.v.v local.gn
+    push.l local.gn
+    pushi 0
+    set.i.v lt
+    bt relax
+    push.l local.gc
+    push.l local.gn
+    set.v.v lt
+    bf next
+relax:
+    push.l local.gc
+    push.l local.n
+    conv.v.i
+    pop.v.v local.g[]
+    push.l local.gc
+    push.l local.nx
+    push.l local.gx
+    sub.v.v
+    call.i abs 1
+    add.v.v
+    push.l local.ny
+    push.l local.gy
+    sub.v.v
+    call.i abs 1
+    add.v.v
+    push.l local.n
+    push.l local.q
+    call.i ds_priority_add 3
+    popz.v
+next:
+    push.l local.d
+    pushi 1
+    add.i.v
+    pop.v.v local.d
+    push.l local.d
+    pushi 4
+    set.i.v lt
+    bt dir
+    b pop
+finish:
+    push.l local.total
+    push.l local.goal
+    conv.v.i
+    push.v local.g[]
+    add.v.v
+    pop.v.v local.total
+    push.l local.q
+    call.i ds_priority_destroy 1
+    popz.v
+    push.l local.k
+    pushi 1
+    add.i.v
+    pop.v.v local.k
+    push.l local.k
+    pushi 12
+    set.i.v lt
+    bt search
+    push.l local.total
+    ret.v
+)";
+inline const char* const kPathSearchLua = R"(
+local t0 = os.clock()
+local W, N = 100, 10000
+local dx, dy = {1, -1, 0, 0}, {0, 0, 1, -1}
+local wall = {}
+for i = 0, N - 1 do wall[i] = ((i % W) * 7 + (i // W) * 13) % 11 == 5 end
+-- A binary heap of (f, node) pairs.
+local hf, hn, size = {}, {}, 0
+local function push(f, n)
+  size = size + 1
+  local i = size
+  while i > 1 do
+    local p = i // 2
+    if hf[p] <= f then break end
+    hf[i], hn[i] = hf[p], hn[p]
+    i = p
+  end
+  hf[i], hn[i] = f, n
+end
+local function pop()
+  local top = hn[1]
+  local f, n = hf[size], hn[size]
+  hf[size], hn[size] = nil, nil
+  size = size - 1
+  local i = 1
+  while true do
+    local c = 2 * i
+    if c > size then break end
+    if c + 1 <= size and hf[c + 1] < hf[c] then c = c + 1 end
+    if hf[c] >= f then break end
+    hf[i], hn[i] = hf[c], hn[c]
+    i = c
+  end
+  if size > 0 then hf[i], hn[i] = f, n end
+  return top
+end
+local total = 0
+local g, closed = {}, {}
+for k = 0, 11 do
+  local c = k % 4
+  local sx, sy = 0, 0
+  if c == 1 then sx = 99 end
+  if c == 2 then sy = 99 end
+  if c == 3 then sx, sy = 99, 99 end
+  local gx, gy = 99 - sx, 99 - sy
+  for i = 0, N - 1 do g[i] = -1 closed[i] = false end
+  local start, goal = sy * W + sx, gy * W + gx
+  g[start] = 0
+  size = 0
+  push(math.abs(sx - gx) + math.abs(sy - gy), start)
+  while size > 0 do
+    local cur = pop()
+    if not closed[cur] then
+      closed[cur] = true
+      if cur == goal then break end
+      local cx, cy = cur % W, cur // W
+      local gc = g[cur] + 1
+      for d = 1, 4 do
+        local nx, ny = cx + dx[d], cy + dy[d]
+        if nx >= 0 and nx < W and ny >= 0 and ny < W then
+          local n = ny * W + nx
+          if not wall[n] and not closed[n] then
+            local gn = g[n]
+            if gn < 0 or gc < gn then
+              g[n] = gc
+              push(gc + math.abs(nx - gx) + math.abs(ny - gy), n)
+            end
+          end
+        end
+      end
+    end
+  end
+  total = total + g[goal]
+end
+io.write(os.clock() - t0, " ", total, "\n")
+)";
+
+// A text of 5,000 templated lines, forty rounds: both placeholders replaced, separators counted, a
+// line found, the whole upper-cased and searched.
+inline const char* const kTextBuilder = R"(
+    push.i 5000
+    conv.i.v
+    push.s "name=%N%; score=%S%; "
+    conv.s.v
+    call.i string_repeat 2
+    pop.v.v local.t
+    pushi 0
+    pop.v.i local.c
+    pushi 0
+    pop.v.i local.p
+    pushi 0
+    pop.v.i local.h
+    pushi 0
+    pop.v.i local.r
+round:
+    push.s "player"
+    conv.s.v
+    push.s "%N%"
+    conv.s.v
+    push.l local.t
+    call.i string_replace_all 3
+    pop.v.v local.u
+    push.l local.r
+    call.i string 1
+    push.s "%S%"
+    conv.s.v
+    push.l local.u
+    call.i string_replace_all 3
+    pop.v.v local.u
+    push.l local.c
+    push.l local.u
+    push.s ";"
+    conv.s.v
+    call.i string_count 2
+    add.v.v
+    pop.v.v local.c
+    push.l local.p
+    push.l local.u
+    push.s "score="
+    push.l local.r
+    call.i string 1
+    add.v.s
+    push.s "; name"
+    add.s.v
+    call.i string_pos 2
+    add.v.v
+    pop.v.v local.p
+    push.l local.u
+    call.i string_upper 1
+    pop.v.v local.v
+    push.l local.h
+    push.l local.v
+    call.i string_length 1
+    add.v.v
+    push.l local.v
+    push.s "PLAYER"
+    conv.s.v
+    call.i string_pos 2
+    add.v.v
+    pop.v.v local.h
+    push.l local.r
+    pushi 1
+    add.i.v
+    pop.v.v local.r
+    push.l local.r
+    push.i 40
+    set.i.v lt
+    bt round
+    push.l local.c
+    push.i 1000000
+    mul.i.v
+    push.l local.p
+    add.v.v
+    push.l local.h
+    add.v.v
+    ret.v
+)";
+inline const char* const kTextBuilderLua = R"(
+local t0 = os.clock()
+local t = string.rep("name=%N%; score=%S%; ", 5000)
+local c, p, h = 0, 0, 0
+for r = 0, 39 do
+  local u = t:gsub("%%N%%", "player")
+  u = u:gsub("%%S%%", tostring(r))
+  local _, n = u:gsub(";", ";")
+  c = c + n
+  p = p + u:find("score=" .. r .. "; name", 1, true)
+  local v = u:upper()
+  h = h + #v + v:find("PLAYER", 1, true)
+end
+io.write(os.clock() - t0, " ", c * 1000000 + p + h, "\n")
+)";
+
+// ---- Particles: 300 frames of a burst of 200 made in one event, moved and destroyed in a with-statement ----
+// Each particle lives 1..30 frames; all frames run in the one event, so the destroyed ones wait for a
+// sweep that never comes while the program runs. The checksum: the sum of px + 7 py at each death,
+// times 10000, plus the particles alive at the end.
+inline std::string ParticlesMain() {
+    return R"(
+    pushi 12345
+    pop.v.i local.seed
+    push.d 0
+    pop.v.d local.total
+    pushi 0
+    pop.v.i local.f
+frame:
+    pushi 0
+    pop.v.i local.k
+spawn:
+)" + CreateNode("p") + R"(
+    push.l local.seed
+    pushi 75
+    mul.i.v
+    pushi 74
+    add.i.v
+    push.i 65537
+    mod.i.v
+    pop.v.v local.seed
+    push.l local.seed
+    pushi 7
+    mod.i.v
+    pushi 3
+    sub.i.v
+)" + SetField("p", "vx") + R"(
+    push.l local.seed
+    pushi 5
+    mod.i.v
+    pushi 2
+    sub.i.v
+)" + SetField("p", "vy") + R"(
+    push.l local.seed
+    pushi 30
+    mod.i.v
+    pushi 1
+    add.i.v
+)" + SetField("p", "life") + "pushi 0\nconv.i.v\n" + SetField("p", "px") + "pushi 0\nconv.i.v\n" + SetField("p", "py") + R"(
+    push.l local.k
+    pushi 1
+    add.i.v
+    pop.v.v local.k
+    push.l local.k
+    pushi 200
+    set.i.v lt
+    bt spawn
+    pushi 1
+    pushenv moved
+move:
+    push.v self.px
+    push.v self.vx
+    add.v.v
+    pop.v.v self.px
+    push.v self.py
+    push.v self.vy
+    add.v.v
+    pop.v.v self.py
+    push.v self.life
+    pushi 1
+    sub.i.v
+    pop.v.v self.life
+    push.v self.life
+    pushi 0
+    set.i.v le
+    bf alive
+    push.l local.total
+    push.v self.px
+    add.v.v
+    push.v self.py
+    pushi 7
+    mul.i.v
+    add.v.v
+    pop.v.v local.total
+    call.i instance_destroy 0
+    popz.v
+alive:
+moved:
+    popenv move
+    push.l local.f
+    pushi 1
+    add.i.v
+    pop.v.v local.f
+    push.l local.f
+    push.i 300
+    set.i.v lt
+    bt frame
+    push.l local.total
+    push.i 10000
+    mul.i.v
+    pushi 1
+    conv.i.v
+    call.i instance_number 1
+    add.v.v
+    ret.v
+)";
+}
+inline const char* const kParticlesLua = R"(local t0 = os.clock()
+local seed, total = 12345, 0
+local ps, n = {}, 0
+for f = 1, 300 do
+  for k = 1, 200 do
+    seed = (seed * 75 + 74) % 65537
+    n = n + 1
+    ps[n] = {px = 0, py = 0, vx = seed % 7 - 3, vy = seed % 5 - 2, life = 1 + seed % 30}
+  end
+  local m = 0
+  for i = 1, n do
+    local p = ps[i]
+    p.px = p.px + p.vx
+    p.py = p.py + p.vy
+    p.life = p.life - 1
+    if p.life <= 0 then
+      total = total + p.px + p.py * 7
+    else
+      m = m + 1
+      ps[m] = p
+    end
+  end
+  for i = m + 1, n do ps[i] = nil end
+  n = m
+end
+io.write(os.clock() - t0, " ", string.format("%.0f", total * 10000 + n), "\n")
+)";
+
 // ---- The set ----------------------------------------------------------------------------------------
 struct ProgramCode {
     std::string name;
@@ -1859,9 +2650,20 @@ inline const std::vector<BenchProgram>& All() {
         {"TaskScheduler",
          {{"main", SchedulerMain()}, {"task_count", kTaskCount}, {"task_hash", kTaskHash}, {"task_sleep", kTaskSleep}},
          SchedulerLua(), 11000040453970.0, true},
+        {"Particles", {{"main", ParticlesMain()}}, kParticlesLua, 7570502896.0, true},
         {"SumLoop", {{"main", kSum}}, kSumLua, 5000000050000000.0, false, false},
         {"ListFillRead", {{"main", kListMain}}, kListLua, 499999500000.0, false, false},
         {"LocalsCalls", {{"main", kLocalsMain}, {"many", kLocalsScript}}, kLocalsLua, 999999.0, false, false},
+    };
+    return set;
+}
+
+// The programs whose cost is the library's, run and reported as a set of their own.
+inline const std::vector<BenchProgram>& LibraryPrograms() {
+    static const std::vector<BenchProgram> set = {
+        {"SaveTree", {{"main", kSaveTree}}, kSaveTreeLua, 4167200.0},
+        {"PathSearch", {{"main", kPathSearch}}, kPathSearchLua, 2376.0},
+        {"TextBuilder", {{"main", kTextBuilder}}, kTextBuilderLua, 400004550800.0},
     };
     return set;
 }

@@ -1,4 +1,4 @@
-// bench/runner_program_bench.cpp: the programs of bench/program_set.h and the interpreter bench's micro-programs, each built into a game whose room's one instance runs it from its Create event and shows the checksum, played by the runner program (`-game FILE -headless`) as a child process beside `lua5.4` running its twin (and `luajit -joff`, the next mark), in rounds that run both sides, each net of an empty game's or script's CPU time; the figure is the median of the rounds' ratios, and the whole programs' geometric mean follows.
+// bench/runner_program_bench.cpp: the programs of bench/program_set.h and the interpreter bench's micro-programs, each built into a game whose room's one instance runs it from its Create event and shows the checksum, played by the runner program (`-game FILE -headless`) as a child process beside `lua5.4` running its twin (and `luajit -joff`, the next mark), in rounds that run both sides, each net of an empty game's or script's CPU time; the figure is the median of the rounds' ratios, and the whole programs' geometric mean follows; then the library-bound programs (a save tree, a path search, a text builder) and theirs.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -150,8 +150,14 @@ double Median(std::vector<double> values) {
     return n == 0 ? 0 : n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-// The whole programs' ratios of this run, for the geometric mean reported after them.
+// The whole programs' ratios of this run, for the geometric mean reported after them, and the
+// library programs' for theirs.
 std::vector<double> wholeProgramRatios;
+std::vector<double> libraryProgramRatios;
+bool IsLibraryProgram(const program_set::BenchProgram* program) {
+    const auto& set = program_set::LibraryPrograms();
+    return program >= set.data() && program < set.data() + set.size();
+}
 
 // One round per iteration: both sides, each right after an empty game or script whose time it is
 // net of, in an order that changes every round. The machine's speed drifts (a shared host's by tens
@@ -199,21 +205,25 @@ void RunPair(benchmark::State& state, const program_set::BenchProgram* program) 
     if (jit) state.counters["luajit_joff_ratio"] = Median(jitRatios);
     state.counters["start_ms"] = 1e3 * Median(start[0]);
     state.counters["lua_start_ms"] = 1e3 * Median(start[1]);
-    if (program->interpreter) wholeProgramRatios.push_back(ratio);
+    if (IsLibraryProgram(program)) {
+        libraryProgramRatios.push_back(ratio);
+    } else if (program->interpreter) {
+        wholeProgramRatios.push_back(ratio);
+    }
 }
 
-// The geometric mean of the whole programs' ratios run before it (the micro-programs aside).
-void Geomean(benchmark::State& state) {
+// The geometric mean of the ratios of one set's programs run before it (the micro-programs aside).
+void Geomean(benchmark::State& state, const std::vector<double>* ratios) {
     for (auto _ : state) {
     }
-    if (wholeProgramRatios.empty()) {
+    if (ratios->empty()) {
         state.SkipWithError("no whole program ran");
         return;
     }
     double logs = 0;
-    for (double r : wholeProgramRatios) logs += std::log(r);
-    state.counters["ratio"] = std::exp(logs / double(wholeProgramRatios.size()));
-    state.counters["programs"] = double(wholeProgramRatios.size());
+    for (double r : *ratios) logs += std::log(r);
+    state.counters["ratio"] = std::exp(logs / double(ratios->size()));
+    state.counters["programs"] = double(ratios->size());
 }
 
 const bool registered = [] {
@@ -221,7 +231,12 @@ const bool registered = [] {
         benchmark::RegisterBenchmark(("BM_Runner" + p.name).c_str(), RunPair, &p)
             ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
     }
-    benchmark::RegisterBenchmark("BM_RunnerGeomean", Geomean)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_RunnerGeomean", Geomean, &wholeProgramRatios)->Iterations(1);
+    for (const program_set::BenchProgram& p : program_set::LibraryPrograms()) {
+        benchmark::RegisterBenchmark(("BM_Runner" + p.name).c_str(), RunPair, &p)
+            ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
+    }
+    benchmark::RegisterBenchmark("BM_RunnerLibraryGeomean", Geomean, &libraryProgramRatios)->Iterations(1);
     return true;
 }();
 

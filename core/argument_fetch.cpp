@@ -25,8 +25,21 @@ void ReportArgument(const char* format, const RValue* args, int index) {
     Error_Fatal(format, name, index + 1, RValue_KindName(&args[index]));
 }
 
-// A string or object argument's script number value; false when it cannot have one.
+// An instance argument's id; any other kind is the fetcher's type error, and reads as `fallback`.
+int64_t IdOrReport(const char* expect, const RValue* args, int index, int64_t fallback) {
+    int32_t id;
+    if (Value_InstanceId(&args[index], &id)) return id;
+    ReportArgument(expect, args, index);
+    return fallback;
+}
+
+// A string or object argument's script number value; false when it cannot have one. An instance
+// has no primitive value: it reads as its id.
 bool ScriptNumber(const RValue& value, double* out) {
+    if (int32_t id; Value_InstanceId(&value, &id)) {
+        *out = id;
+        return true;
+    }
     RValue number;
     if (JS_ToNumber(&number, &value) != kJsConverted) return false;
     *out = number.real;
@@ -109,7 +122,7 @@ float Argument_GetFloat(const RValue* args, int index) {
         case kKindBool: return std::isfinite(v.real) ? float(v.real) : 0.0f;
         case kKindInt32: return float(v.v32);
         case kKindInt64: return float(v.v64);
-        default: ReportArgument(kExpectFloat, args, index); return 0.0f;
+        default: return float(IdOrReport(kExpectFloat, args, index, 0));
     }
 }
 
@@ -120,7 +133,7 @@ bool Argument_GetBool(const RValue* args, int index) {
         case kKindBool: return v.real != 0.0;
         case kKindInt32: return v.v32 > 0;
         case kKindInt64: return v.v64 > 0;
-        default: ReportArgument(kExpectBool, args, index); return false;
+        default: return IdOrReport(kExpectBool, args, index, 0) > 0;
     }
 }
 
@@ -131,7 +144,7 @@ intptr_t Argument_GetPointer(const RValue* args, int index) {
         case kKindInt32: return v.v32;
         case kKindInt64: return intptr_t(v.v64);
         case kKindPtr: return reinterpret_cast<intptr_t>(v.ptr);
-        default: ReportArgument(kExpectPointer, args, index); return -1;
+        default: return intptr_t(IdOrReport(kExpectPointer, args, index, -1));
     }
 }
 

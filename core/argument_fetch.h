@@ -12,7 +12,8 @@
 
 // Each fetcher reads args[index]. A kind it does not take is a fatal error naming the running
 // built-in and the argument (index + 1); the result is then the fetcher's default (0, false, -1 or
-// null). Reals that are NaN or infinite read as 0; truncation is toward zero.
+// null). Reals that are NaN or infinite read as 0; truncation is toward zero. An object holding a
+// game instance reads as the instance's id in every fetcher that takes a number.
 
 // Argument_GetInt32 and Argument_GetReal are inline at the end: a number argument needs no call.
 

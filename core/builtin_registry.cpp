@@ -26,6 +26,7 @@ int& Count = Builtin_TableCount;
 int Capacity = 0;
 constexpr int kFirstCapacity = 512;
 bool FamiliesRegistered = false;
+int NamedCount = 0;
 // Most calls take a few arguments; a larger count comes from outside and goes to the heap.
 constexpr int kStackArguments = 16;
 }  // namespace
@@ -45,6 +46,7 @@ int Builtin_Register(const char* name, BuiltinRoutine routine, int argumentCount
     r.routine = routine;
     r.argumentCount = argumentCount;
     r.flag = uint8_t(flag);
+    r.named = 0;
     r.reserved = -1;
     return Count;
 }
@@ -80,11 +82,23 @@ bool Builtin_ResolveName(const char* name, int* id) {
     for (int i = 0; i < Count; ++i) {
         if (std::strcmp(Records[i].name, name) == 0) {
             *id = i;
+            if (!Records[i].named) {
+                Records[i].named = 1;
+                ++NamedCount;
+            }
             return true;
         }
     }
     return false;
 }
+
+bool Builtin_IsNamed(const char* name) {
+    for (int i = 0; i < Count; ++i)
+        if (Records[i].named && std::strcmp(Records[i].name, name) == 0) return true;
+    return false;
+}
+
+int Builtin_NamedCount() { return NamedCount; }
 
 void Builtin_GetInfo(int index, const char** name, BuiltinRoutine* routine, int* argumentCount, int* flag) {
     if (index < 0 || index >= Count) return;

@@ -26,6 +26,7 @@ struct BuiltinFunctionRecord {
     BuiltinRoutine routine;
     int32_t argumentCount;  // -1: any number
     uint8_t flag;           // stored and handed back, not interpreted
+    uint8_t named;          // 1 once a name resolved to it: the game's code, or a name looked up as it runs
     int32_t reserved;       // -1 at registration
 };
 
@@ -52,6 +53,10 @@ int Builtin_Register(const char* name, BuiltinRoutine routine, int argumentCount
 void Builtin_ReplaceRoutine(const char* name, BuiltinRoutine routine);
 // Scripts shadow extension functions, which shadow built-ins. id = -1 when false.
 bool Builtin_ResolveName(const char* name, int* id);
+// Whether a built-in of that name has been resolved by name (Builtin_ResolveName); a count that
+// grows by one each time another built-in is, so that a caller can tell when to ask again.
+bool Builtin_IsNamed(const char* name);
+int Builtin_NamedCount();
 void Builtin_GetInfo(int index, const char** name, BuiltinRoutine* routine, int* argumentCount, int* flag);
 // The call compiled code makes: argv holds argc pointers (may be null when argc is 0). The
 // arguments are borrowed bit copies; the result's old content is released first.

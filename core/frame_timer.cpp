@@ -17,6 +17,16 @@ constexpr double kMicrosecondsPerSecond = 1000000.0;
 constexpr double kMaxTickMicroseconds = 1e15;
 
 int64_t TickLength(double rate) { return int64_t(std::min(kMicrosecondsPerSecond / rate, kMaxTickMicroseconds)); }
+
+// How late the frame wait's sleeps end, as the wait has lately seen it: it sleeps to this much before
+// its end and spins the rest. A later wake-up raises it at once, with room to spare; earlier ones
+// lower it by a sixteenth of the difference a wait. Main thread only.
+int64_t WakeLateness = kFrameWaitSpinMicroseconds;
+
+void LearnWakeLateness(int64_t late) {
+    const int64_t next = late > WakeLateness ? late + late / 4 : WakeLateness - (WakeLateness - late) / 16;
+    WakeLateness = std::clamp(next, kFrameWaitSpinMinMicroseconds, kFrameWaitSpinMicroseconds);
+}
 }  // namespace
 
 void FrameTimer::Reset() {
@@ -65,12 +75,16 @@ void FrameWait(int64_t microseconds) {
     const int64_t sleepMs = std::clamp<int64_t>((d - margin) / 1000, 0, d / 1000);
     if (sleepMs > 0) Platform_Sleep(int32_t(sleepMs));
     // The margin is for coarse system timers; here a sleep ends within microseconds of when it is asked
-    // to, so the margin is slept too, up to the last stretch within a timer's slack, which spins. Every
-    // wake-up costs CPU, so it is one sleep, with window messages handled before and after it.
-    for (;;) {
-        Shell_Hooks.processMessages();
-        const int64_t now = MicrosecondClock();
-        if (now < start || now >= end) return;
-        if (end - now > kFrameWaitSpinMicroseconds) SystemClock_Sleep(end - kFrameWaitSpinMicroseconds - now);
+    // to, so the margin is slept too, up to as late as sleeps have lately woken, and only that stretch
+    // spins. Every wake-up costs CPU, so it is one sleep; window messages are handled once, after it,
+    // so that what came during the wait reaches the frame, and the spin reads only the clock.
+    int64_t now = MicrosecondClock();
+    if (now >= start && end - now > WakeLateness) {
+        const int64_t wake = end - WakeLateness;
+        SystemClock_Sleep(wake - now);
+        now = MicrosecondClock();
+        if (now >= start) LearnWakeLateness(now - wake);
     }
+    Shell_Hooks.processMessages();
+    while (now >= start && now < end) now = MicrosecondClock();
 }

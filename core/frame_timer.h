@@ -34,11 +34,13 @@ constexpr int64_t kSleepWaitMaxMicroseconds = 3000000;  // nor does one call of 
 int64_t FrameTimer_FrameWait(int32_t rate, int64_t elapsed);
 
 // The last part of a wait spins: a sleep ends late by the timer slack (50 us by default on Linux) and
-// the wake-up, measured at up to about 150 us on a busy machine.
+// the wake-up, measured at up to about 150 us on a busy machine. The spin is as long as sleeps have
+// lately ended late, within these bounds.
 constexpr int64_t kFrameWaitSpinMicroseconds = 200;
+constexpr int64_t kFrameWaitSpinMinMicroseconds = 20;
 
 // Waits d microseconds (at most three seconds): sleeps for all but RunnerSettings.sleepMargin
-// milliseconds of it, then sleeps the margin up to the spin against the end time, handling window
-// messages before and after, and spins until the time is reached or the clock runs backwards. Also
+// milliseconds of it, then sleeps the margin up to the spin against the end time, handles window
+// messages once, and spins on the clock until the time is reached or the clock runs backwards. Also
 // serves "sleep" and the refresh-tied pacing of the frame's end.
 void FrameWait(int64_t microseconds);

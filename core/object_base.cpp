@@ -14,7 +14,7 @@
 #include "core/variable_names.h"
 #include "core/vm_switches.h"
 
-ObjectTableData GlobalObjectTable = {nullptr, 0, 0, 0, 0, true};
+ObjectTableData GlobalObjectTable = {nullptr, 0, 0, 0, 0, true, 0};
 VxObjectBase* GlobalScriptObject = nullptr;
 uint64_t InstanceFieldChanges = 0;
 GCMarkState GCMark = {0, false, 0x7FFFFFFF, nullptr, 0};
@@ -60,8 +60,8 @@ VxObjectBase::~VxObjectBase() {
 }
 
 RValue* VxObjectBase::GetSlot(int32_t slot) {
-    assert(slot >= 0);
-    if (slots) {
+    assert(slot >= 0 || slot == kObjectSlotInternal0 || slot == kObjectSlotInternal1);
+    if (slots && slot >= 0) {
         if (slot >= slotCapacity) {
             const int32_t grown = std::max(slot + 1, slotCapacity + slotCapacity / 2);
             const uintptr_t before = reinterpret_cast<uintptr_t>(slots);
@@ -370,6 +370,7 @@ void ObjectTable_Create() {
     GlobalObjectTable.capacity = kObjectTableFirstCapacity;
     GlobalObjectTable.count = 0;
     GlobalObjectTable.nextSearch = 0;
+    GlobalObjectTable.liveInstances = 0;
 }
 
 void ObjectTable_Free() {
@@ -386,6 +387,7 @@ void ObjectTable_Free() {
     GlobalObjectTable.capacity = 0;
     GlobalObjectTable.count = 0;
     GlobalObjectTable.nextSearch = 0;
+    GlobalObjectTable.liveInstances = 0;
 }
 
 int32_t ObjectTable_Add(VxObjectBase* object) {
@@ -401,6 +403,7 @@ int32_t ObjectTable_Add(VxObjectBase* object) {
         if (!t.entries[i]) {
             t.entries[i] = object;
             ++t.count;
+            if (ObjectTable_CountsAsLiveInstance(object)) ++t.liveInstances;
             t.nextSearch = i;
             return i;
         }
@@ -417,6 +420,7 @@ void ObjectTable_Remove(VxObjectBase* object) {
     t.entries[i] = nullptr;
     t.nextSearch = std::min(t.nextSearch, i);
     --t.count;
+    if (ObjectTable_CountsAsLiveInstance(object)) --t.liveInstances;
 }
 
 // ---- Allocation and the free pool -----------------------------------------------------------------
@@ -506,6 +510,7 @@ void VxObjectBase_Free(VxObjectBase* object) {
         JS_GetProperty(object, &method, "dispose");
         if (method.Kind() != kKindUnset && JS_IsCallable(&method)) {
             RValue result;
+            RValue_SetUndefined(&result);
             JS_CallFunctionValue(object, &result, &method, 0, nullptr);
             RValue_FreeIfNeeded(&result);
         }

@@ -29,6 +29,16 @@ constexpr uint32_t kObjectFlagLent = 16;
 // of its elements' arrays when it moves them.
 constexpr uint32_t kObjectFlagHeldArray = 32;
 
+// The two internal slots of script objects (a function's prototype, an accessor pair's getter and
+// setter, an Array's or Arguments' element store): map keys below every name's slot, so that no
+// variable or property, declared by the game data or added while it runs, can share a cell with
+// them. Their keys hash to the places keys 0 and 1 would take, so a map's layout is the same as it
+// would be with those keys.
+constexpr int32_t kObjectSlotInternal0 = INT32_MIN;
+constexpr int32_t kObjectSlotInternal1 = INT32_MIN + 1;
+// True for a map key that is an internal slot, not a name's.
+inline bool Object_IsInternalSlot(int32_t slot) { return slot < 0; }
+
 // True when the object is a destroyed instance waiting for the collector: a value naming it names no object.
 inline bool Object_IsRetired(const VxObjectBase* object);
 
@@ -63,9 +73,13 @@ public:
     VxObjectBase& operator=(const VxObjectBase&) = delete;
 
     RValue* GetSlotRef(int32_t slot) override { return GetSlot(slot); }
+    // The id that a value holding this object reads as wherever a number is taken from it: a game
+    // instance's own id, kept once it is destroyed. False for every other object.
+    virtual bool InstanceId(int32_t*) const { return false; }
 
     // Never null: the slot array's element (the array grows to hold it) or the map cell, made on
-    // first use with payload 0 and kind `defaultKind`. slot >= 0.
+    // first use with payload 0 and kind `defaultKind`. slot >= 0, or an internal slot (always a
+    // map cell).
     RValue* GetSlot(int32_t slot);
     // Null when the name names no slot; does not add names.
     RValue* FindProperty(const char* name);
@@ -163,8 +177,18 @@ struct ObjectTableData {
     int32_t nextSearch;    // where the search for a free entry starts
     uint32_t collectionStamp;  // raised by each collection
     bool disposeEnabled;   // plain objects run their "dispose" method when freed
+    int32_t liveInstances; // entries that are instances not retired: what a collection never frees
 };
 extern ObjectTableData GlobalObjectTable;
+
+// An instance in the table that is not retired (the collector's roots, never swept).
+inline bool ObjectTable_CountsAsLiveInstance(const VxObjectBase* object) {
+    return object->objectKind == kObjectKindInstance && !Object_IsRetired(object);
+}
+// The registered instance is being retired: it leaves the live count (call before setting the flag).
+inline void ObjectTable_InstanceRetiring(const VxObjectBase* object) {
+    if (object->tableIndex >= 0 && ObjectTable_CountsAsLiveInstance(object)) --GlobalObjectTable.liveInstances;
+}
 
 // Engine-global row: the table with its first capacity; the free releases its storage.
 void ObjectTable_Create();

@@ -81,7 +81,9 @@ const char* CheckScriptChunk(const uint8_t* data, uint32_t size, const uint8_t* 
         if (entry == 0) continue;
         if (entry < bounds.start || uint64_t(entry) + 8 > bounds.end) return "entry outside the chunk";
         if (!IsText(bounds, base, Read32(base + entry))) return "name outside the game data";
-        if (!ScriptsHoldCodeIndices() && !IsText(bounds, base, Read32(base + entry + 4))) {
+        // A text offset of 0 is a script without text: the script step refuses it, not the load.
+        const uint32_t text = Read32(base + entry + 4);
+        if (!ScriptsHoldCodeIndices() && text != 0 && !IsText(bounds, base, text)) {
             return "script text outside the game data";
         }
     }
@@ -129,8 +131,8 @@ void CScript::LoadFromChunk(const uint8_t* entry, const uint8_t* base) {
     text = nullptr;
     if (ScriptsHoldCodeIndices()) {
         codeIndex = int32_t(Read32(entry + 4));
-    } else {
-        text = CopyText(reinterpret_cast<const char*>(base + Read32(entry + 4)), "Script_Class");
+    } else if (const uint32_t offset = Read32(entry + 4); offset != 0) {
+        text = CopyText(reinterpret_cast<const char*>(base + offset), "Script_Class");
     }
 }
 

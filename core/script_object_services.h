@@ -70,7 +70,8 @@ int JS_ToNumber(RValue* out, const RValue* value);
 double JS_StringToNumber(const char* text);
 
 // Looks the name up on the object and its prototype chain; out (holding nothing to release)
-// receives the property's value, or becomes unset (kind 0xFFFFFF) when nothing has it.
+// receives a plain copy of the property's value (no reference taken: the caller releases nothing),
+// or becomes unset (kind 0xFFFFFF) when nothing has it.
 void JS_GetProperty(VxObjectBase* object, RValue* out, const char* name);
 bool JS_IsCallable(const RValue* value);
 // Calls a function value with self and the arguments; result (holding nothing to release) receives

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/error_report.h"
+#include "core/object_base.h"
 #include "core/shared_array.h"
 
 namespace {
@@ -22,6 +23,14 @@ void ReportKind(const RValue* value, ConvertTarget target) {
     } else {
         Error_Fatal("%s argument incorrect type %d", kConvertName[target], int(value->Kind()));
     }
+}
+
+// An instance reads as its id; any other kind is reported and reads as 0.
+int64_t IdOrReport(const RValue* value, ConvertTarget target) {
+    int32_t id;
+    if (Value_InstanceId(value, &id)) return id;
+    ReportKind(value, target);
+    return 0;
 }
 
 // Element [0, 0] of nested arrays down to the first value that is not an array; null once reported.
@@ -54,6 +63,10 @@ intptr_t TextToPointer(const char* text) {
 
 double Text_ToReal(const char* text) { return text ? std::strtod(text, nullptr) : 0.0; }
 
+bool Value_InstanceId(const RValue* value, int32_t* id) {
+    return value->Kind() == kKindObject && value->obj && value->obj->InstanceId(id);
+}
+
 double RValue_ToRealSlow(RValue* value) {
     switch (value->Kind()) {
         case kKindNumber:
@@ -66,7 +79,7 @@ double RValue_ToRealSlow(RValue* value) {
         case kKindUndefined: return 0.0;
         case kKindInt32: return double(value->v32);
         case kKindInt64: return double(value->v64);
-        default: ReportKind(value, kToReal); return 0.0;
+        default: return IdOrReport(value, kToReal);
     }
 }
 
@@ -101,7 +114,7 @@ int64_t RValue_ToInt64Slow(RValue* value) {
         case kKindUndefined: return 0;
         case kKindInt32: return value->v32;
         case kKindInt64: return value->v64;
-        default: ReportKind(value, kToInt64); return 0;
+        default: return IdOrReport(value, kToInt64);
     }
 }
 
@@ -118,7 +131,7 @@ int32_t RValue_ToInt32Slow(RValue* value) {
         case kKindUndefined: return 0;
         case kKindInt32: return value->v32;
         case kKindInt64: return int32_t(value->v64);
-        default: ReportKind(value, kToInt32); return 0;
+        default: return int32_t(IdOrReport(value, kToInt32));
     }
 }
 
@@ -136,6 +149,6 @@ bool RValue_ToBoolSlow(RValue* value) {
         case kKindUndefined: return false;
         case kKindInt32: return value->v32 > 0;
         case kKindInt64: return value->v64 > 0;
-        default: ReportKind(value, kToBool); return false;
+        default: return IdOrReport(value, kToBool) > 0;
     }
 }

@@ -27,6 +27,10 @@ inline int32_t Real_TruncToInt32(double d) {
     return INT32_MIN;
 }
 
+// An object value holding a game instance reads as that instance's id wherever a number is taken
+// from it (a destroyed one as its old id); false for every other value, which keeps its kind's rule.
+bool Value_InstanceId(const RValue* value, int32_t* id);
+
 // The standard text-to-double reading: the leading number, 0 when there is none or no text.
 double Text_ToReal(const char* text);
 

@@ -110,11 +110,12 @@ void FormatObject(TextBuffer& out, VxObjectBase* object) {
     JS_GetProperty(object, &method, "toString");
     if (JS_IsCallable(&method)) {
         RValue result;
+        RValue_SetUndefined(&result);
         JS_CallFunctionValue(object, &result, &method, 0, nullptr);
         if (const char* text = RValue_StringText(&result)) out.Append(text);
         RValue_FreeIfNeeded(&result);
     }
-    RValue_FreeIfNeeded(&method);
+    // The method is the property's own cell, borrowed: a string there stays the object's.
     EnclosingHead = self.outer;
 }
 

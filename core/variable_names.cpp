@@ -19,6 +19,7 @@
 int32_t BuiltinVariable_FirstGlobal = 0;
 int32_t GlobalVariableCount = 0;
 int32_t InstanceVariableCount = 0;
+int32_t LocalVariableCount = 0;
 
 namespace {
 
@@ -27,8 +28,8 @@ constexpr const char* kUnknownBuiltinVariable = "<unknown built-in variable>";
 constexpr int32_t kNameMapFirstCapacity = 128;
 constexpr int32_t kNameArrayFirstCapacity = 8;
 constexpr int32_t kNameArrayGrowStep = 8;
-// Slots 0 and 1 are the internal slots of script objects (a function's prototype, an accessor's
-// getter and setter, an array's element store): a name added while the game runs never takes them.
+// A name added while the game runs takes slot 2 or a later one, as it always has: the order in
+// which an object's properties are listed follows its map, which follows the slots.
 constexpr int32_t kFirstAddedSlot = 2;
 // Scopes of the bytecode that name instance variables too.
 constexpr int32_t kScopeCodeInstanceA = -9;
@@ -247,6 +248,7 @@ void BuiltinVariable_FreeAll() {
 void Variable_InitNameTables(int32_t globalCount, int32_t instanceCount) {
     GlobalVariableCount = globalCount > 0 ? globalCount : 0;
     InstanceVariableCount = instanceCount > 0 ? instanceCount : 0;
+    LocalVariableCount = 0;
     for (auto [names, count] : {std::pair{&GlobalVariableNames, GlobalVariableCount},
                                 std::pair{&InstanceVariableNames, InstanceVariableCount}}) {
         FreeNameTexts(*names);

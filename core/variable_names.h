@@ -65,6 +65,9 @@ uint32_t Variable_NamesGeneration();
 // Global and instance variable counts of the game data in force.
 extern int32_t GlobalVariableCount;
 extern int32_t InstanceVariableCount;
+// The local variable count the game data declares (0 where its format declares none); the load
+// sets it after the name tables are made.
+extern int32_t LocalVariableCount;
 
 // Frees both name arrays and gives them room for the counts (which become the counts in force);
 // starts a new, empty name-to-slot map.

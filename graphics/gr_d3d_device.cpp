@@ -71,6 +71,13 @@ bool Realise(CGpuDevice* device, const PresentParameters& present) {
     return device->Reset(wanted) == kGpuOk;
 }
 
+bool WindowIsElsewhere(HostWindow* window, const HostClientRect& place) {
+    int x = 0, y = 0, width = 0, height = 0;
+    HostWindow_GetPosition(window, &x, &y);
+    HostWindow_GetClientSize(window, &width, &height);
+    return x != place.x || y != place.y || width != place.width || height != place.height;
+}
+
 void ReleaseDevice() {
     delete ActiveGpuDevice;
     ActiveGpuDevice = nullptr;
@@ -268,6 +275,8 @@ bool GR_D3D_ApplyDisplayState() {
     PresentParameters& p = d.present;
     p.presentationInterval = SyncInterval(d.alternateSync || d.vsync);
     const bool requested = w.requestedWidth != -1;
+    bool fitted = false;
+    HostClientRect place;
     int width = requested ? w.requestedWidth : d.backBufferWidth;
     int height = requested ? w.requestedHeight : d.backBufferHeight;
     if (w.fullScreen) {
@@ -283,6 +292,22 @@ bool GR_D3D_ApplyDisplayState() {
         if (!requested) {
             width = d.clientWidth = w.windowWidth;
             height = d.clientHeight = w.windowHeight;
+        }
+        // Whatever size the window takes (a request, the size before full screen, its own) fits on
+        // the screen with its frame, in proportion for a game that keeps its aspect (info flag
+        // 0x10), so the game reads back the size it really has.
+        fitted = w.window && HostWindow_FitClientRect(w.window, width, height, (d.infoFlags & kInfoFlag10) != 0,
+                                                      w.keepPosition, &place);
+        if (fitted) {
+            width = place.width;
+            height = place.height;
+            if (requested) {
+                w.requestedWidth = width;
+                w.requestedHeight = height;
+            } else {
+                w.windowWidth = d.clientWidth = width;
+                w.windowHeight = d.clientHeight = height;
+            }
         }
     }
     p.backBufferWidth = width;
@@ -325,17 +350,11 @@ bool GR_D3D_ApplyDisplayState() {
         }
         d.clientWidth = d.backBufferWidth = w.windowWidth;
         d.clientHeight = d.backBufferHeight = w.windowHeight;
-        if (!w.keepPosition) {
-            int screenWidth, screenHeight;
-            GR_D3D_GetScreenSize(&screenWidth, &screenHeight);
-            // The whole window is centred, its frame included, and its title bar kept on the screen.
-            int frameLeft = 0, frameTop = 0, frameRight = 0, frameBottom = 0;
-            HostWindow_GetBorders(w.window, &frameLeft, &frameTop, &frameRight, &frameBottom);
-            const int left = (screenWidth - (w.windowWidth + frameLeft + frameRight)) / 2 + frameLeft;
-            const int top = std::max((screenHeight - (w.windowHeight + frameTop + frameBottom)) / 2, 0) + frameTop;
-            if (w.window) HostWindow_SetClientRect(w.window, left, top, w.windowWidth, w.windowHeight);
-            GR_SetDisplaySize(w.windowWidth, w.windowHeight);
+        // The whole window centred on the work area, or where the window code put it, kept on it.
+        if (fitted && (!w.keepPosition || WindowIsElsewhere(w.window, place))) {
+            HostWindow_SetClientRect(w.window, place.x, place.y, place.width, place.height);
         }
+        if (!w.keepPosition) GR_SetDisplaySize(w.windowWidth, w.windowHeight);
     } else if (requested) {
         w.windowWidth = w.requestedWidth;
         w.windowHeight = w.requestedHeight;
@@ -343,6 +362,7 @@ bool GR_D3D_ApplyDisplayState() {
     GR_D3D_Clear(0, 1.0f, 0, kClearAll);
     w.keepPosition = false;
     w.requestedWidth = w.requestedHeight = -1;
+    w.requestedByGame = false;
     GR_RestoreDrawStates();
     return true;
 }

@@ -50,11 +50,19 @@ void GR_GetDisplaySize(int* width, int* height) {
 }
 
 void GR_ApplyPendingWindowSize() {
-    const WindowStateData& w = Window_State;
+    WindowStateData& w = Window_State;
     if (w.fullScreen || w.requestedWidth == -1 || !w.window) return;
-    int left, top;
-    HostWindow_GetPosition(w.window, &left, &top);
-    HostWindow_SetClientRect(w.window, left, top, w.requestedWidth, w.requestedHeight);
+    // The request made to fit the screen with the window's frame, the window kept where it is as far
+    // as it stays on the screen; the pending size becomes the size the window takes.
+    HostClientRect place;
+    if (HostWindow_FitClientRect(w.window, w.requestedWidth, w.requestedHeight, (GraphicsDevice.infoFlags & kInfoFlag10) != 0,
+                                 true, &place)) {
+        w.requestedWidth = place.width;
+        w.requestedHeight = place.height;
+    } else {
+        HostWindow_GetPosition(w.window, &place.x, &place.y);
+    }
+    HostWindow_SetClientRect(w.window, place.x, place.y, w.requestedWidth, w.requestedHeight);
     GR_SetDisplaySize(w.requestedWidth, w.requestedHeight);
 }
 

@@ -114,6 +114,14 @@ void Shader_ResetTable() {
     if (ActiveGpuDevice) ActiveGpuDevice->SetProgram({});
 }
 
+bool Shader_AnyReadsWindowRows() {
+    for (const ShaderRecord* r : Table) {
+        for (const char* source : r->sources)
+            if (source && (std::strstr(source, "gl_FragCoord") || std::strstr(source, "dFdy"))) return true;
+    }
+    return false;
+}
+
 ShaderRecord* Shader_Add(const ShaderRecord& entry) {
     auto* r = new ShaderRecord(entry);
     r->index = int32_t(Table.size());

@@ -34,6 +34,9 @@ void Shader_ResetTable();
 // Appends a record, compiles it and returns it; a failure is printed and kept in the record.
 ShaderRecord* Shader_Add(const ShaderRecord& entry);
 int32_t Shader_Count();
+// True when a shader's source reads the pixel's window position or a derivative along y, which run
+// the other way in the window than in a surface.
+bool Shader_AnyReadsWindowRows();
 ShaderRecord* Shader_Get(int32_t index);
 bool Shader_Exists(int32_t index);
 int32_t Shader_Find(const char* name);

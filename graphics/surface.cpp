@@ -303,11 +303,15 @@ bool Surface_ResetTarget() {
     return true;
 }
 
-int32_t Surface_StackDepth() { return StackTop / kFrameInts; }
-int32_t Surface_BoundTarget() {
-    if (BoundTargets[0] >= 0 && BoundTargets[0] == ApplicationSurface.id) ApplicationSurface.seen = true;
-    return BoundTargets[0];
+void Surface_SetApplicationInBackBuffer(bool on) {
+    if (ApplicationSurface.inBackBuffer == on) return;
+    GraphicsFlush();
+    ApplicationSurface.inBackBuffer = on;
+    if (ActiveGpuDevice) ActiveGpuDevice->SetBackBufferAsTarget(on);
 }
+
+int32_t Surface_StackDepth() { return StackTop / kFrameInts; }
+int32_t Surface_BoundTarget() { return BoundTargets[0]; }
 
 std::vector<int32_t> Surface_ListIds() {
     std::vector<int32_t> ids;

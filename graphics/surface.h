@@ -27,7 +27,8 @@ struct ApplicationSurfaceData {
     int32_t requestedWidth = -1, requestedHeight = -1;  // asked for while disabled; -1 none
     bool wasEnabled = true;   // the enable flag in the previous frame
     bool drawEnabled = true;  // the pass copies it to the window
-    // Scripts have been handed its id (or used it): from the next frame on the room is drawn into it.
+    // Its texture has been used outside the pass's own uses (read, drawn, bound): from the next frame
+    // on the room is drawn into it.
     bool seen = false;
     // While the room draw pass draws the room straight into the back buffer, the surface's pixels are
     // the back buffer's; its texture is made and filled from there when something asks for it.
@@ -83,8 +84,7 @@ bool Surface_SetTarget(int32_t target, int32_t id);
 bool Surface_ResetTarget();
 // Frames of saved set-ups on the stack; the room draw pass wants 0 after its Post-Draw event.
 int32_t Surface_StackDepth();
-// The surface bound as target 0, -1 for the back buffer. Handing out the application surface's id
-// marks it seen.
+// The surface bound as target 0, -1 for the back buffer.
 int32_t Surface_BoundTarget();
 // The id of every surface, the application surface's included, in ascending order.
 std::vector<int32_t> Surface_ListIds();
@@ -103,6 +103,10 @@ void Surface_DrawTiled(int32_t id, float x, float y, float xScale, float yScale,
 // A new format-7 bitmap (owned by the caller) of a rectangle of the surface; the part outside the
 // page stays zero. Null when there is no such surface or page.
 IBitmap* Surface_GrabRect(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
+
+// Starts or ends the room draw pass's drawing of the application surface straight into the back
+// buffer, which meanwhile takes exactly the pixels the surface would.
+void Surface_SetApplicationInBackBuffer(bool on);
 
 // Forgets every surface and the stack without touching the device (tests).
 void Surface_ResetAll();

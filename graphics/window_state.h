@@ -31,6 +31,9 @@ struct WindowStateData {
     bool keepPosition = false;  // the window code moved the window itself: the display code does not centre it
     // The pending window size: what the display code still has to give the window.
     int requestedWidth = -1, requestedHeight = -1;
+    // The pending size is one the game asked for: a size message that reports another size is the
+    // late answer to an earlier resize of the program's own and does not undo it.
+    bool requestedByGame = false;
     int windowWidth = 640, windowHeight = 480;  // the window size (windowed)
     int savedWidth = -1, savedHeight = -1;      // the windowed size to return to from full screen
     int headerWidth = -1, headerHeight = -1;    // the game header's size, kept at creation

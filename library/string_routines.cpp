@@ -71,23 +71,72 @@ uint16_t ToUpper(uint16_t c, locale_t l) { return iswlower_l(c, l) ? uint16_t(to
 
 size_t EncodedSize(uint16_t c) { return c < 0x80 ? 1 : (c < 0x800 ? 2 : 3); }
 
-template <uint16_t (*Change)(uint16_t, locale_t)>
-char* ChangeCase(const char* text) {
-    if (!text) text = "";
-    const locale_t l = UserCtype();
-    // A changed character may need more bytes than the original, so the result is measured first.
+// What a change makes of each ASCII character, asked of the locale once (a locale may take one
+// outside ASCII, or to another length).
+using CaseChange = uint16_t (*)(uint16_t, locale_t);
+template <CaseChange Change>
+const uint16_t* AsciiChanged() {
+    static const auto kTable = [] {
+        struct Table {
+            uint16_t to[0x80];
+        } t{};
+        for (uint16_t c = 0; c < 0x80; ++c) t.to[c] = Change(c, UserCtype());
+        return t;
+    }();
+    return kTable.to;
+}
+
+template <CaseChange Change>
+inline uint16_t Changed(uint16_t c, locale_t l, const uint16_t* ascii) {
+    return c < 0x80 ? ascii[c] : Change(c, l);
+}
+
+// The changed text measured first, for a change that may lengthen a character.
+template <CaseChange Change>
+char* ChangeCaseMeasured(const char* text, locale_t l, const uint16_t* ascii) {
     size_t bytes = 1;
     for (const char* p = text;;) {
         const uint16_t c = UTF8_DecodeChar(&p);
         if (c == 0) break;
-        bytes += EncodedSize(Change(c, l));
+        bytes += EncodedSize(Changed<Change>(c, l, ascii));
     }
     char* out = NewText(bytes);
     char* write = out;
     for (const char* p = text;;) {
         const uint16_t c = UTF8_DecodeChar(&p);
         if (c == 0) break;
-        UTF8_EncodeChar(&write, Change(c, l));
+        UTF8_EncodeChar(&write, Changed<Change>(c, l, ascii));
+    }
+    *write = '\0';
+    return out;
+}
+
+// A change seldom lengthens a character, so the text is written in one pass into a block of its
+// own size; the first character that would come out longer than it came in sends the whole text
+// to the measured form.
+template <CaseChange Change>
+char* ChangeCase(const char* text) {
+    if (!text) text = "";
+    const locale_t l = UserCtype();
+    const uint16_t* ascii = AsciiChanged<Change>();
+    char* out = NewText(std::strlen(text) + 1);
+    char* write = out;
+    for (const char* p = text;;) {
+        const uint8_t lead = uint8_t(*p);
+        if (lead != 0 && lead < 0x80 && ascii[lead] < 0x80) {
+            *write++ = char(ascii[lead]);
+            ++p;
+            continue;
+        }
+        const char* start = p;
+        const uint16_t c = UTF8_DecodeChar(&p);
+        if (c == 0) break;
+        const uint16_t changed = Changed<Change>(c, l, ascii);
+        if (EncodedSize(changed) > size_t(p - start)) {
+            MemoryManager_Free(out);
+            return ChangeCaseMeasured<Change>(text, l, ascii);
+        }
+        UTF8_EncodeChar(&write, changed);
     }
     *write = '\0';
     return out;
@@ -129,17 +178,26 @@ void String_Replace(char** out, const char* source, const char* pattern, const c
     std::string built;
     bool any = false;
     const char* rest = source;
+    // On well-formed text a byte search finds the characters and the bytes before a match are the
+    // characters' own encoding.
+    const bool bytes = UTF8_IsWellFormed(source) && UTF8_IsWellFormed(pattern);
+    const size_t patternBytes = std::strlen(pattern);
     while (*rest) {
-        const int32_t c = UTF8_IndexOf(pattern, rest);
-        if (c < 0) {
+        any = true;
+        const char* at = nullptr;  // the match, null when there is none
+        if (bytes) {
+            at = std::strstr(rest, pattern);
+            if (at) built.append(rest, size_t(at - rest));
+        } else if (const int32_t c = UTF8_IndexOf(pattern, rest); c >= 0) {
+            AppendChars(&built, &rest, c);
+            at = rest;
+        }
+        if (!at) {
             built += rest;
-            any = true;
             break;
         }
-        AppendChars(&built, &rest, c);
         built += replacement;
-        any = true;
-        rest = SkipChars(rest, patternChars);
+        rest = bytes ? at + patternBytes : SkipChars(at, patternChars);
         if (!all) {
             built += rest;
             break;

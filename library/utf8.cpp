@@ -12,6 +12,67 @@ inline uint8_t Byte(const char* p) { return static_cast<uint8_t>(*p); }
 // Only A .. Z: the fold must not depend on any locale.
 inline int32_t FoldAscii(int32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
+// The byte length of the well-formed character at p: 01 .. 7F alone, C2 .. DF with one continuation
+// byte, E0 .. EF with two and not overlong. 0 when none starts there (the terminator included).
+inline int WellFormedChar(const char* p) {
+    const uint8_t lead = Byte(p);
+    if (lead < 0x80) return lead != 0;
+    if (lead < 0xC2 || lead >= 0xF0) return 0;
+    const uint8_t second = Byte(p + 1);
+    if ((second & 0xC0) != 0x80) return 0;
+    if (lead < 0xE0) return 2;
+    if (lead == 0xE0 && second < 0xA0) return 0;
+    return (Byte(p + 2) & 0xC0) == 0x80 ? 3 : 0;
+}
+
+// Whether [p, end) is whole well-formed characters; end is never past the terminator.
+bool WellFormedRange(const char* p, const char* end) {
+    for (;;) {
+        // ASCII a word at a time: the range holds no terminator.
+        while (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080u) break;
+            p += 8;
+        }
+        if (p >= end) return p == end;
+        const int n = WellFormedChar(p);
+        if (n == 0) return false;
+        p += n;
+    }
+}
+
+// Characters in the well-formed [p, end): every byte but continuation bytes starts one.
+int32_t CountWellFormed(const char* p, const char* end) {
+    int32_t n = 0;
+    for (; p < end; ++p) n += (Byte(p) & 0xC0) != 0x80;
+    return n;
+}
+
+// The search over characters, for texts that are not well-formed: a character is compared by its
+// code point, which bytes of another form may decode to as well.
+const char* FindDecoded(const char* text, const char* pattern) {
+    const int32_t n = UTF8_Length(pattern);
+    for (const char* p = text; *p; p = UTF8_NextChar(p)) {
+        if (UTF8_CompareN(p, pattern, n) == 0) return p;
+    }
+    return nullptr;
+}
+
+// On well-formed text a character's bytes are its code point's only form and no character starts
+// inside another, so the first byte match is the first character match. What the byte search
+// passed over (up to the match's end, or the whole text) must be well-formed too, else *decoded
+// is set and the caller searches by character.
+const char* FindBytes(const char* text, const char* pattern, bool* decoded) {
+    const size_t patternBytes = std::strlen(pattern);
+    *decoded = true;
+    if (!WellFormedRange(pattern, pattern + patternBytes)) return nullptr;
+    const char* at = std::strstr(text, pattern);
+    if (!WellFormedRange(text, at ? at + patternBytes : text + std::strlen(text))) return nullptr;
+    *decoded = false;
+    return at;
+}
+
 }  // namespace
 
 uint16_t UTF8_DecodeChar(const char** cursor) {
@@ -82,17 +143,21 @@ const char* UTF8_NextChar(const char* p) {
     return p;
 }
 
+bool UTF8_IsWellFormed(const char* text) { return !text || WellFormedRange(text, text + std::strlen(text)); }
+
 const char* UTF8_FindString(const char* text, const char* pattern) {
     if (!text || !*text) return nullptr;
-    const int32_t n = UTF8_Length(pattern);
-    for (const char* p = text; *p; p = UTF8_NextChar(p)) {
-        if (UTF8_CompareN(p, pattern ? pattern : "", n) == 0) return p;
-    }
-    return nullptr;
+    if (!pattern) pattern = "";
+    bool decoded;
+    const char* at = FindBytes(text, pattern, &decoded);
+    return decoded ? FindDecoded(text, pattern) : at;
 }
 
 int32_t UTF8_IndexOf(const char* needle, const char* haystack) {
     if (!needle || !*needle || !haystack || !*haystack) return -1;
+    bool decoded;
+    const char* at = FindBytes(haystack, needle, &decoded);
+    if (!decoded) return at ? CountWellFormed(haystack, at) : -1;
     const int32_t n = UTF8_Length(needle);
     int32_t index = 0;
     for (const char* p = haystack; *p; p = UTF8_NextChar(p), ++index) {

@@ -21,6 +21,9 @@ int32_t UTF8_CompareN(const char* a, const char* b, int32_t n);
 // As a whole-text compare with only A .. Z folded to a .. z; the difference is of the unfolded code points.
 int32_t UTF8_CompareNoCase(const char* a, const char* b);
 
+// Whether the text is whole characters each in its one shortest form of 1 .. 3 bytes (null is).
+// On such text bytes compare, search and copy as characters do.
+bool UTF8_IsWellFormed(const char* text);
 // First character position of text where the whole pattern starts, or null; an empty pattern matches
 // at the start of a non-empty text, and an empty or null text matches nothing.
 const char* UTF8_FindString(const char* text, const char* pattern);

@@ -171,6 +171,7 @@ bool VARI_Load(const uint8_t* data, uint32_t size, const uint8_t* base) {
         const int32_t locals = int32_t(Read32(data + 8));
         if (instances == 0) instances = 2;
         Variable_InitNameTables(globals, instances);
+        LocalVariableCount = locals > 0 ? locals : 0;
         StartupConsole->Output("got %d global variables\n", globals);
         StartupConsole->Output("got %d instance variables\n", instances);
         StartupConsole->Output("got %d local variables\n", locals);

@@ -236,11 +236,15 @@ CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t
 }
 
 void CRoom::DeleteInstance(CInstance* instance) {
-    Layer_TakeInstanceOff(this, instance);
-    InstanceIdMap_Delete(instance->id);
     // The flag may already have changed while the activation pass has not run: the list that
     // holds the instance decides (the deactivated list is the short one to search).
-    (deactivated.Contains(instance) ? deactivated : active).Remove(instance, kInstanceDelete);
+    DeleteFrom(deactivated.Contains(instance) ? deactivated : active, instance);
+}
+
+void CRoom::DeleteFrom(InstanceList& list, CInstance* instance) {
+    Layer_TakeInstanceOff(this, instance);
+    InstanceIdMap_Delete(instance->id);
+    list.Remove(instance, kInstanceDelete);
 }
 
 void CRoom::DeleteActiveInstances() {
@@ -264,6 +268,8 @@ void CRoom::DeleteDeactivatedInstances() {
 }
 
 void CRoom::RemoveDestroyedInstances() {
+    // Nothing was destroyed since the last sweep: no walk of every instance.
+    if (Instance_DestroyedUnswept == 0) return;
     // Past 250 destructions one rebuild is cheaper than removing the entries one by one.
     const bool rebuild = CollisionTree_Enabled() && Instance_ChangeCount > kTreeRebuildChanges;
     if (rebuild) CollisionTree_Drop();
@@ -271,10 +277,11 @@ void CRoom::RemoveDestroyedInstances() {
         next = instance->next;
         if (!instance->markedDestroyed) continue;
         Instance_ResortList.Remove(instance);
-        DeleteInstance(instance);
+        DeleteFrom(active, instance);
     }
     if (rebuild) CollisionTree_Build();
     Instance_ChangeCount = 0;
+    Instance_DestroyedUnswept = 0;
 }
 
 void CRoom::ApplyActivation() {
@@ -284,6 +291,7 @@ void CRoom::ApplyActivation() {
         deactivated.Unlink(instance);
         active.InsertByDepth(instance);
         if (instance->object) instance->object->AddInstance(instance);
+        if (instance->markedDestroyed) ++Instance_DestroyedUnswept;
     }
     for (CInstance *instance = active.head, *next; instance; instance = next) {
         next = instance->next;

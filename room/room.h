@@ -208,6 +208,8 @@ public:
 private:
     // Puts it on that layer, or with none on the layer its depth finds.
     CInstance* Link(CInstance* instance, CLayer* layer = nullptr);
+    // DeleteInstance for an instance known to be on that list.
+    void DeleteFrom(InstanceList& list, CInstance* instance);
     // Appends a copy as it is, id included; the index.
     int32_t PushTile(const LiveTile& tile);
     void FreeTiles();

@@ -6,11 +6,11 @@
 #include <climits>
 #include <cmath>
 
+#include "core/builtin_registry.h"
 #include "core/error_report.h"
 #include "core/frame_hooks.h"
 #include "core/runner_globals.h"
 #include "core/shell_hooks.h"
-#include "core/variable_names.h"
 #include "graphics/draw_primitives.h"
 #include "graphics/gr_d3d.h"
 #include "graphics/projection.h"
@@ -230,20 +230,53 @@ struct PassOwnUse {
     ~PassOwnUse() { ApplicationSurface.seen = kept; }
 };
 
+// The built-ins that read a surface's pixels, draw it, or copy into it: given the application
+// surface's id in any event (a Step, a key press, Draw GUI), when the back buffer no longer holds the
+// room, they need its own pixels.
+constexpr const char* kSurfacePixelUses[] = {
+    "draw_surface", "draw_surface_ext", "draw_surface_stretched", "draw_surface_stretched_ext",
+    "draw_surface_part", "draw_surface_part_ext", "draw_surface_general", "draw_surface_tiled",
+    "draw_surface_tiled_ext", "surface_get_texture", "surface_getpixel", "surface_getpixel_ext",
+    "surface_copy", "surface_copy_part", "surface_save", "surface_save_part", "buffer_get_surface",
+    "buffer_set_surface", "sprite_create_from_surface", "sprite_add_from_surface",
+    "background_create_from_surface", "draw_getpixel", "draw_getpixel_ext",
+};
+
+// True when the game's code names one of them; asked again only when another built-in is named.
+bool GameUsesSurfacePixels() {
+    static int askedAt = -1;
+    static bool uses = false;
+    if (askedAt != Builtin_NamedCount()) {
+        askedAt = Builtin_NamedCount();
+        uses = std::any_of(std::begin(kSurfacePixelUses), std::end(kSurfacePixelUses), Builtin_IsNamed);
+    }
+    return uses;
+}
+
+// True when a shader of the game data reads which way the rows run; asked again when the shader
+// table changes size.
+bool ShadersReadWindowRows() {
+    static int32_t askedAt = -1;
+    static bool reads = false;
+    if (askedAt != Shader_Count()) {
+        askedAt = Shader_Count();
+        reads = Shader_AnyReadsWindowRows();
+    }
+    return reads;
+}
+
 // The room may be drawn straight into the back buffer, the application surface's pixels being the
 // back buffer's until it would be copied there: the surface is the window's size, copied 1:1 over all
-// of it, the room clears it first (no earlier picture shows through), no Pre-Draw or Post-Draw event
-// draws beside it, no script holds its id, which could read it outside the pass, and textures are
-// sampled unfiltered. A game whose code names the surface may read it in any event (a Step, a key
-// press, Draw GUI), when the back buffer no longer holds the room: it is drawn into from its first frame.
+// of it (the back buffer then takes a render target's pixels, filtered samples included), the room
+// clears it first (no earlier picture shows through), no Pre-Draw or Post-Draw event draws beside it,
+// no shader could tell the window's rows from the surface's, and nothing can use its pixels outside
+// the pass: no built-in that would is named, and none has been given its id (which turns the straight
+// draw off from the next frame).
 bool DrawStraightToWindow(const CRoom& room, int W, int H) {
     const ApplicationSurfaceData& a = ApplicationSurface;
     if (a.seen || !a.drawEnabled || a.width != W || a.height != H || Surface_StackDepth() != 0) return false;
     if (!RoomClearsTarget(room) || AnyoneDraws(kDrawEventPre) || AnyoneDraws(kDrawEventPost)) return false;
-    if (BuiltinVariable_IsLinked(BuiltinVariable_Find("application_surface"))) return false;
-    // Filtered samples land a rounding step apart in the window's bottom-first rows: linear filtering
-    // keeps the surface.
-    return DrawState.interpolation[0] == 0;
+    return !GameUsesSurfacePixels() && !ShadersReadWindowRows();
 }
 
 // Over everything, in window pixels, never culled. Its image advances one per frame drawn.
@@ -305,7 +338,7 @@ void DrawRoom() {
     const bool needClear = clearFirst && !Room_PerformPreDrawEvent(WholeWindow(), kEventDraw, kDrawEventPre, clearFirst);
     if (LayerMode) Graphics3DMode = kept3DForPreDraw;
 
-    a.inBackBuffer = straight;
+    Surface_SetApplicationInBackBuffer(straight);
     if (useSurface) {
         PassOwnUse use;
         Surface_SetTarget(0, ApplicationSurface.id);
@@ -333,7 +366,7 @@ void DrawRoom() {
         PassOwnUse use;
         Surface_GetTexture(a.id);
     }
-    a.inBackBuffer = false;
+    Surface_SetApplicationInBackBuffer(false);
 
     // Post-Draw, in window pixels.
     const bool kept3D = Graphics3DMode;

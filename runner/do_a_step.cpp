@@ -18,6 +18,8 @@
 #include "runner/input/input_passes.h"
 #include "runner/instance_advance.h"
 #include "runner/input/io_state.h"
+#include "world/event.h"
+#include "world/event_lists.h"
 #include "world/event_passes.h"
 #include "world/instance.h"
 #include "world/instance_array.h"
@@ -92,13 +94,15 @@ PhaseResult AdvanceInstances(StepState& state) {
     DebugOverlay_PushMarker(kColourUpdate, "Update");
     state.updateMarkerOpen = true;
     if (!CurrentRoom) return PhaseResult::Skipped;
+    // Only a handler could change who has one: with none at the start, none runs in the pass.
+    const bool animationEnd = Room_AnyoneHasEvent(kEventOther, kOtherAnimationEnd);
     for (CInstance *instance = CurrentRoom->active.head, *next; instance; instance = next) {
         next = instance->next;
         if (instance->markedDestroyed || instance->deactivated) continue;
         instance->xprevious = instance->x;
         instance->yprevious = instance->y;
         instance->path_positionprevious = instance->path_position;
-        Instance_AdvanceAnimation(instance);
+        Instance_AdvanceAnimation(instance, animationEnd);
         state.anyTimeline |= instance->timeline_running;
         state.anyOnPath |= instance->path_index >= 0;
     }

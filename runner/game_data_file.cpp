@@ -144,7 +144,7 @@ void TellPlayer(const std::string& message) {
     }
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(stderr);
-    Dialog_Message(Window_State.caption.c_str(), message.c_str());
+    Dialog_Message(Window_BoxCaption(), message.c_str());
 }
 
 // Without game data there is nothing to run: the process ends, or a launched game ends.

@@ -74,8 +74,7 @@ BUILTIN_VARIABLE_GETTER(CurrentMinute) { return GetCalendar<&std::tm::tm_min, 0>
 BUILTIN_VARIABLE_GETTER(CurrentSecond) { return GetCalendar<&std::tm::tm_sec, 0>(out); }
 BUILTIN_VARIABLE_GETTER(DeltaTime) { return VarResult_Real(out, double(StepDeltaTime)); }
 BUILTIN_VARIABLE_GETTER(ApplicationSurface) {
-    // A script that holds the id may read or draw the surface at any time: the room is drawn into it.
-    ApplicationSurface.seen = true;
+    // The id alone reads no pixel: the built-ins that read or draw a surface decide where the room goes.
     return VarResult_Real(out, double(ApplicationSurface.id));
 }
 

@@ -19,7 +19,7 @@ namespace {
 constexpr int32_t kSpeedFramesPerGameFrame = 1;
 }  // namespace
 
-void Instance_AdvanceAnimation(CInstance* instance) {
+void Instance_AdvanceAnimation(CInstance* instance, bool endEvent) {
     // Sums are formed in double precision and stored as floats.
     double index = instance->image_index;
     const CSprite* sprite = LayerMode ? Sprite_Get(instance->sprite_index) : nullptr;
@@ -42,8 +42,20 @@ void Instance_AdvanceAnimation(CInstance* instance) {
     } else {
         return;
     }
-    Event_Perform(instance, instance, kEventOther, kOtherAnimationEnd);
+    if (endEvent) Event_Perform(instance, instance, kEventOther, kOtherAnimationEnd);
 }
+
+namespace {
+
+// Friction, gravity, the path and the position step change nothing for an instance at rest off paths
+// (a skeleton's position counts as changed every step; a position that is not a number never
+// compares equal to itself).
+bool AtRest(const CInstance* i) {
+    return i->hspeed == 0.0f && i->vspeed == 0.0f && i->friction == 0.0f && i->gravity == 0.0f && i->path_index < 0 &&
+           !i->skeleton && i->x == i->x && i->y == i->y;
+}
+
+}  // namespace
 
 bool HandleInstanceMovement(bool anyOnPath) {
     ProfileMark mark(kMarkHandleInstanceMovement);
@@ -55,7 +67,7 @@ bool HandleInstanceMovement(bool anyOnPath) {
     const uint64_t stamp = Instance_StepStamp++;
     for (CInstance *instance = room->active.head, *next; instance; instance = next) {
         next = instance->next;
-        if (instance->markedDestroyed || instance->deactivated) continue;
+        if (instance->markedDestroyed || instance->deactivated || AtRest(instance)) continue;
         instance->ApplyFrictionAndGravity();
         if (Instance_AdvancePath(instance) && instance->creationStamp <= stamp) {
             Event_Perform(instance, instance, kEventOther, kOtherPathEnd);

@@ -31,34 +31,15 @@ namespace {
 constexpr uint32_t kFlagFullScreen = 0x1, kFlagKeepAspect = 0x10, kFlagShowCursor = 0x20, kFlagResizable = 0x40,
                    kFlagBorderless = 0x4000;
 
-constexpr const char* kDefaultCaption = "Made with Lumora: Atelox";
 
 // The system's code for a call on a window that does not exist.
 constexpr int kErrorInvalidWindowHandle = 1400;
 
-// The work area the window is fitted into: the screen less the desktop's panels.
-struct WorkArea {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-WorkArea ScreenWorkArea(const HostScreenInfo& screen) {
-    if (screen.usableWidth > 0 && screen.usableHeight > 0)
-        return {screen.usableX, screen.usableY, screen.usableWidth, screen.usableHeight};
-    return {0, 0, screen.width, screen.height};
-}
-
-// The game's size made to fit an area whose windows get sideFrame of decoration across and
-// frameHeight down, proportionally when the game keeps its aspect.
-void FitClientSize(int areaWidth, int areaHeight, int sideFrame, int frameHeight, bool keepAspect, int* w, int* h) {
-    const int width = areaWidth - sideFrame;
-    if (*w > width) {
-        if (keepAspect) *h = int(float(width) / float(*w) * float(*h));
-        *w = width;
-    }
-    const int height = areaHeight - frameHeight;
-    if (*h > height && *h > 0) {
-        if (keepAspect) *w = int(float(height) / float(*h) * float(*w));
-        *h = height;
-    }
+// The work area the window is made for: the screen less the desktop's panels.
+void ScreenWorkArea(const HostScreenInfo& screen, int* width, int* height) {
+    const bool known = screen.usableWidth > 0 && screen.usableHeight > 0;
+    *width = known ? screen.usableWidth : screen.width;
+    *height = known ? screen.usableHeight : screen.height;
 }
 
 // Set at creation: the first time the window is mapped its real frame is known, and it is fitted
@@ -82,17 +63,19 @@ bool CreateMainWindow(int32_t width, int32_t height) {
     const char* driver = RunnerHeadless ? "null" : "sdl";
     HostScreenInfo screen;
     HostScreen_GetInfo(driver, &screen);
-    const WorkArea area = ScreenWorkArea(screen);
+    int areaWidth = 0, areaHeight = 0;
+    ScreenWorkArea(screen, &areaWidth, &areaHeight);
     int w = width, h = height;
     // The frame as the screen reports it; a window not yet mapped may have none known, and is
     // fitted again once it is (Window_FitToScreen).
     const int frameHeight = (flags & kFlagBorderless) ? 0 : screen.captionHeight + 2 * screen.frameThickness;
-    FitClientSize(area.width, area.height, 0, frameHeight, (flags & kFlagKeepAspect) != 0, &w, &h);
+    HostScreen_FitClientSize(areaWidth, areaHeight, 0, frameHeight, (flags & kFlagKeepAspect) != 0, &w, &h);
 
     // A relaunch makes a new window: nothing of the last one's sizing carries over.
     s.skipFirstSize = true;
     s.inSizeMove = s.sizeChanged = false;
     s.requestedWidth = s.requestedHeight = -1;
+    s.requestedByGame = false;
     s.captureCount = 0;
     s.windowWidth = s.savedWidth = w;
     s.windowHeight = s.savedHeight = h;
@@ -126,7 +109,7 @@ bool CreateMainWindow(int32_t width, int32_t height) {
     }
 
     // The header as this runner reads it names no display name: the default caption stands.
-    Window_SetCaption(kDefaultCaption, false);
+    Window_SetCaption(kGameDefaultDisplayName, false);
     if ((flags & kFlagShowCursor) && RunnerSettings.showCursor) {
         s.currentCursor = kHostCursorArrow;
         s.cursorConstant = 0;
@@ -148,36 +131,42 @@ void Window_FitToScreen() {
     // Without a window manager there is no frame to fit, and the window stays where it was made.
     if (left == 0 && top == 0 && right == 0 && bottom == 0 && s.windowedStyle != kWindowStylePopup) return;
     FitPending = false;
-    HostScreenInfo screen;
-    if (!HostScreen_GetInfo(HostWindow_DriverName(s.window), &screen)) return;
-    const WorkArea area = ScreenWorkArea(screen);
-    int w = s.headerWidth, h = s.headerHeight;
-    FitClientSize(area.width, area.height, left + right, top + bottom, (GameHeader.infoFlags & kFlagKeepAspect) != 0, &w, &h);
+    const bool keepAspect = (GameHeader.infoFlags & kFlagKeepAspect) != 0;
+    // The size the game asked for and is still to get, else the size the window has: the one made
+    // at creation, or one the game asked for and got before the window was mapped.
+    const bool requested = s.requestedWidth > 0 && s.requestedHeight > 0;
     int clientWidth = 0, clientHeight = 0;
     HostWindow_GetClientSize(s.window, &clientWidth, &clientHeight);
-    w = std::min(w, clientWidth);
-    h = std::min(h, clientHeight);
-    // The whole frame centred in the work area; a frame larger than the area keeps its title bar on it.
-    const int outerX = area.x + std::max((area.width - (w + left + right)) / 2, 0);
-    const int outerY = area.y + std::max((area.height - (h + top + bottom)) / 2, 0);
+    HostClientRect fitted;
+    if (!HostWindow_FitClientRect(s.window, requested ? s.requestedWidth : clientWidth,
+                                  requested ? s.requestedHeight : clientHeight, keepAspect, false, &fitted))
+        return;
+    if (requested) {
+        s.requestedWidth = fitted.width;
+        s.requestedHeight = fitted.height;
+    }
     int x = 0, y = 0;
     HostWindow_GetPosition(s.window, &x, &y);
-    if (w == clientWidth && h == clientHeight && x == outerX + left && y == outerY + top) return;
+    if (fitted.width == clientWidth && fitted.height == clientHeight && x == fitted.x && y == fitted.y) return;
     // The size change comes back as a size message: a pending size and a device reset, as the
     // player's own sizing does; the reset keeps the place chosen here.
     s.keepPosition = true;
-    HostWindow_SetClientRect(s.window, outerX + left, outerY + top, w, h);
+    HostWindow_SetClientRect(s.window, fitted.x, fitted.y, fitted.width, fitted.height);
 }
 
 // ---- Message boxes and quit ---------------------------------------------------------------------
 
+const char* Window_BoxCaption() {
+    return Window_State.caption.empty() ? kGameDefaultDisplayName : Window_State.caption.c_str();
+}
+
 int Platform_ShowMessageBox(const char* text) {
     GR_D3D_ShowWindowAndReset();
-    System_ShowMessageBox(Window_State.caption.c_str(), text);
+    System_ShowMessageBox(Window_BoxCaption(), text);
     return kMessageBoxOk;
 }
 
-void Platform_ShowInfoBox(const char* text) { System_ShowMessageBox(Window_State.caption.c_str(), text); }
+void Platform_ShowInfoBox(const char* text) { System_ShowMessageBox(Window_BoxCaption(), text); }
 
 void Platform_PostQuit() {
     if (Window_State.window) HostWindow_PostQuit(Window_State.window, 0);

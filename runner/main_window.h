@@ -21,8 +21,10 @@ void Window_InitState();
 // present. False when it cannot be made: the window stays none and the reason is printed, and the
 // start-up fails.
 bool CreateMainWindow(int32_t width, int32_t height);
-// Once the main window is first mapped and its frame known: the size made at creation, fitted
-// again with the real frame into the screen's work area, the whole frame centred on it.
+// Once the main window is first mapped and its frame known: the size made at creation (or the one
+// the game asked for meanwhile), fitted again with the real frame into the screen's work area, the
+// whole frame centred on it. Later sizes are fitted the same way by the display code as it
+// applies them.
 void Window_FitToScreen();
 // The procedure every message of the main window goes through.
 intptr_t MainWindowProc(HostWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
@@ -31,7 +33,10 @@ intptr_t MainWindowProc(HostWindow* window, uint32_t message, uintptr_t wParam, 
 void Platform_ProcessMessages();
 
 constexpr int kMessageBoxOk = 1;
-// A modal box with the window's caption (host/system's message box). Returns the button pressed.
+// The caption of the boxes: the window's caption text, or the default caption while none is set
+// (a box shown before the window and the built-ins exist), never an empty title.
+const char* Window_BoxCaption();
+// A modal box with the box caption (host/system's message box). Returns the button pressed.
 int Platform_ShowMessageBox(const char* text);
 void Platform_ShowInfoBox(const char* text);
 // Queues the quit message on the main window, or without a window sets QuitPosted, which the next

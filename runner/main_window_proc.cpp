@@ -117,6 +117,7 @@ intptr_t OnWheel(const HostWindow* window, uintptr_t wParam, intptr_t lParam) {
 }
 
 void SetPendingSize(int width, int height) {
+    Window_State.requestedByGame = false;
     Window_State.sizeChanged = true;
     Window_State.requestedWidth = width;
     Window_State.requestedHeight = height;
@@ -132,6 +133,9 @@ void OnSize(uintptr_t wParam, intptr_t lParam) {
         return;
     }
     const int width = LowWord(lParam), height = HighWord(lParam);
+    // The window manager answers a resize in its own time: the answer to one the program made
+    // before the game asked for another size comes after that request, which stands.
+    if (s.requestedByGame && (width != s.requestedWidth || height != s.requestedHeight)) return;
     if (width == 0 || height == 0) SetPendingSize(-1, -1);
     else SetPendingSize(width, height);
 }

@@ -82,6 +82,7 @@ void Window_SetSize(int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return;
     s.requestedWidth = width;
     s.requestedHeight = height;
+    s.requestedByGame = true;
     int clientWidth = 0, clientHeight = 0;
     HostWindow_GetClientSize(s.window, &clientWidth, &clientHeight);
     if ((clientWidth == width && clientHeight == height) || s.fullScreen) return;

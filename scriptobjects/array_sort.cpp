@@ -13,6 +13,8 @@
 
 namespace {
 
+// A slot the sort was to compare is gone (script code shortened the array): the sort ends there.
+constexpr int kAbortShrunk = -3;
 constexpr int kAbortThrown = -4;
 constexpr int kAbortFailed = -5;
 
@@ -40,6 +42,7 @@ int DefaultCompare(const RValue* a, const RValue* b) {
     return r == kJsConverted ? order : kAbortFailed;
 }
 
+// The comparator sees copies: its call may move or free the store's slots.
 [[gnu::always_inline]] inline int ComparatorCompare(const RValue* comparator, const RValue* a, const RValue* b) {
     RValue pair[2], out;
     pair[0].CopyFrom(*a);
@@ -62,26 +65,42 @@ int DefaultCompare(const RValue* a, const RValue* b) {
     return d < 0 ? -1 : d > 0 ? 1 : 0;
 }
 
-// The slots are sorted together with their keys (when the default order's texts were made up front).
-// An array a value owns names the value's place, so the swaps of a store that holds arrays re-point
-// it; the sort of any other store is a separate instance that pays nothing for that.
+// The sort swaps the store's own slots, so that the array holds every element (in some order)
+// whenever script code runs: a comparator or an element's toString may read it, sort it again or
+// change its length. Slots are reached through the store each time, and a slot the store no longer
+// has ends the sort where it is. An array a value owns names the value's place, so the swaps of a
+// store that holds arrays re-point it; the sort of any other store is a separate instance that pays
+// nothing for that until script code puts an array there.
 template <bool kHoldsArrays>
 struct SortItems {
-    RValue* values;
-    std::string* keys;
+    VxObjectBase* store;
+    std::string* keys;  // the default order's texts, one per slot, when precomputed
+    bool Has(int64_t i) const { return i < int64_t(JS_ArrayStoreLength(store)) && i < store->slotCapacity; }
+    const RValue* At(int64_t i) const { return &store->slots[i]; }
     void Swap(int64_t i, int64_t j) {
-        std::swap(values[i], values[j]);
-        if constexpr (kHoldsArrays) RValue_NoteSwapped(&values[i], &values[j]);
+        if (i == j || !Has(i) || !Has(j)) return;
+        std::swap(store->slots[i], store->slots[j]);
+        if (kHoldsArrays || (store->flags & kObjectFlagHeldArray)) RValue_NoteSwapped(&store->slots[i], &store->slots[j]);
         if (keys) std::swap(keys[i], keys[j]);
     }
 };
 
 template <typename Items>
 int Compare(const SortContext& c, const Items& items, int64_t i, int64_t j) {
-    if (c.comparator) return ComparatorCompare(c.comparator, &items.values[i], &items.values[j]);
-    if (!c.keys) return DefaultCompare(&items.values[i], &items.values[j]);
-    if (items.values[i].Kind() == kKindUndefined) return 1;
-    if (items.values[j].Kind() == kKindUndefined) return -1;
+    if (!items.Has(i) || !items.Has(j)) return kAbortShrunk;
+    if (c.comparator) return ComparatorCompare(c.comparator, items.At(i), items.At(j));
+    if (!c.keys) {
+        // An object's toString is script code too.
+        RValue a, b;
+        a.CopyFrom(*items.At(i));
+        b.CopyFrom(*items.At(j));
+        const int r = DefaultCompare(&a, &b);
+        RValue_FreeIfNeeded(&a);
+        RValue_FreeIfNeeded(&b);
+        return r;
+    }
+    if (items.At(i)->Kind() == kKindUndefined) return 1;
+    if (items.At(j)->Kind() == kKindUndefined) return -1;
     const int r = items.keys[i].compare(items.keys[j]);
     return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
@@ -95,7 +114,7 @@ int QuickSort(const SortContext& c, Items& items, int64_t lo, int64_t hi) {
         int64_t j = lo;
         for (int64_t i = lo + 1; i <= hi; ++i) {
             const int r = Compare(c, items, i, lo);
-            if (r <= kAbortThrown) return r;
+            if (r <= kAbortShrunk) return r;
             if (r < 0) items.Swap(++j, i);
         }
         items.Swap(lo, j);
@@ -140,29 +159,15 @@ void JS_ArraySort(RValue* result, CInstance* self, CInstance*, int argc, RValue*
     } else if (PrecomputeKeys(store, &keys)) {
         c.keys = &keys;
     }
-    // A comparator may grow or shrink this very store, so the sort works on its own copy of the slots
-    // and writes them back into what the store holds then.
     const uint32_t len = JS_ArrayStoreLength(store);
-    std::vector<RValue> values(store->slots, store->slots + len);
-    const bool holdsArrays = (store->flags & kObjectFlagHeldArray) != 0;
-    for (uint32_t i = 0; i < len; ++i) JS_SetUnset(&store->slots[i]);
-    if (holdsArrays) RValue_NoteMoved(values.data(), int32_t(len), reinterpret_cast<uintptr_t>(store->slots));
     std::string* const keyTexts = c.keys ? keys.data() : nullptr;
     int r;
-    if (holdsArrays) {
-        SortItems<true> items{values.data(), keyTexts};
+    if (store->flags & kObjectFlagHeldArray) {
+        SortItems<true> items{store, keyTexts};
         r = QuickSort(c, items, 0, int64_t(len) - 1);
     } else {
-        SortItems<false> items{values.data(), keyTexts};
+        SortItems<false> items{store, keyTexts};
         r = QuickSort(c, items, 0, int64_t(len) - 1);
-    }
-    for (uint32_t i = 0; i < len; ++i) {
-        if (i < JS_ArrayStoreLength(store) && store->slots[i].Kind() == kKindUnset) {
-            store->slots[i] = values[i];
-            if (holdsArrays) RValue_NoteMovedOne(&store->slots[i], &values[i]);
-        } else {
-            RValue_FreeIfNeeded(&values[i]);
-        }
     }
     if (r == kAbortThrown) return;
     if (r == kAbortFailed) return JS_ThrowTypeError("Could not convert array entry to string in call to Array.prototype.sort.");

@@ -100,12 +100,11 @@ namespace {
 
 // Whether the table holds anything a collection could free: with script objects off only the
 // bytecode's own object and array built-ins make such objects, and most steps have none.
+// Counted, not walked: a room of many instances would otherwise be read whole every step.
 bool HoldsCollectable(const ObjectTableData& t) {
-    for (int32_t i = 0; i < t.capacity; ++i) {
-        const VxObjectBase* o = t.entries[i];
-        if (o && o != GlobalScriptObject && (o->objectKind != kObjectKindInstance || Object_IsRetired(o))) return true;
-    }
-    return false;
+    const VxObjectBase* global = GlobalScriptObject;
+    const bool globalHeld = global && global->tableIndex >= 0 && global->tableIndex < t.capacity && t.entries[global->tableIndex] == global;
+    return t.count - t.liveInstances - int32_t(globalHeld && !ObjectTable_CountsAsLiveInstance(global)) > 0;
 }
 
 }  // namespace

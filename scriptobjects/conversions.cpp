@@ -6,6 +6,7 @@
 
 #include "core/error_report.h"
 #include "core/number_text.h"
+#include "core/value_convert.h"
 #include "scriptobjects/functions.h"
 #include "scriptobjects/number_objects.h"
 #include "scriptobjects/object_model.h"
@@ -136,6 +137,11 @@ int F_JS_ToPrimitive(RValue* out, const RValue* value, int hint) {
     const uint32_t k = value->Kind();
     if (IsPrimitiveKind(k)) {
         out->CopyFrom(*value);
+        return kJsConverted;
+    }
+    // A game instance has no methods to ask; where a number is wanted it is its id.
+    if (int32_t id; hint != kHintString && Value_InstanceId(value, &id)) {
+        RValue_SetReal(out, id);
         return kJsConverted;
     }
     if (k == kKindObject && value->obj) return JS_Object_DefaultValue(value->obj, out, hint);

@@ -2,6 +2,7 @@
 #include "scriptobjects/functions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -15,6 +16,10 @@
 #include "scriptobjects/properties.h"
 #include "vm/vm_exec.h"
 #include "vm/vm_interpreter.h"
+
+#if defined(__linux__)
+#include <pthread.h>
+#endif
 
 namespace {
 
@@ -159,7 +164,79 @@ CScriptRef* JS_CreateScriptFunction(CScript* script) {
     return f;
 }
 
+namespace {
+
+// Native code that calls a function (a callback, a getter, a toString, a comparator) runs it on its
+// own native stack, and data can nest such calls without end: an array that holds arrays 10,000
+// deep prints, joins and converts one call per level; a comparator may sort again. Past this many
+// nested calls, or once the native stack is mostly used, the call raises RangeError instead.
+constexpr int32_t kMaxCallNesting = 2048;
+// While that error is raised, the calls that report it (its text, a handler's first steps) still run,
+// up to this many more and within the stack's last part.
+constexpr int32_t kReportCallNesting = 64;
+int32_t CallNesting = 0;
+bool RaisingNestingError = false;
+
+struct StackBounds {
+    uintptr_t soft = 0;  // below it, calls raise the error; 0 when the stack is unknown
+    uintptr_t hard = 0;  // below it, nothing more is called
+};
+
+// The running thread's stack, once looked up.
+const StackBounds& ThreadStack() {
+    static thread_local StackBounds bounds;
+    static thread_local bool known = false;
+    if (known) return bounds;
+    known = true;
+#if defined(__linux__)
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        void* low = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attributes, &low, &size) == 0 && size > 0) {
+            // A quarter of the stack stays for the code between two nested calls and for the error.
+            bounds.soft = reinterpret_cast<uintptr_t>(low) + size / 4;
+            bounds.hard = reinterpret_cast<uintptr_t>(low) + size / 8;
+        }
+        pthread_attr_destroy(&attributes);
+    }
+#endif
+    return bounds;
+}
+
+// 0: the call may run; 1: it raises the error; 2: it fails without one (the error is being raised).
+int NestingVerdict() {
+    const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    const StackBounds& stack = ThreadStack();
+    if (RaisingNestingError) {
+        return CallNesting >= kMaxCallNesting + kReportCallNesting || (stack.hard && here < stack.hard) ? 2 : 0;
+    }
+    return CallNesting >= kMaxCallNesting || (stack.soft && here < stack.soft) ? 1 : 0;
+}
+
+struct CallNestingScope {
+    CallNestingScope() { ++CallNesting; }
+    ~CallNestingScope() { --CallNesting; }
+    CallNestingScope(const CallNestingScope&) = delete;
+    CallNestingScope& operator=(const CallNestingScope&) = delete;
+};
+
+// A fatal error while errors are swallowed (the debugger's evaluation) ends the evaluation as it
+// ends a game: no function runs after it, so a loop of native calls stops instead of raising again.
+bool Halted() { return ErrorState.swallowErrors && ErrorState.codeError; }
+
+}  // namespace
+
 int JS_CallFunction(VxObjectBase* self, RValue* result, CScriptRef* function, int argc, RValue* args) {
+    if (Halted()) return kJsExceptionRaised;
+    if (const int verdict = NestingVerdict(); verdict != 0) {
+        if (verdict == 2) return kJsCannotConvert;
+        RaisingNestingError = true;
+        JS_ThrowRangeError("Function calls nested too deeply");
+        RaisingNestingError = false;
+        return kJsExceptionRaised;
+    }
+    const CallNestingScope nested;
     if (JS_IsObjectValue(&function->boundSelf)) self = function->boundSelf.obj;
     if (function->script) {
         RunScript(self, result, function, argc, args);
@@ -167,7 +244,7 @@ int JS_CallFunction(VxObjectBase* self, RValue* result, CScriptRef* function, in
         CurrentObjectGuard guard(self);
         function->routine(result, AsInstance(self), AsInstance(self), argc, args);
     }
-    return JS_ExceptionUnwinding() ? kJsExceptionRaised : kJsConverted;
+    return JS_ExceptionUnwinding() || Halted() ? kJsExceptionRaised : kJsConverted;
 }
 
 int JS_CallValue(VxObjectBase* self, RValue* result, const RValue* function, int argc, RValue* args) {

@@ -13,9 +13,9 @@ constexpr uint32_t kAttrHidden = kFlagConfigurable | kFlagWritable;  // built-in
 constexpr uint32_t kAttrAll = kFlagEnumerable | kFlagConfigurable | kFlagWritable;
 constexpr uint32_t kAttrMask = kAttrAll;
 
-// Internal slots reached by number, never by name.
-constexpr int32_t kSlotPrototypeOrGetter = 0;
-constexpr int32_t kSlotSetterOrStore = 1;
+// Internal slots reached by number, never by name: no name's slot is ever one of them.
+constexpr int32_t kSlotPrototypeOrGetter = kObjectSlotInternal0;
+constexpr int32_t kSlotSetterOrStore = kObjectSlotInternal1;
 
 // The two prototype roots; null until the prototypes are built.
 extern VxObjectBase* JS_ObjectPrototype;

@@ -10,6 +10,7 @@
 #include "core/current_object_stack.h"
 #include "core/error_report.h"
 #include "core/shared_array.h"
+#include "core/value_convert.h"
 #include "scriptobjects/array_objects.h"
 #include "scriptobjects/conversions.h"
 #include "scriptobjects/exceptions.h"
@@ -59,6 +60,9 @@ bool JS_StrictEquals(const RValue* a, const RValue* b) {
         const double x = JS_NumberValue(a), y = JS_NumberValue(b);
         return !std::isnan(x) && !std::isnan(y) && x == y;
     }
+    // A game instance against a number is its id, so that a switch over what a creator gave finds its case.
+    if (int32_t id; IsNumeric(kb) && Value_InstanceId(a, &id)) return JS_NumberValue(b) == id;
+    if (int32_t id; IsNumeric(ka) && Value_InstanceId(b, &id)) return JS_NumberValue(a) == id;
     if (ka != kb) return false;
     switch (ka) {
         case kKindUndefined: case kKindNull: return true;

@@ -468,7 +468,11 @@ bool PropertyIterator::NextRaw(char* name, size_t size, RValue* value) {
     JS_SetUnset(value);
     if (state_ == 0) {
         int32_t slot = 0;
-        if (RValue** cell = object_->varMap->Next(&position_, &slot)) {
+        RValue** cell;
+        // Internal slots are no properties.
+        do cell = object_->varMap->Next(&position_, &slot);
+        while (cell && Object_IsInternalSlot(slot));
+        if (cell) {
             std::snprintf(name, size, "%s", Variable_GetName(nullptr, -1, slot + kUserVariableIdBase));
             *value = **cell;
             return true;

@@ -64,9 +64,16 @@ bool ReadTarget(const ObjectScopeAccess* a, VxObjectBase** object) {
     return true;
 }
 
+// Compiled code reaches a function's prototype through slot 0, whatever name the game data gives that
+// slot: for a function object, slot 0 is its internal prototype slot.
+int32_t CellSlot(const VxObjectBase* object, int32_t slot) {
+    return slot == 0 && object->objectKind == kObjectKindFunction ? kSlotPrototypeOrGetter : slot;
+}
+
 // The object's own value in a slot, held in its slot array or its map; null when it has none.
 RValue* OwnCell(VxObjectBase* object, int32_t slot) {
-    if (object->slots && slot < object->slotCapacity) return &object->slots[slot];
+    slot = CellSlot(object, slot);
+    if (object->slots && slot >= 0 && slot < object->slotCapacity) return &object->slots[slot];
     if (!object->varMap) return nullptr;
     RValue** cell = object->varMap->Find(slot);
     return cell ? *cell : nullptr;
@@ -179,7 +186,7 @@ bool VM_WriteObjectScope(const ObjectScopeAccess* a, RValue* value) {
     if (found && !(found->flags & kFlagWritable)) return true;
     if (!found && !object->IsExtensible()) return true;
     RValue* own = holder == object ? found : nullptr;
-    if (!own) own = a->slot >= 0 ? object->GetSlot(a->slot) : object->FindOrAddSlot(a->name);
+    if (!own) own = a->slot >= 0 ? object->GetSlot(CellSlot(object, a->slot)) : object->FindOrAddSlot(a->name);
     if (!own) return true;
     const uint32_t flags = own->Kind() == kKindUnset ? kAttrAll : own->flags;
     RValue_SetIndexed(own, value, a->arrayIndex);

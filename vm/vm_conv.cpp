@@ -230,6 +230,14 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
                 case kKindUndefined:
                 case kKindNull: s.integer = v.v32 != 0 ? 1 : 0; s.kind = VMOperand::Bool; break;
                 case kKindUnset: VM_Fail(ctx, "DoConv :1: Could not find variable"); return sp;
+                case kKindObject:
+                    // An instance is its id where a number is asked for; anything else is refused below.
+                    if (int32_t id; to != kVMTypeVariable && to != kVMTypeString && Value_InstanceId(&v, &id)) {
+                        s.real = id;
+                        s.kind = VMOperand::Real;
+                        break;
+                    }
+                    [[fallthrough]];
                 default: {
                     // Arrays, pointers and the rest stay variables; the report ends the run.
                     const uint32_t kind = v.Kind();

@@ -247,6 +247,19 @@ constexpr int32_t kVMMaxNestedRuns = 256;
 constexpr int64_t kVMMaxStackBytes = int64_t(256) << 20;
 void VM_ReportStackOverflow(const char* name);
 
+// The local slots a call may have: as many as the game data declares, by its local variable count
+// or the largest local count of its code (a code's locals are numbered across the whole game, not
+// from 0 in each code); where it declares none (the older format), up to slot 0xFFFF.
+int32_t VM_DeclaredLocalSlots();
+// Calls of more local slots than this are held to the memory budget of locals below: `depth` calls
+// of that many slots each must fit in it, or the call is a stack overflow. Smaller calls are held
+// by the depth limit alone (at most 100 MB at kVMMaxCallDepth).
+constexpr int32_t kVMBudgetedLocalSlots = 64;
+constexpr int64_t kVMMaxLocalsBytes = int64_t(256) << 20;
+inline bool VM_LocalsFitBudget(int32_t depth, int64_t slots) {
+    return slots <= kVMBudgetedLocalSlots || int64_t(depth) * slots * int64_t(sizeof(RValue)) <= kVMMaxLocalsBytes;
+}
+
 // Handlers (vm_push_pop.cpp, vm_calls.cpp, vm_with.cpp, vm_interpreter.cpp, vm_operators_*.cpp).
 uint8_t* Push(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoPushLocal(uint32_t, uint8_t*, const uint8_t*, VMExec*);

@@ -180,7 +180,7 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
     CCode* code = script->GetCode();
     VMBuffer* buffer = code ? code->codeBuffer : nullptr;
     if (!buffer || buffer->size <= 0) return VM_ZeroResult(sp, argc, ctx);
-    if (__builtin_expect(ctx->depth >= kVMMaxCallDepth, 0)) {
+    if (__builtin_expect(ctx->depth >= kVMMaxCallDepth || !VM_LocalsFitBudget(ctx->depth + 1, code->localCount), 0)) {
         VM_ReportStackOverflow(VM_CodeName(ctx));
         ctx->leaving = true;
         return sp;
@@ -238,7 +238,8 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
     if (__builtin_expect(code->vmState.enteredBlock != buffer, 0)) {
         // Once per code object: its block's fast records and the entry; a block with none to run,
         // unprepared or entered off an instruction goes the general entry's way each time.
-        if (buffer->size <= 0 || !buffer->fastOps) return nullptr;
+        // Calls of many locals take the general entry, which holds them to the budget of locals.
+        if (buffer->size <= 0 || !buffer->fastOps || code->localCount > kVMBudgetedLocalSlots) return nullptr;
         const int32_t found = buffer->EntryAt(code->codeOffset);
         if (found == 0) return nullptr;
         code->vmState.entry = found;

@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdarg>
+#include <cstddef>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "core/script_object_services.h"
@@ -30,6 +32,7 @@
 #include "vm/vm_interpreter.h"
 #include "vm/vm_listing.h"
 #include "vm/vm_operand.h"
+#include "vm/vm_stack.h"
 #include "vm/vm_stack_release.h"
 #include "core/vm_source_lines.h"
 #include "core/vm_switches.h"
@@ -1847,9 +1850,14 @@ void VM_ExecuteScoped(CCode* code, CInstance* self, CInstance* other, RValue* re
     if (VM_Switches.trace) DebugConsole->Output("script = %s\n", code->name ? code->name : "");
     if (VM_CodeListing) VM_ListCode(code->name, code->codeBuffer, DebugConsole);
 
-    VMExec ctx{};
+    // Cleared in two halves: one clear of the whole context becomes a string instruction whose start
+    // costs more than a short event's whole run.
+    static_assert(std::is_trivially_default_constructible_v<VMExec> && sizeof(VMExec) <= 256);
+    VMExec ctx;
+    std::memset(static_cast<void*>(&ctx), 0, sizeof ctx / 2);
+    std::memset(reinterpret_cast<uint8_t*>(&ctx) + sizeof ctx / 2, 0, sizeof ctx - sizeof ctx / 2);
     ctx.stackSize = kVMStackFirstSize;
-    ctx.stackBlock = static_cast<uint8_t*>(MemoryManager_Alloc(size_t(ctx.stackSize), "VM_Exec", __LINE__, false));
+    ctx.stackBlock = VMStack_Take();
     ctx.self = self;
     ctx.other = other;
     ctx.running = code;
@@ -1863,10 +1871,11 @@ void VM_ExecuteScoped(CCode* code, CInstance* self, CInstance* other, RValue* re
     for (int32_t i = 0; i < argc; ++i) args[i].CopyFrom(saved.values[i]);
     ScriptArguments = {argc ? args : nullptr, argc};
 
-    VMCallRecord base{};
-    base.argumentCount = argc;
+    // Written in place: a record built on the native stack and copied is read back in wider pieces
+    // than its count was just written in, which the store buffer cannot forward.
     ctx.callRecord = reinterpret_cast<uint8_t*>(args) - kVMCallRecordBytes;
-    std::memcpy(ctx.callRecord, &base, sizeof base);
+    std::memset(ctx.callRecord, 0, sizeof(VMCallRecord));
+    std::memcpy(ctx.callRecord + offsetof(VMCallRecord, argumentCount), &argc, sizeof argc);
 
     ctx.outer = VM_CurrentContext;
     if (ctx.outer) ctx.outer->inner = &ctx;
@@ -1910,7 +1919,7 @@ void VM_ExecuteScoped(CCode* code, CInstance* self, CInstance* other, RValue* re
     auto* finalArgs = reinterpret_cast<RValue*>(BlockEnd(&ctx) - 16 - 16 * argc);
     for (int32_t i = 0; i < argc; ++i) RValue_FreeIfNeeded(&finalArgs[i]);
     ScriptArguments = saved;
-    MemoryManager_Free(ctx.stackBlock);
+    VMStack_Give(ctx.stackBlock, ctx.stackSize);
 }
 
 // ---- Branches and break -----------------------------------------------------------------------------

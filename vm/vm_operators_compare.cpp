@@ -5,13 +5,13 @@
 #include "core/value_convert.h"
 #include "library/math_routines.h"
 #include "library/value_compare.h"
-#include "world/instance.h"
 #include "vm/vm_operand.h"
 
 namespace {
 
 // `set` resolves references (arrays, pointers, objects) by their whole address: equal exactly
-// when both name the same thing.
+// when both name the same thing. An instance is its id, so that it equals the id and every other
+// value naming it.
 uint8_t* TakeCompared(VMExec* ctx, uint8_t* sp, int type, VMTaken* out, int position) {
     out->kind = VMOperand::Unresolved;
     out->variable = false;
@@ -42,7 +42,12 @@ uint8_t* TakeCompared(VMExec* ctx, uint8_t* sp, int type, VMTaken* out, int posi
             out->kind = VMOperand::Int64;
             break;
         case kKindObject:
-            out->integer = int64_t(reinterpret_cast<intptr_t>(Instance_ComparedObject(v.obj)));
+            if (int32_t id; Value_InstanceId(&v, &id)) {
+                out->real = id;
+                out->kind = VMOperand::Real;
+                break;
+            }
+            out->integer = int64_t(reinterpret_cast<intptr_t>(v.obj));
             out->kind = VMOperand::Int64;
             break;
         case kKindInt32:

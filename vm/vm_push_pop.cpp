@@ -111,10 +111,17 @@ const char* TargetName(const VMExec* ctx, int32_t scope) {
 // does (one the load left unpatched) names nothing, rather than growing the slots that far.
 constexpr int32_t kMaxLocalSlot = 0xFFFF;
 
-// Slot k of a scope object (locals and the scopes that enclose them); null past the last a code can name.
+// Slot k of a scope object (locals and the scopes that enclose them); null past the last the game's
+// code can name.
 RValue* ScopeSlot(VxObjectBase* scope, int32_t k) {
     if (scope->slots && k < scope->slotCapacity) return &scope->slots[k];
     if (k > kMaxLocalSlot) return nullptr;
+    if (k >= VM_DeclaredLocalSlots()) return nullptr;
+    const VMExec* ctx = VM_CurrentContext;
+    if (scope->slots && ctx && !VM_LocalsFitBudget(ctx->depth + 1, int64_t(k) + 1)) {
+        VM_ReportStackOverflow(VM_CodeName(ctx));
+        return nullptr;
+    }
     return scope->GetSlot(k);
 }
 
@@ -131,14 +138,14 @@ RValue* ArgumentSlot(int32_t k) {
 }
 
 // Argument k of the call n scopes out: that scope's slot 0 holds its "Arguments" object, whose
-// slot 1 is the backing store. Null when a link is missing.
+// internal slot is the backing store. Null when a link is missing.
 RValue* EnclosingArgumentSlot(const VMExec* ctx, int32_t id) {
     VxObjectBase* scope = ctx->locals;
     for (int32_t n = (id >> 8) & 0xFF; n > 0 && scope; --n) scope = scope->scopeNext;
     if (!scope) return nullptr;
     const RValue* arguments = scope->GetSlot(0);
     if (arguments->Kind() != kKindObject || !arguments->obj) return nullptr;
-    const RValue* store = arguments->obj->GetSlot(1);
+    const RValue* store = arguments->obj->GetSlot(kObjectSlotInternal1);
     if (store->Kind() != kKindObject || !store->obj) return nullptr;
     return store->obj->GetSlot(id & 0xFF);
 }

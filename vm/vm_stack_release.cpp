@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "core/builtin_registry.h"
-#include "core/memory_manager.h"
 #include "core/rvalue.h"
 #include "core/vm_buffer.h"
 #include "core/vm_verify.h"
 #include "vm/vm_exec.h"
+#include "world/with_iterator.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ void Release(const std::vector<uint8_t>& layout, uint8_t* sp, const uint8_t* bas
             std::memcpy(&s, p, sizeof s);
             SharedString::ReleaseChecked(s);
         } else if (type == kVMLayoutWith && WordAt(p) == kListMarker) {
-            MemoryManager_Free(reinterpret_cast<void*>(WordAt(p + 2 * kWord)));
+            WithCollection_Free(reinterpret_cast<CInstance**>(WordAt(p + 2 * kWord)));
         }
         if (type == kVMLayoutWith && left) {
             // Every form ends in {saved other, saved self}.

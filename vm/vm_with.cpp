@@ -1,7 +1,6 @@
 // vm/vm_with.cpp: with-blocks in the bytecode: `pushenv` gathers the target's instances, `popenv` visits the next or leaves.
 #include <cstring>
 
-#include "core/memory_manager.h"
 #include "world/instance.h"
 #include "world/instance_id_map.h"
 #include "vm/vm_exec.h"
@@ -117,14 +116,14 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
     ctx->other = ctx->self;
     if (count == 1) {
         ctx->self = list[1];
-        MemoryManager_Free(list);
+        WithCollection_Free(list);
         return PushWord(sp, 0);
     }
     if (count == 2) {
         ctx->self = list[1];
         sp = PushWord(sp, 0);
         sp = PushWord(sp, reinterpret_cast<uintptr_t>(list[2]));
-        MemoryManager_Free(list);
+        WithCollection_Free(list);
         return sp;
     }
     // {null, all but the last}; the last is visited first.
@@ -154,7 +153,7 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
                 return sp;
             }
         }
-        MemoryManager_Free(list);
+        WithCollection_Free(list);
         return Restore(sp + 3 * kWord, ctx);
     }
     if (leaveEarly) {

@@ -4,6 +4,8 @@
 #include "core/game_header.h"
 #include "core/game_options.h"
 #include "core/memory_manager.h"
+#include "world/instance.h"
+#include "world/instance_array.h"
 
 EventObjectList EventObjectLists[kObjectEventTypeCount][kEventListNumbers];
 CollisionPairList CollisionObjectPairs = {nullptr, 0, 0};
@@ -115,6 +117,30 @@ const EventObjectList* EventObjectLists_Get(int32_t type, int32_t number) {
         if (e.type == type) return number <= e.last ? &EventObjectLists[type][number] : nullptr;
     }
     return nullptr;
+}
+
+bool Room_AnyoneHasEvent(int32_t type, int32_t number) {
+    if (uint32_t(type) >= uint32_t(kObjectEventTypeCount) || number < 0) return false;
+    // An object change moves the instance onto its new definition's list only between phases.
+    const InstanceArray& changed = Instance_ObjectChangeList;
+    for (int32_t k = 0; k < changed.count; ++k) {
+        const CInstance* i = changed.items[k];
+        if (i->object && !i->deactivated && i->object->HasEvent(type, number)) return true;
+    }
+    // A definition's own list holds the current room's active instances of it.
+    if (const EventObjectList* list = EventObjectLists_Get(type, number)) {
+        for (int32_t k = 0; k < list->count; ++k) {
+            const CObject* o = Object_FindByIndex(list->items[k]);
+            if (o && o->instances.head) return true;
+        }
+        return false;
+    }
+    const int32_t objects = Object_Count();
+    for (int32_t k = 0; k < objects; ++k) {
+        const CObject* o = Object_FindByIndex(k);
+        if (o && o->instances.head && o->HasEvent(type, number)) return true;
+    }
+    return false;
 }
 
 void Object_RebuildEventLists() {

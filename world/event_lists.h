@@ -38,6 +38,12 @@ struct CollisionPairList {
 };
 extern CollisionPairList CollisionObjectPairs;
 
+// False when no active instance of the current room can have the handler (type, number), own or
+// inherited; true when one may (a destroyed one not yet swept, or one waiting for its object change
+// to be applied, may answer true). Looks at each definition that handles the event and each pending
+// object change, never at every instance, so a per-frame pass asks it before walking the room.
+bool Room_AnyoneHasEvent(int32_t type, int32_t number);
+
 // Flag of a definition that takes part in a collision pair.
 constexpr uint32_t kObjectFlagInPair = 0x8;
 

@@ -20,6 +20,7 @@
 #include "world/room_instances.h"
 
 uint64_t Instance_StepStamp = 0;
+uint32_t Instance_DestroyedUnswept = 0;
 InstanceLayerHooks InstanceLayer_Hooks;
 PhysicsHooks Physics_Hooks;
 
@@ -40,21 +41,21 @@ bool OnActiveList(const RoomInstances& room, const CInstance* instance) {
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex, bool addToObjectLists)
     : VxObjectBase(InstanceVariableCount, kKindUnset),
       creationStamp(Instance_StepStamp),
-      id(instanceId),
       x(px),
       y(py),
-      xstart(px),
-      ystart(py),
       xprevious(px),
-      yprevious(py) {
+      yprevious(py),
+      id(instanceId),
+      xstart(px),
+      ystart(py) {
     for (InstanceLink* link : {&treeUpdateLink, &treeMovedLink, &spareLink, &withLink}) {
         link->Reset();
         link->instance = this;
     }
     for (int32_t& a : alarm) a = -1;
     SetObject(objectIndex, addToObjectLists);
-    tableIndex = ObjectTable_Add(this);
     objectKind = kObjectKindInstance;
+    tableIndex = ObjectTable_Add(this);
     if (ScriptObjectsEnabled && ScriptObject_Hooks.addInstanceAccessors) ScriptObject_Hooks.addInstanceAccessors(this);
 }
 
@@ -82,6 +83,7 @@ void CInstance::Retire() {
     previousObject = nullptr;
     object = nullptr;
     MarkDestroyed();
+    ObjectTable_InstanceRetiring(this);
     flags |= kObjectFlagRetired;
     FreeValues();
 }
@@ -151,6 +153,7 @@ void CInstance::CopyFrom(const CInstance& source, bool addToObjectLists) {
     for (int i = 0; i < kInstanceAlarmCount; ++i) alarm[i] = source.alarm[i];
     CopyPropertiesFrom(source);
     markedDestroyed = source.markedDestroyed;
+    if (markedDestroyed) ++Instance_DestroyedUnswept;
     deactivated = source.deactivated;
     ++InstanceFieldChanges;
     path_index = source.path_index;

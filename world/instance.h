@@ -36,6 +36,10 @@ struct InstanceLink {
 // instances whose stamp is above what it read, so one made during a pass waits for the next.
 extern uint64_t Instance_StepStamp;
 
+// Instances marked destroyed since the room's sweep last ran: while it is 0 the sweep has nothing to
+// look for. Raised by MarkDestroyed and by an activation that brings a destroyed instance back.
+extern uint32_t Instance_DestroyedUnswept;
+
 // Boxes and precise-test positions are truncated while the collision tree is on and the compatible
 // box option is off; otherwise rounded to the nearest integer, ties to even.
 bool Instance_BoxTruncates();
@@ -66,6 +70,10 @@ public:
     // Leaves the pending lists, the object's lists, the collision tree and the object table. The
     // room lists and the id map are the caller's to leave first.
     ~CInstance() override;
+    bool InstanceId(int32_t* out) const override {
+        *out = id;
+        return true;
+    }
     // Leaves what the destructor leaves, except the object table, releases every variable and
     // flags the instance retired (and destroyed), so a value that still names it reads no object.
     void Retire();
@@ -73,6 +81,7 @@ public:
     void MarkDestroyed() {
         markedDestroyed = true;
         ++InstanceFieldChanges;
+        ++Instance_DestroyedUnswept;
     }
     // What the destructor and Retire share: off the pending lists, its body, its skeleton, its
     // objects' lists and the collision tree.
@@ -153,45 +162,52 @@ public:
     static bool RotatedBoxesOverlap(const CInstance* a, const CInstance* b);
     static bool RotatedBoxSegmentOverlap(const CInstance* instance, float x1, float y1, float x2, float y2);
 
-    bool bboxDirty = false;
-    bool visible = false;
-    bool solid = false;
-    bool persistent = false;
+    // What the per-frame passes read of every instance comes first, in as few cache lines as it fits:
+    // the room's links, the position and motion, the animation, the state flags.
+    CInstance* next = nullptr;                  // links of the room list that holds the instance
+    CInstance* prev = nullptr;
+    uint64_t creationStamp = 0;
+    CObject* object = nullptr;                  // not owned; null when the index names no definition
+    float x, y, xprevious, yprevious;
+    float hspeed = 0.0f;
+    float vspeed = 0.0f;
+    float friction = 0.0f;
+    float gravity = 0.0f;
+    float image_index = 0.0f;
+    float image_speed = 1.0f;
+    int32_t sprite_index = -1;
+    int32_t path_index = -1;
+    float path_position = 0.0f;                 // 0..1
+    float path_positionprevious = 0.0f;
+    CSkeletonSprite* skeleton = nullptr;        // owned; null when none
     bool markedDestroyed = false;  // Destroy and Clean Up ran; the room's sweep deletes it
     bool deactivated = false;
+    bool visible = false;
+    bool timeline_running = false;
+    bool bboxDirty = false;
+    bool solid = false;
+    bool persistent = false;
     bool beingDestroyed = false;   // a second destroy request is ignored
     bool carriedIn = false;        // a persistent instance carried into the room being started
     bool carriedAway = false;      // ended by a room change that carried a copy of it on
     bool created = false;          // its creation events have run
-    uint64_t creationStamp = 0;
+    bool precise = false;
     int32_t id;
     int32_t object_index = 0;
-    CObject* object = nullptr;                  // not owned; null when the index names no definition
-    CPhysicsObject* physicsBody = nullptr;      // owned; null without a body
-    CSkeletonSprite* skeleton = nullptr;        // owned; null when none
-    int32_t sprite_index = -1;
-    float image_index = 0.0f;
-    float image_speed = 1.0f;
+    float depth = 0.0f;
     float image_xscale = 1.0f;
     float image_yscale = 1.0f;
     float image_angle = 0.0f;
     float image_alpha = 1.0f;
     uint32_t image_blend = 0xFFFFFF;            // red in the low byte
     int32_t mask_index = -1;                    // -1: the sprite's mask
-    bool precise = false;
-    float x, y, xstart, ystart, xprevious, yprevious;
+    float xstart, ystart;
     float direction = 0.0f;
     float speed = 0.0f;
-    float friction = 0.0f;
     float gravity_direction = 270.0f;
-    float gravity = 0.0f;
-    float hspeed = 0.0f;
-    float vspeed = 0.0f;
     int32_t bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;  // inclusive pixel edges
+    CPhysicsObject* physicsBody = nullptr;      // owned; null without a body
     int32_t alarm[kInstanceAlarmCount];         // -1: off
-    int32_t path_index = -1;
-    float path_position = 0.0f;                 // 0..1
-    float path_positionprevious = 0.0f;
     float path_speed = 0.0f;
     float path_scale = 1.0f;
     float path_orientation = 0.0f;              // degrees
@@ -202,17 +218,13 @@ public:
     float timelinePrevious = 0.0f;
     float timeline_position = 0.0f;
     float timeline_speed = 1.0f;
-    bool timeline_running = false;
     bool timeline_loop = false;
     bool wasOutsideRoom = false;                // latch of the Outside Room event
+    bool onLayer = false;
     CCode* creationCode = nullptr;              // not owned: a placed instance's codes, run by room start
     CCode* preCreationCode = nullptr;
     CObject* previousObject = nullptr;          // whose lists still hold it after an object change
     int32_t layer = -1;
-    bool onLayer = false;
-    CInstance* next = nullptr;                  // links of the room list that holds the instance
-    CInstance* prev = nullptr;
-    float depth = 0.0f;
     float sortDepth = 0.0f;                     // the depth it was last placed in the active list by
     int32_t collisionStamp = -1;                // the collision pass that last queried with it
     uint32_t MouseOverState = kMouseOverOutside;

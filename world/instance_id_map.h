@@ -9,8 +9,10 @@
 class CInstance;
 
 constexpr int32_t kInstanceIdBuckets = 512;
+constexpr int32_t kInstanceIdMaxBuckets = 1 << 22;
 
-// Refers to instances; the rooms own them. Made with its 512 buckets on first use.
+// Refers to instances; the rooms own them. Made with its 512 buckets on first use; the buckets
+// double whenever the map holds more nodes than buckets (up to kInstanceIdMaxBuckets) and stay.
 extern Hash<CInstance> InstanceIdHash;
 
 void InstanceIdMap_Insert(CInstance* instance);

@@ -140,6 +140,7 @@ void ObjectInstanceList::Remove(CInstance* instance) {
         (n->next ? n->next->previous : tail) = n->previous;
         MemoryManager_Free(n);
         --count;
+        ++removals;
         return;
     }
 }
@@ -151,6 +152,7 @@ void ObjectInstanceList::Clear() {
     }
     tail = nullptr;
     count = 0;
+    ++removals;
 }
 
 // ---- CObject ---------------------------------------------------------------------------------------

@@ -23,6 +23,11 @@ struct ObjectInstanceNode {
     ObjectInstanceNode* next;
     ObjectInstanceNode* previous;
     CInstance* instance;  // not owned
+    // Noted by the with-collection: the last node of the run of destroyed instances right after
+    // this one. It holds while the list's removal count is still `deadRunRemovals`, since a
+    // destroyed instance stays destroyed and nodes are only appended behind the tail.
+    ObjectInstanceNode* deadRunEnd;
+    uint64_t deadRunRemovals;
 };
 
 // Nodes are appended at the tail and come from the memory manager; the list owns its nodes only.
@@ -30,6 +35,10 @@ struct ObjectInstanceList {
     ObjectInstanceNode* head = nullptr;
     ObjectInstanceNode* tail = nullptr;
     int32_t count = 0;
+    uint64_t removals = 0;  // raised whenever a node leaves
+    // The note of a run of destroyed instances at the head, as on a node.
+    ObjectInstanceNode* headDeadRunEnd = nullptr;
+    uint64_t headDeadRunRemovals = 0;
 
     void Append(CInstance* instance);
     // Removes the first node naming the instance; a missing one is ignored.

@@ -139,7 +139,7 @@ void F_VariableInstanceGetNames(RValue* result, CInstance*, CInstance*, int argc
     if (instance && instance->varMap) {
         int32_t cursor = -1, slot = 0;
         while (RValue** cell = instance->varMap->Next(&cursor, &slot)) {
-            if ((*cell)->Kind() == kKindUnset) continue;
+            if ((*cell)->Kind() == kKindUnset || Object_IsInternalSlot(slot)) continue;
             names.push_back({0.0, Variable_GetName(nullptr, kVariableScopeInstance, slot + kUserVariableIdBase)});
         }
     }

@@ -1,7 +1,11 @@
 // world/with_iterator.cpp: gathering a with-statement's instances once each, and walking them back from the last.
 #include "world/with_iterator.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "core/memory_manager.h"
+#include "core/object_base.h"
 #include "world/instance.h"
 #include "world/instance_array.h"
 #include "world/instance_id_map.h"
@@ -18,33 +22,149 @@ constexpr int32_t kTargetGlobal = -5;
 constexpr int32_t kTargetSelfToo = -6;  // behaves as self
 constexpr int32_t kTargetLocal = -7;
 
-// Run-wide: instances link in through their own withLink, so a second sighting only moves the
-// instance to the tail and nothing is counted twice. Empty between statements.
-struct WithCollection {
-    InstanceLink head;
-    int32_t count;
-};
-WithCollection Collection = {{&Collection.head, &Collection.head, nullptr, nullptr}, 0};
+bool IsLive(const CInstance* instance) { return !instance->markedDestroyed && !instance->deactivated; }
 
-void Detach(InstanceLink* link) {
-    link->previous->next = link->next;
-    link->next->previous = link->previous;
-    link->Reset();
-    --Collection.count;
+// ---- Lists ---------------------------------------------------------------------------------------
+// A list is handed out as its entries; the word before entry 0 holds how many entries it can take.
+// A freed list is kept for the next statement (nested ones hold one each), so a with-statement
+// allocates only when it gathers more than the lists kept can take.
+
+constexpr int32_t kSpareListLimit = 16;
+CInstance** SpareLists[kSpareListLimit];
+int32_t SpareListCount = 0;
+constexpr size_t kFirstCapacity = 32;
+
+size_t CapacityOf(CInstance** list) { return reinterpret_cast<uintptr_t>(list[-1]); }
+
+CInstance** TakeList() {
+    if (SpareListCount > 0) return SpareLists[--SpareListCount];
+    auto** block = static_cast<CInstance**>(
+        MemoryManager_Alloc(sizeof(CInstance*) * (kFirstCapacity + 1), __FILE__, __LINE__, false));
+    block[0] = reinterpret_cast<CInstance*>(uintptr_t(kFirstCapacity));
+    return block + 1;
 }
 
+// Room for at least `entries`, keeping the ones written.
+CInstance** Reserve(CInstance** list, size_t entries) {
+    size_t capacity = CapacityOf(list);
+    if (entries <= capacity) return list;
+    while (capacity < entries) capacity *= 2;
+    auto** block = static_cast<CInstance**>(
+        MemoryManager_ReallocUncleared(list - 1, sizeof(CInstance*) * (capacity + 1), __FILE__, __LINE__));
+    block[0] = reinterpret_cast<CInstance*>(uintptr_t(capacity));
+    return block + 1;
+}
+
+// ---- Gathering -----------------------------------------------------------------------------------
+
+// Instances linked in Chain are owned by it through their withLink; the chain is empty between
+// statements.
+struct WithChain {
+    InstanceLink head;
+};
+WithChain Chain = {{&Chain.head, &Chain.head, nullptr, nullptr}};
+
+// One bit per object-table entry for the instances the walk has met, so that one met twice is
+// noticed without touching the instances again; cleared before the statement's body.
+uint64_t* SeenBits = nullptr;
+size_t SeenWords = 0;
+
+bool ReserveSeenBits() {
+    const size_t words = (size_t(GlobalObjectTable.capacity) + 63) / 64;
+    if (words <= SeenWords) return true;
+    auto* grown = static_cast<uint64_t*>(MemoryManager_Alloc(words * sizeof(uint64_t), __FILE__, __LINE__, true));
+    if (!grown) return false;
+    MemoryManager_Free(SeenBits);
+    SeenBits = grown;
+    SeenWords = words;
+    return true;
+}
+
+// Gathers into {null, instances...}; `count` is the number of instances written.
+struct Gathering {
+    CInstance** list;
+    size_t count;
+    bool repeated;  // an instance was met twice, or could not be told apart
+
+    void Add(CInstance* instance) {
+        if (count + 2 > CapacityOf(list)) list = Reserve(list, count + 2);
+        list[++count] = instance;
+    }
+    void AddOnce(CInstance* instance) {
+        const size_t bit = size_t(uint32_t(instance->tableIndex));
+        if (bit >= SeenWords * 64) {
+            repeated = true;
+        } else {
+            uint64_t& word = SeenBits[bit / 64];
+            const uint64_t mask = uint64_t(1) << (bit % 64);
+            if (word & mask) {
+                repeated = true;
+                return;
+            }
+            word |= mask;
+        }
+        Add(instance);
+    }
+    void ClearSeen() {
+        if (count >= SeenWords) {
+            std::memset(SeenBits, 0, SeenWords * sizeof(uint64_t));
+            return;
+        }
+        for (size_t i = 1; i <= count; ++i) {
+            const size_t bit = size_t(uint32_t(list[i]->tableIndex));
+            if (bit < SeenWords * 64) SeenBits[bit / 64] = 0;
+        }
+    }
+};
+
+// Destroyed instances stay on an object's list until the room's sweep. The walk notes each run
+// of them on the node before it (or the list, at the head), so later statements step over the run
+// without reading its instances. Returns the first node from `next` on that holds no destroyed
+// instance; `before` is the node in front of `next`, null at the head.
+ObjectInstanceNode* SkipDestroyed(ObjectInstanceList& list, ObjectInstanceNode* before, ObjectInstanceNode* next) {
+    ObjectInstanceNode*& note = before ? before->deadRunEnd : list.headDeadRunEnd;
+    uint64_t& noted = before ? before->deadRunRemovals : list.headDeadRunRemovals;
+    ObjectInstanceNode* last = note && noted == list.removals ? note : nullptr;
+    if (last) next = last->next;
+    while (next && next->instance && next->instance->markedDestroyed) {
+        last = next->deadRunEnd && next->deadRunRemovals == list.removals ? next->deadRunEnd : next;
+        next = last->next;
+    }
+    if (last) {
+        note = last;
+        noted = list.removals;
+    }
+    return next;
+}
+
+// The live instances of an object's list in list order.
+void GatherList(ObjectInstanceList& list, Gathering* out) {
+    for (ObjectInstanceNode* n = SkipDestroyed(list, nullptr, list.head); n; n = SkipDestroyed(list, n, n->next)) {
+        if (n->instance && !n->instance->deactivated) out->AddOnce(n->instance);
+    }
+}
+
+bool HasPendingOf(const InstanceArray& list, int32_t target) {
+    for (int32_t i = 0; i < list.count; ++i) {
+        const CInstance* instance = list.items[i];
+        if (instance->object_index == target && IsLive(instance)) return true;
+    }
+    return false;
+}
+
+// Links at the tail of Chain; one met again moves there from where it was.
 void AppendMoving(CInstance* instance) {
     InstanceLink* link = &instance->withLink;
-    if (link->owner == &Collection) Detach(link);
-    link->previous = Collection.head.previous;
-    link->next = &Collection.head;
-    Collection.head.previous->next = link;
-    Collection.head.previous = link;
-    link->owner = &Collection;
-    ++Collection.count;
+    if (link->owner == &Chain) {
+        link->previous->next = link->next;
+        link->next->previous = link->previous;
+    }
+    link->previous = Chain.head.previous;
+    link->next = &Chain.head;
+    Chain.head.previous->next = link;
+    Chain.head.previous = link;
+    link->owner = &Chain;
 }
-
-bool IsLive(const CInstance* instance) { return !instance->markedDestroyed && !instance->deactivated; }
 
 void AppendPendingOf(const InstanceArray& list, int32_t target) {
     for (int32_t i = 0; i < list.count; ++i) {
@@ -53,37 +173,56 @@ void AppendPendingOf(const InstanceArray& list, int32_t target) {
     }
 }
 
-// Empties the collection into {null, instances...}.
-CInstance** Drain(int32_t* count) {
-    *count = Collection.count;
-    if (Collection.count == 0) return nullptr;
-    auto* list = static_cast<CInstance**>(
-        MemoryManager_Alloc(sizeof(CInstance*) * size_t(Collection.count + 1), __FILE__, __LINE__, false));
-    list[0] = nullptr;
-    int32_t n = 1;
-    while (Collection.head.next != &Collection.head) {
-        InstanceLink* link = Collection.head.next;
-        list[n++] = link->instance;
-        Detach(link);
+// Regathers the object's instances and its pending entries, each where it was met last.
+void GatherMoving(ObjectInstanceList& list, int32_t target, Gathering* out) {
+    for (const ObjectInstanceNode* n = list.head; n; n = n->next) {
+        if (n->instance && IsLive(n->instance)) AppendMoving(n->instance);
     }
-    return list;
+    AppendPendingOf(Instance_ObjectChangeList, target);
+    AppendPendingOf(Instance_ActivationList, target);
+    out->count = 0;
+    while (Chain.head.next != &Chain.head) {
+        InstanceLink* link = Chain.head.next;
+        link->previous->next = link->next;
+        link->next->previous = link->previous;
+        link->Reset();
+        out->Add(link->instance);
+    }
 }
 
 }  // namespace
 
 CInstance** WithCollection_Gather(int32_t target, int32_t* count) {
+    Gathering out{TakeList(), 0, false};
+    out.list[0] = nullptr;
     if (target == kTargetAll) {
         for (CInstance* i = CurrentRoomInstances ? CurrentRoomInstances->active.head : nullptr; i; i = i->next) {
-            if (IsLive(i)) AppendMoving(i);
+            if (IsLive(i)) out.Add(i);
         }
-    } else if (const CObject* object = target >= 0 ? Object_FindByIndex(target) : nullptr) {
-        for (const ObjectInstanceNode* n = object->allInstances.head; n; n = n->next) {
-            if (n->instance && IsLive(n->instance)) AppendMoving(n->instance);
+    } else if (CObject* object = target >= 0 ? Object_FindByIndex(target) : nullptr) {
+        if (!ReserveSeenBits()) out.repeated = true;
+        GatherList(object->allInstances, &out);
+        if (SeenWords > 0) out.ClearSeen();
+        if (out.repeated || HasPendingOf(Instance_ObjectChangeList, target) ||
+            HasPendingOf(Instance_ActivationList, target)) {
+            GatherMoving(object->allInstances, target, &out);
         }
-        AppendPendingOf(Instance_ObjectChangeList, target);
-        AppendPendingOf(Instance_ActivationList, target);
     }
-    return Drain(count);
+    *count = int32_t(out.count);
+    if (out.count == 0) {
+        WithCollection_Free(out.list);
+        return nullptr;
+    }
+    return out.list;
+}
+
+void WithCollection_Free(CInstance** list) {
+    if (!list) return;
+    if (SpareListCount < kSpareListLimit) {
+        SpareLists[SpareListCount++] = list;
+    } else {
+        MemoryManager_Free(list - 1);
+    }
 }
 
 int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, int32_t target) {
@@ -93,7 +232,8 @@ int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other
     it->cursor = 0;
     // One instance: a list holding only its null end, so the first Next ends the statement.
     auto single = [it](CInstance** s, CInstance** o, CInstance* newSelf, CInstance* newOther) {
-        it->list = static_cast<CInstance**>(MemoryManager_Alloc(sizeof(CInstance*), __FILE__, __LINE__, true));
+        it->list = TakeList();
+        it->list[0] = nullptr;
         it->cursor = 1;
         *s = newSelf;
         *o = newOther;
@@ -136,7 +276,7 @@ bool WithIterator_Next(WithIterator* it, CInstance** self) {
 }
 
 void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other) {
-    MemoryManager_Free(it->list);
+    WithCollection_Free(it->list);
     it->list = nullptr;
     *self = it->savedSelf;
     *other = it->savedOther;

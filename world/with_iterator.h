@@ -16,7 +16,7 @@ class CInstance;
 struct WithIterator {
     CInstance* savedSelf;
     CInstance* savedOther;
-    CInstance** list;  // memory-manager array: entry 0 null, then all gathered but the last; null when none
+    CInstance** list;  // a with-collection list: entry 0 null, then all gathered but the last; null when none
     int32_t cursor;    // the entry visited last
 };
 
@@ -26,12 +26,16 @@ struct WithIterator {
 int32_t WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, int32_t target);
 // Makes the next instance self; false when all were visited.
 bool WithIterator_Next(WithIterator* it, CInstance** self);
-// Frees the list and restores self and other.
+// Gives the list back and restores self and other.
 void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other);
 
 // The live instances (neither destroyed nor deactivated) that a with-statement over the target
 // visits, each once, in gathering order: the room's active list for -3; for an existing object, its
 // and its descendants' instances, then the pending object-change and activation entries of exactly
-// that object. Returns a memory-manager array of count + 1 entries, entry 0 null and the instances
-// after it (the walk-back shape of with-lists), or null when count is 0; the caller frees it.
+// that object. Returns a list of count + 1 entries, entry 0 null and the instances after it (the
+// walk-back shape of with-lists), or null when count is 0; the caller gives it back with
+// WithCollection_Free. Lists given back are handed out again, so statements allocate nothing once
+// the lists kept are as long as the longest gathering.
 CInstance** WithCollection_Gather(int32_t target, int32_t* count);
+// Null is ignored.
+void WithCollection_Free(CInstance** list);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 constexpr int kHostDialogFailed = -1;  // the dialog could not be shown
 
@@ -14,7 +15,9 @@ constexpr int kHostDialogFailed = -1;  // the dialog could not be shown
 void HostDialogs_Select(const char* driver);
 const char* HostDialogs_DriverName();
 
-// A box with the text and up to 8 buttons, left to right. Returns the index of the button pressed;
+// A box with the text and up to 8 buttons, left to right. The text is shown whole: its lines wrap
+// within a window as wide as the screen allows, and a text taller than the screen scrolls (wheel,
+// arrow, page, Home and End keys, a click on the scroll bar). Returns the index of the button pressed;
 // Return presses defaultButton; Escape, the close box, a waiting termination signal
 // (System_TerminationPending) and the program's quit request (left queued for the game) press
 // escapeButton; kHostDialogFailed when the box could not be shown.
@@ -31,3 +34,14 @@ struct HostDialogField {
 // fields keep their preset texts),
 // kHostDialogFailed when the window could not be made.
 int HostDialog_Entry(const char* caption, const char* prompt, HostDialogField* fields, int count);
+
+// How the last dialog shown laid out its text, as it was when last drawn (the SDL back end's
+// window; nothing for the null back end): the text's lines as wrapped, the first shown and how
+// many, the width the lines had to fit, the widest of them and the window's size.
+struct HostDialogLayout {
+    std::vector<std::string> lines;
+    int firstShown = 0, shownCount = 0;
+    int textWidth = 0, widestLine = 0;
+    int windowWidth = 0, windowHeight = 0;
+};
+const HostDialogLayout& HostDialog_LastLayout();

@@ -1,13 +1,15 @@
-// host/dialogs/dialogs_window.cpp: the dialog window of the SDL back end: a text, edit fields (none
-// for a button box) and a row of buttons, drawn in software on the window's surface with DejaVu Sans
-// through FreeType. It is the program's own window, so it goes with the process, and its loop ends
-// on a termination signal or the program's quit as well as on an answer.
+// host/dialogs/dialogs_window.cpp: the dialog window of the SDL back end: a text (wrapped to the
+// window, which widens for it within the screen, and scrolled where it is taller than the screen),
+// edit fields (none for a button box) and a row of buttons, drawn in software on the window's
+// surface with DejaVu Sans through FreeType. It is the program's own window, so it goes with the
+// process, and its loop ends on a termination signal or the program's quit as well as on an answer.
 #include <SDL.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/dialogs/dialogs_backend.h"
@@ -20,31 +22,52 @@ constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.t
 constexpr int kFontPixels = 14, kLineHeight = 20;
 constexpr int kWidth = 460, kMargin = 16, kFieldHeight = 24, kFieldGap = 8, kLabelWidth = 90;
 constexpr int kButtonWidth = 80, kButtonHeight = 26, kButtonPadding = 20;
+// Kept free around the window on the screen: room for the window manager's frame and title bar.
+constexpr int kScreenSideRoom = 64, kScreenTopRoom = 96;
+constexpr int kScrollBarWidth = 12, kWheelLines = 3;
 constexpr Uint32 kBackground = 0xF0F0F0, kWhite = 0xFFFFFF, kBorder = 0x808080, kFocus = 0x3070D0, kInk = 0x000000,
-                 kButtonFace = 0xE0E0E0;
+                 kButtonFace = 0xE0E0E0, kTrack = 0xE4E4E4, kThumb = 0xA0A0A0;
+
+HostDialogLayout LastLayout;
 
 struct Rect {
     int x, y, w, h;
     bool Contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
 };
 
-// Code points of UTF-8 text; a broken sequence gives U+FFFD for its first byte.
+// The code point at byte i of UTF-8 text and its length in bytes; a broken sequence gives U+FFFD
+// for its first byte.
+uint32_t CodePointAt(const std::string& text, size_t i, size_t* length) {
+    const auto c = uint8_t(text[i]);
+    const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    *length = 1;
+    if (extra == 0) return c;
+    if (extra < 0 || i + size_t(extra) >= text.size()) return 0xFFFD;
+    uint32_t cp = c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) cp = cp << 6 | (uint8_t(text[i + size_t(k)]) & 0x3F);
+    *length = size_t(extra) + 1;
+    return cp;
+}
+
 std::vector<uint32_t> CodePoints(const std::string& text) {
     std::vector<uint32_t> out;
-    for (size_t i = 0; i < text.size();) {
-        const auto c = uint8_t(text[i]);
-        const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra <= 0 || i + size_t(extra) >= text.size()) {
-            out.push_back(extra == 0 ? c : 0xFFFD);
-            ++i;
-            continue;
-        }
-        uint32_t cp = c & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) cp = cp << 6 | (uint8_t(text[i + size_t(k)]) & 0x3F);
-        out.push_back(cp);
-        i += size_t(extra) + 1;
-    }
+    size_t length = 0;
+    for (size_t i = 0; i < text.size(); i += length) out.push_back(CodePointAt(text, i, &length));
     return out;
+}
+
+// The text's own lines: broken at CR, LF or CR LF; a break at the very end makes no empty line.
+std::vector<std::string> SourceLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
+        start = end + 1;
+    }
+    return lines;
 }
 
 class DialogWindow {
@@ -63,19 +86,31 @@ public:
             widths.push_back(std::max(kButtonWidth, TextWidth(buttons[i]) + kButtonPadding));
             rowWidth += widths.back() + (i ? kFieldGap : 0);
         }
-        width_ = std::max(kWidth, rowWidth + 2 * kMargin);
-        WrapPrompt(prompt);
-        // A text taller than the screen is cut: the window and its buttons stay on it.
+        // As wide as the text's longest line, within the screen: longer lines wrap. Taller than the
+        // screen, the text scrolls: the window and its buttons stay on the screen.
         SDL_Rect usable{0, 0, 0, 0};
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
-            const int room = usable.h - 2 * kMargin - kButtonHeight - count * (kFieldHeight + kFieldGap) - 3 * kFieldGap - 64;
-            const size_t most = size_t(std::max(room / kLineHeight, 3));
-            if (promptLines_.size() > most) {
-                promptLines_.resize(most);
-                promptLines_.back() = "...";
+        const bool screenKnown = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+        const std::vector<std::string> source = SourceLines(prompt);
+        int longest = 0;
+        for (const std::string& line : source) longest = std::max(longest, TextWidth(line));
+        const int narrowest = std::max(kWidth, rowWidth + 2 * kMargin);
+        const int widest = screenKnown ? std::max(narrowest, usable.w - kScreenSideRoom) : narrowest;
+        width_ = std::clamp(longest + 2 * kMargin, narrowest, widest);
+        textWidth_ = width_ - 2 * kMargin;
+        Wrap(source);
+        shownLines_ = int(promptLines_.size());
+        if (screenKnown) {
+            const int room = usable.h - kScreenTopRoom - 2 * kMargin - kButtonHeight - count * (kFieldHeight + kFieldGap) -
+                             2 * kFieldGap;
+            const int most = std::max(room / kLineHeight, 3);
+            if (shownLines_ > most) {
+                // The scroll bar takes its width from the text.
+                textWidth_ -= kScrollBarWidth + kFieldGap;
+                Wrap(source);
+                shownLines_ = most;
             }
         }
-        const int fieldsTop = kMargin + int(promptLines_.size()) * kLineHeight + (promptLines_.empty() ? 0 : kFieldGap);
+        const int fieldsTop = kMargin + shownLines_ * kLineHeight + (promptLines_.empty() ? 0 : kFieldGap);
         bool labels = false;
         for (int i = 0; i < count; ++i) labels = labels || (fields[i].label && *fields[i].label);
         const int left = kMargin + (labels ? kLabelWidth : 0);
@@ -146,6 +181,9 @@ public:
             } else if (e.type == SDL_TEXTINPUT && e.text.windowID == id && count_ > 0) {
                 edits_[size_t(focus_)] += e.text.text;
                 Draw();
+            } else if (e.type == SDL_MOUSEWHEEL && e.wheel.windowID == id) {
+                ScrollBy(-e.wheel.y * kWheelLines);
+                Draw();
             } else if (e.type == SDL_KEYDOWN && e.key.windowID == id) {
                 answer = OnKey(e.key.keysym.sym);
                 Draw();
@@ -167,6 +205,19 @@ private:
     int OnKey(SDL_Keycode key) {
         if (key == SDLK_RETURN || key == SDLK_KP_ENTER) return defaultButton_;
         if (key == SDLK_ESCAPE) return escapeButton_;
+        // The text scrolls by line, by page and to either end.
+        const int page = std::max(shownLines_ - 1, 1), all = int(promptLines_.size());
+        const struct {
+            SDL_Keycode key;
+            int lines;
+        } kScrollKeys[] = {{SDLK_UP, -1}, {SDLK_DOWN, 1}, {SDLK_PAGEUP, -page}, {SDLK_PAGEDOWN, page},
+                           {SDLK_HOME, -all}, {SDLK_END, all}};
+        for (const auto& k : kScrollKeys) {
+            if (key == k.key) {
+                ScrollBy(k.lines);
+                return -1;
+            }
+        }
         if (count_ == 0) return -1;
         if (key == SDLK_TAB) focus_ = (focus_ + 1) % count_;
         if (key == SDLK_BACKSPACE) {
@@ -182,46 +233,77 @@ private:
         for (size_t i = 0; i < buttons_.size(); ++i) {
             if (buttons_[i].Contains(x, y)) return int(i);
         }
+        // A click on the scroll bar's track pages towards it.
+        const Rect track = Track();
+        if (track.w > 0 && track.Contains(x, y)) ScrollBy(y < Thumb().y ? -(shownLines_ - 1) : shownLines_ - 1);
         for (int i = 0; i < count_; ++i) {
             if (fieldRects_[size_t(i)].Contains(x, y)) focus_ = i;
         }
         return -1;
     }
 
+    int Advance(uint32_t cp) {
+        const auto known = advances_.find(cp);
+        if (known != advances_.end()) return known->second;
+        const int advance = FT_Load_Char(face_, cp, FT_LOAD_DEFAULT) == 0 ? int(face_->glyph->advance.x >> 6) : 0;
+        advances_[cp] = advance;
+        return advance;
+    }
+
     int TextWidth(const std::string& text) {
         int width = 0;
-        for (uint32_t cp : CodePoints(text)) {
-            if (FT_Load_Char(face_, cp, FT_LOAD_DEFAULT) == 0) width += int(face_->glyph->advance.x >> 6);
-        }
+        for (uint32_t cp : CodePoints(text)) width += Advance(cp);
         return width;
     }
 
-    // Lines at the prompt's own breaks (CR, LF or both), then at blanks to fit the window.
-    void WrapPrompt(const char* prompt) {
-        const int room = width_ - 2 * kMargin;
-        std::string text(prompt);
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t end = text.find_first_of("\r\n", start);
-            if (end == std::string::npos) end = text.size();
-            std::string line = text.substr(start, end - start), current;
-            size_t at = 0;
-            while (at <= line.size()) {
-                size_t blank = line.find(' ', at);
-                if (blank == std::string::npos) blank = line.size();
-                const std::string word = line.substr(at, blank - at);
-                const std::string joined = current.empty() ? word : current + " " + word;
-                if (!current.empty() && TextWidth(joined) > room) {
-                    promptLines_.push_back(current);
-                    current = word;
-                } else {
-                    current = joined;
+    void ScrollBy(int lines) {
+        const int last = std::max(int(promptLines_.size()) - shownLines_, 0);
+        firstLine_ = std::clamp(firstLine_ + lines, 0, last);
+    }
+
+    // The scroll bar beside the text, and its thumb; empty when the whole text is shown.
+    Rect Track() const {
+        if (shownLines_ >= int(promptLines_.size())) return {0, 0, 0, 0};
+        return {width_ - kMargin - kScrollBarWidth, kMargin, kScrollBarWidth, shownLines_ * kLineHeight};
+    }
+    Rect Thumb() const {
+        const Rect track = Track();
+        const int all = std::max(int(promptLines_.size()), 1);
+        const int height = std::max(track.h * shownLines_ / all, kScrollBarWidth);
+        const int last = std::max(all - shownLines_, 1);
+        return {track.x, track.y + (track.h - height) * firstLine_ / last, track.w, height};
+    }
+
+    // Each of the text's own lines broken to fit the text's width: at the last blank that fits
+    // (the blank itself is dropped), or inside a word longer than the width.
+    void Wrap(const std::vector<std::string>& source) {
+        promptLines_.clear();
+        for (const std::string& line : source) {
+            size_t start = 0, blank = std::string::npos, length = 0;
+            int width = 0, widthThroughBlank = 0;
+            for (size_t i = 0; i < line.size();) {
+                const int advance = Advance(CodePointAt(line, i, &length));
+                if (width + advance > textWidth_ && i > start) {
+                    if (blank != std::string::npos) {
+                        promptLines_.push_back(line.substr(start, blank - start));
+                        start = blank + 1;
+                        width -= widthThroughBlank;
+                        blank = std::string::npos;
+                    } else {
+                        promptLines_.push_back(line.substr(start, i - start));
+                        start = i;
+                        width = 0;
+                    }
+                    continue;
                 }
-                at = blank + 1;
+                width += advance;
+                if (line[i] == ' ') {
+                    blank = i;
+                    widthThroughBlank = width;
+                }
+                i += length;
             }
-            if (!current.empty() || !line.empty()) promptLines_.push_back(current);
-            if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
-            start = end + 1;
+            promptLines_.push_back(line.substr(start));
         }
     }
 
@@ -272,9 +354,15 @@ private:
         if (!s || s->format->BytesPerPixel != 4) return;
         Fill(s, {0, 0, s->w, s->h}, kBackground);
         int y = kMargin + kFontPixels;
-        for (const std::string& line : promptLines_) {
-            Text(s, kMargin, y, line);
+        const int end = std::min(firstLine_ + shownLines_, int(promptLines_.size()));
+        for (int i = firstLine_; i < end; ++i) {
+            Text(s, kMargin, y, promptLines_[size_t(i)]);
             y += kLineHeight;
+        }
+        const Rect track = Track();
+        if (track.w > 0) {
+            Fill(s, track, kTrack);
+            Fill(s, Thumb(), kThumb);
         }
         for (int i = 0; i < count_; ++i) {
             const Rect& r = fieldRects_[size_t(i)];
@@ -289,6 +377,19 @@ private:
         }
         for (size_t i = 0; i < buttons_.size(); ++i) Button(s, buttons_[i], labels_[i].c_str());
         SDL_UpdateWindowSurface(window_);
+        Record(s->w, s->h);
+    }
+
+    void Record(int windowWidth, int windowHeight) {
+        HostDialogLayout& l = LastLayout;
+        l.lines = promptLines_;
+        l.firstShown = firstLine_;
+        l.shownCount = std::min(shownLines_, int(promptLines_.size()) - firstLine_);
+        l.textWidth = textWidth_;
+        l.widestLine = 0;
+        for (const std::string& line : promptLines_) l.widestLine = std::max(l.widestLine, TextWidth(line));
+        l.windowWidth = windowWidth;
+        l.windowHeight = windowHeight;
     }
 
     HostDialogField* fields_;
@@ -300,6 +401,10 @@ private:
     std::vector<std::string> labels_;
     int defaultButton_, escapeButton_;
     int width_ = kWidth;
+    int textWidth_ = kWidth - 2 * kMargin;
+    // The lines shown at once, and the first of them.
+    int shownLines_ = 0, firstLine_ = 0;
+    std::unordered_map<uint32_t, int> advances_;
     int focus_ = 0;
     FT_Library library_ = nullptr;
     FT_Face face_ = nullptr;
@@ -307,6 +412,8 @@ private:
 };
 
 }  // namespace
+
+const HostDialogLayout& HostDialog_LastLayout() { return LastLayout; }
 
 int SdlDialog_Buttons(const char* caption, const char* text, const char* const* buttons, int count, int defaultButton,
                       int escapeButton) {

@@ -207,6 +207,10 @@ public:
     // Shows the back buffer in the window, scaled to its client area. The back buffer's contents are
     // undefined afterwards, as with a discarding swap: a frame clears before it draws.
     virtual bool Present() = 0;
+    // While on, what is drawn into the back buffer gets exactly the pixels a render target of its
+    // size would get, where a back end draws the two differently (rounding, edge rules, filtered
+    // samples): the back buffer stands in for such a target. Off at the start.
+    virtual void SetBackBufferAsTarget(bool on) = 0;
 
     // Textures. Pixels are rows top first in the format's own layout (A8R8G8B8 and X8R8G8B8 32-bit
     // words, A4R4G4B4 16-bit words, R16F half floats, R32F floats); pitch is bytes per row.

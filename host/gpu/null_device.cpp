@@ -78,6 +78,7 @@ public:
     bool BeginScene() override { return true; }
     bool EndScene() override { return true; }
     bool Present() override { return true; }
+    void SetBackBufferAsTarget(bool) override {}
 
     GpuTexture CreateTexture(int width, int height, int levels, bool renderTarget, GpuFormat format) override {
         if (width <= 0 || height <= 0 || levels < 1 || levels > 16) return Fail(GpuTexture{}, "bad texture size");

@@ -158,6 +158,7 @@ bool COpenGLDevice::Start(const GpuDeviceParams& params, std::string* whyNot) {
     glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
     caps_.numSimultaneousRTs = std::min({int(drawBuffers), int(attachments), 4});
     caps_.compressedTextures = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+    clipControl_ = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
     GLint viewportDims[2] = {0, 0};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewportDims);
     maxViewport_[0] = viewportDims[0];
@@ -352,9 +353,9 @@ void COpenGLDevice::ApplyViewport() {
     v.width *= factor[0];
     v.height *= factor[1];
     float scale[3] = {1.0f / float(factor[0]), 1.0f / float(factor[1]), 0.0f};
-    if (drawingToWindow_) {
+    if (drawingToWindow_) v.y = present_.height - v.y - v.height;
+    if (drawingToWindow_ && !windowAsTarget_) {
         // The window's rows run bottom first: y is not flipped there, so the negation is undone.
-        v.y = present_.height - v.y - v.height;
         scale[1] = -scale[1];
         // The rasteriser breaks ties on pixel edges and centres by GL's up; one sub-pixel step
         // upwards breaks them as they break in the flipped targets, so both give the same pixels.
@@ -387,6 +388,12 @@ void COpenGLDevice::SetFrontFace(GLenum face) {
     if (gl_.frontFace == face) return;
     gl_.frontFace = face;
     glFrontFace(face);
+}
+
+void COpenGLDevice::SetClipOrigin(GLenum origin) {
+    if (gl_.clipOrigin == origin) return;
+    gl_.clipOrigin = origin;
+    glClipControl(origin, GL_NEGATIVE_ONE_TO_ONE);
 }
 
 void COpenGLDevice::SetStencilWriteMask(GLuint mask) {

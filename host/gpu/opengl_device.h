@@ -9,7 +9,11 @@
 // - Images in framebuffer objects are stored top row first: vertex stages negate clip y, so viewports,
 //   scissors, texture coordinates and read-back rows map directly. The flip mirrors winding, so
 //   Direct3D's clockwise front faces are GL_CW fronts there. The window's rows run bottom first, so
-//   drawing to it leaves y as it is (GL_CCW fronts) and mirrors viewport, scissor, copy and read rows.
+//   drawing to it leaves y as it is (GL_CCW fronts) and mirrors viewport, scissor, copy and read rows;
+//   a sub-pixel nudge keeps ties on the same pixels, but interpolated colours and filtered samples
+//   come out a rounding step apart. While the back buffer stands in for a target (and GL has clip
+//   control), vertex stages negate y there too and the clip origin is turned upper left instead,
+//   which gives every pixel a framebuffer object's arithmetic, edge rule and samples.
 // - Direct3D clip z runs 0..w and GL's -w..w: vertex stages write z' = 2z - w.
 // - Matrices arrive row-major for row vectors and go to GLSL as they are, where they read as the
 //   transpose, so `M * v` in GLSL is v × M.
@@ -142,6 +146,7 @@ struct GlShadow {
     bool cull = false;
     GLenum cullFace = GL_BACK;
     GLenum frontFace = GL_CW;
+    GLenum clipOrigin = GL_LOWER_LEFT;
     bool stencil = false;
     GLenum stencilFunc = GL_ALWAYS, stencilFail = GL_KEEP, stencilZFail = GL_KEEP, stencilPass = GL_KEEP;
     GLint stencilRef = 0;
@@ -179,6 +184,7 @@ public:
     bool BeginScene() override;
     bool EndScene() override;
     bool Present() override;
+    void SetBackBufferAsTarget(bool on) override { windowAsTarget_ = on && clipControl_; }
 
     GpuTexture CreateTexture(int width, int height, int levels, bool renderTarget, GpuFormat format) override;
     void ReleaseTexture(GpuTexture texture) override;
@@ -263,6 +269,7 @@ private:
     void SetDepthMask(bool on);
     void SetStencilWriteMask(GLuint mask);
     void SetFrontFace(GLenum face);
+    void SetClipOrigin(GLenum origin);
 
     // opengl_device_textures.cpp
     void ApplyTextures(bool allStages);
@@ -366,6 +373,8 @@ private:
     bool backInWindow_ = false;    // the back buffer is the window's framebuffer this frame
     bool composited_ = true;       // a desktop may show the window: presents make it opaque
     bool drawingToWindow_ = false; // the bound targets are the window's
+    bool clipControl_ = false;     // the clip origin can be turned upper left (GL 4.5 or the extension)
+    bool windowAsTarget_ = false;  // drawing to the window turns the clip origin instead of mirroring y
     bool windowTouched_ = false;   // something was cleared or drawn in the window since the present
     GLenum drawBuffersSet_ = 0;  // how many draw buffers were last enabled, as a count
 

@@ -200,7 +200,9 @@ bool COpenGLDevice::ApplyTargets(bool allDrawBuffers) {
     } else {
         drawingToWindow_ = false;
     }
-    SetFrontFace(drawingToWindow_ ? GL_CCW : GL_CW);
+    const bool turned = drawingToWindow_ && windowAsTarget_;
+    if (clipControl_) SetClipOrigin(turned ? GL_UPPER_LEFT : GL_LOWER_LEFT);
+    SetFrontFace(drawingToWindow_ && !turned ? GL_CCW : GL_CW);
     if (drawingToWindow_) {
         BindDrawFramebuffer(0);
         return true;

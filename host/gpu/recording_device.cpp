@@ -47,6 +47,10 @@ public:
     bool BeginScene() override { Log("BeginScene"); return inner_->BeginScene(); }
     bool EndScene() override { Log("EndScene"); return inner_->EndScene(); }
     bool Present() override { Log("Present"); return inner_->Present(); }
+    void SetBackBufferAsTarget(bool on) override {
+        Log("SetBackBufferAsTarget %d", int(on));
+        inner_->SetBackBufferAsTarget(on);
+    }
 
     GpuTexture CreateTexture(int w, int h, int levels, bool rt, GpuFormat format) override {
         GpuTexture t = inner_->CreateTexture(w, h, levels, rt, format);

@@ -3,6 +3,7 @@
 // shadows.
 #include "host/window/window.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/window/window_backend.h"
@@ -145,7 +146,62 @@ void HostWindow_GetFrameSize(HostWindow* window, int* width, int* height) {
 
 void HostWindow_GetBorders(HostWindow* window, int* left, int* top, int* right, int* bottom) {
     *left = *top = *right = *bottom = 0;
-    if (window) window->ops->getBorders(window, left, top, right, bottom);
+    if (!window) return;
+    window->ops->getBorders(window, left, top, right, bottom);
+    if (*left || *top || *right || *bottom) {
+        const int frame[4] = {*left, *top, *right, *bottom};
+        std::copy(frame, frame + 4, window->knownFrame);
+    }
+}
+
+void HostScreen_FitClientSize(int areaWidth, int areaHeight, int frameWidth, int frameHeight, bool keepAspect,
+                              int* width, int* height) {
+    const int roomWidth = areaWidth - frameWidth;
+    if (*width > roomWidth) {
+        if (keepAspect) *height = int(float(roomWidth) / float(*width) * float(*height));
+        *width = roomWidth;
+    }
+    const int roomHeight = areaHeight - frameHeight;
+    if (*height > roomHeight && *height > 0) {
+        if (keepAspect) *width = int(float(roomHeight) / float(*height) * float(*width));
+        *height = roomHeight;
+    }
+}
+
+bool HostWindow_FitClientRect(HostWindow* window, int width, int height, bool keepAspect, bool keepPlace,
+                              HostClientRect* out) {
+    HostScreenInfo screen;
+    if (!window || !window->ops->getScreen(&screen)) return false;
+    // The work area: the screen less the desktop's panels.
+    int areaX = 0, areaY = 0, areaWidth = screen.width, areaHeight = screen.height;
+    if (screen.usableWidth > 0 && screen.usableHeight > 0) {
+        areaX = screen.usableX;
+        areaY = screen.usableY;
+        areaWidth = screen.usableWidth;
+        areaHeight = screen.usableHeight;
+    }
+    int left = 0, top = 0, right = 0, bottom = 0;
+    HostWindow_GetBorders(window, &left, &top, &right, &bottom);
+    if (!left && !top && !right && !bottom) {
+        left = window->knownFrame[0];
+        top = window->knownFrame[1];
+        right = window->knownFrame[2];
+        bottom = window->knownFrame[3];
+    }
+    HostScreen_FitClientSize(areaWidth, areaHeight, left + right, top + bottom, keepAspect, &width, &height);
+    out->width = std::max(width, 1);
+    out->height = std::max(height, 1);
+    const int outerWidth = out->width + left + right, outerHeight = out->height + top + bottom;
+    int outerX = areaX + (areaWidth - outerWidth) / 2, outerY = areaY + (areaHeight - outerHeight) / 2;
+    if (keepPlace) {
+        int x = 0, y = 0;
+        window->ops->getPosition(window, &x, &y);
+        outerX = std::min(x - left, areaX + areaWidth - outerWidth);
+        outerY = std::min(y - top, areaY + areaHeight - outerHeight);
+    }
+    out->x = std::max(outerX, areaX) + left;
+    out->y = std::max(outerY, areaY) + top;
+    return true;
 }
 
 void HostWindow_GetDrawableSize(HostWindow* window, int* width, int* height) {

@@ -82,6 +82,25 @@ void HostWindow_BringToFront(HostWindow* window);
 void HostWindow_SetFullscreen(HostWindow* window, bool on);
 bool HostWindow_HasFocus(HostWindow* window);
 
+// ---- Fitting on the screen ------------------------------------------------------------------------
+
+// A client size made to fit an area whose windows get frameWidth of decoration across and
+// frameHeight down; with keepAspect the other side shrinks in proportion (single precision,
+// truncated).
+void HostScreen_FitClientSize(int areaWidth, int areaHeight, int frameWidth, int frameHeight, bool keepAspect,
+                              int* width, int* height);
+
+struct HostClientRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+// Where a client area of width x height goes so that the whole window, its frame included, lies in
+// the screen's work area: the size fitted as above, and the frame centred on the area or, with
+// keepPlace, moved from where it is only as far as it must to stay on the area (a frame larger than
+// the area keeps its top-left corner on it). The frame is the window's own, or while it has none
+// known (in full screen, just back from it) the last one it had. False without a window or screen.
+bool HostWindow_FitClientRect(HostWindow* window, int width, int height, bool keepAspect, bool keepPlace,
+                              HostClientRect* out);
+
 // ---- Mouse ----------------------------------------------------------------------------------------
 
 // The system cursors, in the order of the shell's cursor table.

@@ -70,6 +70,8 @@ struct HostWindow {
     int x = 0, y = 0, width = 0, height = 0;
     int borderLeft = 0, borderTop = 0, borderRight = 0, borderBottom = 0;
     bool fullscreen = false, focused = true;
+    // The last frame seen around the client area (left, top, right, bottom); all 0 while none was.
+    int knownFrame[4] = {};
     int cursorX = 0, cursorY = 0;  // the pointer on the pretend screen
 };
 

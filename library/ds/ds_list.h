@@ -48,6 +48,9 @@ public:
     int32_t capacity;
     RValue* items;  // capacity slots, memory-manager block owned by the list
     uint32_t serial;
+    uint32_t cycleWalk = 0;  // the last cycle walk that entered it
+    // Set when a nested mark is made naming it (every mark that can reach it descends from one).
+    bool named = false;
     bool clearing;  // set while its own clear runs: nested marks may not destroy it meanwhile
     // Set once an array is stored, until the next clear: only then may an item own an array, which
     // its moves must re-point. A list of other values shifts and swaps without looking.

@@ -292,16 +292,28 @@ void F_DsListFindIndex(RValue* result, CInstance*, CInstance*, int, Args args) {
     if (CDS_List* l = DsList_Get(Argument_GetInt32(args, 0))) RValue_AssignReal(result, l->FindIndex(&args[1]));
 }
 
-void F_DsListFindValue(RValue* result, CInstance*, CInstance*, int, Args args) {
-    CDS_List* l = ListAt(Argument_GetInt32(args, 0));
-    if (!l) return;
-    // GetItem's test in place, so that a valid position needs no null check of the item after it.
+// The item at args[1] of the list. GetItem's test in place, so that a valid position needs no null
+// check of the item after it.
+inline void ReadItem(RValue* result, const CDS_List* l, Args args) {
     const int32_t index = Argument_GetInt32(args, 1);
     if (uint32_t(index) < uint32_t(l->count)) {
         Ds_CopyOut(result, &l->items[index]);
     } else {
         RValue_AssignUndefined(result);
     }
+}
+
+void F_DsListFindValue(RValue* result, CInstance*, CInstance*, int, Args args) {
+    if (const CDS_List* l = ListAt(Argument_GetInt32(args, 0))) ReadItem(result, l, args);
+}
+
+// QuickOnLive's form that looks the list up once: a number id of a live list and a number position.
+bool QuickFindValue(RValue* result, Args args) {
+    if (args[0].Kind() != kKindNumber || args[1].Kind() != kKindNumber) return false;
+    const CDS_List* l = DsLists.Get(Argument_GetInt32(args, 0));
+    if (!l) return false;
+    ReadItem(result, l, args);
+    return true;
 }
 
 
@@ -387,7 +399,7 @@ constexpr BuiltinRow kListRows[] = {
     {"ds_list_replace", F_DsListReplace, 3, 1, When::Always},
     {"ds_list_delete", F_DsListDelete, 2, 1, When::Always},
     {"ds_list_find_index", F_DsListFindIndex, 2, 1, When::Always},
-    {"ds_list_find_value", F_DsListFindValue, 2, 1, When::Always, QuickOnLive<DsLists, F_DsListFindValue, 2>},
+    {"ds_list_find_value", F_DsListFindValue, 2, 1, When::Always, QuickFindValue},
     {"ds_list_mark_as_list", F_DsListMarkAsList, 2, 1, When::Always},
     {"ds_list_mark_as_map", F_DsListMarkAsMap, 2, 1, When::Always},
     {"ds_list_sort", F_DsListSort, 2, 1, When::Always},

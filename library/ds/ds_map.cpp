@@ -152,7 +152,7 @@ void CDS_Map::IndexAdd(DsMapEntry* entry) {
     if (!index || (indexUsed + 1) * 4 > (indexMask + 1) * 3) IndexGrow();
     uint32_t i = IndexHome(entry->hash, indexMask);
     while (index[i].first) i = (i + 1) & uint32_t(indexMask);
-    index[i] = IndexSlot{entry->hash, entry};
+    index[i] = IndexSlot{entry->hash, entry, RecordOf(entry)};
     ++indexUsed;
 }
 
@@ -168,7 +168,10 @@ void CDS_Map::IndexRemove(DsMapEntry* entry) {
     DsMapEntry** link = &index[at].first;
     while (*link && *link != entry) link = &(*link)->sameHashNext;
     if (*link) *link = entry->sameHashNext;
-    if (index[at].first) return;
+    if (DsMapEntry* first = index[at].first) {
+        index[at].record = RecordOf(first);
+        return;
+    }
     // Backward-shift deletion keeps every probe run unbroken.
     const uint32_t m = uint32_t(indexMask);
     uint32_t hole = uint32_t(at);
@@ -180,8 +183,14 @@ void CDS_Map::IndexRemove(DsMapEntry* entry) {
             hole = j;
         }
     }
-    index[hole] = IndexSlot{0, nullptr};
+    index[hole] = IndexSlot{0, nullptr, nullptr};
     --indexUsed;
+}
+
+void CDS_Map::KeyReplaced(DsMapEntry* entry) {
+    if (recent.load(std::memory_order_relaxed) == entry) Remember(entry);
+    const int32_t at = IndexFind(entry->hash);
+    if (at >= 0 && index[at].first == entry) index[at].record = RecordOf(entry);
 }
 
 // ---- entries --------------------------------------------------------------------------------------
@@ -276,6 +285,7 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* out) {
     e->value = v;
     RValue_NoteMovedOne(&e->key, &k);
     RValue_NoteMovedOne(&e->value, &v);
+    KeyReplaced(e);
 }
 
 bool CDS_Map::ReplaceLocated(const RValue* key, const RValue* value, DsMapEntry* e, uint32_t hash) {
@@ -300,7 +310,7 @@ bool CDS_Map::ReplaceLocated(const RValue* key, const RValue* value, DsMapEntry*
 }
 
 void CDS_Map::Unlink(DsMapEntry* e) {
-    if (recent.load(std::memory_order_relaxed) == e) recent.store(nullptr, std::memory_order_relaxed);
+    if (recent.load(std::memory_order_relaxed) == e) Remember(nullptr);
     if (!Small()) {
         Bucket& b = buckets[e->hash & uint32_t(mask)];
         if (b.first == e && b.last == e) {
@@ -375,7 +385,7 @@ void CDS_Map::FreeEntries(bool destroyNested) {
     blocks = nullptr;
     spare = nullptr;
     blockFree = 0;
-    recent.store(nullptr, std::memory_order_relaxed);
+    Remember(nullptr);
     if (!Small()) std::memset(static_cast<void*>(buckets), 0, sizeof(Bucket) * size_t(mask + 1));
     MemoryManager_Free(index);
     index = nullptr;

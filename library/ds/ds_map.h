@@ -50,21 +50,23 @@ public:
     }
     bool FindQuick(const RValue* key, uint32_t h, DsMapEntry** found) const {
         const SharedString* text = key->str;
-        DsMapEntry* e = recent.load(std::memory_order_relaxed);
-        if (e && HoldsRecordExactly(e, text)) {
-            *found = e;
+        if (recentRecord.load(std::memory_order_relaxed) == text) {
+            *found = recent.load(std::memory_order_relaxed);
             return true;
         }
+        DsMapEntry* e;
         if (index) {
+            // The slot holds its first entry's record: a hit or a miss reads no entry.
             const IndexSlot* slot = IndexSlotOf(h);
-            e = slot ? slot->first : nullptr;
+            *found = e = slot ? slot->first : nullptr;
+            if (e && slot->record != text) return false;
         } else {
             // A small map's list, in order: the first entry of the hash is the one to match.
             for (e = head; e && e->hash != h;) e = e->next;
+            *found = e;
+            if (e && RecordOf(e) != text) return false;
         }
-        *found = e;
-        if (e && !HoldsRecordExactly(e, text)) return false;
-        if (e) recent.store(e, std::memory_order_relaxed);
+        if (e) Remember(e, text);
         return true;
     }
     DsMapEntry* FindFrom(const RValue* key, DsMapEntry* e) const;
@@ -114,6 +116,9 @@ public:
     int32_t mask;
     int32_t count;
     uint32_t serial;
+    uint32_t cycleWalk = 0;  // the last cycle walk that entered it
+    // Set when a nested mark is made naming it (every mark that can reach it descends from one).
+    bool named = false;
     bool clearing;
 
 private:
@@ -124,7 +129,8 @@ private:
     DsMapEntry* InsertionPoint(uint32_t bucket) const;
     struct IndexSlot {
         uint32_t hash;
-        DsMapEntry* first;  // null: empty slot
+        DsMapEntry* first;             // null: empty slot
+        const SharedString* record;    // RecordOf(first)
     };
     IndexSlot* index;  // open addressing with linear probing; indexMask + 1 slots
     int32_t indexMask;
@@ -136,9 +142,20 @@ private:
     // always the first entry equal to its key (later equal entries go after it in their hash
     // chain), so a hit gives what the walk would; it is dropped with its entry.
     mutable std::atomic<DsMapEntry*> recent{nullptr};
-    void Keep(const RValue* key, DsMapEntry* e) const {
-        if (key->Kind() == kKindString) recent.store(e, std::memory_order_relaxed);
+    // RecordOf(recent), so that asking for that key again reads no entry.
+    mutable std::atomic<const SharedString*> recentRecord{nullptr};
+    void Remember(DsMapEntry* e) const { Remember(e, e ? RecordOf(e) : nullptr); }
+    // The same when RecordOf(e) is known: the entry is not read.
+    void Remember(DsMapEntry* e, const SharedString* record) const {
+        recent.store(e, std::memory_order_relaxed);
+        recentRecord.store(record, std::memory_order_relaxed);
     }
+    void Keep(const RValue* key, DsMapEntry* e) const {
+        if (key->Kind() == kKindString) Remember(e);
+    }
+    // The entry key's text record when the whole kind word is a string's (what FindQuick matches
+    // by record alone), else null.
+    static const SharedString* RecordOf(const DsMapEntry* e) { return e->key.kind == kKindString ? e->key.str : nullptr; }
     static uint32_t IndexHome(uint32_t hash, int32_t mask) {
         const uint32_t h = hash * 0x9E3779B1u;
         return (h ^ (h >> 16)) & uint32_t(mask);
@@ -149,25 +166,26 @@ private:
     DsMapEntry* Locate(const RValue* key, uint32_t* hash) const {
         const SharedString* text = key->str;
         if (key->Kind() != kKindString || !text) return FindAndKeep(key, hash);
-        DsMapEntry* e = recent.load(std::memory_order_relaxed);
-        if (e && HoldsRecord(e, text)) return e;
+        if (recentRecord.load(std::memory_order_relaxed) == text) return recent.load(std::memory_order_relaxed);
         const uint32_t h = std::atomic_ref<const uint32_t>(text->keyHash).load(std::memory_order_relaxed);
         if (h == 0 || !index) return FindAndKeep(key, hash);
         *hash = h;
         const IndexSlot* slot = IndexSlotOf(h);
         if (!slot) return nullptr;
-        for (e = slot->first; e; e = e->sameHashNext) {
+        DsMapEntry* e = slot->first;
+        if (slot->record == text) {
+            Remember(e, text);
+            return e;
+        }
+        for (; e; e = e->sameHashNext) {
             if (HoldsRecord(e, text) || SameKeyWalked(&e->key, key)) {
-                recent.store(e, std::memory_order_relaxed);
+                Remember(e);
                 return e;
             }
         }
         return nullptr;
     }
     static bool HoldsRecord(const DsMapEntry* e, const SharedString* text) { return e->key.str == text && e->key.Kind() == kKindString; }
-    // The same with the whole kind word a string's (one compare): FindQuick leaves a key with bits
-    // above the kind to Find.
-    static bool HoldsRecordExactly(const DsMapEntry* e, const SharedString* text) { return e->key.str == text && e->key.kind == kKindString; }
     // The index slot of the hash, null when none holds it.
     const IndexSlot* IndexSlotOf(uint32_t h) const {
         for (uint32_t i = IndexHome(h, indexMask);; i = (i + 1) & uint32_t(indexMask)) {
@@ -187,6 +205,8 @@ private:
     void IndexAdd(DsMapEntry* entry);
     void IndexAll();
     void IndexRemove(DsMapEntry* entry);
+    // After an entry's key is replaced by an equal one: the records kept of it follow.
+    void KeyReplaced(DsMapEntry* entry);
     void IndexGrow();
     void Unlink(DsMapEntry* entry);
     void FreeEntries(bool destroyNested);

@@ -2,12 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "core/rvalue.h"
+#include "library/ds/ds_priority_heap.h"
 
 // Item i is (values[i], priorities[i]) in insertion order, except that a removal moves the last item
-// into the hole. Priorities of any kind order by RValue_Compare; among equal ones the lowest index wins.
+// into the hole. Priorities of any kind order by RValue_Compare; the pick of the lowest or highest is
+// the scan's: from item 0 up, an item replaces the pick when it compares beyond it. While every
+// priority is a finite real (or bool), or every one an int32, heaps beside the arrays give the scan's
+// pick without it wherever they can.
 class CDS_Priority {
 public:
     CDS_Priority() = default;
@@ -44,4 +50,37 @@ public:
     void RemoveAt(int32_t k);
     // Both arrays sized to exactly n slots (text reading).
     void Reserve(int32_t n);
+    // Counts the priorities' kinds again after they were written in place (text reading).
+    void Recount();
+
+private:
+    // Priorities that are finite reals or bools, and int32s.
+    int32_t realKeys = 0;
+    int32_t intKeys = 0;
+    // The heaps of the lowest [0] and highest [1] priorities, made on the first ask of a queue of
+    // kHeapFrom items or more whose priorities are all of the two kinds, kept up to date after, and
+    // dropped when a priority of another kind comes.
+    mutable std::unique_ptr<DsPriorityHeap> heaps[2];
+    static constexpr int32_t kHeapFrom = 16;
+    // How many items hold each priority, made with the heaps' first tie (a queue of many equal
+    // priorities, as a grid search makes) and kept with them: the key next to the top tells whether
+    // the top's band holds its key alone.
+    mutable std::unique_ptr<std::map<double, int32_t>> distinct;
+    bool NextKeyApart(int sign, double top, double epsilon) const;
+    void CountDistinct(const RValue& priority, int32_t delta);
+
+    // The last pick of each way and the precision it was made under, dropped whenever a priority
+    // is stored or removed (every such change is counted).
+    struct Pick {
+        int32_t item;
+        double epsilon;
+    };
+    mutable Pick picks[2] = {{-1, 0}, {-1, 0}};
+    int32_t Choose(int sign, double epsilon) const;
+
+    void Counted(const RValue& priority, int32_t delta);
+    const DsPriorityHeap& HeapFor(int sign) const;
+    void DropHeaps();
+    int32_t Scan(int sign) const;
+    int32_t ScanReals(int sign, double epsilon) const;
 };

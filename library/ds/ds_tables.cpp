@@ -1,7 +1,6 @@
 // library/ds/ds_tables.cpp: the six id tables, "DsMutex", id checks, nested marks and the destruction of everything at game end.
 #include "library/ds/ds_tables.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "core/error_report.h"
@@ -111,9 +110,9 @@ void Ds_SetMark(RValue* value, uint32_t mark) {
     const int32_t id = MarkedId(value);
     uint32_t serial = 0;
     if (mark == NestedMapMark) {
-        if (CDS_Map* m = DsMaps.Get(id)) serial = m->serial;
+        if (CDS_Map* m = DsMaps.Get(id)) serial = m->serial, m->named = true;
     } else if (CDS_List* l = DsLists.Get(id)) {
-        serial = l->serial;
+        serial = l->serial, l->named = true;
     }
     value->kind |= mark;
     value->flags = serial;
@@ -147,38 +146,90 @@ void Ds_DestroyMarked(const RValue* value) {
 
 namespace {
 
-// Adds the structures a stored value's mark reaches (only while it still names the marked one).
-void Reach(const RValue& v, std::vector<DsNestedRef>& out) {
-    if (!(v.kind & (NestedMapMark | NestedListMark))) return;
-    const int32_t id = MarkedId(&v);
-    if (v.kind & NestedMapMark) {
-        if (CDS_Map* m = DsMaps.Get(id); m && m->serial == v.flags) out.push_back({NestedMapMark, id});
-    } else if (CDS_List* l = DsLists.Get(id); l && l->serial == v.flags) {
-        out.push_back({NestedListMark, id});
-    }
+uint32_t WalkCounter = 0;
+
+template <typename T>
+bool Named(const T* s) {
+    return s && s->named;
 }
+
+// A number no structure's walk mark holds yet. When the counter wraps, every mark is cleared so
+// that one left from four billion walks ago cannot read as this walk's.
+uint32_t NextWalk() {
+    if (++WalkCounter == 0) {
+        for (CDS_Map* m : DsMaps.slots)
+            if (m) m->cycleWalk = 0;
+        for (CDS_List* l : DsLists.slots)
+            if (l) l->cycleWalk = 0;
+        WalkCounter = 1;
+    }
+    return WalkCounter;
+}
+
+// The cycle walk: each structure is entered once, marked with the walk's number as it is queued,
+// so the walk costs what it reaches and no search of what it has seen.
+class CycleWalk {
+public:
+    CycleWalk(uint32_t containerMark, int32_t containerId) : containerMark_(containerMark), containerId_(containerId), walk_(NextWalk()) {}
+
+    // Queues the structure (mark, id) unless this walk has entered it; true when it is the container.
+    bool Enter(uint32_t mark, int32_t id) {
+        if (mark == containerMark_ && id == containerId_) return true;
+        if (mark == NestedMapMark) {
+            if (CDS_Map* m = DsMaps.Get(id); m && m->cycleWalk != walk_) {
+                m->cycleWalk = walk_;
+                work_.push_back({mark, id});
+            }
+        } else if (CDS_List* l = DsLists.Get(id); l && l->cycleWalk != walk_) {
+            l->cycleWalk = walk_;
+            work_.push_back({mark, id});
+        }
+        return false;
+    }
+    // Enters what a stored value's mark reaches (only while it still names the marked one).
+    bool Reach(const RValue& v) {
+        if (!(v.kind & (NestedMapMark | NestedListMark))) return false;
+        const int32_t id = MarkedId(&v);
+        if (v.kind & NestedMapMark) {
+            const CDS_Map* m = DsMaps.Get(id);
+            return m && m->serial == v.flags && Enter(NestedMapMark, id);
+        }
+        const CDS_List* l = DsLists.Get(id);
+        return l && l->serial == v.flags && Enter(NestedListMark, id);
+    }
+    bool Run() {
+        while (!work_.empty()) {
+            const DsNestedRef r = work_.back();
+            work_.pop_back();
+            if (r.mark == NestedMapMark) {
+                for (const DsMapEntry* e = DsMaps.Get(r.id)->FindFirst(); e; e = e->next)
+                    if (Reach(e->value)) return true;
+            } else {
+                const CDS_List* l = DsLists.Get(r.id);
+                for (int32_t i = 0; i < l->count; ++i)
+                    if (Reach(l->items[i])) return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    uint32_t containerMark_;
+    int32_t containerId_;
+    uint32_t walk_;
+    std::vector<DsNestedRef> work_;
+};
 
 }  // namespace
 
 bool Ds_WouldCycle(uint32_t containerMark, int32_t containerId, uint32_t nestedMark, int32_t nestedId) {
     MutexGuard guard(DsMutex());
-    std::vector<DsNestedRef> work{{nestedMark, nestedId}};
-    std::vector<DsNestedRef> seen;
-    while (!work.empty()) {
-        const DsNestedRef r = work.back();
-        work.pop_back();
-        if (r.mark == containerMark && r.id == containerId) return true;
-        if (std::any_of(seen.begin(), seen.end(), [&](const DsNestedRef& s) { return s.mark == r.mark && s.id == r.id; }))
-            continue;
-        seen.push_back(r);
-        if (r.mark == NestedMapMark) {
-            if (const CDS_Map* m = DsMaps.Get(r.id))
-                for (const DsMapEntry* e = m->FindFirst(); e; e = e->next) Reach(e->value, work);
-        } else if (const CDS_List* l = DsLists.Get(r.id)) {
-            for (int32_t i = 0; i < l->count; ++i) Reach(l->items[i], work);
-        }
-    }
-    return false;
+    if (nestedMark == containerMark && nestedId == containerId) return true;
+    // A structure no mark has ever named is inside nothing: a tree built from the leaves up asks
+    // this of each new parent and walks nothing.
+    if (!(containerMark == NestedMapMark ? Named(DsMaps.Get(containerId)) : Named(DsLists.Get(containerId)))) return false;
+    CycleWalk walk(containerMark, containerId);
+    return walk.Enter(nestedMark, nestedId) || walk.Run();
 }
 
 void Ds_FreeAll() {

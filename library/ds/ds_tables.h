@@ -116,7 +116,8 @@ bool Ds_Exists(int32_t id, int32_t kind);
 // longer holds that structure and leaves the newcomer alone.
 uint32_t Ds_NextSerial();
 // Marks a stored real as naming a nested map (NestedMapMark) or list (NestedListMark); the serial is
-// that of the structure the id names now (0, matching nothing, when none).
+// that of the structure the id names now (0, matching nothing, when none), which is noted as named.
+// Only this makes a mark with a structure's serial (text never restores one; copies copy one made here).
 void Ds_SetMark(RValue* value, uint32_t mark);
 // Destroys the structure a marked value names, when it is still the one marked and not being
 // cleared right now. Nested destruction runs from a work list, never deeper than one level.
@@ -124,7 +125,7 @@ void Ds_DestroyMarked(const RValue* value);
 // True when making the structure (kind, id) a nested part of the container (kind, id) would put the
 // container inside itself (directly or through nested marks).
 bool Ds_WouldCycle(uint32_t containerMark, int32_t containerId, uint32_t nestedMark, int32_t nestedId);
-// The structures a value's marks reach (helper of the cycle walk): the kind mark and id of each.
+// A structure the cycle walk queues: its kind mark and id.
 struct DsNestedRef {
     uint32_t mark;
     int32_t id;

@@ -439,6 +439,7 @@ bool CDS_Priority::ReadFromString(const char* text, bool legacy) {
     for (int32_t i = 0; i < n; ++i) r.Value(&priorities[i], generation);
     for (int32_t i = 0; i < n; ++i) r.Value(&values[i], generation);
     count = n;
+    Recount();
     return true;
 }
 

@@ -243,7 +243,7 @@ void Debug_WriteVariables(DebugWriter& out, VxObjectBase* scope, int32_t idBase,
     if (scope->varMap) {
         int32_t cursor = -1, slot = 0;
         while (RValue** cell = scope->varMap->Next(&cursor, &slot)) {
-            if (!*cell || (*cell)->Kind() == kKindUnset) continue;
+            if (!*cell || (*cell)->Kind() == kKindUnset || Object_IsInternalSlot(slot)) continue;
             out.S32(slot + idBase);
             Debug_WriteValue(out, **cell);
             ++written;
@@ -335,7 +335,7 @@ void Debug_WriteObjects(DebugReader& request, DebugWriter& reply) {
         if (object->varMap) {
             int32_t cursor = -1, slot = 0;
             while (RValue** cell = object->varMap->Next(&cursor, &slot)) {
-                if (!*cell || (*cell)->Kind() == kKindUnset) continue;
+                if (!*cell || (*cell)->Kind() == kKindUnset || Object_IsInternalSlot(slot)) continue;
                 reply.String(Variable_GetName(nullptr, kVariableScopeInstance, slot + kUserVariableIdBase));
                 Debug_WriteValue(reply, **cell);
                 ++written;

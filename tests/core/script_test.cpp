@@ -327,8 +327,21 @@ TEST_F(Scripts, SourceTextForm) {
     MemoryManager_Free(text);
     EXPECT_FALSE(Script_Prepare());  // no CODE chunk to make code from
 
+    // Offset 0 is no text: the chunk is read, and the script step is what fails.
+    Form_Write32(bytes, entry + 4, 0);
+    Reset();
+    ASSERT_TRUE(Script_ReadChunk(bytes.data() + scpt.dataOffset, scpt.size, bytes.data()));
+    text = Script_At(0)->GetText();
+    EXPECT_STREQ(text, "");
+    MemoryManager_Free(text);
+    EXPECT_FALSE(Script_Prepare());
+    ASSERT_NE(ErrorState.lastError, nullptr);
+    EXPECT_EQ(std::string(ErrorState.lastError->text).rfind("COMPILATION ERROR in Script: scr_text\n", 0), 0u);
+
+    // An offset past the data is refused with the chunk.
     Form_Write32(bytes, entry + 4, uint32_t(bytes.size()));
     EXPECT_FALSE(Script_ReadChunk(bytes.data() + scpt.dataOffset, scpt.size, bytes.data()));
+    EXPECT_STREQ(Script_LastChunkRefusal(), "script text outside the game data");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/argument_fetch.h"
 #include "core/builtin_registry.h"
 #include "core/memory_manager.h"
+#include "core/object_base.h"
 #include "core/shared_array.h"
 #include "fatal_capture.h"
 
@@ -49,6 +50,10 @@ Sample I64(int64_t i) { return {kKindInt64, 0, i}; }
 Sample Text(const char* t) { return {kKindString, 0, 0, t}; }
 Sample Ptr(int64_t p) { return {kKindPtr, 0, p}; }
 Sample Kind(uint32_t k) { return {k}; }
+
+// A script object of no particular class: no instance, so no number of its own.
+VxObjectBase PlainObject(0, kKindUnset);
+Sample Plain() { return {kKindObject, 0, int64_t(reinterpret_cast<intptr_t>(&PlainObject))}; }
 
 const double kNaN = std::nan("");
 const double kInf = INFINITY;
@@ -131,11 +136,11 @@ TEST_F(ValueConvert, KindsWithoutANumberAreFatal) {
         {Kind(kKindVec3), [](RValue* v) { EXPECT_EQ(RValue_ToReal(v), 0.0); }, "REAL argument incorrect type 4"},
         {Kind(kKindNull), [](RValue* v) { EXPECT_EQ(RValue_ToPointer(v), 0); }, "PTR argument incorrect type 12"},
         {Kind(kKindUnset), [](RValue* v) { EXPECT_EQ(RValue_ToPointer(v), 0); }, "PTR argument is unset"},
-        {{kKindObject, 0, 64}, [](RValue* v) { EXPECT_EQ(RValue_ToInt64(v), 0); }, "I64 argument incorrect type 6"},
+        {Plain(), [](RValue* v) { EXPECT_EQ(RValue_ToInt64(v), 0); }, "I64 argument incorrect type 6"},
         {Kind(kKindUnset), [](RValue* v) { EXPECT_EQ(RValue_ToInt64(v), 0); }, "I64 argument is unset"},
-        {{kKindObject, 0, 64}, [](RValue* v) { EXPECT_EQ(RValue_ToInt32(v), 0); }, "I32 argument incorrect type 6"},
+        {Plain(), [](RValue* v) { EXPECT_EQ(RValue_ToInt32(v), 0); }, "I32 argument incorrect type 6"},
         {Kind(kKindAccessor), [](RValue* v) { EXPECT_EQ(RValue_ToInt32(v), 0); }, "I32 argument incorrect type 11"},
-        {{kKindObject, 0, 64}, [](RValue* v) { EXPECT_FALSE(RValue_ToBool(v)); }, "bool argument incorrect type 6"},
+        {Plain(), [](RValue* v) { EXPECT_FALSE(RValue_ToBool(v)); }, "bool argument incorrect type 6"},
         {Kind(kKindUnset), [](RValue* v) { EXPECT_FALSE(RValue_ToBool(v)); }, "bool argument is unset"},
     };
     for (const Case& c : cases) {
@@ -291,6 +296,9 @@ TEST_F(ArgumentFetch, KindRulesAndTypeErrors) {
         {Fetch::Float, Num(-kInf), 0, ""},
         {Fetch::Float, I32(3), 3, ""},
         {Fetch::Float, Text("1"), 0, "test_builtin argument 2 incorrect type (string) expecting a Number (VxGF)"},
+        // An object that is no instance has no number here (no script runtime to convert it).
+        {Fetch::Float, Plain(), 0, "test_builtin argument 2 incorrect type (object) expecting a Number (VxGF)"},
+        {Fetch::Int32, Plain(), 0, ""},
         {Fetch::Bool, Num(0.5), 0, ""},
         {Fetch::Bool, Num(0.51), 1, ""},
         {Fetch::Bool, Num(kNaN), 0, ""},

@@ -105,7 +105,7 @@ private:
         VxObjectBase* pair = JS_NewAccessorPair();
         for (int s = 0; s < 2; ++s) {
             if (!(form & (0x08 << s))) continue;
-            RValue* side = pair->GetSlot(s);
+            RValue* side = pair->GetSlot(s == 0 ? kSlotPrototypeOrGetter : kSlotSetterOrStore);
             side->obj = JS_CreateNativeFunction(s == 0 ? GetterRoutine : SetterRoutine, s, false);
             side->flags = 0;
             side->kind = kKindAccessor;

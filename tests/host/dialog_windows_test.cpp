@@ -2,6 +2,7 @@
 // entry window answered with real keys, clicks and close requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,6 +53,46 @@ TEST_F(DialogWindows, ButtonBoxAnswersReturnEscapeAndClose) {
         });
         EXPECT_EQ(pressed, c.pressed);
         EXPECT_EQ(titles, std::vector<std::string>{"Code Error"});
+    }
+}
+
+// An error report wider and taller than the screen (1024 x 768 here) is shown whole: its long lines
+// wrap within the window, which stays on the screen, and its end is reached by scrolling.
+TEST_F(DialogWindows, ALongTextWrapsAndScrollsToItsLastCharacter) {
+    std::string text = "\r\n___________________________________________\r\n";
+    text += "ERROR in\r\naction number 1\r\nof Step Event0\r\nfor object obj_player:\r\n\r\n";
+    for (int i = 0; i < 60; ++i) text += "#  line " + std::to_string(i) + " of a frame that goes on: " + std::string(120, 'x') + "\r\n";
+    text += std::string(300, 'y') + " and the very last word";
+    const char* const buttons[] = {"Abort", "Copy", "Clear"};
+    const struct {
+        const char* name;
+        std::function<void(XDriver&)> act;
+    } kCases[] = {
+        {"End key", [](XDriver& x) { x.Key("End").Key("Return"); }},
+        {"page by page", [](XDriver& x) {
+             for (int i = 0; i < 40; ++i) x.Key("Next");
+             x.Key("Return");
+         }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Answer(c.act, [&] { HostDialog_Buttons("Code Error", text.c_str(), buttons, 3, 0, 0); });
+        const HostDialogLayout& l = HostDialog_LastLayout();
+        ASSERT_FALSE(l.lines.empty());
+        // Nothing was cut: every character but the breaks is in the lines, in order.
+        std::string shown, wanted;
+        for (const std::string& line : l.lines) shown += line;
+        for (char ch : text)
+            if (ch != '\r' && ch != '\n' && ch != ' ') wanted += ch;
+        shown.erase(std::remove(shown.begin(), shown.end(), ' '), shown.end());
+        EXPECT_EQ(shown, wanted);
+        EXPECT_LE(l.widestLine, l.textWidth);
+        EXPECT_LE(l.windowWidth, 1024);
+        EXPECT_LE(l.windowHeight, 768);
+        // Scrolled to the end: the last line, with the text's last character, is shown.
+        EXPECT_LT(l.shownCount, int(l.lines.size()));
+        EXPECT_EQ(l.firstShown + l.shownCount, int(l.lines.size()));
+        EXPECT_EQ(l.lines.back().back(), 'd');
     }
 }
 

@@ -131,7 +131,27 @@ void RequestClose(Display* d, Window w) {
 
 }  // namespace
 
-XvfbServer::XvfbServer() {
+namespace {
+
+// Whether a window manager announced itself on the display's root window.
+bool ManagerRunning(const std::string& display) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0,
+                                          1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+                       data && count == 1;
+    if (data) XFree(data);
+    XCloseDisplay(d);
+    return found;
+}
+
+}  // namespace
+
+XvfbServer::XvfbServer(const std::string& screen, bool windowManager) {
     int fds[2];
     if (pipe(fds) != 0) {
         failure_ = "no pipe";
@@ -144,7 +164,7 @@ XvfbServer::XvfbServer() {
     TiedChildIo io;
     io.deathSignal = SIGTERM;
     const pid_t pid = TiedChild_Spawn(
-        "Xvfb", {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, io);
+        "Xvfb", {"-displayfd", std::to_string(fds[1]), "-screen", "0", screen + "x24", "-nolisten", "tcp", "-noreset"}, io);
     close(fds[1]);
     if (pid < 0) {
         close(fds[0]);
@@ -182,13 +202,36 @@ XvfbServer::XvfbServer() {
     // SDL drops a click that comes within 10 ms of a focus change (of its own clock, so a loaded
     // machine can bunch the two); the driver's clicks are meant, as a player's click on a dialog is.
     setenv("SDL_MOUSE_FOCUS_CLICKTHROUGH", "1", 1);
+    if (!windowManager) return;
+    TiedChildIo managerIo;
+    managerIo.deathSignal = SIGTERM;
+    manager_ = TiedChild_Spawn("openbox", {}, managerIo);
+    if (manager_ < 0) {
+        failure_ = "openbox is not installed";
+        return;
+    }
+    // Windows mapped before the manager runs would not be managed: wait for its announcement.
+    const auto managerDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
+    while (!ManagerRunning(display_)) {
+        if (std::chrono::steady_clock::now() > managerDeadline || waitpid(manager_, nullptr, WNOHANG) == manager_) {
+            failure_ = "openbox did not start";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
+
+bool XvfbServer::Ready() const { return pid_ > 0 && failure_.empty(); }
 
 XvfbServer::~XvfbServer() {
     if (pid_ <= 0) return;
     Restore("DISPLAY", hadDisplay_, oldDisplay_);
     Restore("SDL_VIDEODRIVER", hadDriver_, oldDriver_);
     unsetenv("SDL_MOUSE_FOCUS_CLICKTHROUGH");
+    if (manager_ > 0) {
+        kill(manager_, SIGTERM);
+        waitpid(manager_, nullptr, 0);
+    }
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
 }
@@ -301,4 +344,57 @@ std::vector<std::string> XDriver_Answer(const std::string& display, const std::f
     std::vector<std::string> titles = driver.Finish();
     *failure = driver.Failure();
     return titles;
+}
+
+XFrame XDisplay_Frame(void* display, unsigned long window) {
+    auto* d = static_cast<Display*>(display);
+    XFrame f;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, window, &a)) return f;
+    Window child = None;
+    int x = 0, y = 0;
+    XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && count == 4) {
+        const long* e = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+        f.known = true;
+        f.x = x - int(e[0]);
+        f.y = y - int(e[2]);
+        f.width = a.width + int(e[0] + e[1]);
+        f.height = a.height + int(e[2] + e[3]);
+    }
+    if (data) XFree(data);
+    f.clientWidth = a.width;
+    f.clientHeight = a.height;
+    return f;
+}
+
+std::string XDisplay_Title(void* display, unsigned long window) { return Title(static_cast<Display*>(display), window); }
+
+unsigned long XDisplay_FindViewable(void* display, const std::string& title) {
+    auto* d = static_cast<Display*>(display);
+    std::vector<Window> pending{DefaultRootWindow(d)};
+    while (!pending.empty()) {
+        const Window parent = pending.back();
+        pending.pop_back();
+        Window root = 0, up = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, parent, &root, &up, &children, &count)) continue;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (Title(d, children[i]) == title && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) {
+                const Window found = children[i];
+                XFree(children);
+                return found;
+            }
+            pending.push_back(children[i]);
+        }
+        if (children) XFree(children);
+    }
+    return 0;
 }

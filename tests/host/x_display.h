@@ -9,22 +9,25 @@
 #include <thread>
 #include <vector>
 
-// Xvfb on the first free display (the server picks it: parallel tests never collide). While it
-// runs, DISPLAY names it, SDL_VIDEODRIVER is "x11" and SDL takes a click that comes with a focus
-// change; all are restored when it stops.
+// Xvfb on the first free display (the server picks it: parallel tests never collide), with a screen
+// of `screen` ("WxH") and, when asked, openbox managing its windows as a player's desktop does
+// (Failure says so when it cannot run). While it runs, DISPLAY names it, SDL_VIDEODRIVER is "x11"
+// and SDL takes a click that comes with a focus change; all are restored when it stops.
 class XvfbServer {
 public:
-    XvfbServer();
+    explicit XvfbServer(const std::string& screen = "1024x768", bool windowManager = false);
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
 
     bool Running() const { return pid_ > 0; }
+    // Running, with the window manager when one was asked for.
+    bool Ready() const;
     const std::string& Display() const { return display_; }
     const std::string& Failure() const { return failure_; }
 
 private:
-    pid_t pid_ = -1;
+    pid_t pid_ = -1, manager_ = -1;
     std::string display_;
     std::string failure_;
     std::string oldDisplay_, oldDriver_;
@@ -76,3 +79,24 @@ private:
 // nothing is shown (nobody would answer).
 std::vector<std::string> XDriver_Answer(const std::string& display, const std::function<void(XDriver&)>& script,
                                         const std::function<void()>& show, std::string* failure);
+
+// A top-level window's place as the window manager shows it: the client rectangle on the root
+// grown by the frame the manager published (_NET_FRAME_EXTENTS; known is false while it has
+// published none), and the client's own size.
+struct XFrame {
+    bool known = false;
+    int x = 0, y = 0, width = 0, height = 0;  // the whole decorated window
+    int clientWidth = 0, clientHeight = 0;
+    bool Inside(int screenWidth, int screenHeight) const {
+        return known && x >= 0 && y >= 0 && x + width <= screenWidth && y + height <= screenHeight;
+    }
+    std::string Text() const {
+        return std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
+    }
+};
+// display: a Display*; window: the client window (the one that carries the title).
+XFrame XDisplay_Frame(void* display, unsigned long window);
+// The window's title as UTF-8 (_NET_WM_NAME, else WM_NAME).
+std::string XDisplay_Title(void* display, unsigned long window);
+// The viewable window with this title anywhere under the root (a window manager reparents), or 0.
+unsigned long XDisplay_FindViewable(void* display, const std::string& title);

@@ -199,7 +199,7 @@ TEST_F(Cameras, FollowingMovesTheViewWithinBorderRoomAndSpeed) {
 
 TEST_F(Cameras, TargetsThatNameNothingUsableOnlyRebuild) {
     CInstance* gone = MakeInstance(100002, 500, 500);
-    gone->markedDestroyed = true;
+    gone->MarkDestroyed();
     for (int32_t target : {-1, 100002, 100003, 42}) {
         SCOPED_TRACE(target);
         CCamera c;

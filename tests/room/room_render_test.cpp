@@ -9,9 +9,11 @@
 #include "graphics/draw_primitives.h"
 #include "graphics/projection.h"
 #include "graphics/render_state.h"
+#include "graphics/shader.h"
 #include "graphics/surface.h"
 #include "graphics/surface_builtins.h"
 #include "graphics/window_state.h"
+#include "core/builtin_registry.h"
 #include "core/memory_manager.h"
 #include "core/runner_globals.h"
 #include "core/shell_hooks.h"
@@ -170,6 +172,55 @@ TEST_F(RoomRender, ASurfaceOfTheWindowsSizeIsShownPixelForPixelOverTheWholeWindo
         EXPECT_EQ(at(i, 0), 0xFFFFFFFFu) << i;
         EXPECT_EQ(at(kSize - 1, i), 0xFFFFFFFFu) << i;
     }
+}
+
+// With linear filtering on, a room of the window's size whose game names no built-in that reads a
+// surface is drawn straight into the window: the application surface never gets a texture. Once such
+// a built-in is named, or a shader reads which way the rows run, the room goes through the surface,
+// and the window shows the same pixels.
+TEST_F(RoomRender, AFilteredRoomIsDrawnStraightIntoTheWindowUntilSomethingCouldTellTheDifference) {
+    uint32_t gradient[64];
+    for (int i = 0; i < 64; ++i) gradient[i] = 0xFF000000u | uint32_t(i % 8 * 0x230000 + i / 8 * 0x1F00 + i * 3);
+    std::vector<std::unique_ptr<CSprite>> sprites;
+    sprites.push_back(std::make_unique<CSprite>());
+    sprites[0]->LoadFromPixels(gradient, 8, 8, 1, false, false, false, 0, 0, true);
+    WorldTest_InstallSprites(std::move(sprites));
+    FormObject o;
+    o.name = "gradient";
+    o.sprite = 0;
+    FormRoomInstance placed = Placed(100001, 0, 5, 7);
+    placed.xScale = 3.7f;
+    placed.yScale = 2.9f;
+    FormRoom r = Room("rm", {placed});
+    r.width = r.height = kSize;
+    Load(Game({o}, {r}, {0}));
+    Game_Restart();
+    ASSERT_NE(CurrentRoom, nullptr);
+    GR_SetInterpolation(true);
+
+    const std::vector<uint32_t> straight = DrawFrame();
+    ASSERT_TRUE(Surface_Exists(ApplicationSurface.id));
+    EXPECT_LT(Surface_Find(ApplicationSurface.id)->texture, 0);
+    EXPECT_NE(straight[size_t(10 * kSize + 10)], straight[size_t(40 * kSize + 40)]) << "the sprite is drawn";
+
+    // A shader that reads the pixel's window position.
+    ShaderRecord shader;
+    shader.name = "sh_rows";
+    shader.sources[4] = "void main() { gl_Position = vec4(0.0); }";
+    shader.sources[5] = "void main() { gl_FragColor = vec4(gl_FragCoord.y); }";
+    Shader_Add(shader);
+    EXPECT_TRUE(straight == DrawFrame());
+    EXPECT_GE(Surface_Find(ApplicationSurface.id)->texture, 0);
+    Shader_ResetTable();
+    Surface_ReleaseAll();
+
+    EXPECT_TRUE(straight == DrawFrame());
+    EXPECT_LT(Surface_Find(ApplicationSurface.id)->texture, 0);
+    int id = -1;
+    if (!Builtin_ResolveName("surface_getpixel", &id)) Builtin_Register("surface_getpixel", F_SurfaceGetpixel, 3, 1);
+    ASSERT_TRUE(Builtin_ResolveName("surface_getpixel", &id));
+    EXPECT_TRUE(straight == DrawFrame());
+    EXPECT_GE(Surface_Find(ApplicationSurface.id)->texture, 0);
 }
 
 // A background made at run time: one colour, width x height.

@@ -12,6 +12,7 @@
 #include "room/extension_hooks.h"
 #include "room/sound_hooks.h"
 #include "tests/room/room_fixture.h"
+#include "world/event_lists.h"
 
 namespace room_test {
 namespace {
@@ -113,6 +114,33 @@ TEST_F(RoomSwitch, PersistentRoomComesBackWithItsInstancesAndOnlyRoomStartRuns) 
     EXPECT_EQ(Instance_FindById(100001)->x, 12.0f);
     EXPECT_EQ(Object_FindByIndex(0)->instances.count, 1);
     EXPECT_EQ(Log, Strings{"roomstart:100001"});
+}
+
+// Who has an event follows the room: a persistent room's instances leave with it and come back with
+// it, and a persistent instance goes along to the next room.
+TEST_F(RoomSwitch, WhoHasAnEventFollowsTheRoomThroughSwitches) {
+    constexpr int32_t kPreDraw = 76, kPostDraw = 77;
+    FormObject left = LoggingObject("obj_left");  // 0: Pre-Draw
+    left.events.push_back({kEventDraw, kPreDraw, kRoomEnd});
+    FormObject carried = LoggingObject("obj_carried", true);  // 1: persistent, Post-Draw
+    carried.events.push_back({kEventDraw, kPostDraw, kRoomEnd});
+    FormRoom kept = Room("rm_a", {Placed(100001, 0), Placed(100002, 1)});
+    kept.persistent = true;
+    Load(Game({left, carried}, {kept, Room("rm_b"), Room("rm_c")}, {0, 1, 2}));
+    Game_Restart();
+    EXPECT_TRUE(Room_AnyoneHasEvent(kEventDraw, kPreDraw));
+    EXPECT_TRUE(Room_AnyoneHasEvent(kEventDraw, kPostDraw));
+
+    Room_Goto(1);
+    ActOnPending();
+    EXPECT_FALSE(Room_AnyoneHasEvent(kEventDraw, kPreDraw));
+    EXPECT_TRUE(Room_AnyoneHasEvent(kEventDraw, kPostDraw));
+
+    Room_Goto(0);
+    ActOnPending();
+    EXPECT_TRUE(Room_AnyoneHasEvent(kEventDraw, kPreDraw));
+    EXPECT_TRUE(Room_AnyoneHasEvent(kEventDraw, kPostDraw));
+    EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{100001, 100002}));
 }
 
 TEST_F(RoomSwitch, RoomEndRunsWhileAChangeIsPendingWhichComesBackAfter) {
@@ -257,8 +285,8 @@ TEST_F(RoomSwitch, InstanceDestroyedBeforeItsTurnIsSkippedButItsOwnPreCreateDoes
     Load(TwoRoomGame(Room("rm_a", {Placed(100001, 0), Placed(100002, 0), Placed(100003, 0)}), Room("rm_b")));
     Behaviour[kPreCreate] = [](CInstance* self, CInstance*) {
         Log.push_back("precreate:" + std::to_string(self->id));
-        if (self->id == 100001) Instance_FindById(100002)->markedDestroyed = true;
-        if (self->id == 100003) self->markedDestroyed = true;
+        if (self->id == 100001) Instance_FindById(100002)->MarkDestroyed();
+        if (self->id == 100003) self->MarkDestroyed();
     };
     Game_Restart();
     const Strings expected = {"precreate:100001", "create:100001",    "precreate:100003",

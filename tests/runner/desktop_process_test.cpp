@@ -109,11 +109,18 @@ TEST_F(DesktopRun, TerminationSignalsEndTheGameWithTheErrorBoxOpen) {
 }
 
 // A refused game file says why in a box and on standard error, where a player who started the game
-// from a terminal reads it; the box is up before the signal ends the start.
+// from a terminal reads it; the box is up before the signal ends the start. The box comes before
+// the game's window and built-ins, which set the caption, and takes the default caption.
 TEST_F(DesktopRun, ARefusedGameFileSaysWhyOnStandardErrorBesideTheBox) {
     const std::string path = Write("text.win", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
-    const ProcessRun r = Run(path, SIGTERM, [&] { return FindViewable(nullptr) != 0; });
+    std::string title = "(no box)";
+    const ProcessRun r = Run(path, SIGTERM, [&] {
+        const Window box = FindViewable(nullptr);
+        if (box) title = XDisplay_Title(display_, box);
+        return box != 0;
+    });
     EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(title, kGameCaption);
     EXPECT_NE(r.err.find("Game file refused (not a FORM container): " + path + "\n"), std::string::npos) << r.err;
 }
 

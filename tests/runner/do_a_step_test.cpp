@@ -38,7 +38,7 @@ TEST_F(StepTest, PhasesRunInOrderAcrossOneFrame) {
     Log(3, [](CInstance* s) { return At("outside room", s); });
     Log(4, [](CInstance* s) { return At("intersect boundary", s); });
     Log(5, [](CInstance* s) { return At("end step from", s) + " " + std::to_string(int(s->xprevious)); },
-        [](CInstance* s) { s->markedDestroyed = true; });
+        [](CInstance* s) { s->MarkDestroyed(); });
 
     Runner_DoFrame();
 

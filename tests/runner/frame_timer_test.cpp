@@ -7,6 +7,7 @@
 
 #include "core/clock.h"
 #include "core/runner_settings.h"
+#include "core/shell_hooks.h"
 #include "tests/runner/fake_clock.h"
 
 namespace {
@@ -40,11 +41,22 @@ TEST(FrameTimerWait, IsTheFrameTimeLeftWithinZeroToOneSecond) {
 
 class FrameWaitTest : public ::testing::Test {
 protected:
-    void TearDown() override { RunnerSettings.sleepMargin = 10; }
+    void SetUp() override { Shell_Hooks.processMessages = [] { ++Pumps; }; }
+    void TearDown() override {
+        RunnerSettings.sleepMargin = 10;
+        Shell_Hooks.processMessages = ShellHooks{}.processMessages;
+    }
+    // Waits until the spin has shrunk to its least: the fake clock's sleeps end on time.
+    static void SettleOnTimeSleeps() {
+        for (int i = 0; i < 64; ++i) FrameWait(5000);
+        fake_clock::Sleeps.clear();
+    }
+    static inline int Pumps = 0;
     fake_clock::Scope clock;
 };
 
-// The margin is slept in one sleep that ends before the wait does; only the last stretch spins.
+// The margin is slept in one sleep that ends before the wait does; only the last stretch spins, and
+// window messages are handled once, whatever the wait's length.
 TEST_F(FrameWaitTest, SleepsAllButTheMarginThenSleepsTheMarginUpToTheSpin) {
     struct Case {
         int64_t wait;
@@ -58,19 +70,20 @@ TEST_F(FrameWaitTest, SleepsAllButTheMarginThenSleepsTheMarginUpToTheSpin) {
         {10500, 0, 10000, 10500},         // whole milliseconds are slept first
         {5000000, 10, 2990000, 3000000},  // at most three seconds
         {20000, -10, 20000, 20000},       // a negative margin does not sleep past the wait
-        {50, 10, 0, 50},                  // within the spin: no sleep at all
-        {0, 10, 0, 0},
-        {-5, 10, 0, 0},
+        {15, 10, 0, 15},                  // within the spin: no sleep at all
     };
+    SettleOnTimeSleeps();
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.wait);
         RunnerSettings.sleepMargin = c.margin;
         fake_clock::Sleeps.clear();
+        Pumps = 0;
         const int64_t before = fake_clock::Now;
         FrameWait(c.wait);
         const int64_t lasted = fake_clock::Now - before;
         EXPECT_GE(lasted, c.lasts);
         EXPECT_LE(lasted, c.lasts + 2);  // stops at the first read at or past the end
+        EXPECT_EQ(Pumps, 1);
         std::vector<int64_t> sleeps = fake_clock::Sleeps;
         if (c.wholeSleep > 0) {
             ASSERT_FALSE(sleeps.empty());
@@ -79,14 +92,50 @@ TEST_F(FrameWaitTest, SleepsAllButTheMarginThenSleepsTheMarginUpToTheSpin) {
         }
         // Everything but the spun end is slept at once (each read of the fake clock costs a microsecond).
         const int64_t margin = std::min(c.lasts, c.lasts - c.wholeSleep);
-        if (margin > kFrameWaitSpinMicroseconds) {
+        if (margin > kFrameWaitSpinMinMicroseconds) {
             ASSERT_EQ(sleeps.size(), 1u);
-            EXPECT_GE(sleeps[0], margin - kFrameWaitSpinMicroseconds - 4);
-            EXPECT_LE(sleeps[0], margin - kFrameWaitSpinMicroseconds);
+            EXPECT_GE(sleeps[0], margin - kFrameWaitSpinMinMicroseconds - 4);
+            EXPECT_LE(sleeps[0], margin - kFrameWaitSpinMinMicroseconds);
         } else {
             EXPECT_TRUE(sleeps.empty());
         }
     }
+    Pumps = 0;
+    for (int64_t wait : {0, -5}) FrameWait(wait);
+    EXPECT_EQ(Pumps, 0);
+    EXPECT_TRUE(fake_clock::Sleeps.empty());
+}
+
+// Sleeps that end late lengthen the spin to cover them, so waits still end on time; once they end on
+// time again the spin shrinks back.
+int64_t SleepLateness = 0;
+void LateSleep(int64_t microseconds) {
+    fake_clock::Sleep(microseconds);
+    fake_clock::Now += SleepLateness;
+}
+
+TEST_F(FrameWaitTest, TheSpinCoversHowLateSleepsEnd) {
+    SettleOnTimeSleeps();
+    SystemClock_SetSource(fake_clock::Read, LateSleep);
+    SleepLateness = 120;
+    auto spun = [](int64_t wait) {  // the wait's second sleep ends this long before the end
+        fake_clock::Sleeps.clear();
+        FrameWait(wait);
+        return wait - fake_clock::Sleeps.back() - 1;
+    };
+    int64_t before = fake_clock::Now;
+    spun(8000);  // the first late wake-up ends after the wait
+    EXPECT_LE(fake_clock::Now - before, 8000 + 120);
+    for (int i = 0; i < 20; ++i) {
+        before = fake_clock::Now;
+        const int64_t spin = spun(8000);
+        EXPECT_GE(spin, 120);
+        EXPECT_LE(spin, kFrameWaitSpinMicroseconds);
+        EXPECT_LE(fake_clock::Now - before, 8000 + 2);
+    }
+    SleepLateness = 0;
+    for (int i = 0; i < 64; ++i) spun(8000);
+    EXPECT_LE(spun(8000), kFrameWaitSpinMinMicroseconds + 1);
 }
 
 // The wait stops when the clock runs backwards instead of waiting for the old end.

@@ -1,7 +1,9 @@
 // tests/runner/hostile_game_process_test.cpp: games that push the runner at its limits from script code, played by the runner program for real frames: they end with their error, never a crash.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -294,6 +296,209 @@ TEST(HostileGameProcess, HostileArgumentsEndInResultsOrReports) {
         }
         EXPECT_EQ(Said(r, "done"), c.goesOn) << all;
     }
+}
+
+// Whether the run ended as a report says, never through a signal, a sanitizer or the clock.
+void ExpectEndedWithReason(const ProcessRun& r) {
+    const std::string all = r.out + r.err;
+    EXPECT_EQ(r.signal, 0) << all.substr(0, 4000);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(all.find("runtime error"), std::string::npos) << all.substr(0, 4000);
+    EXPECT_EQ(all.find("AddressSanitizer"), std::string::npos) << all.substr(0, 4000);
+}
+
+// Calls METHOD of the script object in local VAR (also its this) with ARGS pushed before.
+std::string Method(const std::string& var, const std::string& method, const std::string& args, int argc) {
+    return args + "push.v local." + var + "\npush.v local." + var + "\npush.v -9." + method + "\ncall.v " +
+           std::to_string(argc) + "\n";
+}
+
+// The game data numbers its instance variables by their first reference: with `before` names ahead
+// of it, "length" takes slot `before`. Every Array the runtime makes then gets the length accessor and
+// its elements, whatever slot the game gave the name.
+TEST(HostileGameProcess, ArraysHoldTheirElementsWhateverSlotTheGameGivesLength) {
+    const std::string work =
+        "pushi 3\nconv.i.v\npushi 2\nconv.i.v\npushi 1\nconv.i.v\ncall.i @@NewArray@@ 3\npop.v.v local.a\n" +
+        Say("literal ", "push.v local.a\n") + Say("length ", "push.v local.a\npush.v -9.length\n") +
+        "push.s \"a,b,c\"\nconv.s.v\npop.v.v local.t\n" +
+        Method("t", "split", "push.s \",\"\nconv.s.v\n", 1) + "pop.v.v local.parts\n" +
+        Say("split ", "push.v local.parts\n") + Say("parts ", "push.v local.parts\npush.v -9.length\n") +
+        "call.i @@GlobalScope@@ 0\npush.v -9.JSON\npop.v.v local.json\n" +
+        Method("json", "parse", "push.s \"[4,[5,6]]\"\nconv.s.v\n", 1) + "pop.v.v local.parsed\n" +
+        Say("parsed ", "push.v local.parsed\n") + Say("parsed length ", "push.v local.parsed\npush.v -9.length\n");
+    const std::vector<std::string> expected = {"literal 1,2,3", "length 3",       "split a,b,c",       "parts 3",
+                                               "parsed 4,5,6",  "parsed length 2", "end"};
+    for (int before : {0, 1, 5}) {
+        SCOPED_TRACE("length at slot " + std::to_string(before));
+        std::string names;
+        for (int i = 0; i < before; ++i) names += "pushi 0\npop.v.i self.v" + std::to_string(i) + "\n";
+        const ProcessRun r = Play(OneObjectGame(names + "pushi 0\npop.v.i self.length\n" + work, kSayAndEnd, true), "slots");
+        ExpectEndedWithReason(r);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        std::vector<std::string> said;
+        for (const std::string& l : Lines(r.out))
+            if (std::find(expected.begin(), expected.end(), l) != expected.end()) said.push_back(l);
+        EXPECT_EQ(said, expected) << r.out << r.err;
+    }
+}
+
+// Compiled code reaches a function's prototype through slot 0 (the game data names it "prototype"
+// there): a method put on it is found from an object the function constructs, while "length" and
+// "constructor", which the runtime puts on every function, keep their own slots.
+TEST(HostileGameProcess, AFunctionsPrototypeIsItsSlotZeroForCompiledCode) {
+    FormWriter game = OneObjectGame(
+        "push.i 100000\nconv.i.v\ncall.i @@script_ref@@ 1\npop.v.v local.f\n"
+        "pushi 5\nconv.i.v\npush.v local.f\npush.v -9.prototype\npop.v.v -9.greet\n"
+        "push.v local.f\ncall.i @@new@@ 1\npop.v.v local.o\n" +
+            Say("greet ", "push.v local.o\npush.v -9.greet\n") + Say("length ", "push.v local.f\npush.v -9.length\n") +
+            Say("same ", "push.v local.o\npush.v -9.constructor\npush.v local.f\nset.v.v eq\nconv.b.v\n") + kSayAndEnd,
+        "", true);
+    game.codes.push_back(GameCode("gml_Script_made", "pushi 0\nconv.i.v\nret.v\n", &game.stringTable));
+    game.scripts = {FormScript{"made", uint32_t(game.codes.size() - 1)}};
+    const ProcessRun r = Play(game, "prototype");
+    ExpectEndedWithReason(r);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (const char* line : {"greet 5", "length 0", "same 1", "end"}) EXPECT_TRUE(Said(r, line)) << line << r.out << r.err;
+}
+
+// An object whose toString is a text, not a method, prints as often as a game asks: the look-up
+// lends the property's own value, which stays the object's.
+TEST(HostileGameProcess, AnObjectWhoseToStringIsATextPrintsAndKeepsIt) {
+    std::string code = "call.i @@NewObject@@ 0\npop.v.v local.o\npush.s \"shown\"\nconv.s.v\npush.v local.o\npop.v.v -9.toString\n";
+    for (int i = 0; i < 3; ++i) code += Say("text ", "push.v local.o\n") + "push.v local.o\ncall.i show_debug_message 1\npopz.v\n";
+    code += Say("name ", "push.v local.o\npush.v -9.toString\n");
+    const ProcessRun r = Play(OneObjectGame(code + kSayAndEnd, "", true), "tostring");
+    ExpectEndedWithReason(r);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Said(r, "name shown")) << r.out << r.err;
+    EXPECT_TRUE(Said(r, "end")) << r.out << r.err;
+}
+
+// Leaves in local.d Arrays nested `depth` deep, level n holding level n - 1 and the number n, so
+// that its text is ",1,2,...,depth".
+std::string NestScriptArrays(int depth) {
+    return "call.i @@NewArray@@ 0\npop.v.v local.d\npushi 0\nconv.i.v\npop.v.v local.n\nnest:\npush.v local.n\npush.i " +
+           std::to_string(depth) +
+           "\nset.i.v lt\nbf nested\npush.v local.n\npushi 1\nadd.i.v\npop.v.v local.n\n"
+           "push.v local.n\npush.v local.d\ncall.i @@NewArray@@ 2\npop.v.v local.d\nb nest\nnested:\n";
+}
+
+// A game that nests script Arrays `depth` deep and then runs `code`. An addition of two values of
+// any kind is an addition in mode 1, which the assembler does not write: its add.v.v are patched.
+FormWriter NestedArraysGame(int depth, const std::string& code) {
+    FormWriter game = OneObjectGame(NestScriptArrays(depth) + code + kSayAndEnd, "", true);
+    std::vector<uint8_t>& bytes = game.codes[0]->bytecode;
+    for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+        if (Form_Read32(bytes, uint32_t(at)) >> 16 == 0x0C55) Form_Write32(bytes, uint32_t(at), Form_Read32(bytes, uint32_t(at)) | 0x100);
+    }
+    return game;
+}
+
+// Script Arrays nested 10,000 deep convert through their toString and join, one native call per
+// level: each way of turning one into text ends with the script error the nesting bound raises, not
+// on a stack that runs out. Nested 500 deep, they print in full as ever.
+TEST(HostileGameProcess, ScriptArraysNestedDeepEndWithAScriptErrorNotASignal) {
+    struct Case {
+        const char* what;
+        std::string code;
+    };
+    const std::vector<Case> cases = {
+        {"string", Say("text ", "push.v local.d\n")},
+        {"show_debug_message", "push.v local.d\ncall.i show_debug_message 1\npopz.v\n"},
+        {"an addition to a text", Say("text ", "push.v local.d\npush.s \"\"\nconv.s.v\nadd.v.v\n")},
+        {"join", Say("text ", Method("d", "join", "push.s \",\"\nconv.s.v\n", 1))},
+        {"json_encode", Say("json ", "push.v local.d\ncall.i json_encode 1\ncall.i string_length 1\n")},
+    };
+    std::string text;
+    for (int n = 1; n <= 500; ++n) text += "," + std::to_string(n);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProcessRun deep = Play(NestedArraysGame(10000, c.code), "nested");
+        ExpectEndedWithReason(deep);
+        const std::string all = deep.out + deep.err;
+        if (std::string(c.what) == "json_encode") {
+            // The encoder's own bound cuts the value and the game goes on, unless the calls it makes
+            // for each level reach the nesting bound first (frames are larger under the sanitizers).
+            const bool cut = all.find("json_encode :: values nested deeper than 512 levels are left out") != std::string::npos;
+            EXPECT_TRUE(cut ? Said(deep, "end") : all.find("Unable to find a handler for exception RangeError") != std::string::npos)
+                << all.substr(0, 4000);
+        } else {
+            EXPECT_NE(all.find("Unable to find a handler for exception"), std::string::npos) << all.substr(0, 4000);
+            EXPECT_FALSE(Said(deep, "end")) << all.substr(0, 4000);
+        }
+        const ProcessRun common = Play(NestedArraysGame(500, c.code), "nested");
+        ExpectEndedWithReason(common);
+        EXPECT_EQ(common.status, 0) << common.out.substr(0, 4000) << common.err.substr(0, 4000);
+        if (std::string(c.what) == "show_debug_message") {
+            EXPECT_TRUE(Said(common, text)) << common.out.substr(0, 4000);
+        } else if (std::string(c.what) != "json_encode") {
+            EXPECT_TRUE(Said(common, "text " + text)) << common.out.substr(0, 4000);
+        }
+        EXPECT_TRUE(Said(common, "end")) << common.out.substr(0, 4000) << common.err.substr(0, 4000);
+    }
+}
+
+// The script "rec" stores its argument in local.big, then calls itself with one more until `depth`.
+// With `bigSlot`, local.big's references name slot 65,535 themselves, as references the load leaves
+// as they are do (the game data could only number a local that far with as many variables).
+FormWriter RecursionGame(int depth, bool bigSlot, uint16_t localCount) {
+    FormWriter game = OneObjectGame("pushi 1\nconv.i.v\ncall.i rec 1\npopz.v\n" + std::string(kSayAndEnd), "", false);
+    auto& s = game.stringTable;
+    game.codes.push_back(GameCode("gml_Script_rec",
+                                  "push.v arg.0\npop.v.v local.big\npush.v arg.0\npush.i " + std::to_string(depth) +
+                                      "\nset.i.v lt\nbf bottom\npush.l local.big\npushi 1\nadd.i.v\ncall.i rec 1\npopz.v\n"
+                                      "b back\nbottom:\n" + Say("deepest ", "push.l local.big\n") + "back:\npushi 0\nconv.i.v\nret.v\n",
+                                  &s));
+    FormCode& rec = *game.codes.back();
+    rec.argumentWord = 1;
+    if (bigSlot) {
+        std::vector<FormCodeRef> kept;
+        for (const FormCodeRef& ref : rec.variables) {
+            if (ref.name != "big") {
+                kept.push_back(ref);
+                continue;
+            }
+            const uint32_t at = ref.offset + 4;
+            Form_Write32(rec.bytecode, at, (Form_Read32(rec.bytecode, at) & 0xF0000000u) | uint32_t(100000 + 0xFFFF));
+        }
+        rec.variables = kept;
+    }
+    for (auto& code : game.codes) code->localCount = localCount;
+    game.scripts = {FormScript{"rec", uint32_t(game.codes.size() - 1)}};
+    return game;
+}
+
+// The largest resident size of the children reaped so far.
+int64_t LargestChildBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return int64_t(usage.ru_maxrss) * 1024;
+}
+
+// A recursive script whose one instruction names local slot 65,535: where the game's code declares
+// no local count the slot is there, and the calls end with the stack overflow report once their
+// locals pass the memory budget, long before the machine's memory; where it declares two, the slot
+// names nothing. With the local at its usual slot, the recursion goes 20,000 deep and the game ends.
+TEST(HostileGameProcess, ACallsLocalsCostWhatTheGameDeclaresAndDeepRecursionHasAMemoryBudget) {
+    const ProcessRun wide = Play(RecursionGame(20000, true, 0), "wide");
+    ExpectEndedWithReason(wide);
+    EXPECT_NE((wide.out + wide.err).find("Stack overflow detected - gml_Script_rec"), std::string::npos) << wide.out << wide.err;
+    EXPECT_FALSE(Said(wide, "end")) << wide.out;
+    EXPECT_LT(LargestChildBytes(), int64_t(1) << 30);
+
+    const ProcessRun declared = Play(RecursionGame(20000, true, 2), "declared");
+    ExpectEndedWithReason(declared);
+    EXPECT_NE((declared.out + declared.err).find("not set before reading it"), std::string::npos) << declared.out << declared.err;
+    EXPECT_FALSE(Said(declared, "end")) << declared.out;
+
+    for (uint16_t count : {uint16_t(0), uint16_t(2)}) {
+        const ProcessRun common = Play(RecursionGame(20000, false, count), "common");
+        ExpectEndedWithReason(common);
+        EXPECT_EQ(common.status, 0) << common.out << common.err;
+        EXPECT_TRUE(Said(common, "deepest 20000")) << common.out << common.err;
+        EXPECT_TRUE(Said(common, "end")) << common.out << common.err;
+    }
+    EXPECT_LT(LargestChildBytes(), int64_t(1) << 30);
 }
 
 }  // namespace

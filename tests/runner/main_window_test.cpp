@@ -19,6 +19,7 @@
 #include "runner/command_line.h"
 #include "runner/main_loop.h"
 #include "runner/main_window.h"
+#include "runner/window_ops.h"
 #include "tests/runner/input/input_reset.h"
 
 namespace {
@@ -184,6 +185,24 @@ TEST_F(MainWindowTest, TheFirstRestoreSizeIsSkippedAndTheNextStartsTheCountdown)
     Post(kMsgSize, kSizeRestored, 300 | 200 << 16);
     Platform_ProcessMessages();
     EXPECT_EQ(Window_State.requestedWidth, 5);
+}
+
+// The window manager answers a resize in its own time: a size message for the program's earlier
+// resize that arrives after the game asked for another size leaves the game's size pending; the
+// answer to the game's own size, and every size after it, count as they always did.
+TEST_F(MainWindowTest, ALateSizeMessageDoesNotUndoTheSizeTheGameAskedFor) {
+    Create();
+    Window_SetSize(700, 500);
+    Post(kMsgSize, kSizeRestored, 800 | 600 << 16);  // the answer to an earlier resize
+    Platform_ProcessMessages();
+    EXPECT_EQ(Window_State.requestedWidth, 700);
+    EXPECT_EQ(Window_State.requestedHeight, 500);
+    Post(kMsgSize, kSizeRestored, 700 | 500 << 16);
+    Post(kMsgSize, kSizeRestored, 640 | 480 << 16);  // the player's own sizing
+    Platform_ProcessMessages();
+    EXPECT_EQ(Window_State.requestedWidth, 640);
+    EXPECT_EQ(Window_State.requestedHeight, 480);
+    EXPECT_EQ(GraphicsDevice.resetPending, 10);
 }
 
 TEST_F(MainWindowTest, SizingByTheFrameWaitsForItsEndAndKeepsEachSideAtLeastOne) {

@@ -541,4 +541,120 @@ TEST_F(RunnerFrames, TheApplicationSurfaceFirstReadInAStepHoldsThePreviousFrames
     }
 }
 
+// A game with the header's interpolation bit that reads the surface in the Draw and Post-Draw events
+// of its first frame and in the Step of its second: each read sees the room with its block.
+TEST_F(RunnerFrames, TheApplicationSurfaceReadInDrawPostDrawAndStepHoldsTheRoomFromTheFirstFrame) {
+    const std::string onFrame = R"(
+        push.v global.f
+        pushi %d
+        set.i.v eq
+        bf done
+)";
+    auto readOn = [&](int frame, const char* label) {
+        char head[160];
+        std::snprintf(head, sizeof head, onFrame.c_str(), frame);
+        return std::string(head) + PrintSurfacePixel(label, 15, 15) + "    done:\n";
+    };
+    FormWriter game;
+    game.header.infoFlags = 2 | 8;
+    game.codes.push_back(GameCode("scene_create", kStartCount, &game.stringTable));
+    game.codes.push_back(GameCode("scene_step", std::string(kCountFrames) + readOn(2, "step") + R"(
+        push.v global.f
+        pushi 2
+        set.i.v eq
+        bf end
+        call.i game_end 0
+        popz.v
+    end:
+)", &game.stringTable));
+    game.codes.push_back(GameCode("scene_draw", std::string(kDrawBlock) + readOn(1, "draw"), &game.stringTable));
+    game.codes.push_back(GameCode("scene_post", readOn(1, "post-draw"), &game.stringTable));
+    OneRoom(game, {{0, 0, 0}, {3, 0, 1}, {8, 0, 2}, {8, 77, 3}});
+    const ProcessRun r = Play(game);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const char* line : {"draw 255\n", "post-draw 255\n", "step 255\n"}) EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+}
+
+// The room drawn in one pass (straight into the window) and in two (into the application surface, then
+// copied; an empty Post-Draw event keeps the surface) give the same picture, with the header's
+// interpolation bit on and off, for a sprite drawn texel for pixel and one scaled at a fraction of a
+// pixel, where filtered samples fall between texels.
+TEST_F(RunnerFrames, OnePassAndTwoPassFramesAreEqualFilteredOrNotAndScaledOrNot) {
+    const std::string drawSprite = R"(
+        pushi 1
+        conv.i.v
+        push.d 16777215
+        conv.d.v
+        pushi 0
+        conv.i.v
+        push.d %s
+        conv.d.v
+        push.d %s
+        conv.d.v
+        push.d %s
+        conv.d.v
+        push.d %s
+        conv.d.v
+        pushi 0
+        conv.i.v
+        pushi 0
+        conv.i.v
+        call.i draw_sprite_ext 9
+        popz.v
+)";
+    struct Case {
+        bool interpolation;
+        const char *x, *y, *xScale, *yScale;
+    };
+    const Case kCases[] = {
+        {false, "5", "6", "1", "1"},
+        {true, "5", "6", "1", "1"},
+        {false, "5.3", "6.7", "3.7", "2.9"},
+        {true, "5.3", "6.7", "3.7", "2.9"},
+    };
+    PngFixture png;
+    png.width = png.height = 8;
+    png.colourType = 6;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) png.rows.insert(png.rows.end(), {uint8_t(x * 37), uint8_t(y * 31), uint8_t((x ^ y) * 29), 255});
+    const Bytes page = Fixture_Png(png);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "interpolation " << c.interpolation << ", scale " << c.xScale);
+        std::vector<uint32_t> frames[2];
+        for (bool twoPass : {false, true}) {
+            FormWriter game;
+            game.header.infoFlags = c.interpolation ? kFormCommonInfoFlags : kFormCommonInfoFlags & ~kFormInfoInterpolation;
+            game.texturePages.push_back({0, 0, page});
+            game.pageEntries.push_back({0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0});
+            FormSprite sprite;
+            sprite.name = "spr_gradient";
+            sprite.width = sprite.height = 8;
+            sprite.bboxRight = sprite.bboxBottom = 7;
+            sprite.frames = {0};
+            sprite.masks = {std::vector<uint8_t>(64, 1)};
+            game.sprites.push_back(sprite);
+            char draw[1024];
+            std::snprintf(draw, sizeof draw, drawSprite.c_str(), c.yScale, c.xScale, c.y, c.x);
+            game.codes.push_back(GameCode("scene_create", kStartCount, &game.stringTable));
+            game.codes.push_back(GameCode("scene_step", kCountFrames, &game.stringTable));
+            game.codes.push_back(GameCode("scene_draw", draw, &game.stringTable));
+            game.codes.push_back(GameCode("scene_gui", SaveFrame(3), &game.stringTable));
+            game.codes.push_back(GameCode("scene_post", "", &game.stringTable));
+            std::vector<FormEvent> events = {{0, 0, 0}, {3, 0, 1}, {8, 0, 2}, {8, 64, 3}};
+            if (twoPass) events.push_back({8, 77, 4});
+            OneRoom(game, events);
+            const ProcessRun r = Play(game);
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+            frames[twoPass] = SavedFrame("frame.png");
+            ASSERT_EQ(frames[twoPass].size(), size_t(kSize * kSize)) << r.out << r.err;
+            std::filesystem::remove(folder + "game/frame.png");
+        }
+        int differing = 0;
+        for (int i = 0; i < kSize * kSize; ++i) differing += frames[0][size_t(i)] != frames[1][size_t(i)];
+        EXPECT_EQ(differing, 0);
+        EXPECT_NE(frames[0][size_t(8 * kSize + 7)], 0xFF202020u) << "the sprite is drawn";
+    }
+}
+
 }  // namespace
+

@@ -147,13 +147,18 @@ std::vector<uint8_t> ZeroWidthSpriteWithMask() {
     return game.Build();
 }
 
-std::vector<uint8_t> ScriptEntryOutsideItsChunk() {
+// One object, one room and the script "scr_one" with neither text nor code: its bytes and layout.
+std::vector<uint8_t> OneScriptGame(FormLayout* layout) {
     FormObject object;
     object.name = "obj_one";
     FormWriter game = room_test::Game({object}, {room_test::Room("rm_first")}, {0});
     game.scripts.push_back(FormScript{"scr_one", 0});
+    return game.Build(layout);
+}
+
+std::vector<uint8_t> ScriptEntryOutsideItsChunk() {
     FormLayout layout;
-    std::vector<uint8_t> bytes = game.Build(&layout);
+    std::vector<uint8_t> bytes = OneScriptGame(&layout);
     // The entry now names the object's entry: it starts with a name as a script's does, so only the
     // script reader sees that it lies outside its chunk.
     const uint32_t objectEntry = Form_Read32(bytes, FormLayout_Find(layout, "OBJT")->dataOffset + 4);
@@ -332,6 +337,29 @@ TEST_F(RunnerProcess, ARefusedGroupTableOrUnknownChunkSaysWhyAndLeavesNothing) {
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
     }
+}
+
+// A script entry with neither text nor code leaves the game data whole: the load goes on and the
+// script step stops the start, naming the script. A text that lies past the data is refused.
+TEST_F(RunnerProcess, AScriptWithoutTextOrCodeFailsTheScriptStepInsteadOfTheLoad) {
+    FormLayout layout;
+    std::vector<uint8_t> bytes = OneScriptGame(&layout);
+    ASSERT_EQ(FormLayout_Find(layout, "CODE"), nullptr);
+    const std::string log = folder + "empty.log";
+    const ProcessRun empty = Run({"-game", Write("empty.win", bytes), "-headless", "-output", log});
+    EXPECT_EQ(empty.status, 1) << empty.out << empty.err;
+    const std::string said = ProcessRun_ReadAll(log) + empty.err;
+    EXPECT_EQ(said.find("refused"), std::string::npos) << said;
+    EXPECT_NE(said.find("COMPILATION ERROR in Script: scr_one\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("Failed to compile the scripts."), std::string::npos) << said;
+
+    const uint32_t entry = Form_Read32(bytes, FormLayout_Find(layout, "SCPT")->dataOffset + 4);
+    Form_Write32(bytes, entry + 4, uint32_t(bytes.size()));
+    const ProcessRun outside = Run({"-game", Write("outside.win", bytes), "-headless"});
+    EXPECT_EQ(outside.status, 1) << outside.err;
+    EXPECT_NE(outside.err.find("Failed to load the game: SCPT: script text outside the game data\n"), std::string::npos)
+        << outside.err;
+    EXPECT_EQ(outside.out.find("COMPILATION ERROR"), std::string::npos) << outside.out;
 }
 
 // With no display and no driver asked for, SDL would fall back to a driver that draws nowhere: the

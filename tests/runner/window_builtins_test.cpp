@@ -137,6 +137,43 @@ TEST_F(WindowBuiltins, SizeRequestsSetThePendingSizeAndTheCountdown) {
     EXPECT_EQ(GraphicsDevice.resetPending, 0);
 }
 
+// Every size the window takes through the display code fits the 1366 x 768 screen with the frame
+// (16 across, 39 down), and the game reads back the size the window has: a request larger than
+// the screen, while the countdown runs and when it ends, and a size asked for in full screen on
+// the way back from it.
+TEST_F(WindowBuiltins, SizesTheWindowTakesFitTheScreenWithTheirFrame) {
+    GpuDeviceParams params;
+    params.window = Window_State.window;
+    ActiveGpuDevice = GpuDevice_CreateNull(params, nullptr);
+    GR_D3D_EnumerateAdapters();
+    const auto expectFitted = [](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(CallReal("window_get_width"), 1350);
+        EXPECT_EQ(CallReal("window_get_height"), 729);
+        EXPECT_EQ(CallReal("window_get_x"), 8);
+        EXPECT_EQ(CallReal("window_get_y"), 31);
+    };
+    Call("window_set_position", {Real(200), Real(100)});
+    Call("window_set_size", {Real(1920), Real(1080)});
+    GR_ApplyPendingWindowSize();
+    expectFitted("during the countdown");
+    EXPECT_EQ(Window_State.requestedWidth, 1350);
+    ASSERT_TRUE(GR_D3D_ApplyDisplayState());
+    expectFitted("after the reset");
+    EXPECT_EQ(Window_GetWidth(), 1350);
+    EXPECT_EQ(GraphicsDevice.backBufferHeight, 729);
+
+    Window_SetFullscreen(true);
+    ASSERT_TRUE(GR_D3D_ApplyDisplayState());
+    Call("window_set_size", {Real(1366), Real(768)});
+    Window_SetFullscreen(false);
+    ASSERT_TRUE(GR_D3D_ApplyDisplayState());
+    expectFitted("back from full screen");
+    delete ActiveGpuDevice;
+    ActiveGpuDevice = nullptr;
+    GR_D3D_EnumerateAdapters();  // without a device: frees the adapter list
+}
+
 TEST_F(WindowBuiltins, PositionIsTheClientAreasCorner) {
     Call("window_set_position", {Real(100), Real(50)});
     EXPECT_EQ(CallReal("window_get_x"), 100);

@@ -1,4 +1,5 @@
 // tests/scriptobjects/array_objects_test.cpp: Array objects: the store and "length", the constructor and the Array.prototype methods.
+#include <algorithm>
 #include <cmath>
 
 #include "scriptobjects/array_objects.h"
@@ -25,6 +26,32 @@ void Sum(RValue* result, CInstance*, CInstance*, int, RValue* args) {
 }
 void Ascending(RValue* result, CInstance*, CInstance*, int, RValue* args) { RValue_AssignReal(result, args[0].real - args[1].real); }
 void Half(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_AssignReal(result, 0.5); }
+
+// The Array being sorted, what a comparator saw of it, and how often it sorts it again from inside.
+VxObjectBase* Sorting = nullptr;
+RValue SortingComparator;
+int SortAgain = 0;
+std::vector<std::string> SeenDuringSort;
+// Ascending, after writing down the Array's elements as a comparator reads them (and, while
+// SortAgain lasts, sorting the Array once more with itself).
+void Reading(RValue* result, CInstance*, CInstance*, int, RValue* args) {
+    std::string seen;
+    for (const char* index : {"0", "1", "2"}) {
+        RValue v;
+        JS_SetUnset(&v);
+        JS_Get(Sorting, &v, index);
+        seen += JS_IsNumberKind(v.Kind()) ? std::to_string(int(v.real)) : "?";
+    }
+    SeenDuringSort.push_back(seen);
+    if (SortAgain > 0) {
+        --SortAgain;
+        RValue inner;
+        RValue_SetUndefined(&inner);
+        RValue comparator = SortingComparator;
+        JS_ArraySort(&inner, reinterpret_cast<CInstance*>(Sorting), nullptr, 1, &comparator);
+    }
+    RValue_AssignReal(result, args[0].real - args[1].real);
+}
 
 class ArrayObjects : public ScriptObjectsTest {
 protected:
@@ -217,6 +244,31 @@ TEST_F(ArrayObjects, Sorting) {
 
     Method("sort", same, {Num(1)});
     EXPECT_EQ(Thrown(), "TypeError: Could not call comparison function from Array.prototype.sort");
+}
+
+// The Array holds every one of its elements whenever a comparator runs, also while the comparator
+// sorts it again; the order they are in then, and after a sort that its comparator disturbed, is
+// the sort's own affair.
+TEST_F(ArrayObjects, AComparatorReadsTheArrayItSorts) {
+    for (int again : {0, 1, 3}) {
+        SCOPED_TRACE(again);
+        RValue a = Arr({Num(3), Num(1), Num(2)});
+        Sorting = a.obj;
+        SortingComparator = Fn(Reading);
+        SortAgain = again;
+        SeenDuringSort.clear();
+        Method("sort", a, {SortingComparator});
+        std::string after = Text(a);
+        if (again == 0) EXPECT_EQ(after, "1,2,3");
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, ",,123");
+        ASSERT_FALSE(SeenDuringSort.empty());
+        for (std::string seen : SeenDuringSort) {
+            std::sort(seen.begin(), seen.end());
+            EXPECT_EQ(seen, "123");
+        }
+    }
+    Sorting = nullptr;
 }
 
 TEST_F(ArrayObjects, Searching) {

@@ -68,6 +68,68 @@ TEST_F(Operators, ACarriedInstanceEqualsTheCopyThatHoldsItsId) {
     GC_Collect();  // nothing names the two retired instances: they go
 }
 
+// A game instance has no valueOf or toString: where a number is wanted it is its id (a destroyed
+// one its old id), against numbers it compares as that id, as text it keeps an object's conversion;
+// other objects keep theirs.
+TEST_F(Operators, AGameInstanceIsItsIdWhereANumberIsWanted) {
+    auto live = std::make_unique<CInstance>(0.0f, 0.0f, 100002, 0);
+    auto* destroyed = new CInstance(0.0f, 0.0f, 100003, 0);
+    Instance_Free(destroyed);
+    const RValue e = Obj(live.get()), gone = Obj(destroyed), plain = Obj(JS_NewPlainObject());
+    RValue id32{};
+    id32.v32 = 100002;
+    id32.kind = kKindInt32;
+    // {value, hint, result, number}
+    const struct {
+        RValue value;
+        int hint;
+        int result;
+        double number;
+    } primitives[] = {
+        {e, kHintNumber, kJsConverted, 100002},
+        {e, kHintNone, kJsConverted, 100002},
+        {gone, kHintNumber, kJsConverted, 100003},
+        {e, kHintString, kJsCannotConvert, 0},
+    };
+    for (size_t i = 0; i < std::size(primitives); ++i) {
+        RValue out;
+        JS_SetUnset(&out);
+        ASSERT_EQ(F_JS_ToPrimitive(&out, &primitives[i].value, primitives[i].hint), primitives[i].result) << "row " << i;
+        if (primitives[i].result != kJsConverted) continue;
+        EXPECT_EQ(out.real, primitives[i].number) << "row " << i;
+        JS_SetUnset(&out);
+        ASSERT_EQ(JS_ToNumber(&out, &primitives[i].value), kJsConverted) << "row " << i;
+        EXPECT_EQ(out.real, primitives[i].number) << "row " << i;
+    }
+    RValue text;
+    JS_SetUnset(&text);
+    EXPECT_EQ(JS_ToString(&text, &e), kJsCannotConvert);
+    RValue number;
+    JS_SetUnset(&number);
+    ASSERT_EQ(JS_ToNumber(&number, &plain), kJsConverted);  // through its prototype's toString text
+    EXPECT_TRUE(std::isnan(number.real));
+    // {x, y, ==, ===, x < y}
+    const struct {
+        RValue x, y;
+        bool loose, strict, less;
+    } cases[] = {
+        {e, Num(100002), true, true, false},    {Num(100002), e, true, true, false},   {e, id32, true, true, false},
+        {e, Str("100002"), true, false, false}, {e, Num(100003), false, false, true},  {gone, Num(100003), true, true, false},
+        {Num(100002), gone, false, false, true}, {e, Bool(true), false, false, false}, {e, Num(NAN), false, false, false},
+        {e, e, true, true, false},              {e, gone, false, false, true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        RValue out;
+        ASSERT_EQ(JS_AbstractEquals(&out, &cases[i].x, &cases[i].y), kJsConverted) << "row " << i;
+        EXPECT_EQ(out.real == 1.0, cases[i].loose) << "row " << i;
+        EXPECT_EQ(JS_StrictEquals(&cases[i].x, &cases[i].y), cases[i].strict) << "row " << i;
+        ASSERT_EQ(JS_RelationalCompare(&out, &cases[i].x, &cases[i].y, true), kJsConverted) << "row " << i;
+        EXPECT_EQ(out.Kind() == kKindNumber && out.real == 1.0, cases[i].less) << "row " << i;
+    }
+    EXPECT_EQ(Thrown(), "");
+    GC_Collect();
+}
+
 TEST_F(Operators, RelationalComparisonOfStringsNumbersAndNaN) {
     // {x, y, result: 1 true, 0 false, -1 undefined}
     const struct {

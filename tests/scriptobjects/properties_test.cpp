@@ -29,7 +29,7 @@ RValue Accessor(BuiltinRoutine getter, BuiltinRoutine setter, uint32_t attribute
     for (int s = 0; s < 2; ++s) {
         BuiltinRoutine r = s == 0 ? getter : setter;
         if (!r) continue;
-        RValue* slot = pair->GetSlot(s);
+        RValue* slot = pair->GetSlot(s == 0 ? kSlotPrototypeOrGetter : kSlotSetterOrStore);
         slot->obj = JS_CreateNativeFunction(r, 0, false);
         slot->flags = 0;
         slot->kind = kKindAccessor;

@@ -195,7 +195,7 @@ TEST_F(CollisionEvents, MoreThan250DestructionsRebuildTheTreeOnce) {
         CollisionTree_Reset();
         std::vector<CInstance*> all;
         for (int i = 0; i < 300; ++i) all.push_back(Put("G", kGhost, float(i * 20), 0));
-        for (int i = 0; i < destroyed; ++i) all[size_t(i)]->markedDestroyed = true;
+        for (int i = 0; i < destroyed; ++i) all[size_t(i)]->MarkDestroyed();
         Instance_ChangeCount = destroyed;
         const InstanceTree* before = CollisionTree_Get();
         room.RemoveDestroyedInstances();

@@ -156,7 +156,7 @@ TEST_F(EventDispatch, PendingRoomChangeHoldsMostEventsBack) {
 
     // Every live active instance, each as self; nothing while a change is pending.
     seen.clear();
-    Make(0)->markedDestroyed = true;
+    Make(0)->MarkDestroyed();
     Make(0)->deactivated = true;
     Event_PerformAll(kEventStep, 0);
     ASSERT_EQ(seen.size(), 2u);

@@ -81,7 +81,7 @@ TEST_F(EventPasses, AnInstanceMadeDuringAPassWaitsForTheNextPass) {
     };
     Behaviour[1] = [&](CInstance* self, CInstance*) { seen.push_back(names[self] + " end step"); };
     // Destroyed and deactivated instances are passed over too.
-    Named("destroyed", 0)->markedDestroyed = true;
+    Named("destroyed", 0)->MarkDestroyed();
     Named("asleep", 0)->deactivated = true;
 
     Step_Perform(kStepNormal);

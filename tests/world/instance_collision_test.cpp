@@ -201,7 +201,7 @@ TEST_F(InstanceCollision, PointRectangleEllipseAndLine) {
     }
 
     // A destroyed instance meets nothing.
-    block->markedDestroyed = true;
+    block->MarkDestroyed();
     EXPECT_FALSE(block->CollisionPoint(107, 107, false));
     EXPECT_FALSE(block->CollisionRectangle(0, 0, 300, 300, false));
     EXPECT_FALSE(block->CollisionEllipse(0, 0, 300, 300, false));
@@ -253,7 +253,7 @@ TEST_F(InstanceCollision, InstanceAgainstInstance) {
     CInstance* a = Place(0, 0, 0);
     CInstance* b = Place(0, 0, 0);
     EXPECT_FALSE(a->CollisionInstance(a, false));
-    b->markedDestroyed = true;
+    b->MarkDestroyed();
     EXPECT_FALSE(a->CollisionInstance(b, false));
 }
 

@@ -160,7 +160,7 @@ TEST_F(Instances, SweepAndActivationMoveInstancesBetweenLists) {
     CInstance* a = Make(0, 1);
     CInstance* b = Make(0, 2);
     CInstance* c = Make(0, 3);
-    b->markedDestroyed = true;
+    b->MarkDestroyed();
     room.RemoveDestroyedInstances();
     EXPECT_EQ(room.active.count, 2);
     EXPECT_EQ(Instance_FindById(100002), nullptr);
@@ -280,6 +280,27 @@ TEST_F(Instances, AlarmsOutsideTheRangeReadOffAndAreNotWritten) {
     EXPECT_EQ(i->path_position, 1.0f);
     i->SetPathPositionPrevious(-0.5f);
     EXPECT_EQ(i->path_positionprevious, 0.0f);
+}
+
+// The sweep walks the room only after a destruction; an instance destroyed while deactivated counts
+// again when activation brings it back to the active list.
+TEST_F(Instances, SweepFindsEveryDestroyedInstanceOnceItIsActive) {
+    LoadObjects({Def("o")});
+    CInstance* kept = Make(0, 1);
+    CInstance* sleeper = Make(0, 2);
+    sleeper->SetDeactivated(true);
+    room.ApplyActivation();
+    sleeper->MarkDestroyed();
+    room.RemoveDestroyedInstances();  // not on the active list: left alone
+    EXPECT_EQ(room.deactivated.head, sleeper);
+    room.RemoveDestroyedInstances();
+
+    sleeper->SetDeactivated(false);
+    room.ApplyActivation();
+    room.RemoveDestroyedInstances();
+    EXPECT_EQ(room.active.count, 1);
+    EXPECT_EQ(room.active.head, kept);
+    EXPECT_EQ(Instance_FindById(100002), nullptr);
 }
 
 }  // namespace

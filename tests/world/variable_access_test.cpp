@@ -180,7 +180,7 @@ TEST_F(VariableAccess, TargetReadsTakeTheFirstLiveInstance) {
     EXPECT_TRUE(Variable_GetOnTarget(100001, kHp, kArrayWholeValue, &out));
     EXPECT_FALSE(VariableTargetMissing);
     EXPECT_EQ(out.real, 7.0);
-    off->markedDestroyed = true;
+    off->MarkDestroyed();
     EXPECT_FALSE(Variable_GetOnTarget(100001, kHp, kArrayWholeValue, &out));
     EXPECT_TRUE(VariableTargetMissing);
 
@@ -201,7 +201,7 @@ TEST_F(VariableAccess, TargetWritesReachEveryLiveInstanceOrFailFatally) {
     CInstance* b = Add(100002, 5);
     CInstance* c = Add(100003, 6);
     CInstance* gone = Add(100004, 5);
-    gone->markedDestroyed = true;
+    gone->MarkDestroyed();
     RValue four = Real(4);
     EXPECT_TRUE(Variable_SetOnTarget(5, kX, kArrayWholeValue, &four));
     EXPECT_EQ(a->x, 4.0f);

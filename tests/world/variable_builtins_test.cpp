@@ -177,7 +177,7 @@ TEST_F(VariableBuiltins, InstanceVariablesByIdAndName) {
     Call("variable_instance_set", {&nobody, &hp.value, &nine});  // no such instance: nothing happens
 
     // A destroyed instance is still found by id.
-    a->markedDestroyed = true;
+    a->MarkDestroyed();
     EXPECT_EQ(CallReal("variable_instance_get", {&id, &speed2.value}), 9.0);
 }
 

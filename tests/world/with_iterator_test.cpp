@@ -102,7 +102,7 @@ TEST_F(With, TargetsAndTheOrderOfVisits) {
 
 TEST_F(With, DestroyedAndDeactivatedInstancesAreNotGathered) {
     Make(0);
-    Make(0)->markedDestroyed = true;
+    Make(0)->MarkDestroyed();
     Make(1)->deactivated = true;
     EXPECT_EQ(Visit(0), std::vector<int32_t>{100001});
     EXPECT_EQ(Visit(100002), std::vector<int32_t>{});
@@ -119,7 +119,7 @@ TEST_F(With, BodyThatMakesAndDestroysInstances) {
         // Each visit makes two more of the same object and destroys the first instance.
         Make(0);
         Make(1);
-        Instance_FindById(100001)->markedDestroyed = true;
+        Instance_FindById(100001)->MarkDestroyed();
         // A nested statement over the same object sees what exists now.
         CInstance* innerSelf = in;
         CInstance* innerOther = nullptr;

@@ -261,9 +261,15 @@ private:
         }
         if (op->byte == 0x15) {
             static const std::map<std::string, uint32_t> kKinds = {{"lt", 1}, {"le", 2}, {"eq", 3}, {"ne", 4}, {"ge", 5}, {"gt", 6}};
+            // A number names any kind, the script-object comparisons (7 to 15) among them.
             auto kind = w.size() == 2 ? kKinds.find(w[1]) : kKinds.end();
-            if (kind == kKinds.end()) return Fail("set takes lt, le, eq, ne, ge or gt");
-            Put32(word | kind->second << 8);
+            if (kind != kKinds.end()) {
+                Put32(word | kind->second << 8);
+                return true;
+            }
+            if (w.size() != 2 || !Integer(w[1], &n) || n < 0 || n > 15)
+                return Fail("set takes lt, le, eq, ne, ge, gt or a kind 0 to 15");
+            Put32(word | uint32_t(n) << 8);
             return true;
         }
         if (op->byte == 0xD9 && first == 5) {

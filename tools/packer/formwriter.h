@@ -32,6 +32,10 @@ struct FormHeader {
     float gameSpeed = 60.0f;  // format version 14 and above, version-2 mode only
 };
 
+// Info flags as game data written by other tools commonly carries them: texture interpolation (0x8),
+// the cursor shown, a resizable window and others; the header's default above is vsync alone.
+constexpr uint32_t kFormCommonInfoFlags = 0x8E8, kFormInfoInterpolation = 0x8;
+
 // Option bits of the newer OPTN form; the older form keeps one word per bit.
 constexpr uint32_t kFormOptionFullScreen = 0x1;
 constexpr uint32_t kFormOptionNewAudio = 0x4;

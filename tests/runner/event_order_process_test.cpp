@@ -1,0 +1,119 @@
+// tests/runner/event_order_process_test.cpp: the order in which a frame runs the events of several objects, with Pre- and Post-Draw on some, instances made and destroyed mid-frame, an object change and a deactivation, played by the runner program.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/game_code.h"
+#include "tests/fixtures/game_play.h"
+#include "tools/packer/formwriter.h"
+
+namespace {
+
+enum : int { kCtrl, kA, kB, kC, kD };
+
+// Prints "ev <frame> <what>".
+std::string Ev(const std::string& what) { return GamePlay_Say("ev ", "push.v global.f\ncall.i string 1\npush.s \" " + what + "\"\nadd.s.v\n"); }
+// Runs `then` on frame `frame` only.
+std::string OnFrame(int frame, const std::string& then) {
+    static int label = 0;
+    const std::string skip = "skip" + std::to_string(++label);
+    return "push.v global.f\npushi " + std::to_string(frame) + "\nset.i.v eq\nbf " + skip + "\n" + then + skip + ":\n";
+}
+std::string Call(const std::string& name, std::vector<int> arguments) {
+    std::string code;
+    for (auto a = arguments.rbegin(); a != arguments.rend(); ++a) code += "pushi " + std::to_string(*a) + "\nconv.i.v\n";
+    return code + "call.i " + name + " " + std::to_string(arguments.size()) + "\npopz.v\n";
+}
+
+struct Handler {
+    int object;
+    int type;
+    int number;
+    std::string code;
+};
+
+// ctrl (depth 0) counts frames from 0 (its Create) in its Begin Step and ends the game on the fifth. a (30) has Step, Draw
+// and Pre-Draw, and turns into c on frame 2. b (20) is made by ctrl's Step on frame 1, has Create,
+// Step, End Step, Post-Draw and Destroy, and destroys itself in its End Step on frame 3. c (10) has
+// Step, Draw and Animation End (which, without a sprite, runs at every step's start). d (5) has Step and Draw End; ctrl deactivates it in its End Step on frame 3 and brings
+// it back in its Begin Step on frame 4.
+std::vector<uint8_t> OrderGame() {
+    const std::vector<Handler> handlers = {
+        {kCtrl, 0, 0, "pushi 0\npop.v.i global.f\n"},
+        {kCtrl, 3, 1, "push.v global.f\npushi 1\nadd.i.v\npop.v.v global.f\n" + Ev("ctrl begin") +
+                          OnFrame(4, Call("instance_activate_object", {kD})) + OnFrame(5, "call.i game_end 0\npopz.v\n")},
+        {kCtrl, 3, 0, Ev("ctrl step") + OnFrame(1, Call("instance_create_depth", {0, 0, 20, kB}))},
+        {kCtrl, 3, 2, Ev("ctrl end") + OnFrame(3, Call("instance_deactivate_object", {kD}))},
+        {kCtrl, 8, 0, Ev("ctrl draw")},
+        {kA, 3, 0, Ev("a step") + OnFrame(2, Call("instance_change", {kC, 0}))},
+        {kA, 8, 0, Ev("a draw")},
+        {kA, 8, 76, Ev("a predraw")},
+        {kB, 0, 0, Ev("b create")},
+        {kB, 3, 0, Ev("b step")},
+        {kB, 3, 2, Ev("b end") + OnFrame(3, "call.i instance_destroy 0\npopz.v\n")},
+        {kB, 8, 0, Ev("b draw")},
+        {kB, 8, 77, Ev("b postdraw")},
+        {kB, 1, 0, Ev("b destroy")},
+        {kC, 3, 0, Ev("c step")},
+        {kC, 8, 0, Ev("c draw")},
+        {kC, 7, 7, Ev("c animend")},
+        {kD, 3, 0, Ev("d step")},
+        {kD, 8, 73, Ev("d drawend")},
+    };
+    FormWriter game;
+    std::vector<FormObject> objects(5);
+    const char* const names[] = {"ctrl", "a", "b", "c", "d"};
+    const int depths[] = {0, 30, 20, 10, 5};
+    for (int o = 0; o < 5; ++o) {
+        objects[size_t(o)].name = names[o];
+        objects[size_t(o)].depth = depths[o];
+    }
+    for (const Handler& h : handlers) {
+        const std::string name = "gml_Object_" + std::string(names[h.object]) + "_" + std::to_string(h.type) + "_" +
+                                 std::to_string(h.number);
+        objects[size_t(h.object)].events.push_back({uint32_t(h.type), uint32_t(h.number), uint32_t(game.codes.size())});
+        game.codes.push_back(GameCode(name.c_str(), h.code, &game.stringTable));
+    }
+    game.objects.assign(objects.begin(), objects.end());
+    FormRoom room;
+    room.name = "rm_order";
+    for (int o : {kCtrl, kA, kD}) {
+        FormRoomInstance placed;
+        placed.object = o;
+        placed.id = 100001 + int32_t(room.instances.size());
+        room.instances.push_back(placed);
+    }
+    game.rooms = {room};
+    game.header.roomOrder = {0};
+    game.header.lastInstanceId = 100003;
+    return game.Build();
+}
+
+// Begin Step, Step and End Step go object by object in index order; an instance made during a pass
+// waits for the next pass; the draw goes deepest first, Pre-Draw before and Draw End and Post-Draw
+// after every Draw; a deactivated instance runs nothing and an object change takes effect for the
+// passes after it.
+TEST(EventOrderGame, AFrameRunsItsEventsInThePassOrder) {
+    const ProcessRun r = GamePlay_Run(RUNNER_EXECUTABLE, OrderGame());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+    const std::vector<std::string> expected = {
+        "ev 1 ctrl begin", "ev 1 ctrl step", "ev 1 b create", "ev 1 a step", "ev 1 d step", "ev 1 ctrl end",
+        "ev 1 b end", "ev 1 a predraw", "ev 1 a draw", "ev 1 b draw", "ev 1 ctrl draw", "ev 1 d drawend",
+        "ev 1 b postdraw",
+        // a turns into c in its Step: c's Draw, at c's depth, and no Pre-Draw from the next frame's draw on.
+        "ev 2 ctrl begin", "ev 2 ctrl step", "ev 2 a step", "ev 2 b step", "ev 2 d step", "ev 2 ctrl end",
+        "ev 2 b end", "ev 2 b draw", "ev 2 c draw", "ev 2 ctrl draw", "ev 2 d drawend", "ev 2 b postdraw",
+        // The next step starts with the animation: c's Animation End, before frame 3 counts.
+        "ev 2 c animend",
+        // b destroys itself and d is deactivated in End Step: neither draws.
+        "ev 3 ctrl begin", "ev 3 ctrl step", "ev 3 b step", "ev 3 c step", "ev 3 d step", "ev 3 ctrl end",
+        "ev 3 b end", "ev 3 b destroy", "ev 3 c draw", "ev 3 ctrl draw", "ev 3 c animend",
+        // d is back from frame 4's Begin Step on.
+        "ev 4 ctrl begin", "ev 4 ctrl step", "ev 4 c step", "ev 4 d step", "ev 4 ctrl end", "ev 4 c draw",
+        "ev 4 ctrl draw", "ev 4 d drawend", "ev 4 c animend"};
+    EXPECT_EQ(GamePlay_LinesStarting(r.out, {"ev 1 ", "ev 2 ", "ev 3 ", "ev 4 "}), expected) << r.out << r.err;
+}
+
+}  // namespace
