@@ -1,8 +1,9 @@
-// bench/ds_bench.cpp: the data structures through their built-ins: map inserts and look-ups of string keys, list add/get/sort, grid region sums; and the queue, stack and list classes' stores and moves called directly.
+// bench/ds_bench.cpp: the data structures through their built-ins: map inserts and look-ups of string keys, ds_map_exists on a large map, list add/get/sort, grid region sums; and the queue, stack and list classes' stores and moves called directly.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/builtin_caller.h"
@@ -105,6 +106,72 @@ void BM_MapInsert(benchmark::State& state) {
     for (RValue& k : keys) RValue_Free(&k);
 }
 BENCHMARK(BM_MapInsert)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A map of n entries "key" + i, built once per size and kept, and its probe keys in a random order:
+// each a text record of its own (as a key a script builds is), not the entry's, its hash already
+// kept (asked once before the timing). A hit probe has an entry's text, a miss probe none.
+struct ExistsFixture {
+    RValue map;
+    std::vector<RValue> hits, misses;
+};
+const ExistsFixture& MakeExistsFixture(int n) {
+    static std::vector<std::pair<int, ExistsFixture*>> made;
+    for (const auto& [size, fixture] : made)
+        if (size == n) return *fixture;
+    auto* f = new ExistsFixture;
+    const BuiltinCaller create("ds_map_create"), add("ds_map_add"), exists("ds_map_exists");
+    f->map = create({});
+    char text[32];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(text, sizeof text, "key%d", i);
+        RValue key = Text(text), value = Real(i);
+        add({&f->map, &key, &value});
+        RValue_Free(&key);
+    }
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) order[size_t(i)] = i;
+    Random_SetSeed(7);
+    for (int i = n - 1; i > 0; --i) std::swap(order[size_t(i)], order[size_t(Random_Int(i + 1))]);
+    for (int i : order) {
+        std::snprintf(text, sizeof text, "key%d", i);
+        f->hits.push_back(Text(text));
+        std::snprintf(text, sizeof text, "key%d", n + i);
+        f->misses.push_back(Text(text));
+    }
+    for (std::vector<RValue>* keys : {&f->hits, &f->misses})
+        for (RValue& k : *keys) benchmark::DoNotOptimize(exists({&f->map, &k}).real);
+    made.emplace_back(n, f);
+    return *f;
+}
+
+// ds_map_exists on such probes: its routine, or its quick form with the routine where that declines
+// (as the virtual machine calls it).
+template <bool hit, bool quick>
+void BM_MapExists(benchmark::State& state) {
+    Setup();
+    const ExistsFixture& f = MakeExistsFixture(int(state.range(0)));
+    const std::vector<RValue>& keys = hit ? f.hits : f.misses;
+    const BuiltinCaller exists("ds_map_exists");
+    const BuiltinQuickRoutine quickForm = Builtin_QuickFor(exists.id, 2);
+    RValue args[2] = {f.map, keys[0]};
+    RValue* argv[2] = {&args[0], &args[1]};
+    size_t next = 0;
+    double found = 0;
+    for (auto _ : state) {
+        args[1] = keys[next];
+        if (++next == keys.size()) next = 0;
+        RValue result = Real(0);
+        if (!quick || !quickForm(&result, args)) Builtin_CallByIndex(nullptr, nullptr, &result, 2, exists.id, argv);
+        found += result.real;
+    }
+    benchmark::DoNotOptimize(found);
+    if (found != (hit ? double(state.iterations()) : 0.0)) state.SkipWithError("a probe gave the wrong answer");
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK_TEMPLATE(BM_MapExists, true, false)->Name("BM_MapExistsHit")->Arg(100000)->Arg(1000000);
+BENCHMARK_TEMPLATE(BM_MapExists, false, false)->Name("BM_MapExistsMiss")->Arg(100000)->Arg(1000000);
+BENCHMARK_TEMPLATE(BM_MapExists, true, true)->Name("BM_MapExistsHitQuick")->Arg(100000)->Arg(1000000);
+BENCHMARK_TEMPLATE(BM_MapExists, false, true)->Name("BM_MapExistsMissQuick")->Arg(100000)->Arg(1000000);
 
 // ds_list_add of 10^6 random numbers, ds_list_find_value over every position, then ds_list_sort.
 void BM_ListAddGetSort(benchmark::State& state) {

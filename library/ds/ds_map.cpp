@@ -116,6 +116,34 @@ CDS_Map::~CDS_Map() {
 
 // ---- hash index -----------------------------------------------------------------------------------
 
+CDS_Map::IndexSlot CDS_Map::SlotFor(DsMapEntry* first) {
+    IndexSlot slot{first->hash, {}, first, RecordOf(first)};
+    if (const char* t = slot.record ? slot.record->text : nullptr)
+        for (size_t i = 0; i < sizeof slot.head && t[i]; ++i) slot.head[i] = t[i];
+    return slot;
+}
+
+bool CDS_Map::SlotHasText(const IndexSlot& slot, const SharedString* text) {
+    if (slot.record == text) return true;
+    if (!slot.record) return false;
+    const char* t = text->text ? text->text : "";
+    for (size_t i = 0; i < sizeof slot.head; ++i) {
+        if (t[i] != slot.head[i]) return false;
+        if (t[i] == 0) return true;
+    }
+    // Both texts run past the head, so the record's is not null.
+    return std::strcmp(t + sizeof slot.head, slot.record->text + sizeof slot.head) == 0;
+}
+
+bool CDS_Map::SameText(const SharedString* a, const SharedString* b) {
+    if (a == b) return true;
+    if (!a->text || !b->text) {
+        const char* other = a->text ? a->text : b->text;
+        return !other || *other == 0;
+    }
+    return std::strcmp(a->text, b->text) == 0;
+}
+
 int32_t CDS_Map::IndexFind(uint32_t hash) const {
     if (!index) return -1;
     for (uint32_t i = IndexHome(hash, indexMask);; i = (i + 1) & uint32_t(indexMask)) {
@@ -152,7 +180,7 @@ void CDS_Map::IndexAdd(DsMapEntry* entry) {
     if (!index || (indexUsed + 1) * 4 > (indexMask + 1) * 3) IndexGrow();
     uint32_t i = IndexHome(entry->hash, indexMask);
     while (index[i].first) i = (i + 1) & uint32_t(indexMask);
-    index[i] = IndexSlot{entry->hash, entry, RecordOf(entry)};
+    index[i] = SlotFor(entry);
     ++indexUsed;
 }
 
@@ -169,7 +197,7 @@ void CDS_Map::IndexRemove(DsMapEntry* entry) {
     while (*link && *link != entry) link = &(*link)->sameHashNext;
     if (*link) *link = entry->sameHashNext;
     if (DsMapEntry* first = index[at].first) {
-        index[at].record = RecordOf(first);
+        index[at] = SlotFor(first);
         return;
     }
     // Backward-shift deletion keeps every probe run unbroken.
@@ -183,14 +211,14 @@ void CDS_Map::IndexRemove(DsMapEntry* entry) {
             hole = j;
         }
     }
-    index[hole] = IndexSlot{0, nullptr, nullptr};
+    index[hole] = IndexSlot{};
     --indexUsed;
 }
 
 void CDS_Map::KeyReplaced(DsMapEntry* entry) {
     if (recent.load(std::memory_order_relaxed) == entry) Remember(entry);
     const int32_t at = IndexFind(entry->hash);
-    if (at >= 0 && index[at].first == entry) index[at].record = RecordOf(entry);
+    if (at >= 0 && index[at].first == entry) index[at] = SlotFor(entry);
 }
 
 // ---- entries --------------------------------------------------------------------------------------
@@ -212,7 +240,9 @@ DsMapEntry* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const {
     }
     const int32_t at = IndexFind(hash);
     if (at < 0) return nullptr;
-    for (DsMapEntry* e = index[at].first; e; e = e->sameHashNext)
+    const IndexSlot& slot = index[at];
+    if (IsString(key) && key->str && SlotHasText(slot, key->str)) return slot.first;
+    for (DsMapEntry* e = slot.first; e; e = e->sameHashNext)
         if (SameKey(&e->key, key)) return e;
     return nullptr;
 }

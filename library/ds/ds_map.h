@@ -38,12 +38,12 @@ public:
         return Locate(key, &hash);
     }
     bool Exists(const RValue* key) const { return Find(key) != nullptr; }
-    // Find in two steps, the first without a call, for a text key whose record holds its hash.
-    // QuickHash is that hash, or 0 for a key to leave to Find; asked first, it turns such a key away
-    // before anything else. FindQuick(key, QuickHash(key)) answers when the key's own record is
-    // the first entry of its hash, or no entry has the hash: true with *found (null when absent),
-    // kept as recent as Find keeps it. Else it is false with *found that first entry, holding
-    // another record, and FindFrom(key, *found) goes on as Find would.
+    // Find in two steps, the first without a call in the usual case, for a text key whose record
+    // holds its hash. QuickHash is that hash, or 0 for a key to leave to Find; asked first, it turns
+    // such a key away before anything else. FindQuick(key, QuickHash(key)) answers when the first
+    // entry of the key's hash has the key's text (its own record or another), or no entry has the
+    // hash: true with *found (null when absent), kept as recent as Find keeps it. Else it is false
+    // with *found that first entry, whose key differs, and FindFrom(key, *found) goes on as Find would.
     static uint32_t QuickHash(const RValue* key) {
         if (key->kind != kKindString || !key->str) return 0;
         return std::atomic_ref<const uint32_t>(key->str->keyHash).load(std::memory_order_relaxed);
@@ -56,17 +56,21 @@ public:
         }
         DsMapEntry* e;
         if (index) {
-            // The slot holds its first entry's record: a hit or a miss reads no entry.
+            // The slot holds its first entry's record and text: a hit or a miss reads no entry.
             const IndexSlot* slot = IndexSlotOf(h);
             *found = e = slot ? slot->first : nullptr;
-            if (e && slot->record != text) return false;
+            if (!e) return true;
+            if (slot->record != text && !SlotHasText(*slot, text)) return false;
+            Remember(e, slot->record);
         } else {
             // A small map's list, in order: the first entry of the hash is the one to match.
             for (e = head; e && e->hash != h;) e = e->next;
             *found = e;
-            if (e && RecordOf(e) != text) return false;
+            if (!e) return true;
+            const SharedString* record = RecordOf(e);
+            if (record != text && !(record && SameText(record, text))) return false;
+            Remember(e, record);
         }
-        if (e) Remember(e, text);
         return true;
     }
     DsMapEntry* FindFrom(const RValue* key, DsMapEntry* e) const;
@@ -127,11 +131,24 @@ private:
     bool Small() const;
     void MakeBuckets();
     DsMapEntry* InsertionPoint(uint32_t bucket) const;
+    // A look-up decides from the slot alone whether its first entry's key has the key's text, so a
+    // hit or a miss by a text reads the index and no entry.
     struct IndexSlot {
         uint32_t hash;
+        // The record's text bytes before its NUL (a null text has none), zero-filled: a text of
+        // fewer bytes than this is whole here; a longer one goes on in the record.
+        char head[12];
         DsMapEntry* first;             // null: empty slot
         const SharedString* record;    // RecordOf(first)
     };
+    static_assert(sizeof(IndexSlot) == 32, "a power of two: slots line up with cache lines where the block does");
+    // first with its record and its text's head.
+    static IndexSlot SlotFor(DsMapEntry* first);
+    // Whether the slot's record (null: no text key) has the text of the key's record, by the slot
+    // and, for a long text, the slot's record; the entry is not read.
+    static bool SlotHasText(const IndexSlot& slot, const SharedString* text);
+    // Texts of two records equal as RValue_Compare has them.
+    static bool SameText(const SharedString* a, const SharedString* b);
     IndexSlot* index;  // open addressing with linear probing; indexMask + 1 slots
     int32_t indexMask;
     int32_t indexUsed;
@@ -173,8 +190,8 @@ private:
         const IndexSlot* slot = IndexSlotOf(h);
         if (!slot) return nullptr;
         DsMapEntry* e = slot->first;
-        if (slot->record == text) {
-            Remember(e, text);
+        if (slot->record == text || SlotHasText(*slot, text)) {
+            Remember(e, slot->record);
             return e;
         }
         for (; e; e = e->sameHashNext) {

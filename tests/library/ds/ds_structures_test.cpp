@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "library/crc32.h"
 #include "tests/library/ds/ds_fixture.h"
 
 namespace {
@@ -322,6 +323,12 @@ TEST_F(Structures, MapLookUpsByAHeldRecordAnswerAsTheWalkDoes) {
     texts.push_back(noText);
     double eightBytes;
     std::memcpy(&eightBytes, "ABCDEFGH", 8);
+    RValue nulInside;
+    RValue_SetUndefined(&nulInside);
+    SharedString* nulRecord = SharedString::Create("ab\0cd", 5);
+    RValue_SetSharedString(&nulInside, nulRecord);
+    SharedString::Release(nulRecord);
+    texts.push_back(nulInside);
     // Pairs of one key: the first is stored and asked for again, the second is an equal key made apart.
     const std::vector<std::pair<RValue, RValue>> kinds = {
         {text("word"), text("word")},
@@ -333,6 +340,11 @@ TEST_F(Structures, MapLookUpsByAHeldRecordAnswerAsTheWalkDoes) {
         {flag, N(1)},
         {none, none},
         {text("ABCDEFGH"), N(eightBytes)},  // one hash, never equal
+        // An index slot holds a text's first bytes: whole, filling them, and going on past them.
+        {text("eleven_byte"), text("eleven_byte")},
+        {text("twelve_bytes"), text("twelve_bytes")},
+        {text("level_score_29685295"), text("level_score_29685295")},
+        {nulInside, text("ab")},  // equal up to the first NUL, where the hash stops too
     };
     std::vector<RValue> asked;
     for (const auto& [held, apart] : kinds) {
@@ -447,6 +459,53 @@ TEST_F(Structures, MapLookUpsByAHeldRecordAnswerAsTheWalkDoes) {
             }
         }
         checkAll(step);
+    }
+}
+
+// Texts of one hash are told apart by their whole text: a pair that differs within the first bytes an
+// index slot holds, and one that differs only past them. Each is asked for by records made apart,
+// whichever of the two is the first entry of the hash, in a small map and an indexed one.
+TEST_F(Structures, MapTellsTextsOfOneHashApart) {
+    const char* const kPairs[][2] = {{"k29685295", "k32060020"}, {"level_score_29685295", "level_score_32060020"}};
+    for (const auto& pair : kPairs) {
+        ASSERT_EQ(Crc32_String(pair[0]), Crc32_String(pair[1]));
+        for (const int fillers : {0, 20}) {
+            SCOPED_TRACE(std::string(pair[0]) + " " + std::to_string(fillers));
+            CDS_Map m;
+            RValue one = N(1);
+            for (int i = 0; i < fillers; ++i) m.Add(&texts.emplace_back(builtin_test::Text(("f" + std::to_string(i)).c_str())), &one);
+            // By a record never hashed, by one whose hash is kept (the built-ins' two steps), and
+            // through the look-up of Replace.
+            auto ask = [&](const char* t) {
+                RValue made = builtin_test::Text(t), kept = builtin_test::Text(t);
+                DsMapEntry* found = m.Find(&made);
+                RValue_Hash(&kept);
+                DsMapEntry* quick = nullptr;
+                if (!m.FindQuick(&kept, CDS_Map::QuickHash(&kept), &quick)) quick = m.FindFrom(&kept, quick);
+                EXPECT_EQ(quick, found) << t;
+                EXPECT_EQ(m.Exists(&kept), found != nullptr) << t;
+                RValue_Free(&made);
+                RValue_Free(&kept);
+                return found ? RValue_StringText(&found->key) : "";
+            };
+            const RValue first = S(pair[0]), second = S(pair[1]);
+            m.Add(&first, &one);
+            EXPECT_STREQ(ask(pair[0]), pair[0]);
+            EXPECT_STREQ(ask(pair[1]), "");
+            EXPECT_TRUE(m.Add(&second, &one));
+            EXPECT_STREQ(ask(pair[0]), pair[0]);
+            EXPECT_STREQ(ask(pair[1]), pair[1]);
+            // The second becomes the first entry of the hash.
+            EXPECT_TRUE(m.Delete(&first));
+            EXPECT_STREQ(ask(pair[0]), "");
+            EXPECT_STREQ(ask(pair[1]), pair[1]);
+            RValue made = builtin_test::Text(pair[0]);
+            EXPECT_FALSE(m.Replace(&made, &one));
+            RValue_Free(&made);
+            EXPECT_STREQ(ask(pair[0]), pair[0]);
+            EXPECT_STREQ(ask(pair[1]), pair[1]);
+            EXPECT_EQ(m.Size(), fillers + 2);
+        }
     }
 }
 
