@@ -315,17 +315,21 @@ uint8_t* ReadVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
     return sp;
 }
 
+// A new string from the texts of the debugger expression being evaluated, which .ds indexes
+// whatever block it is in; an index outside them, or no expression, is the run's error.
+SharedString* DebugStringEntry(int32_t index, VMExec* ctx) {
+    if (!VM_DebugStrings || index < 0 || size_t(index) >= VM_DebugStrings->size()) {
+        VM_Fail(ctx, "Push :: Execution Error - string index %d is out of range", index);
+        return nullptr;
+    }
+    const std::string& text = (*VM_DebugStrings)[size_t(index)];
+    return SharedString::Create(text.c_str(), uint32_t(text.size()));
+}
+
 // A new string from the game data's string table; null for entry 0 or one outside the block.
 SharedString* StringTableEntry(int32_t index, VMExec* ctx) {
-    if (__builtin_expect(VM_DebugStrings != nullptr, 0) && ctx->buffer == VM_DebugStringsCode) {
-        // The debugger's own code carries its texts; game code it calls keeps the game's.
-        if (index < 0 || size_t(index) >= VM_DebugStrings->size()) {
-            VM_Fail(ctx, "Push :: Execution Error - string index %d is out of range", index);
-            return nullptr;
-        }
-        const std::string& text = (*VM_DebugStrings)[size_t(index)];
-        return SharedString::Create(text.c_str(), uint32_t(text.size()));
-    }
+    // The debugger's own code carries its texts; game code it calls keeps the game's.
+    if (__builtin_expect(VM_DebugStrings != nullptr, 0) && ctx->buffer == VM_DebugStringsCode) return DebugStringEntry(index, ctx);
     if (!GameData.stringEntries || index < 0 || index >= GameData.stringCount) {
         VM_Fail(ctx, "Push :: Execution Error - string index %d is out of range", index);
         return nullptr;
@@ -388,9 +392,11 @@ uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
             sp -= 4;
             VM_WriteInt32(sp, VM_Field16(word));
             return sp;
-        case kVMTypeString: {
+        case kVMTypeString:
+        case kVMTypeDebugString: {
             if (!VM_CheckPush(ctx, sp, kVMStringItemBytes, "Push")) return sp;
-            SharedString* s = StringTableEntry(VM_ReadInt32(operand), ctx);
+            const int32_t index = VM_ReadInt32(operand);
+            SharedString* s = type == kVMTypeString ? StringTableEntry(index, ctx) : DebugStringEntry(index, ctx);
             if (ctx->leaving) return sp;
             sp -= kVMStringItemBytes;
             std::memcpy(sp, &s, sizeof s);

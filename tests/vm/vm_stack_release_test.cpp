@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "core/vm_buffer.h"
+#include "core/vm_verify.h"
 #include "tests/vm/vm_fixture.h"
 #include "vm/vm_debug.h"
+#include "world/instance.h"
 
 namespace {
 
@@ -67,6 +70,52 @@ TEST_F(VMStackRelease, ItemsLeftWhenARunEndsAreReleased) {
             Error_ResetState();
             Script_ClearTable();
         }
+    }
+}
+
+// push.ds pushes a text of the debugger expression being evaluated, as the load's check takes it:
+// a text item. Game code that uses it outside an evaluation stops with the index's error, and what
+// it pushed before is released.
+TEST_F(VMStackRelease, ADebuggerTextIsATextOnTheStack) {
+    // The word of the first push.s at or after `from` made a push.ds of `index`.
+    auto toDebugText = [](std::vector<uint8_t>* code, int32_t index, size_t from) {
+        for (size_t at = from; at + 8 <= code->size(); at += 4) {
+            if (Form_Read32(*code, uint32_t(at)) >> 16 != 0xC006) continue;
+            Form_Write32(*code, uint32_t(at), (Form_Read32(*code, uint32_t(at)) & 0xFFF0FFFFu) | 0x00070000u);
+            Form_Write32(*code, uint32_t(at + 4), uint32_t(index));
+            return;
+        }
+        FAIL() << "no push.s";
+    };
+    Assemble({{"main", "push.s \"x\"\nconv.s.v\nret.v\n", 0, 4}});
+    std::vector<uint8_t> expression = game.codes[0]->bytecode;
+    toDebugText(&expression, 1, 0);
+    const std::vector<std::string> texts = {"zero", "one"};
+    const int32_t entry = 0;
+    std::string why;
+    ASSERT_TRUE(VM_VerifyBlock(expression.data(), int32_t(expression.size()), &entry, 1, -1, -1, &why)) << why;
+    ASSERT_TRUE(LoadGame()) << GameData_RefusalReason();
+    VMBuffer buffer(expression.data(), int32_t(expression.size()), false);
+    CInstance self(0.0f, 0.0f, -1, -1);
+    RValue result;
+    RValue_SetUndefined(&result);
+    ASSERT_TRUE(VM_RunDebuggerCode(&buffer, &texts, &self, &self, nullptr, &result));
+    ASSERT_NE(RValue_StringText(&result), nullptr);
+    EXPECT_STREQ(RValue_StringText(&result), "one");
+    RValue_FreeIfNeeded(&result);
+
+    for (bool handlersOnly : {false, true}) {
+        SCOPED_TRACE(handlersOnly ? "handlers only" : "fast loop");
+        game = FormWriter();
+        Assemble({{"main", "push.s \"left\"\npush.s \"x\"\nconv.s.v\nret.v\n", 0, 4}});
+        toDebugText(&game.codes[0]->bytecode, 0, 8);
+        ASSERT_TRUE(LoadGame()) << GameData_RefusalReason();
+        VM_DebugLoopOn = handlersOnly;
+        RunProgram();
+        VM_DebugLoopOn = false;
+        EXPECT_NE(LastError().find("string index 0 is out of range"), std::string::npos) << LastError();
+        Error_ResetState();
+        Script_ClearTable();
     }
 }
 
