@@ -374,6 +374,32 @@ TEST(HostileGameProcess, AnObjectWhoseToStringIsATextPrintsAndKeepsIt) {
     EXPECT_TRUE(Said(r, "end")) << r.out << r.err;
 }
 
+// A comparator that reads the Array being sorted sees all its elements each time, in some order:
+// its text is always three numbers long. The game counts the times it is not. (The script's block
+// also runs once at the start, before the Array exists.)
+TEST(HostileGameProcess, AComparatorReadsEveryElementOfTheArrayItSorts) {
+    FormWriter game = OneObjectGame(
+        "pushi 0\npop.v.i global.bad\n"
+        "pushi 2\nconv.i.v\npushi 1\nconv.i.v\npushi 3\nconv.i.v\ncall.i @@NewArray@@ 3\npop.v.v local.a\n"
+        "push.v local.a\npop.v.v global.arr\n"
+        "push.i 100000\nconv.i.v\ncall.i @@script_ref@@ 1\npop.v.v local.f\n" +
+            Method("a", "sort", "push.v local.f\n", 1) + "popz.v\n" + Say("sorted ", "push.v local.a\n") +
+            Say("bad ", "push.v global.bad\n") + kSayAndEnd,
+        "", true);
+    const std::string compare =
+        "push.v global.arr\ncall.i typeof 1\npush.s \"unknown\"\nconv.s.v\nset.v.v eq\nbt start\n"
+        "push.v global.arr\ncall.i string 1\ncall.i string_length 1\npushi 5\nset.i.v ne\nbf whole\n"
+        "push.v global.bad\npushi 1\nadd.i.v\npop.v.v global.bad\nwhole:\n"
+        "push.v arg.0\npush.v arg.1\nsub.v.v\nret.v\nstart:\npushi 0\nconv.i.v\nret.v\n";
+    game.codes.push_back(GameCode("gml_Script_cmp", compare, &game.stringTable));
+    game.codes.back()->argumentWord = 2;
+    game.scripts = {FormScript{"cmp", uint32_t(game.codes.size() - 1)}};
+    const ProcessRun r = Play(game, "sort");
+    ExpectEndedWithReason(r);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (const char* line : {"sorted 1,2,3", "bad 0", "end"}) EXPECT_TRUE(Said(r, line)) << line << r.out << r.err;
+}
+
 // Leaves in local.d Arrays nested `depth` deep, level n holding level n - 1 and the number n, so
 // that its text is ",1,2,...,depth".
 std::string NestScriptArrays(int depth) {
