@@ -194,10 +194,13 @@ void PlaceSurface(float sw, float sh, bool keepAspect, float* x, float* y, float
 bool AnyoneDraws(int32_t number) {
     const CRoom* room = CurrentRoom;
     if (!room) return false;
+    // Asked of the definitions first: a room where no object handles the event is not walked.
+    const bool handled = Room_AnyoneHasEvent(kEventDraw, number);
     if (room->layers.count > 0) {
         for (const CLayer* layer = room->layers.last; layer; layer = layer->previous) {
             if (!layer->visible) continue;
             if (layer->beginScript != -1 || layer->endScript != -1) return true;
+            if (!handled) continue;
             for (const CLayerElement* e = layer->first; e; e = e->next) {
                 if (e->type != kLayerElementInstance) continue;
                 const CInstance* i = static_cast<const CLayerInstanceElement*>(e)->instance;
@@ -206,6 +209,7 @@ bool AnyoneDraws(int32_t number) {
         }
         return false;
     }
+    if (!handled) return false;
     for (const CInstance* i = room->active.tail; i; i = i->prev)
         if (Drawable(i) && i->object && i->object->HasEvent(kEventDraw, number)) return true;
     return false;
@@ -478,12 +482,14 @@ bool Room_PerformPreDrawEvent(const GrRect& view, int32_t type, int32_t number, 
         }
         Event_Perform(i, i, type, number);
     };
+    // Asked of the definitions first: instances are walked only where some object handles the event.
+    const bool handled = Room_AnyoneHasEvent(type, number);
     if (CurrentRoom->layers.count > 0) {
         for (CLayer* layer = CurrentRoom->layers.last; layer; layer = layer->previous) {
             if (!layer->visible) continue;
             Layer_ApplyShader(layer->shader);
             Layer_RunScript(layer->id, layer->beginScript, type, number);
-            for (CLayerElement* e = layer->first; e; e = e->next) {
+            for (CLayerElement* e = handled ? layer->first : nullptr; e; e = e->next) {
                 if (e->type != kLayerElementInstance) continue;
                 CInstance* i = static_cast<CLayerInstanceElement*>(e)->instance;
                 if (!i) continue;
@@ -495,7 +501,7 @@ bool Room_PerformPreDrawEvent(const GrRect& view, int32_t type, int32_t number, 
         }
         return cleared;
     }
-    for (CInstance* i = CurrentRoom->active.tail; i;) {
+    for (CInstance* i = handled ? CurrentRoom->active.tail : nullptr; i;) {
         CInstance* previous = i->prev;
         if (Drawable(i) && i->object && i->object->HasEvent(type, number)) perform(i);
         i = previous;

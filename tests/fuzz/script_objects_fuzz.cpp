@@ -16,33 +16,16 @@
 #include "scriptobjects/global_object.h"
 #include "scriptobjects/object_model.h"
 #include "scriptobjects/properties.h"
+#include "tests/fixtures/script_object_runtime.h"
 
 namespace {
 
 // Each input starts a runtime of its own and frees it: nothing carries from one input to the next.
 void StartRuntime() {
     ObjectTable_Free();
-    ObjectTable_Create();
-    Variable_InitNameTables(1, 2);
-    Variable_DefineName("[[Slot0]]", kVariableScopeInstance, 0);
-    Variable_DefineName("[[Slot1]]", kVariableScopeInstance, 1);
-    ScriptObjectsEnabled = true;
-    ScriptObjects_InstallHooks();
-    GlobalScriptObject = VxObjectBase_Alloc(2, kKindUnset, false);
-    JS_InitPrototypes();
+    ScriptObjectRuntime_Start();
     // A throw with no handler only records the error.
     ErrorState.swallowErrors = true;
-}
-
-void StopRuntime() {
-    JS_ClearException();
-    GC_DestroyAllObjects();
-    ScriptObjectsEnabled = false;
-    Variable_FreeNameArrays();
-    Variable_CreateNameArrays();
-    ObjectTable_Free();
-    ObjectTable_Create();
-    Error_ResetState();
 }
 
 constexpr const char* kNames[] = {"a", "b", "length", "0", "1", "valueOf", "toString", "[[x]]"};
@@ -214,6 +197,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Session session(data, size);
         session.Run();
     }
-    StopRuntime();
+    ScriptObjectRuntime_Stop();
     return 0;
 }

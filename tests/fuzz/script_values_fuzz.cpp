@@ -20,6 +20,7 @@
 #include "scriptobjects/json_objects.h"
 #include "scriptobjects/object_model.h"
 #include "scriptobjects/properties.h"
+#include "tests/fixtures/script_object_runtime.h"
 
 volatile size_t TextSink;
 
@@ -33,28 +34,10 @@ constexpr int kHandles = 8;
 
 void StartRuntime(const uint8_t* layout) {
     ObjectTable_Free();
-    ObjectTable_Create();
-    Variable_InitNameTables(1, 3);
-    for (int32_t slot = 0; slot < 3; ++slot) {
-        Variable_DefineName(kNames[layout[slot] % std::size(kNames)], kVariableScopeInstance, slot);
-    }
-    ScriptObjectsEnabled = true;
-    ScriptObjects_InstallHooks();
-    GlobalScriptObject = VxObjectBase_Alloc(2, kKindUnset, false);
-    JS_InitPrototypes();
+    ScriptObjectRuntime_Start({kNames[layout[0] % std::size(kNames)], kNames[layout[1] % std::size(kNames)],
+                               kNames[layout[2] % std::size(kNames)]});
     // A throw with no handler only records the error.
     ErrorState.swallowErrors = true;
-}
-
-void StopRuntime() {
-    JS_ClearException();
-    GC_DestroyAllObjects();
-    ScriptObjectsEnabled = false;
-    Variable_FreeNameArrays();
-    Variable_CreateNameArrays();
-    ObjectTable_Free();
-    ObjectTable_Create();
-    Error_ResetState();
 }
 
 class Session;
@@ -287,6 +270,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Session session(data + 3, size - 3);
         session.Run();
     }
-    StopRuntime();
+    ScriptObjectRuntime_Stop();
     return 0;
 }
