@@ -259,12 +259,15 @@ ObjectScopeAccess MakeAccess(const VMExec* ctx, const VariableRef& r, RValue* ob
 }
 
 uint8_t* ReadObjectScope(uint8_t* sp, VMExec* ctx, const VariableRef& r) {
+    RValue object, key;
+    if (!TakeObjectScope(ctx, &sp, r, &object, &key, "Push")) return sp;
     if (!ScriptObjectsEnabled || !ScriptObject_Hooks.readObjectScope) {
+        // Every pop of the instruction is done, as the release of a run stopped inside it expects.
+        RValue_FreeIfNeeded(&object);
+        RValue_FreeIfNeeded(&key);
         VM_Fail(ctx, "Push :: Execution Error - object scope %d needs script objects", r.scope);
         return sp;
     }
-    RValue object, key;
-    if (!TakeObjectScope(ctx, &sp, r, &object, &key, "Push")) return sp;
     const ObjectScopeAccess access = MakeAccess(ctx, r, &object, &key);
     RValue result;
     result.v64 = 0;
@@ -639,8 +642,18 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     RValue object, key;
     RValue_SetUndefined(&object);
     RValue_SetUndefined(&key);
-    if (objectScope && (!ScriptObjectsEnabled || !ScriptObject_Hooks.writeObjectScope || !TakeObjectScope(ctx, &sp, r, &object, &key, "Pop"))) {
+    if (objectScope && (!TakeObjectScope(ctx, &sp, r, &object, &key, "Pop") || !ScriptObjectsEnabled ||
+                        !ScriptObject_Hooks.writeObjectScope)) {
+        // Every pop of the instruction is done, as the release of a run stopped inside it expects:
+        // a variable pop's stored value lies beneath the scope's and goes too.
         RValue_FreeIfNeeded(&value);
+        RValue_FreeIfNeeded(&object);
+        RValue_FreeIfNeeded(&key);
+        if (!ctx->leaving && first == kVMTypeVariable && second != kVMTypeDelete && VM_StackItemSize(second) > 0) {
+            RValue stored;
+            RValue_SetUndefined(&stored);
+            if (TakeValue(ctx, &sp, second, false, &stored)) RValue_FreeIfNeeded(&stored);
+        }
         if (!ctx->leaving) VM_Fail(ctx, "Pop :: Execution Error - object scope %d needs script objects", r.scope);
         return sp;
     }

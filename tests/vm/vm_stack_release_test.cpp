@@ -40,6 +40,15 @@ std::vector<Case> Cases() {
         {"a return above items", {{"main", left + "call.i f 0\n" + show + "push.s \"r\"\nconv.s.v\nret.v\n", 0, 4},
                                   {"f", left + "push.s \"back\"\nconv.s.v\nret.v\n", 0, 4}}, "back", ""},
         {"an exit in a call", {{"main", "call.i f 0\n" + show, 0, 4}, {"f", left + "exit.i\n", 0, 4}}, "0", ""},
+        // Without script objects an object scope is an error once the instruction has taken its operands.
+        {"a read of an object scope", {{"main", left + "push.s \"o\"\nconv.s.v\npush.v -9.field\n", 0, 4}}, "",
+         "object scope -9 needs script objects"},
+        {"a store into an object scope",
+         {{"main", left + "push.s \"v\"\nconv.s.v\npush.s \"o\"\nconv.s.v\npop.v.v -9.field\n", 0, 4}}, "",
+         "object scope -9 needs script objects"},
+        {"a typed store into an object scope",
+         {{"main", left + "push.s \"o\"\nconv.s.v\npushi 1\npop.i.i -9.field\n", 0, 4}}, "",
+         "object scope -9 needs script objects"},
         {"a call running off its end", {{"main", "call.i f 0\n" + show, 0, 4}, {"f", left, 0, 4}}, "0", ""},
     };
 }
