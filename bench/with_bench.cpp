@@ -160,4 +160,19 @@ void BM_SweepBesideDeactivated(benchmark::State& state) {
 }
 BENCHMARK(BM_SweepBesideDeactivated)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The sweep of 1000 instances of the child object made and destroyed in one event while N instances
+// of the parent live on before them in the parent's list of all its instances. Items: instances swept.
+void BM_SweepBesideResidents(benchmark::State& state) {
+    Scene scene;
+    const int n = int(state.range(0));
+    for (int i = 0; i < n; ++i) Instance_Create(kSpark, 0.0f, 0.0f);
+    constexpr int kSwept = 1000;
+    for (auto _ : state) {
+        for (int i = 0; i < kSwept; ++i) Instance_Destroy(Instance_Create(kEmber, 0.0f, 0.0f));
+        scene.room.RemoveDestroyedInstances();
+    }
+    state.SetItemsProcessed(state.iterations() * kSwept);
+}
+BENCHMARK(BM_SweepBesideResidents)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -74,6 +74,8 @@ void CInstance::Detach() {
     // After an object change that was not relinked yet, the old definition's lists hold it.
     if (previousObject) previousObject->RemoveInstance(this);
     if (object) object->RemoveInstance(this);
+    // A parent change can leave it on lists the two above no longer reach.
+    Object_LeaveInstanceLists(this);
     CollisionTree_RemoveInstance(this);
 }
 

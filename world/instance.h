@@ -12,6 +12,7 @@ struct RotatedRect;
 class CObject;
 class CPhysicsObject;
 class CSkeletonSprite;
+struct ObjectInstanceNode;
 
 constexpr int kInstanceAlarmCount = 12;
 
@@ -232,4 +233,5 @@ public:
     InstanceLink treeMovedLink;
     InstanceLink spareLink;
     InstanceLink withLink;                      // the with-collection list
+    ObjectInstanceNode* objectNodes = nullptr;  // its nodes on the definitions' lists, newest first
 };

@@ -127,31 +127,62 @@ uint32_t EventNumberLimit(int32_t type) {
 void ObjectInstanceList::Append(CInstance* instance) {
     auto* node = static_cast<ObjectInstanceNode*>(MemoryManager_Alloc(sizeof(ObjectInstanceNode), kListModule, __LINE__, true));
     node->instance = instance;
+    node->owner = this;
     node->previous = tail;
     (tail ? tail->next : head) = node;
     tail = node;
     ++count;
+    if (instance) {
+        node->sibling = instance->objectNodes;
+        instance->objectNodes = node;
+    }
 }
 
+void ObjectInstanceList::Unlink(ObjectInstanceNode* n) {
+    (n->previous ? n->previous->next : head) = n->next;
+    (n->next ? n->next->previous : tail) = n->previous;
+    if (CInstance* instance = n->instance) {
+        for (ObjectInstanceNode** at = &instance->objectNodes; *at; at = &(*at)->sibling) {
+            if (*at == n) {
+                *at = n->sibling;
+                break;
+            }
+        }
+        for (ObjectInstanceNode* m = instance->objectNodes; m; m = m->sibling) {
+            if (m->group == n) m->group = nullptr;
+        }
+    }
+    MemoryManager_Free(n);
+    --count;
+    ++removals;
+}
+
+namespace {
+
+// The instance's node on `list` that list order meets first: its chain is newest first, and a list
+// only appends, so that is the chain's last node on it.
+ObjectInstanceNode* FirstNodeOn(const ObjectInstanceList* list, const CInstance* instance) {
+    ObjectInstanceNode* found = nullptr;
+    for (ObjectInstanceNode* n = instance->objectNodes; n; n = n->sibling) {
+        if (n->owner == list) found = n;
+    }
+    return found;
+}
+
+}  // namespace
+
 void ObjectInstanceList::Remove(CInstance* instance) {
-    for (ObjectInstanceNode* n = head; n; n = n->next) {
-        if (n->instance != instance) continue;
-        (n->previous ? n->previous->next : head) = n->next;
-        (n->next ? n->next->previous : tail) = n->previous;
-        MemoryManager_Free(n);
-        --count;
-        ++removals;
+    if (!instance) {
+        for (ObjectInstanceNode* n = head; n; n = n->next) {
+            if (!n->instance) return Unlink(n);
+        }
         return;
     }
+    if (ObjectInstanceNode* n = FirstNodeOn(this, instance)) Unlink(n);
 }
 
 void ObjectInstanceList::Clear() {
-    while (ObjectInstanceNode* n = head) {
-        head = n->next;
-        MemoryManager_Free(n);
-    }
-    tail = nullptr;
-    count = 0;
+    while (head) Unlink(head);
     ++removals;
 }
 
@@ -357,14 +388,24 @@ void CObject::SetParent(int32_t objectIndex) {
 
 void CObject::AddInstance(CInstance* instance) {
     instances.Append(instance);
+    ObjectInstanceNode* own = instances.tail;
     int32_t steps = ChainLimit();
-    for (CObject* o = this; o && steps-- > 0; o = o->parent) o->allInstances.Append(instance);
+    for (CObject* o = this; o && steps-- > 0; o = o->parent) {
+        o->allInstances.Append(instance);
+        o->allInstances.tail->group = own;
+    }
 }
 
 void CObject::RemoveInstance(CInstance* instance) {
-    instances.Remove(instance);
-    int32_t steps = ChainLimit();
-    for (CObject* o = this; o && steps-- > 0; o = o->parent) o->allInstances.Remove(instance);
+    if (!instance) return;
+    ObjectInstanceNode* own = FirstNodeOn(&instances, instance);
+    if (!own) return;
+    for (ObjectInstanceNode* n = instance->objectNodes; n;) {
+        ObjectInstanceNode* next = n->sibling;
+        if (n->group == own) n->owner->Unlink(n);
+        n = next;
+    }
+    instances.Unlink(own);
 }
 
 void CObject::ClearInstanceLists() {
@@ -494,6 +535,10 @@ bool Object_Delete(int32_t index) {
     RetiredObjects.push_back(object);
     Code_AfterOutermostRun = FreeRetiredObjects;
     return true;
+}
+
+void Object_LeaveInstanceLists(CInstance* instance) {
+    while (ObjectInstanceNode* n = instance->objectNodes) n->owner->Unlink(n);
 }
 
 void Object_ClearInstanceLists() {

@@ -19,10 +19,19 @@ constexpr uint32_t kObjectFlagsAtStart = kObjectFlagVisible | kObjectFlagCollisi
 // Parent indices at or above this are never linked: ids above it name instances.
 constexpr int32_t kObjectIndexLimit = 100000;
 
+struct ObjectInstanceList;
+
 struct ObjectInstanceNode {
     ObjectInstanceNode* next;
     ObjectInstanceNode* previous;
     CInstance* instance;  // not owned
+    // The list that holds the node, and the instance's next node on any list (its chain starts at
+    // the instance's `objectNodes`, newest first), so the instance leaves a list without searching
+    // it. `group`: on an ancestor's `allInstances`, the `instances` node of the AddInstance that
+    // made it (null once that node is gone); null on `instances` itself.
+    ObjectInstanceList* owner;
+    ObjectInstanceNode* sibling;
+    ObjectInstanceNode* group;
     // Noted by the with-collection: the last node of the run of destroyed instances right after
     // this one. It holds while the list's removal count is still `deadRunRemovals`, since a
     // destroyed instance stays destroyed and nodes are only appended behind the tail.
@@ -43,6 +52,8 @@ struct ObjectInstanceList {
     void Append(CInstance* instance);
     // Removes the first node naming the instance; a missing one is ignored.
     void Remove(CInstance* instance);
+    // Takes the node, one of this list's, off the list and off its instance's chain, and frees it.
+    void Unlink(ObjectInstanceNode* node);
     void Clear();
 };
 
@@ -91,6 +102,9 @@ public:
 
     // The instance goes on `instances`, then on `allInstances` of this definition and each ancestor.
     void AddInstance(CInstance* instance);
+    // Undoes the first AddInstance of the instance that `instances` still holds: that node and the
+    // `allInstances` nodes it made, on the lists they were put on (a parent change since then
+    // does not move them).
     void RemoveInstance(CInstance* instance);
     // Frees the nodes of both lists; the instances are untouched.
     void ClearInstanceLists();
@@ -157,6 +171,8 @@ int32_t Object_Add();
 bool Object_Delete(int32_t index);
 // Empties both instance lists of every definition.
 void Object_ClearInstanceLists();
+// Takes the instance off every definition's lists that hold it.
+void Object_LeaveInstanceLists(CInstance* instance);
 // Shutdown: every definition is freed and the table is gone; instances lose their definition pointer.
 void Object_Free();
 

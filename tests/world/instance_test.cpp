@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "core/rvalue.h"
@@ -304,3 +307,107 @@ TEST_F(Instances, SweepFindsEveryDestroyedInstanceOnceItIsActive) {
 }
 
 }  // namespace
+
+// The definitions' lists against a model of what each call puts on them, through a random run of
+// creations, object changes, deactivations, parent changes and deletions: an instance leaves the
+// lists its own AddInstance put it on (a parent change since then moves nothing), and a deleted
+// one is on none.
+TEST_F(Instances, ObjectListsHoldWhatEachAdditionPutThereThroughParentChanges) {
+    constexpr int kObjects = 5;
+    LoadObjects({Def("o0"), Def("o1", 0), Def("o2", 1), Def("o3", 0), Def("o4")});
+    struct Entry {
+        int32_t id;
+        int token;
+    };
+    struct Group {
+        int32_t id;
+        int32_t object;
+        int own;
+        std::vector<std::pair<int32_t, int>> members;  // object whose allInstances, token
+    };
+    std::vector<Entry> own[kObjects], all[kObjects];
+    std::vector<Group> groups;
+    int nextToken = 0;
+    auto erase = [](std::vector<Entry>& list, int token) {
+        for (size_t k = 0; k < list.size(); ++k) {
+            if (list[k].token == token) {
+                list.erase(list.begin() + std::ptrdiff_t(k));
+                return;
+            }
+        }
+    };
+    auto add = [&](int32_t id, int32_t o) {
+        Group g{id, o, nextToken++, {}};
+        own[o].push_back({id, g.own});
+        for (const CObject* a = Object_FindByIndex(o); a; a = a->parent) {
+            g.members.push_back({a->index, nextToken});
+            all[a->index].push_back({id, nextToken++});
+        }
+        groups.push_back(g);
+    };
+    auto removeGroup = [&](size_t k) {
+        erase(own[groups[k].object], groups[k].own);
+        for (auto& [a, token] : groups[k].members) erase(all[a], token);
+        groups.erase(groups.begin() + std::ptrdiff_t(k));
+    };
+    auto remove = [&](int32_t id, int32_t o) {
+        for (size_t k = 0; k < groups.size(); ++k) {
+            if (groups[k].id == id && groups[k].object == o) return removeGroup(k);
+        }
+    };
+    auto leave = [&](int32_t id) {
+        for (size_t k = groups.size(); k-- > 0;) {
+            if (groups[k].id == id) removeGroup(k);
+        }
+    };
+    auto ids = [](const std::vector<Entry>& list) {
+        std::vector<int32_t> out;
+        for (const Entry& e : list) out.push_back(e.id);
+        return out;
+    };
+
+    std::mt19937 random(7);
+    std::vector<CInstance*> made;
+    for (int step = 0; step < 3000; ++step) {
+        const uint32_t what = random() % 10;
+        CInstance* pick = made.empty() ? nullptr : made[random() % made.size()];
+        if (what < 3 || !pick) {
+            const int32_t o = int32_t(random() % kObjects);
+            made.push_back(room.CreateInstance(0, 0, o));
+            add(made.back()->id, o);
+        } else if (what < 5 && !pick->deactivated) {
+            const int32_t from = pick->object_index, to = int32_t(random() % kObjects);
+            pick->SetObjectIndex(to);
+            pick->RelinkLists();
+            Instance_ObjectChangeList.Clear();
+            Instance_ResortList.Clear();
+            remove(pick->id, from);
+            add(pick->id, to);
+        } else if (what < 7) {
+            const bool off = !pick->deactivated;
+            pick->SetDeactivated(off);
+            room.ApplyActivation();
+            if (off) {
+                remove(pick->id, pick->object_index);
+            } else {
+                add(pick->id, pick->object_index);
+            }
+        } else if (what < 8) {
+            // Parents only ever point lower, so no cycle forms.
+            const int32_t o = 1 + int32_t(random() % (kObjects - 1));
+            const int32_t parent = int32_t(random() % (o + 1)) - 1;
+            CObject* object = Object_FindByIndex(o);
+            object->parentIndex = parent;
+            object->parent = parent < 0 ? nullptr : Object_FindByIndex(parent);
+        } else {
+            leave(pick->id);
+            made.erase(std::find(made.begin(), made.end(), pick));
+            room.DeleteInstance(pick);
+        }
+        for (int32_t o = 0; o < kObjects; ++o) {
+            ASSERT_EQ(ListIds(Object_FindByIndex(o)->instances), ids(own[o])) << "step " << step << ", object " << o;
+            ASSERT_EQ(ListIds(Object_FindByIndex(o)->allInstances), ids(all[o])) << "step " << step << ", object " << o;
+            ASSERT_EQ(Object_FindByIndex(o)->allInstances.count, int32_t(all[o].size()));
+        }
+    }
+}
