@@ -6,6 +6,7 @@
 
 #include "core/code.h"
 #include "core/rvalue.h"
+#include "core/variable_names.h"
 #include "core/vm_buffer.h"
 
 class CCode;
@@ -267,6 +268,13 @@ uint8_t* DoPushGlobal(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoPushBuiltin(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoPushImmediate(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* Pop(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+// push.v and the typed pops (item type `type`, the reference's bits) of built-in variable `id` of
+// self or other with no index, given as the instruction's own scope field (self, other, built-in or
+// local-or-self): through its getter or setter, with the handlers' results and errors, without
+// their decoding.
+uint8_t* VM_PushBuiltinField(uint8_t* sp, VMExec* ctx, int32_t scope, int32_t id, BuiltinVariableGetter getter);
+uint8_t* VM_PopBuiltinField(uint8_t* sp, VMExec* ctx, int32_t scope, int32_t id, int type, uint32_t bits,
+                            BuiltinVariableSetter setter);
 uint8_t* DoDup(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoBranch(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoBranchTrue(uint32_t, uint8_t*, const uint8_t*, VMExec*);

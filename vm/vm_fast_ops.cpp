@@ -60,6 +60,24 @@ bool AccessType(int type) {
     return type == kVMTypeVariable || type == kVMTypeInt || type == kVMTypeDouble || type == kVMTypeBool;
 }
 
+// push.v and the typed pops of a built-in variable of self or other with no index: the scopes whose
+// handlers hand a built-in id to self's (self, built-in, local-or-self) or other's getter or setter.
+// The record keeps the handler for an index, a read-only or unknown variable, or another scope.
+bool ResolveBuiltinAccess(VMFastOp* op, uint32_t ref, int32_t field, bool push, int type) {
+    const int32_t id = int32_t(ref & kRefIdMask);
+    if (id >= kUserVariableIdBase || !(ref & kRefScalar) || !(ref & kRefScopeInField) || (ref & kRefInstanceScope)) return false;
+    if (field != kVMScopeSelf && field != kVMScopeOther && field != kVMScopeBuiltin && field != kVMScopeLocalOrSelf) return false;
+    const BuiltinVariableRecord* r = BuiltinVariable_Get(id);
+    if (!r || (push ? !r->getter : !r->settable)) return true;
+    op->a = id;
+    op->b = field == kVMScopeOther ? kAccessOther : kAccessSelf;
+    op->index = field;
+    op->c.i32 = int32_t(ref);
+    op->mask = uint8_t(type);
+    op->op = push ? kFastPushBuiltin : kFastPopBuiltin;
+    return true;
+}
+
 // push.v (or push.g) and the typed pops of a user variable whose scope the operand fixes, as one
 // access record: the scope and its slot, scalar or element, and the item type the pop takes. The
 // record keeps the handler case for any other form (built-in variables, object scopes, the scope
@@ -73,6 +91,7 @@ void ResolveAccess(VMFastOp* op, uint32_t word, const uint8_t* operand, VMHandle
     const uint32_t ref = uint32_t(VM_ReadInt32(operand));
     const int32_t slot = SlotOf(operand);
     const int32_t field = VM_Field16(word);
+    if (handler != DoPopLocal && ResolveBuiltinAccess(op, ref, field, push, type)) return;
     bool element = !(ref & kRefScalar);
     uint8_t scope;
     if (handler == DoPushGlobal) {

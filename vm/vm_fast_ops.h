@@ -72,6 +72,9 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* A variable access resolved at load (VMAccessScope b, slot a, the pop's item type mask): */     \
     /* push.v and every typed pop, of a scalar or of an element at the int index on top.        */     \
     X(PushScalar) X(PushElement) X(PopScalar) X(PopElement)                                            \
+    /* A built-in variable a of self or other with no index, through its getter or setter (the */ \
+    /* instruction's own scope field in index, its reference in c.i32, the pop's item type mask). */ \
+    X(PushBuiltin) X(PopBuiltin)                                                                       \
     /* The id read from argument a of this call (or local a), converted to an int, then field b's */ \
     /* push or pop.                                                                                */ \
     X(ArgumentFieldPush) X(ArgumentFieldPop) X(LocalFieldPush) X(LocalFieldPop)                        \

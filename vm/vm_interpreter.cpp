@@ -987,6 +987,38 @@ dispatchOp:
         sp += above + VM_StackItemSize(pc->mask);
         VM_NEXT();
     }
+    // A built-in variable of self or other: its getter or setter, with the context as the handler
+    // has it, without the handler's decoding.
+    VM_CASE(kFastPushBuiltin) {
+        const BuiltinVariableRecord* record = BuiltinVariable_Get(pc->a);
+        if (__builtin_expect(sp < stackLimit, 0) || !record || !record->getter) goto toHandler;
+        VM_LEAF_FRAME();
+        const int32_t at = pc->at;
+        ctx->current = at;
+        ctx->offset = pc[1].at;
+        ctx->nextOrdinal = int32_t(pc - ctx->buffer->fastOps) + 1;
+        sp = VM_PushBuiltinField(sp, ctx, pc->index, pc->a, record->getter);
+        if (__builtin_expect(ctx->leaving, 0)) {
+            Stop(ctx, ctx->callRecord == callRecord ? kVMStopInside : kVMStopUnknown, at);
+            return sp;
+        }
+        VM_NEXT();
+    }
+    VM_CASE(kFastPopBuiltin) {
+        const BuiltinVariableRecord* record = BuiltinVariable_Get(pc->a);
+        if (callRecord - sp < VM_StackItemSize(pc->mask) || !record || !record->settable) goto toHandler;
+        VM_LEAF_FRAME();
+        const int32_t at = pc->at;
+        ctx->current = at;
+        ctx->offset = pc[1].at;
+        ctx->nextOrdinal = int32_t(pc - ctx->buffer->fastOps) + 1;
+        sp = VM_PopBuiltinField(sp, ctx, pc->index, pc->a, pc->mask, uint32_t(pc->c.i32), record->setter);
+        if (__builtin_expect(ctx->leaving, 0)) {
+            Stop(ctx, ctx->callRecord == callRecord ? kVMStopInside : kVMStopUnknown, at);
+            return sp;
+        }
+        VM_NEXT();
+    }
     // push.l of local a and conv.v.i, then the element access two records on (which any that
     // cannot run in place runs alone): the index is local a's number, never pushed.
     VM_CASE(kFastLocalIndexPushElement) {

@@ -283,6 +283,9 @@ uint8_t* ReadObjectScope(uint8_t* sp, VMExec* ctx, const VariableRef& r) {
     return sp;
 }
 
+// The errors of a read that gave `result` (ok: the scope's read succeeded), as the handler reports them.
+void ReportRead(VMExec* ctx, const VariableRef& r, const RValue& result, bool ok);
+
 uint8_t* ReadVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     if (const RValue* slot = DirectSlot(word, operand, ctx)) return PushCopy(sp, ctx, slot);
     VariableRef r;
@@ -300,6 +303,11 @@ uint8_t* ReadVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
     CurrentObjectStack_Pop();
     sp -= 16;
     VM_WriteValue(sp, result);
+    ReportRead(ctx, r, result, ok);
+    return sp;
+}
+
+void ReportRead(VMExec* ctx, const VariableRef& r, const RValue& result, bool ok) {
     if (result.Kind() == kKindUnset && !ScriptObjectsEnabled) {
         VM_Fail(ctx, "Variable %s.%s(%d, %d) not set before reading it.", TargetName(ctx, r.scope),
                 VariableName(ctx, r.scope, r.id), r.id, r.index);
@@ -315,7 +323,6 @@ uint8_t* ReadVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
                     r.id, r.index);
         }
     }
-    return sp;
 }
 
 // A new string from the texts of the debugger expression being evaluated, which .ds indexes
@@ -622,6 +629,12 @@ uint8_t* Swap(uint32_t word, uint8_t* sp, VMExec* ctx) {
 
 }  // namespace
 
+namespace {
+// The errors of a store (ok: the scope's store succeeded; invalidTarget: its scope names nothing), as
+// the handler reports them.
+void ReportStore(VMExec* ctx, const VariableRef& r, bool ok, bool invalidTarget);
+}  // namespace
+
 uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     const int first = VM_FirstType(word);
     const int second = VM_SecondType(word);
@@ -715,6 +728,14 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     } else {
         ok = StoreByScope(ctx, r, &value, &invalidTarget);
     }
+    ReportStore(ctx, r, ok, invalidTarget);
+    RValue_FreeIfNeeded(&value);
+    return sp;
+}
+
+namespace {
+
+void ReportStore(VMExec* ctx, const VariableRef& r, bool ok, bool invalidTarget) {
     if (invalidTarget) {
         VM_Fail(ctx, "Pop :: Execution Error - Variable references invalid object (%d).%s", r.scope,
                 VariableName(ctx, r.scope, r.id));
@@ -727,11 +748,7 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
             VM_Fail(ctx, "Pop :: Execution Error - Variable set failed %s - read only variable?", VariableName(ctx, r.scope, r.id));
         }
     }
-    RValue_FreeIfNeeded(&value);
-    return sp;
 }
-
-namespace {
 
 [[gnu::noinline]] uint8_t* PopLocalGeneral(uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     const uint32_t ref = uint32_t(VM_ReadInt32(operand));
@@ -766,4 +783,58 @@ uint8_t* DoPopLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) 
     // A frameless path for a scalar store of a number or bool over a slot that holds no reference.
     if (uint8_t* popped = VM_TryPopLocalNumber(sp, operand, ctx->locals, ctx->callRecord)) return popped;
     return PopLocalGeneral(sp, operand, ctx);
+}
+
+// ---- Built-in variables of self and other ------------------------------------------------------
+
+namespace {
+
+// The instance a built-in getter or setter is handed for the scope's object: null for a script
+// object or the global object standing as self or other.
+CInstance* AsInstance(CInstance* object) { return IsInstance(object) ? object : nullptr; }
+
+}  // namespace
+
+uint8_t* VM_PushBuiltinField(uint8_t* sp, VMExec* ctx, int32_t scope, int32_t id, BuiltinVariableGetter getter) {
+    const VariableRef r{scope, id, kVMNoArrayIndex, 0};
+    CInstance* object = scope == kVMScopeOther ? ctx->other : ctx->self;
+    CurrentObjectStack_Push(nullptr);
+    RValue result;
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = kKindUnset;
+    VariableTargetMissing = false;
+    ArrayBounds.failed = false;
+    bool ok = false;
+    if (object) {
+        ok = getter(AsInstance(object), kVMNoArrayIndex, &result);
+    } else {
+        VariableTargetMissing = true;
+    }
+    CurrentObjectStack_Pop();
+    sp -= 16;
+    VM_WriteValue(sp, result);
+    if (__builtin_expect(!ok || result.Kind() == kKindUnset, 0)) ReportRead(ctx, r, result, ok);
+    return sp;
+}
+
+uint8_t* VM_PopBuiltinField(uint8_t* sp, VMExec* ctx, int32_t scope, int32_t id, int type, uint32_t bits,
+                            BuiltinVariableSetter setter) {
+    const VariableRef r{scope, id, kVMNoArrayIndex, bits};
+    RValue value;
+    RValue_SetUndefined(&value);
+    if (!TakeValue(ctx, &sp, type, true, &value)) return sp;
+    if (bits & kRefDeclaration) value.flags &= ~kFlagConfigurable;
+    if (ScriptObjectsEnabled && value.Kind() == kKindUnset) {
+        char message[512];
+        std::snprintf(message, sizeof message, "Attempting to set variable %s to an invalid value", VariableName(ctx, scope, id));
+        ScriptObject_Hooks.throwReferenceError(message);
+        return sp;
+    }
+    ArrayBounds.failed = false;
+    CInstance* object = scope == kVMScopeOther ? ctx->other : ctx->self;
+    const bool ok = object && setter(AsInstance(object), kVMNoArrayIndex, &value);
+    if (__builtin_expect(!ok, 0)) ReportStore(ctx, r, ok, !object);
+    RValue_FreeIfNeeded(&value);
+    return sp;
 }

@@ -204,6 +204,34 @@ TEST_F(VMAccessTable, FailuresMatchTheHandlers) {
     }
 }
 
+// Built-in variables of self and other with no index, by every scope a compiler names them with
+// (self, other, the built-in scope, local-or-self): settable ones written by each store and read
+// back, read-only ones read and refused a store, a getter that computes (the box) and the
+// arguments read as variables.
+TEST_F(VMAccessTable, BuiltInVariablesMatchTheHandlers) {
+    const std::vector<Scope> scopes = {{"self", "self.%%%s", "", {"push.v"}},
+                                       {"other", "other.%%%s", "", {"push.v"}},
+                                       {"built-in scope", "builtin.%%%s", "", {"push.v"}},
+                                       {"local or self", "-8.%%%s", "", {"push.v"}}};
+    const IndexForm& scalar = kIndexForms[0];
+    for (const Scope& scope : scopes) {
+        for (const char* name : {"x", "hspeed", "visible", "alarm"}) {
+            SCOPED_TRACE(std::string(name) + " of " + scope.what);
+            std::string body = Read(scope, scalar, "push.v", name) + kShow;
+            for (const Store& store : kStores) {
+                for (const char* value : store.values) body += Write(scope, scalar, store, value, name) + Read(scope, scalar, "push.v", name) + kShow;
+            }
+            ExpectSame(body, true);
+        }
+        for (const char* name : {"id", "bbox_left", "argument1"}) {
+            SCOPED_TRACE(std::string(name) + " of " + scope.what);
+            for (const Store& store : {kStores[0], kStores[1]}) {
+                ExpectSame(Read(scope, scalar, "push.v", name) + kShow + Write(scope, scalar, store, store.values[0], name), true);
+            }
+        }
+    }
+}
+
 // The arguments: read as push.v arg.n and as the built-in variables, scalar and element, written
 // over, with each store's types.
 TEST_F(VMAccessTable, ArgumentsMatchTheHandlers) {
