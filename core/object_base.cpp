@@ -59,6 +59,18 @@ VxObjectBase::~VxObjectBase() {
     std::free(creationStackText);
 }
 
+OpenHashMap_Int<RValue*>* VxObjectBase::NewVarMap(int32_t capacity) {
+    assert(!varMap && !ownVarMap.entries);
+    ownVarMap.Init(capacity);
+    varMap = &ownVarMap;
+    return varMap;
+}
+
+void VxObjectBase::DeleteVarMap() {
+    ownVarMap.Free();
+    varMap = nullptr;
+}
+
 RValue* VxObjectBase::GetSlot(int32_t slot) {
     assert(slot >= 0 || slot == kObjectSlotInternal0 || slot == kObjectSlotInternal1);
     if (slots && slot >= 0) {
@@ -72,10 +84,7 @@ RValue* VxObjectBase::GetSlot(int32_t slot) {
         }
         return &slots[slot];
     }
-    if (!varMap) {
-        varMap = new OpenHashMap_Int<RValue*>();
-        varMap->Init(kVarMapFirstCapacity);
-    }
+    if (!varMap) NewVarMap(kVarMapFirstCapacity);
     if (RValue** found = varMap->Find(slot)) return *found;
     auto* cell = static_cast<RValue*>(ValueCells.Alloc(false));
     assert(cell && "a failed page allocation ends the process");
@@ -116,8 +125,7 @@ void VxObjectBase::FreeValues() {
             ReleaseToUndefined(*cell);
             ValueCells.Free(*cell);  // a cell outside every page is left alone
         }
-        delete varMap;
-        varMap = nullptr;
+        DeleteVarMap();
     }
     prototype = nullptr;
 }
@@ -201,10 +209,9 @@ void VxObjectBase::CopyPropertiesFrom(const VxObjectBase& other) {
             ReleaseToUndefined(*cell);
             ValueCells.Free(*cell);
         }
-        delete varMap;
+        DeleteVarMap();
     }
-    varMap = new OpenHashMap_Int<RValue*>();
-    varMap->Init(kVarMapFirstCapacity);
+    NewVarMap(kVarMapFirstCapacity);
     int32_t cursor = -1, slot = 0;
     while (RValue** source = other.varMap->Next(&cursor, &slot)) {
         auto* cell = static_cast<RValue*>(ValueCells.Alloc(false));
@@ -229,8 +236,7 @@ void VxObjectBase::CopyLayoutFrom(const VxObjectBase& layout) {
     }
     // The same capacity and entries give the same probe order, so finds and the walk in entry
     // order see what inserting the names one by one into a new map would have left.
-    varMap = new OpenHashMap_Int<RValue*>();
-    varMap->Init(from->capacity);
+    NewVarMap(from->capacity);
     std::memcpy(static_cast<void*>(varMap->entries), from->entries, sizeof(*from->entries) * size_t(from->capacity));
     varMap->count = from->count;
     varMap->threshold = from->threshold;

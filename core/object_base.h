@@ -118,29 +118,37 @@ public:
     // One object's own step of Mark: its bit, then what it holds goes on the work list.
     void MarkOne(uint32_t* bitmap, int32_t bitCount);
 
+    // What a variable access reads comes first, in one cache line: the map, its header, the slot
+    // count and the kind.
+    // Owned; cells come from the value-cell pool. A cell leaves only with the whole map (FreeValues,
+    // CopyPropertiesFrom), which raises InstanceFieldChanges for an instance; the map's growth
+    // moves its entries but no cell. Null, or the object's own `ownVarMap`.
+    OpenHashMap_Int<RValue*>* varMap = nullptr;
+    OpenHashMap_Int<RValue*> ownVarMap;   // the map's header, inside the object
+    int32_t slotCount;                    // nominal slot count; 0: nothing is read or written
+    int32_t objectKind = kObjectKindPlain;
+    uint32_t flags = kObjectFlagExtensible;
+    int32_t slotCapacity;
     RValue* slots = nullptr;              // slotCapacity values, or null
     VxObjectBase* poolNext = nullptr;     // next base while pooled
     char* creationStackText = nullptr;    // system-heap text, set only while VM tracing is on
     VxObjectBase* prototype = nullptr;    // script-object prototype chain; null for instances
     VxObjectBase* scopeNext = nullptr;    // next object of the global scope chain or enclosing scope
-    int32_t slotCount;                    // nominal slot count; 0: nothing is read or written
-    uint32_t flags = kObjectFlagExtensible;
-    int32_t slotCapacity;
     uint32_t lastMark;                    // collection stamp at the last mark
     int32_t age = 0;
     uint32_t birthStamp;                  // collection stamp at creation or reuse
     int32_t tableIndex = -1;              // entry in GlobalObjectTable, -1 when not registered
     uint32_t visitStamp = 0;              // the value text's cycle guard
-    int32_t objectKind = kObjectKindPlain;
     const char* className = nullptr;      // [[Class]]: constant text, not owned
     GetOwnPropertyHook getOwnProperty = nullptr;
     DeleteHook deleteProperty = nullptr;
     DefineOwnPropertyHook defineOwnProperty = nullptr;
     uint32_t defaultKind;                 // kind of slots and cells made for this object
-    // Owned; cells come from the value-cell pool. A cell leaves only with the whole map (FreeValues,
-    // CopyPropertiesFrom), which raises InstanceFieldChanges for an instance; the map's growth
-    // moves its entries but no cell.
-    OpenHashMap_Int<RValue*>* varMap = nullptr;
+
+private:
+    // The map, made empty in the object's own header (varMap was null); its release.
+    OpenHashMap_Int<RValue*>* NewVarMap(int32_t capacity);
+    void DeleteVarMap();
 };
 
 // Raised each time an instance's variable cells go, it is marked destroyed or its deactivation

@@ -164,9 +164,22 @@ public:
     static bool RotatedBoxSegmentOverlap(const CInstance* instance, float x1, float y1, float x2, float y2);
 
     // What the per-frame passes read of every instance comes first, in as few cache lines as it fits:
-    // the room's links, the position and motion, the animation, the state flags.
+    // the room's links and the state flags beside them (a walk that skips an instance reads no more),
+    // the position and motion, the animation.
     CInstance* next = nullptr;                  // links of the room list that holds the instance
     CInstance* prev = nullptr;
+    bool markedDestroyed = false;  // Destroy and Clean Up ran; the room's sweep deletes it
+    bool deactivated = false;
+    bool visible = false;
+    bool timeline_running = false;
+    bool bboxDirty = false;
+    bool solid = false;
+    bool persistent = false;
+    bool beingDestroyed = false;   // a second destroy request is ignored
+    bool carriedIn = false;        // a persistent instance carried into the room being started
+    bool carriedAway = false;      // ended by a room change that carried a copy of it on
+    bool created = false;          // its creation events have run
+    bool precise = false;
     uint64_t creationStamp = 0;
     CObject* object = nullptr;                  // not owned; null when the index names no definition
     float x, y, xprevious, yprevious;
@@ -181,18 +194,6 @@ public:
     float path_position = 0.0f;                 // 0..1
     float path_positionprevious = 0.0f;
     CSkeletonSprite* skeleton = nullptr;        // owned; null when none
-    bool markedDestroyed = false;  // Destroy and Clean Up ran; the room's sweep deletes it
-    bool deactivated = false;
-    bool visible = false;
-    bool timeline_running = false;
-    bool bboxDirty = false;
-    bool solid = false;
-    bool persistent = false;
-    bool beingDestroyed = false;   // a second destroy request is ignored
-    bool carriedIn = false;        // a persistent instance carried into the room being started
-    bool carriedAway = false;      // ended by a room change that carried a copy of it on
-    bool created = false;          // its creation events have run
-    bool precise = false;
     int32_t id;
     int32_t object_index = 0;
     float depth = 0.0f;
