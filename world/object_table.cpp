@@ -133,6 +133,7 @@ void ObjectInstanceList::Append(CInstance* instance) {
     tail = node;
     ++count;
     if (instance) {
+        for (const ObjectInstanceNode* n = instance->objectNodes; n && !mayRepeat; n = n->sibling) mayRepeat = n->owner == this;
         node->sibling = instance->objectNodes;
         instance->objectNodes = node;
     }
@@ -155,6 +156,7 @@ void ObjectInstanceList::Unlink(ObjectInstanceNode* n) {
     MemoryManager_Free(n);
     --count;
     ++removals;
+    if (count == 0) mayRepeat = false;
 }
 
 namespace {

@@ -48,6 +48,9 @@ struct ObjectInstanceList {
     // The note of a run of destroyed instances at the head, as on a node.
     ObjectInstanceNode* headDeadRunEnd = nullptr;
     uint64_t headDeadRunRemovals = 0;
+    // Set when an instance was appended while the list held it already; cleared only when the list
+    // empties. While it is clear no instance is on the list twice.
+    bool mayRepeat = false;
 
     void Append(CInstance* instance);
     // Removes the first node naming the instance; a missing one is ignored.

@@ -137,11 +137,20 @@ ObjectInstanceNode* SkipDestroyed(ObjectInstanceList& list, ObjectInstanceNode* 
     return next;
 }
 
-// The live instances of an object's list in list order.
+// The live instances of an object's list in list order. A list that holds no instance twice needs
+// no record of the ones met.
 void GatherList(ObjectInstanceList& list, Gathering* out) {
+    const bool once = list.mayRepeat;
+    if (once && !ReserveSeenBits()) out->repeated = true;
     for (ObjectInstanceNode* n = SkipDestroyed(list, nullptr, list.head); n; n = SkipDestroyed(list, n, n->next)) {
-        if (n->instance && !n->instance->deactivated) out->AddOnce(n->instance);
+        if (!n->instance || n->instance->deactivated) continue;
+        if (once) {
+            out->AddOnce(n->instance);
+        } else {
+            out->Add(n->instance);
+        }
     }
+    if (once && SeenWords > 0) out->ClearSeen();
 }
 
 bool HasPendingOf(const InstanceArray& list, int32_t target) {
@@ -200,9 +209,7 @@ CInstance** WithCollection_Gather(int32_t target, int32_t* count) {
             if (IsLive(i)) out.Add(i);
         }
     } else if (CObject* object = target >= 0 ? Object_FindByIndex(target) : nullptr) {
-        if (!ReserveSeenBits()) out.repeated = true;
         GatherList(object->allInstances, &out);
-        if (SeenWords > 0) out.ClearSeen();
         if (out.repeated || HasPendingOf(Instance_ObjectChangeList, target) ||
             HasPendingOf(Instance_ActivationList, target)) {
             GatherMoving(object->allInstances, target, &out);
