@@ -251,6 +251,20 @@ inline RValue* VM_LiveFieldCell(VxObjectBase* object, int32_t k) {
     return VM_InstanceFieldCell(static_cast<const CInstance*>(object), k);
 }
 
+// The cell a store into field k finds, or makes where the handler's store would make it: a live
+// instance with no cell for k yet gets one, unset, as the handler's store finds it.
+[[gnu::noinline]] inline RValue* VM_MakeInstanceFieldCell(CInstance* instance, int32_t k) {
+    if (!instance || instance->objectKind != kObjectKindInstance || (instance->slotCount == 0) | instance->markedDestroyed |
+        instance->deactivated)
+        return nullptr;
+    return instance->GetSlot(k);
+}
+inline RValue* VM_LiveFieldCellForStore(VxObjectBase* object, int32_t k) {
+    if (RValue* cell = VM_LiveFieldCell(object, k)) return cell;
+    return object && object->objectKind == kObjectKindInstance ? VM_MakeInstanceFieldCell(static_cast<CInstance*>(object), k)
+                                                               : nullptr;
+}
+
 // The cells the id forms found last, by id and slot, each of an instance that was live then. An
 // entry holds while no node has left the id map, no instance's cells have gone and no instance was
 // destroyed, deactivated or brought back (the sum of the two counts, each only raised, is
@@ -291,6 +305,13 @@ inline RValue* VM_IdFieldCell(int32_t id, int32_t k) {
         return memo.cell;
     }
     return VM_IdFieldCellWalk(id, k, &memo, epoch);
+}
+
+// VM_IdFieldCell for a store: the instance the id names first (the handler's) gets the cell when it
+// is live and has none for k yet.
+inline RValue* VM_IdFieldCellForStore(int32_t id, int32_t k) {
+    if (RValue* cell = VM_IdFieldCell(id, k)) return cell;
+    return id < kInstanceIdBase ? nullptr : VM_MakeInstanceFieldCell(Instance_FindById(id), k);
 }
 
 // The store of a pop into a field or a global: a number, bool or text (payload and kind) over a

@@ -331,6 +331,17 @@ inline const RValue* ArgumentNumberSlot(int32_t k) {
     }
 }
 
+// AccessCell for a scalar store: a field the handler's store would add to a live instance is made.
+[[gnu::always_inline]] inline RValue* StoreCell(const VMFastOp* pc, VMExec* ctx, RValue* slots, uint32_t count, const uint8_t* id) {
+    switch (pc->b) {
+        case kAccessSelf: return VM_LiveFieldCellForStore(ctx->self, pc->a);
+        case kAccessOther: return VM_LiveFieldCellForStore(ctx->other, pc->a);
+        case kAccessId: return VM_IdFieldCellForStore(pc->c.i32, pc->a);
+        case kAccessStackId: return VM_IdFieldCellForStore(int32_t(uint32_t(VM_ReadInt32(id)) + uint32_t(pc->c.i32)), pc->a);
+        default: return AccessCell(pc, ctx, slots, count, id);
+    }
+}
+
 // The item of a pop's type at `item` as the value the handler makes of it: payload and kind (a
 // value's own, which the store then checks); false for types an access record never holds.
 [[gnu::always_inline]] inline bool ItemBits(uint8_t type, const uint8_t* item, uint64_t* payload, uint32_t* kind) {
@@ -966,7 +977,7 @@ dispatchOp:
         const int64_t above = pc->b == kAccessStackId ? 4 : 0;
         const int bytes = VM_StackItemSize(pc->mask);
         if (callRecord - sp < above + bytes) goto toHandler;
-        RValue* cell = AccessCell(pc, ctx, slots, slotCount, sp);
+        RValue* cell = StoreCell(pc, ctx, slots, slotCount, sp);
         uint64_t payload;
         uint32_t kind;
         if (!cell || !ItemBits(pc->mask, sp + above, &payload, &kind)) goto toHandler;
@@ -1064,7 +1075,7 @@ dispatchOp:
     VM_CASE(name) {                                                                                   \
         double id = 0;                                                                                \
         if (callRecord - sp < 16 || !SourceNumber<kSource>(pc, pc->a, slots, slotCount, &id)) VM_RUN_SINGLE(); \
-        RValue* cell = VM_IdFieldCell(int32_t(uint32_t(TruncIndex(id)) + uint32_t(pc->c.i32)), pc->b); \
+        RValue* cell = VM_IdFieldCellForStore(int32_t(uint32_t(TruncIndex(id)) + uint32_t(pc->c.i32)), pc->b); \
         if (!cell || !VM_StoreField(cell, sp)) VM_RUN_SINGLE();                                       \
         sp += 16;                                                                                     \
         pc += kIdFieldSpan;                                                                           \
