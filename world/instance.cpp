@@ -48,7 +48,7 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
       id(instanceId),
       xstart(px),
       ystart(py) {
-    for (InstanceLink* link : {&treeUpdateLink, &treeMovedLink, &spareLink, &withLink}) {
+    for (InstanceLink* link : {&treeUpdateLink, &treeMovedLink, &withLink}) {
         link->Reset();
         link->instance = this;
     }

@@ -232,7 +232,6 @@ public:
     uint32_t MouseOverState = kMouseOverOutside;
     InstanceLink treeUpdateLink;                // the collision tree's lists
     InstanceLink treeMovedLink;
-    InstanceLink spareLink;
     InstanceLink withLink;                      // the with-collection list
     ObjectInstanceNode* objectNodes = nullptr;  // its nodes on the definitions' lists, newest first
 };
