@@ -40,11 +40,11 @@ bool OnActiveList(const RoomInstances& room, const CInstance* instance) {
 
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex, bool addToObjectLists)
     : VxObjectBase(InstanceVariableCount, kKindUnset),
-      creationStamp(Instance_StepStamp),
       x(px),
       y(py),
       xprevious(px),
       yprevious(py),
+      creationStamp(Instance_StepStamp),
       id(instanceId),
       xstart(px),
       ystart(py) {

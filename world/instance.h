@@ -165,7 +165,7 @@ public:
 
     // What the per-frame passes read of every instance comes first, in as few cache lines as it fits:
     // the room's links and the state flags beside them (a walk that skips an instance reads no more),
-    // the position and motion, the animation.
+    // then what the motion pass tests an instance at rest by, then the animation.
     CInstance* next = nullptr;                  // links of the room list that holds the instance
     CInstance* prev = nullptr;
     bool markedDestroyed = false;  // Destroy and Clean Up ran; the room's sweep deletes it
@@ -180,20 +180,20 @@ public:
     bool carriedAway = false;      // ended by a room change that carried a copy of it on
     bool created = false;          // its creation events have run
     bool precise = false;
-    uint64_t creationStamp = 0;
-    CObject* object = nullptr;                  // not owned; null when the index names no definition
+    int32_t path_index = -1;
     float x, y, xprevious, yprevious;
     float hspeed = 0.0f;
     float vspeed = 0.0f;
     float friction = 0.0f;
     float gravity = 0.0f;
+    CSkeletonSprite* skeleton = nullptr;        // owned; null when none
     float image_index = 0.0f;
     float image_speed = 1.0f;
     int32_t sprite_index = -1;
-    int32_t path_index = -1;
     float path_position = 0.0f;                 // 0..1
     float path_positionprevious = 0.0f;
-    CSkeletonSprite* skeleton = nullptr;        // owned; null when none
+    uint64_t creationStamp = 0;
+    CObject* object = nullptr;                  // not owned; null when the index names no definition
     int32_t id;
     int32_t object_index = 0;
     float depth = 0.0f;
