@@ -268,9 +268,10 @@ uint8_t* DoPushGlobal(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoPushBuiltin(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* DoPushImmediate(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* Pop(uint32_t, uint8_t*, const uint8_t*, VMExec*);
-// push.v and the typed pops (item type `type`, the reference's bits) of built-in variable `id` of
-// self or other with no index, given as the instruction's own scope field (self, other, built-in or
-// local-or-self): through its getter or setter, with the handlers' results and errors, without
+// push.v and the typed pops (item type `type`, the reference's bits) of built-in variable `id` with
+// no index: of self or other, given as the instruction's own scope field (self, other, built-in or
+// local-or-self), through its getter or setter; or of target `scope` (an instance id or an object
+// index, 0 and up), through the target's read or write. The handlers' results and errors, without
 // their decoding.
 uint8_t* VM_PushBuiltinField(uint8_t* sp, VMExec* ctx, int32_t scope, int32_t id, BuiltinVariableGetter getter);
 uint8_t* VM_PopBuiltinField(uint8_t* sp, VMExec* ctx, int32_t scope, int32_t id, int type, uint32_t bits,

@@ -60,19 +60,35 @@ bool AccessType(int type) {
     return type == kVMTypeVariable || type == kVMTypeInt || type == kVMTypeDouble || type == kVMTypeBool;
 }
 
-// push.v and the typed pops of a built-in variable of self or other with no index: the scopes whose
-// handlers hand a built-in id to self's (self, built-in, local-or-self) or other's getter or setter.
-// The record keeps the handler for an index, a read-only or unknown variable, or another scope.
+// push.v and the typed pops of a built-in variable with no index, by the scopes whose handlers
+// hand a built-in id to a getter or setter: self (as the built-in and local-or-self scopes give it
+// too) or other, through the variable's own getter or setter; an instance by the id in the operand
+// or on the stack, through the target's read or write. The record keeps the handler for an index, a
+// read-only or unknown variable, or another scope.
 bool ResolveBuiltinAccess(VMFastOp* op, uint32_t ref, int32_t field, bool push, int type) {
     const int32_t id = int32_t(ref & kRefIdMask);
-    if (id >= kUserVariableIdBase || !(ref & kRefScalar) || !(ref & kRefScopeInField) || (ref & kRefInstanceScope)) return false;
-    if (field != kVMScopeSelf && field != kVMScopeOther && field != kVMScopeBuiltin && field != kVMScopeLocalOrSelf) return false;
+    if (id >= kUserVariableIdBase || !(ref & kRefScalar)) return false;
+    uint8_t scope;
+    if (!(ref & kRefScopeInField)) {
+        scope = kAccessStackId;
+        op->c.i32 = (ref & kRefInstanceScope) ? kInstanceIdBase : 0;
+    } else if (ref & kRefInstanceScope) {
+        if (field < 0) return false;
+        scope = kAccessId;
+        op->c.i32 = field + kInstanceIdBase;
+    } else if (field == kVMScopeSelf || field == kVMScopeBuiltin || field == kVMScopeLocalOrSelf) {
+        scope = kAccessSelf;
+    } else if (field == kVMScopeOther) {
+        scope = kAccessOther;
+    } else {
+        return false;
+    }
     const BuiltinVariableRecord* r = BuiltinVariable_Get(id);
     if (!r || (push ? !r->getter : !r->settable)) return true;
     op->a = id;
-    op->b = field == kVMScopeOther ? kAccessOther : kAccessSelf;
+    op->b = scope;
     op->index = field;
-    op->c.i32 = int32_t(ref);
+    op->dest = int32_t(ref);
     op->mask = uint8_t(type);
     op->op = push ? kFastPushBuiltin : kFastPopBuiltin;
     return true;

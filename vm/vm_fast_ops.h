@@ -72,8 +72,9 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* A variable access resolved at load (VMAccessScope b, slot a, the pop's item type mask): */     \
     /* push.v and every typed pop, of a scalar or of an element at the int index on top.        */     \
     X(PushScalar) X(PushElement) X(PopScalar) X(PopElement)                                            \
-    /* A built-in variable a of self or other with no index, through its getter or setter (the */ \
-    /* instruction's own scope field in index, its reference in c.i32, the pop's item type mask). */ \
+    /* A built-in variable a with no index (VMAccessScope b, the instruction's own scope field  */ \
+    /* in index, its reference in dest, an id as the access records keep it in c.i32, the pop's */ \
+    /* item type mask).                                                                          */ \
     X(PushBuiltin) X(PopBuiltin)                                                                       \
     /* The id read from argument a of this call (or local a), converted to an int, then field b's */ \
     /* push or pop.                                                                                */ \
@@ -254,15 +255,14 @@ inline RValue* VM_LiveFieldCell(VxObjectBase* object, int32_t k) {
 // The cell a store into field k finds, or makes where the handler's store would make it: a live
 // instance with no cell for k yet gets one, unset, as the handler's store finds it.
 [[gnu::noinline]] inline RValue* VM_MakeInstanceFieldCell(CInstance* instance, int32_t k) {
-    if (!instance || instance->objectKind != kObjectKindInstance || (instance->slotCount == 0) | instance->markedDestroyed |
-        instance->deactivated)
-        return nullptr;
+    if (!instance || (instance->slotCount == 0) | instance->markedDestroyed | instance->deactivated) return nullptr;
     return instance->GetSlot(k);
 }
 inline RValue* VM_LiveFieldCellForStore(VxObjectBase* object, int32_t k) {
-    if (RValue* cell = VM_LiveFieldCell(object, k)) return cell;
-    return object && object->objectKind == kObjectKindInstance ? VM_MakeInstanceFieldCell(static_cast<CInstance*>(object), k)
-                                                               : nullptr;
+    if (!object || object->objectKind != kObjectKindInstance) return nullptr;
+    auto* instance = static_cast<CInstance*>(object);
+    if (RValue* cell = VM_InstanceFieldCell(instance, k)) return cell;
+    return VM_MakeInstanceFieldCell(instance, k);
 }
 
 // The cells the id forms found last, by id and slot, each of an instance that was live then. An

@@ -998,38 +998,36 @@ dispatchOp:
         sp += above + VM_StackItemSize(pc->mask);
         VM_NEXT();
     }
-    // A built-in variable of self or other: its getter or setter, with the context as the handler
-    // has it, without the handler's decoding.
-    VM_CASE(kFastPushBuiltin) {
-        const BuiltinVariableRecord* record = BuiltinVariable_Get(pc->a);
-        if (__builtin_expect(sp < stackLimit, 0) || !record || !record->getter) goto toHandler;
-        VM_LEAF_FRAME();
-        const int32_t at = pc->at;
-        ctx->current = at;
-        ctx->offset = pc[1].at;
-        ctx->nextOrdinal = int32_t(pc - ctx->buffer->fastOps) + 1;
-        sp = VM_PushBuiltinField(sp, ctx, pc->index, pc->a, record->getter);
-        if (__builtin_expect(ctx->leaving, 0)) {
-            Stop(ctx, ctx->callRecord == callRecord ? kVMStopInside : kVMStopUnknown, at);
-            return sp;
-        }
-        VM_NEXT();
+    // A built-in variable: its getter or setter, or its target's read or write, with the context
+    // as the handler has it, without the handler's decoding. An id on the stack that names no
+    // instance or object (one of the negative scopes) is the handler's. `taken`: the id's bytes.
+#define VM_BUILTIN_FIELD(name, runs, call)                                                             \
+    VM_CASE(name) {                                                                                   \
+        const BuiltinVariableRecord* record = BuiltinVariable_Get(pc->a);                             \
+        const int64_t taken = pc->b == kAccessStackId ? 4 : 0;                                        \
+        if (!record || !(runs)) goto toHandler;                                                       \
+        const int32_t target = pc->b == kAccessStackId ? int32_t(uint32_t(VM_ReadInt32(sp)) + uint32_t(pc->c.i32)) \
+                               : pc->b == kAccessId    ? pc->c.i32                                    \
+                                                       : pc->index;                                   \
+        if (taken && target < 0) goto toHandler;                                                      \
+        VM_LEAF_FRAME();                                                                              \
+        const int32_t at = pc->at;                                                                    \
+        ctx->current = at;                                                                            \
+        ctx->offset = pc[1].at;                                                                       \
+        ctx->nextOrdinal = int32_t(pc - ctx->buffer->fastOps) + 1;                                    \
+        sp += taken;                                                                                  \
+        sp = call;                                                                                    \
+        if (__builtin_expect(ctx->leaving, 0)) {                                                      \
+            Stop(ctx, ctx->callRecord == callRecord ? kVMStopInside : kVMStopUnknown, at);           \
+            return sp;                                                                                \
+        }                                                                                             \
+        VM_NEXT();                                                                                    \
     }
-    VM_CASE(kFastPopBuiltin) {
-        const BuiltinVariableRecord* record = BuiltinVariable_Get(pc->a);
-        if (callRecord - sp < VM_StackItemSize(pc->mask) || !record || !record->settable) goto toHandler;
-        VM_LEAF_FRAME();
-        const int32_t at = pc->at;
-        ctx->current = at;
-        ctx->offset = pc[1].at;
-        ctx->nextOrdinal = int32_t(pc - ctx->buffer->fastOps) + 1;
-        sp = VM_PopBuiltinField(sp, ctx, pc->index, pc->a, pc->mask, uint32_t(pc->c.i32), record->setter);
-        if (__builtin_expect(ctx->leaving, 0)) {
-            Stop(ctx, ctx->callRecord == callRecord ? kVMStopInside : kVMStopUnknown, at);
-            return sp;
-        }
-        VM_NEXT();
-    }
+    VM_BUILTIN_FIELD(kFastPushBuiltin, sp >= stackLimit && callRecord - sp >= taken && record->getter,
+                     VM_PushBuiltinField(sp, ctx, target, pc->a, record->getter))
+    VM_BUILTIN_FIELD(kFastPopBuiltin, callRecord - sp >= taken + VM_StackItemSize(pc->mask) && record->settable,
+                     VM_PopBuiltinField(sp, ctx, target, pc->a, pc->mask, uint32_t(pc->dest), record->setter))
+#undef VM_BUILTIN_FIELD
     // push.l of local a and conv.v.i, then the element access two records on (which any that
     // cannot run in place runs alone): the index is local a's number, never pushed.
     VM_CASE(kFastLocalIndexPushElement) {

@@ -286,12 +286,10 @@ uint8_t* ReadObjectScope(uint8_t* sp, VMExec* ctx, const VariableRef& r) {
 // The errors of a read that gave `result` (ok: the scope's read succeeded), as the handler reports them.
 void ReportRead(VMExec* ctx, const VariableRef& r, const RValue& result, bool ok);
 
-uint8_t* ReadVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
-    if (const RValue* slot = DirectSlot(word, operand, ctx)) return PushCopy(sp, ctx, slot);
-    VariableRef r;
-    if (!DecodeRef(word, operand, &sp, ctx, &r, "Push")) return sp;
-    if (IsObjectScope(r.scope)) return ReadObjectScope(sp, ctx, r);
-    if (!VM_CheckPush(ctx, sp, 16, "Push")) return sp;
+// A variable's value pushed as every read takes it: `read(&result)` under no current object, with
+// the target and bounds flags cleared before it, and its errors reported after.
+template <typename Read>
+uint8_t* PushRead(uint8_t* sp, VMExec* ctx, const VariableRef& r, Read&& read) {
     CurrentObjectStack_Push(nullptr);
     RValue result;
     result.v64 = 0;
@@ -299,12 +297,21 @@ uint8_t* ReadVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec
     result.kind = kKindUnset;
     VariableTargetMissing = false;
     ArrayBounds.failed = false;
-    const bool ok = ReadByScope(ctx, r, &result);
+    const bool ok = read(&result);
     CurrentObjectStack_Pop();
     sp -= 16;
     VM_WriteValue(sp, result);
-    ReportRead(ctx, r, result, ok);
+    if (__builtin_expect(!ok || result.Kind() == kKindUnset, 0)) ReportRead(ctx, r, result, ok);
     return sp;
+}
+
+uint8_t* ReadVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+    if (const RValue* slot = DirectSlot(word, operand, ctx)) return PushCopy(sp, ctx, slot);
+    VariableRef r;
+    if (!DecodeRef(word, operand, &sp, ctx, &r, "Push")) return sp;
+    if (IsObjectScope(r.scope)) return ReadObjectScope(sp, ctx, r);
+    if (!VM_CheckPush(ctx, sp, 16, "Push")) return sp;
+    return PushRead(sp, ctx, r, [&](RValue* out) { return ReadByScope(ctx, r, out); });
 }
 
 void ReportRead(VMExec* ctx, const VariableRef& r, const RValue& result, bool ok) {
@@ -633,6 +640,14 @@ namespace {
 // The errors of a store (ok: the scope's store succeeded; invalidTarget: its scope names nothing), as
 // the handler reports them.
 void ReportStore(VMExec* ctx, const VariableRef& r, bool ok, bool invalidTarget);
+
+// With script objects on, a store of an unset value is a ReferenceError.
+void ThrowUnsetStore(VMExec* ctx, const VariableRef& r) {
+    char message[512];
+    std::snprintf(message, sizeof message, "Attempting to set variable %s to an invalid value",
+                  r.id >= 0 ? VariableName(ctx, r.scope, r.id) : "");
+    ScriptObject_Hooks.throwReferenceError(message);
+}
 }  // namespace
 
 uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
@@ -708,10 +723,7 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
     }
     if (r.bits & kRefDeclaration) value.flags &= ~kFlagConfigurable;
     if (ScriptObjectsEnabled && value.Kind() == kKindUnset) {
-        char message[512];
-        std::snprintf(message, sizeof message, "Attempting to set variable %s to an invalid value",
-                      r.id >= 0 ? VariableName(ctx, r.scope, r.id) : "");
-        ScriptObject_Hooks.throwReferenceError(message);
+        ThrowUnsetStore(ctx, r);
         RValue_FreeIfNeeded(&object);
         RValue_FreeIfNeeded(&key);
         return sp;
@@ -797,25 +809,15 @@ CInstance* AsInstance(CInstance* object) { return IsInstance(object) ? object : 
 
 uint8_t* VM_PushBuiltinField(uint8_t* sp, VMExec* ctx, int32_t scope, int32_t id, BuiltinVariableGetter getter) {
     const VariableRef r{scope, id, kVMNoArrayIndex, 0};
+    if (scope >= 0) return PushRead(sp, ctx, r, [&](RValue* out) { return Variable_GetOnTarget(scope, id, kVMNoArrayIndex, out); });
     CInstance* object = scope == kVMScopeOther ? ctx->other : ctx->self;
-    CurrentObjectStack_Push(nullptr);
-    RValue result;
-    result.v64 = 0;
-    result.flags = 0;
-    result.kind = kKindUnset;
-    VariableTargetMissing = false;
-    ArrayBounds.failed = false;
-    bool ok = false;
-    if (object) {
-        ok = getter(AsInstance(object), kVMNoArrayIndex, &result);
-    } else {
-        VariableTargetMissing = true;
-    }
-    CurrentObjectStack_Pop();
-    sp -= 16;
-    VM_WriteValue(sp, result);
-    if (__builtin_expect(!ok || result.Kind() == kKindUnset, 0)) ReportRead(ctx, r, result, ok);
-    return sp;
+    return PushRead(sp, ctx, r, [&](RValue* out) {
+        if (!object) {
+            VariableTargetMissing = true;
+            return false;
+        }
+        return getter(AsInstance(object), kVMNoArrayIndex, out);
+    });
 }
 
 uint8_t* VM_PopBuiltinField(uint8_t* sp, VMExec* ctx, int32_t scope, int32_t id, int type, uint32_t bits,
@@ -826,15 +828,15 @@ uint8_t* VM_PopBuiltinField(uint8_t* sp, VMExec* ctx, int32_t scope, int32_t id,
     if (!TakeValue(ctx, &sp, type, true, &value)) return sp;
     if (bits & kRefDeclaration) value.flags &= ~kFlagConfigurable;
     if (ScriptObjectsEnabled && value.Kind() == kKindUnset) {
-        char message[512];
-        std::snprintf(message, sizeof message, "Attempting to set variable %s to an invalid value", VariableName(ctx, scope, id));
-        ScriptObject_Hooks.throwReferenceError(message);
+        ThrowUnsetStore(ctx, r);
         return sp;
     }
     ArrayBounds.failed = false;
     CInstance* object = scope == kVMScopeOther ? ctx->other : ctx->self;
-    const bool ok = object && setter(AsInstance(object), kVMNoArrayIndex, &value);
-    if (__builtin_expect(!ok, 0)) ReportStore(ctx, r, ok, !object);
+    const bool ok = scope >= 0 ? Variable_SetOnTarget(scope, id, kVMNoArrayIndex, &value)
+                               : object && setter(AsInstance(object), kVMNoArrayIndex, &value);
+    const bool invalidTarget = scope < 0 && !object;
+    if (__builtin_expect(!ok, 0)) ReportStore(ctx, r, ok, invalidTarget);
     RValue_FreeIfNeeded(&value);
     return sp;
 }

@@ -204,15 +204,21 @@ TEST_F(VMAccessTable, FailuresMatchTheHandlers) {
     }
 }
 
-// Built-in variables of self and other with no index, by every scope a compiler names them with
-// (self, other, the built-in scope, local-or-self): settable ones written by each store and read
+// Built-in variables with no index, by every scope a compiler names them with (self, other, the
+// built-in scope, local-or-self, an instance or object by the id on the stack or in the operand, a
+// scope number on the stack, an id naming nothing): settable ones written by each store and read
 // back, read-only ones read and refused a store, a getter that computes (the box) and the
 // arguments read as variables.
 TEST_F(VMAccessTable, BuiltInVariablesMatchTheHandlers) {
     const std::vector<Scope> scopes = {{"self", "self.%%%s", "", {"push.v"}},
                                        {"other", "other.%%%s", "", {"push.v"}},
                                        {"built-in scope", "builtin.%%%s", "", {"push.v"}},
-                                       {"local or self", "-8.%%%s", "", {"push.v"}}};
+                                       {"local or self", "-8.%%%s", "", {"push.v"}},
+                                       {"an instance by id on the stack", "stack.%%%s", "push.i 100002\n", {"push.v"}},
+                                       {"an instance by id in the operand", "100001.%%%s", "", {"push.v"}},
+                                       {"the object's index on the stack", "stack.%%%s", "pushi 0\n", {"push.v"}},
+                                       {"self's scope number on the stack", "stack.%%%s", "push.i -1\n", {"push.v"}},
+                                       {"an id without an instance", "stack.%%%s", "push.i 100009\n", {"push.v"}}};
     const IndexForm& scalar = kIndexForms[0];
     for (const Scope& scope : scopes) {
         for (const char* name : {"x", "hspeed", "visible", "alarm"}) {
