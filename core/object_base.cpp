@@ -17,6 +17,7 @@
 ObjectTableData GlobalObjectTable = {nullptr, 0, 0, 0, 0, true, 0};
 VxObjectBase* GlobalScriptObject = nullptr;
 uint64_t InstanceFieldChanges = 0;
+uint64_t GlobalFieldChanges = 0;
 GCMarkState GCMark = {0, false, 0x7FFFFFFF, nullptr, 0};
 
 namespace {
@@ -120,6 +121,7 @@ void VxObjectBase::FreeValues() {
     slotCount = 0;
     if (varMap) {
         if (objectKind == kObjectKindInstance) ++InstanceFieldChanges;
+        if (this == GlobalScriptObject) ++GlobalFieldChanges;
         int32_t cursor = -1;
         while (RValue** cell = varMap->Next(&cursor, nullptr)) {
             ReleaseToUndefined(*cell);
@@ -204,6 +206,7 @@ void VxObjectBase::CopyPropertiesFrom(const VxObjectBase& other) {
     // The old cells are released, not dropped: a map left behind would keep its values for ever.
     if (varMap) {
         if (objectKind == kObjectKindInstance) ++InstanceFieldChanges;
+        if (this == GlobalScriptObject) ++GlobalFieldChanges;
         int32_t cursor = -1;
         while (RValue** cell = varMap->Next(&cursor, nullptr)) {
             ReleaseToUndefined(*cell);

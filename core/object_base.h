@@ -155,6 +155,9 @@ private:
 // changes: a cell of a live instance found while it is unchanged (and the instance has not left the
 // id map) is still that instance's, and the instance still live.
 extern uint64_t InstanceFieldChanges;
+// Raised each time the global object's variable cells go: a cell of it found while this is
+// unchanged is still its cell. (Every global object is freed while it is the global object.)
+extern uint64_t GlobalFieldChanges;
 
 inline bool Object_IsRetired(const VxObjectBase* object) { return (object->flags & kObjectFlagRetired) != 0; }
 

@@ -546,19 +546,36 @@ void FuseLocalCompareElement(VMFastOp* ops, int32_t k, int32_t n) {
     first.span = 1 + kLocalIndexSpan + 2;
 }
 
-// A constant made a value (a fused pair) and stored into an element at a local's index (a fused
-// run): one case, the pair's constant where it was.
-void FuseConstToElement(VMFastOp* ops, int32_t k, int32_t n) {
+// A constant made a value (a fused pair) and stored by pop.v.v into an element at a local's index
+// (a fused run), or a constant pushed and stored by a pop of its own type: one case, the push's
+// constant where it was.
+void FuseConstToElement(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     VMFastOp& first = ops[k];
-    if ((first.op != kFastPushIntValue && first.op != kFastPushRealValue) || k + 2 >= n) return;
-    const VMFastOp& store = ops[k + 2];
-    const int scope = ElementRunScope(ops, k + 2, kFastLocalIndexPopElement, 2);
-    if (scope < 0) return;
-    first.b = first.op == kFastPushRealValue ? 1 : 0;
+    if (k + 1 >= n) return;
+    int at = 2, form = -1;
+    if (first.op == kFastPushIntValue || first.op == kFastPushRealValue) {
+        if (ElementRunScope(ops, k + 2, kFastLocalIndexPopElement, 2) >= 0) form = first.op == kFastPushRealValue ? 1 : 0;
+    } else if (first.op == first.single) {
+        int type = ConstantType(first, words[k]);
+        if (first.single == kFastPush4 && VM_FirstType(words[k]) == kVMTypeBool) type = kVMTypeBool;
+        const VMFastOp& run = ops[k + 1];
+        if (type >= 0 && run.op == kFastLocalIndexPopElement && ops[k + 3].mask == type) {
+            const int8_t scope = int8_t(ops[k + 3].b);
+            if (scope == kAccessLocal || scope == kAccessGlobal) form = type == kVMTypeDouble ? 1 : type == kVMTypeBool ? 2 : 0;
+        }
+        at = 1;
+    }
+    if (form < 0) return;
+    const VMFastOp& store = ops[k + at];
+    // The push's own fields stay for its case; a and mask, which no push reads, hold the int as the
+    // store takes it and the kind it stores.
+    first.b = form == 1 ? 1 : 0;
+    first.a = form == 2 ? int32_t(first.c.i32 != 0) : first.c.i32;
+    first.mask = uint8_t(form == 2 ? kKindBool : kKindNumber);
     first.index = store.a;
     first.dest = store.b;
-    first.op = scope == kAccessGlobal ? kFastConstToElementGlobal : kFastConstToElementLocal;
-    first.span = 2 + kLocalIndexSpan;
+    first.op = ops[k + at + 2].b == kAccessGlobal ? kFastConstToElementGlobal : kFastConstToElementLocal;
+    first.span = uint8_t(at + kLocalIndexSpan);
 }
 
 // An int or real constant pushed and stored typed into a local (`pushi 0; pop.v.i local.i`): one case.
@@ -686,7 +703,7 @@ void VM_BuildFastOps(VMBuffer* buffer) {
         FuseElementMove(ops, k, n);
         FuseIndexToLocal(ops, k, n);
         FuseLocalCompareElement(ops, k, n);
-        FuseConstToElement(ops, k, n);
+        FuseConstToElement(ops, words.data(), k, n);
     }
 }
 

@@ -144,8 +144,9 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* push.l of local a, such a push of an element (the next record's) and set.v.v with its       */ \
     /* bt/bf (the fused records after it): the local compared with the element.                    */ \
     X(LocalCompareElementLocal) X(LocalCompareElementGlobal)                                           \
-    /* A constant made a value (PushIntValue or PushRealValue; b 1: c.real) and stored by such a   */ \
-    /* pop at local index's index into array dest.                                                */ \
+    /* A constant made a value (PushIntValue or PushRealValue) and stored by such a pop, or a     */ \
+    /* constant pushed and stored by such a pop of its own type, at local index's index into      */ \
+    /* array dest: the real c.real (b 1) or the int a, of kind mask.                              */ \
     X(ConstToElementLocal) X(ConstToElementGlobal)                                                     \
     X(PushLocals)       /* push.l local a, then push.l local b */                                      \
     /* push.l local a (then local b), then call.i of a built-in with `index` arguments, which has */ \

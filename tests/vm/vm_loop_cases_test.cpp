@@ -249,6 +249,27 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                      "set.v.d lt\nconv.b.i\npop.v.i local.e\nconv.b.i\npush.l local.e\nconv.v.i\nadd.i.i\nconv.i.v\npop.v.v local.c\n"},
 };
 
+// Constants pushed typed and stored by a pop of their own type at local indices, in a local's and
+// in a global array, each read back with its kind: a bool other than 0 or 1, an int, a wide int, a
+// real.
+std::vector<std::pair<std::string, std::string>> TypedConstantBodies() {
+    std::vector<std::pair<std::string, std::string>> bodies;
+    for (const std::string array : {"local.d", "global.g"}) {
+        const auto store = [&](const std::string& push, const char* type, const char* at) {
+            return push + "\npush.l local." + at + "\nconv.v.i\npop.v." + type + " " + array + "[]\n";
+        };
+        const auto read = [&](const char* at) {
+            const std::string element = std::string("push.l local.") + at + "\nconv.v.i\npush.v " + array + "[]\n";
+            return element + "call.i typeof 1\n" + element + "call.i string 1\nadd.v.v\n";
+        };
+        bodies.push_back({"constants stored typed at local indices of " + array,
+                          store("push.b 3", "b", "a") + read("a") + store("pushi 7", "i", "b") + read("b") + "add.v.v\n" +
+                              store("push.d 2.5", "d", "a") + read("a") + "add.v.v\n" + store("push.i 100000", "i", "b") +
+                              read("b") + "add.v.v\n" + store("push.b 0", "b", "a") + read("a") + "add.v.v\npop.v.v local.c\n"});
+    }
+    return bodies;
+}
+
 // A value on top and the operand pushed for each operator: a local, an int, a real, a zero real.
 std::vector<std::pair<std::string, std::string>> TopBodies() {
     std::vector<std::pair<std::string, std::string>> bodies;
@@ -335,6 +356,7 @@ protected:
         std::vector<std::pair<std::string, std::string>> bodies(kBodies.begin(), kBodies.end());
         for (const auto& body : CompareBodies()) bodies.push_back(body);
         for (const auto& body : TopBodies()) bodies.push_back(body);
+        for (const auto& body : TypedConstantBodies()) bodies.push_back(body);
         for (const auto& [bodyName, body] : bodies) {
             for (const Operand& a : kOperands) {
                 for (const Operand& b : kOperands) {
@@ -361,6 +383,7 @@ TEST_F(VMLoopCases, FusedRunsMatchTheHandlersWithScriptObjects) {
     BuiltinVariable_RegisterAll();
     // One comparison kind and the operand kinds that take or leave the fused runs keep the table short.
     std::vector<std::pair<std::string, std::string>> bodies = TopBodies();
+    for (const auto& body : TypedConstantBodies()) bodies.push_back(body);
     // The element runs too, the compares among them by one kind.
     for (const auto& body : CompareBodies())
         if (body.first.rfind("set.v.v le", 0) == 0 || (body.first.rfind("set.v.v lt", 0) == 0 && body.first.find("element") != std::string::npos))
