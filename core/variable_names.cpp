@@ -171,6 +171,12 @@ const char* ContainerText(const uint8_t* container, size_t containerSize, uint32
 
 // ---- Built-in variables ---------------------------------------------------------------------------
 
+void BuiltinVariable_SetFloatField(int32_t index, float CInstance::* field, BuiltinFloatStore store) {
+    if (index < 0 || index >= BuiltinVariableCount) return;
+    BuiltinVariables[index].floatField = field;
+    BuiltinVariables[index].floatStore = field ? store : nullptr;
+}
+
 int32_t BuiltinVariable_Register(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
     if (BuiltinVariableCount == kMaxBuiltinVariables) {
         System_ShowMessageBox(GameHeader_DisplayName(), "INTERNAL ERROR: Adding too many variables");
@@ -184,6 +190,8 @@ int32_t BuiltinVariable_Register(const char* name, BuiltinVariableGetter getter,
     r.setter = setter;
     r.settable = setter ? 1 : 0;
     r.linked = 0;
+    r.floatField = nullptr;
+    r.floatStore = nullptr;
     ++NamesGeneration;
     if (!BuiltinNameMap) {
         BuiltinNameMap = new NameMap();

@@ -28,6 +28,7 @@ constexpr int32_t kVariableScopeLocal = -7;
 using BuiltinVariableGetter = bool (*)(CInstance* instance, int32_t arrayIndex, RValue* out);
 // False only after the setter reported a failure itself.
 using BuiltinVariableSetter = bool (*)(CInstance* instance, int32_t arrayIndex, RValue* value);
+using BuiltinFloatStore = void (*)(CInstance* instance, float value);
 
 struct BuiltinVariableRecord {
     char* name;  // the record's own memory-manager copy
@@ -35,6 +36,11 @@ struct BuiltinVariableRecord {
     BuiltinVariableSetter setter;  // null: read-only
     uint8_t settable;              // 1 exactly when there is a setter
     uint8_t linked;                // 1 when the game's code names it (BuiltinVariable_Link)
+    // A variable whose getter reads a float field of an instance as its double, which the access
+    // case then reads in place: the field (null: none), and what stores a float into it as the
+    // setter stores a number's single-precision value (null: only the setter).
+    float CInstance::* floatField;
+    BuiltinFloatStore floatStore;
 };
 
 // Table index at which the global-scope built-in variables begin; the catalogue sets it when its
@@ -43,6 +49,8 @@ extern int32_t BuiltinVariable_FirstGlobal;
 
 // At the table's limit a message box says so and nothing is registered. Returns the index, or -1.
 int32_t BuiltinVariable_Register(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
+// Notes that the variable at `index` is a float field read in place (see BuiltinVariableRecord).
+void BuiltinVariable_SetFloatField(int32_t index, float CInstance::* field, BuiltinFloatStore store);
 int32_t BuiltinVariable_Find(const char* name);
 // BuiltinVariable_Find for the names the game's code refers to, resolved at load (bytecode references,
 // compiled link records): the variable found is marked as named by the game.

@@ -238,7 +238,12 @@ constexpr VariableCatalogueRow kPlatformVariables[] = {
 static_assert(std::size(kPlatformVariables) == 6, "platform ids are 203 .. 208");
 
 void RegisterRows(std::span<const VariableCatalogueRow> rows) {
-    for (const VariableCatalogueRow& row : rows) BuiltinVariable_Register(row.name, row.getter, row.setter);
+    for (const VariableCatalogueRow& row : rows) {
+        const int32_t index = BuiltinVariable_Register(row.name, row.getter, row.setter);
+        float CInstance::* field = nullptr;
+        BuiltinFloatStore store = nullptr;
+        if (InstanceVariable_FloatField(row.getter, row.setter, &field, &store)) BuiltinVariable_SetFloatField(index, field, store);
+    }
 }
 
 void RegisterInstanceVariables() { RegisterRows(kInstanceVariables); }

@@ -36,6 +36,7 @@
 #include "vm/vm_stack_release.h"
 #include "core/vm_source_lines.h"
 #include "core/vm_switches.h"
+#include "world/variable_access.h"
 
 VMExec* VM_CurrentContext = nullptr;
 bool VM_ExceptionUnwinding = false;
@@ -1023,7 +1024,7 @@ dispatchOp:
     // A built-in variable: its getter or setter, or its target's read or write, with the context
     // as the handler has it, without the handler's decoding. An id on the stack that names no
     // instance or object (one of the negative scopes) is the handler's. `taken`: the id's bytes.
-#define VM_BUILTIN_FIELD(name, runs, call)                                                             \
+#define VM_BUILTIN_FIELD(name, runs, direct, call)                                                     \
     VM_CASE(name) {                                                                                   \
         const BuiltinVariableRecord* record = BuiltinVariable_Get(pc->a);                             \
         const int64_t taken = pc->b == kAccessStackId ? 4 : 0;                                        \
@@ -1032,6 +1033,13 @@ dispatchOp:
                                : pc->b == kAccessId    ? pc->c.i32                                    \
                                                        : pc->index;                                   \
         if (taken && target < 0) goto toHandler;                                                      \
+        if (target < 0) {                                                                             \
+            VxObjectBase* object = target == kVMScopeOther ? ctx->other : ctx->self;                  \
+            if (object && object->objectKind == kObjectKindInstance) {                                \
+                CInstance* instance = static_cast<CInstance*>(object);                                \
+                direct                                                                                \
+            }                                                                                         \
+        }                                                                                             \
         VM_LEAF_FRAME();                                                                              \
         const int32_t at = pc->at;                                                                    \
         ctx->current = at;                                                                            \
@@ -1045,9 +1053,28 @@ dispatchOp:
         }                                                                                             \
         VM_NEXT();                                                                                    \
     }
+    // A float field of self or other is read, or stored by its own store, in place: what the getter
+    // reads and the setter stores, with the flags their run clears cleared.
     VM_BUILTIN_FIELD(kFastPushBuiltin, sp >= stackLimit && callRecord - sp >= taken && record->getter,
+                     if (record->floatField) {
+                         VariableTargetMissing = false;
+                         ArrayBounds.failed = false;
+                         sp -= 16;
+                         VM_WriteNumber(sp, double(instance->*(record->floatField)));
+                         VM_NEXT();
+                     },
                      VM_PushBuiltinField(sp, ctx, target, pc->a, record->getter))
     VM_BUILTIN_FIELD(kFastPopBuiltin, callRecord - sp >= taken + VM_StackItemSize(pc->mask) && record->settable,
+                     uint64_t payload;
+                     uint32_t kind;
+                     if (record->floatStore && ItemBits(pc->mask, sp, &payload, &kind) && NumberKind(kind)) {
+                         double d;
+                         std::memcpy(&d, &payload, 8);
+                         ArrayBounds.failed = false;
+                         sp += VM_StackItemSize(pc->mask);
+                         record->floatStore(instance, float(d));
+                         VM_NEXT();
+                     },
                      VM_PopBuiltinField(sp, ctx, target, pc->a, pc->mask, uint32_t(pc->dest), record->setter))
 #undef VM_BUILTIN_FIELD
     // push.l of local a and conv.v.i, then the element access two records on (which any that

@@ -81,37 +81,30 @@ uint32_t SwapRedBlue(uint32_t c) { return (c & 0xFF00FF00u) | ((c & 0xFFu) << 16
 
 }  // namespace
 
+// The float fields whose getter reads the field as its double: stored as given (PLAIN), or
+// through the instance's own setter (THROUGH). One list for the accessors and for the table the
+// access case reads them in place by.
+#define INSTANCE_FLOAT_FIELDS(PLAIN, THROUGH)                                                          \
+    PLAIN(XPrevious, xprevious) PLAIN(YPrevious, yprevious) PLAIN(XStart, xstart) PLAIN(YStart, ystart) \
+    THROUGH(HSpeed, hspeed, SetHSpeed) THROUGH(VSpeed, vspeed, SetVSpeed)                              \
+    THROUGH(Direction, direction, SetDirection) THROUGH(Speed, speed, SetSpeed)                        \
+    PLAIN(Friction, friction) PLAIN(Gravity, gravity) PLAIN(GravityDirection, gravity_direction)        \
+    PLAIN(ImageIndex, image_index) THROUGH(ImageXScale, image_xscale, SetImageXScale)                  \
+    THROUGH(ImageYScale, image_yscale, SetImageYScale) THROUGH(ImageAngle, image_angle, SetImageAngle) \
+    PLAIN(ImageAlpha, image_alpha) PLAIN(ImageSpeed, image_speed)                                      \
+    THROUGH(PathPosition, path_position, SetPathPosition)                                              \
+    THROUGH(PathPositionPrevious, path_positionprevious, SetPathPositionPrevious)                      \
+    THROUGH(PathSpeed, path_speed, SetPathSpeed) PLAIN(PathScale, path_scale)                          \
+    PLAIN(PathOrientation, path_orientation) PLAIN(TimelinePosition, timeline_position)                \
+    PLAIN(TimelineSpeed, timeline_speed)
+
 #define FLOAT_FIELD(Name, field) \
     BUILTIN_VARIABLE_GETTER(Name) { return GetFloat<&CInstance::field>(instance, out); } \
     BUILTIN_VARIABLE_SETTER(Name) { return SetFloat<&CInstance::field>(instance, value); }
 #define FLOAT_THROUGH(Name, field, setter) \
     BUILTIN_VARIABLE_GETTER(Name) { return GetFloat<&CInstance::field>(instance, out); } \
     BUILTIN_VARIABLE_SETTER(Name) { return CallFloatSetter<&CInstance::setter>(instance, value); }
-
-FLOAT_FIELD(XPrevious, xprevious)
-FLOAT_FIELD(YPrevious, yprevious)
-FLOAT_FIELD(XStart, xstart)
-FLOAT_FIELD(YStart, ystart)
-FLOAT_THROUGH(HSpeed, hspeed, SetHSpeed)
-FLOAT_THROUGH(VSpeed, vspeed, SetVSpeed)
-FLOAT_THROUGH(Direction, direction, SetDirection)
-FLOAT_THROUGH(Speed, speed, SetSpeed)
-FLOAT_FIELD(Friction, friction)
-FLOAT_FIELD(Gravity, gravity)
-FLOAT_FIELD(GravityDirection, gravity_direction)
-FLOAT_FIELD(ImageIndex, image_index)
-FLOAT_THROUGH(ImageXScale, image_xscale, SetImageXScale)
-FLOAT_THROUGH(ImageYScale, image_yscale, SetImageYScale)
-FLOAT_THROUGH(ImageAngle, image_angle, SetImageAngle)
-FLOAT_FIELD(ImageAlpha, image_alpha)
-FLOAT_FIELD(ImageSpeed, image_speed)
-FLOAT_THROUGH(PathPosition, path_position, SetPathPosition)
-FLOAT_THROUGH(PathPositionPrevious, path_positionprevious, SetPathPositionPrevious)
-FLOAT_THROUGH(PathSpeed, path_speed, SetPathSpeed)
-FLOAT_FIELD(PathScale, path_scale)
-FLOAT_FIELD(PathOrientation, path_orientation)
-FLOAT_FIELD(TimelinePosition, timeline_position)
-FLOAT_FIELD(TimelineSpeed, timeline_speed)
+INSTANCE_FLOAT_FIELDS(FLOAT_FIELD, FLOAT_THROUGH)
 #undef FLOAT_FIELD
 #undef FLOAT_THROUGH
 
@@ -263,4 +256,38 @@ BUILTIN_VARIABLE_SETTER(Layer) {
     instance->onLayer = false;
     instance->layer = id;
     return true;
+}
+
+namespace {
+
+struct FloatFieldRow {
+    BuiltinVariableGetter getter;
+    BuiltinVariableSetter setter;
+    float CInstance::* field;
+    BuiltinFloatStore store;
+};
+
+#define PLAIN_ROW(Name, field) \
+    {GV_##Name, SV_##Name, &CInstance::field, [](CInstance* instance, float value) { instance->field = value; }},
+#define THROUGH_ROW(Name, field, setter) \
+    {GV_##Name, SV_##Name, &CInstance::field, [](CInstance* instance, float value) { instance->setter(value); }},
+const FloatFieldRow kFloatFields[] = {
+    INSTANCE_FLOAT_FIELDS(PLAIN_ROW, THROUGH_ROW)
+    {GV_X, SV_X, &CInstance::x, [](CInstance* instance, float value) { instance->SetPosition(value, instance->y); }},
+    {GV_Y, SV_Y, &CInstance::y, [](CInstance* instance, float value) { instance->SetPosition(instance->x, value); }},
+};
+#undef PLAIN_ROW
+#undef THROUGH_ROW
+
+}  // namespace
+
+bool InstanceVariable_FloatField(BuiltinVariableGetter getter, BuiltinVariableSetter setter, float CInstance::** field,
+                                 BuiltinFloatStore* store) {
+    for (const FloatFieldRow& row : kFloatFields) {
+        if (row.getter != getter) continue;
+        *field = row.field;
+        *store = setter == row.setter ? row.store : nullptr;
+        return true;
+    }
+    return false;
 }

@@ -2,6 +2,12 @@
 #pragma once
 
 #include "core/builtin_variable_values.h"
+#include "core/variable_names.h"
+
+// Whether the getter reads a float field of the instance as its double: then the field, and what
+// stores a float into it as the setter does when that setter is the field's own (else null).
+bool InstanceVariable_FloatField(BuiltinVariableGetter getter, BuiltinVariableSetter setter, float CInstance::** field,
+                                 BuiltinFloatStore* store);
 
 // Each acts on the instance passed in, which must be a live instance.
 BUILTIN_VARIABLE_READ_WRITE(X);
