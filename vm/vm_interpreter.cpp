@@ -1981,7 +1981,10 @@ void VM_ExecuteScoped(CCode* code, CInstance* self, CInstance* other, RValue* re
         ctx.locals = borrowed;
         ctx.localsBorrowed = true;
     } else {
-        ctx.locals = locals ? locals : VM_CreateLocals(code->localCount);
+        // A block that can reach no locals but through a scope taken from the stack runs without,
+        // as a script's call does, until such a scope names them (VM_MakeLocalsOnDemand).
+        const bool reached = code->localCount || ScriptObjectsEnabled || VM_DebugLoopOn || code->codeBuffer->namesLocals;
+        ctx.locals = locals ? locals : reached ? VM_TakeLocals(code->localCount) : nullptr;
         ctx.localsBorrowed = locals != nullptr;
         if (ScriptObjectsEnabled) VM_SetSlotZero(ctx.locals, slotZero);
     }

@@ -44,6 +44,7 @@ struct Case {
     std::string main;                     // code 0: the program, run with the subject as self
     std::vector<vm_test::Code> scripts;   // put and peek come first
     std::vector<std::string> expected;    // what the run prints with script objects off, then its error
+    uint16_t mainSlots = 4;               // the program's own local slots
 };
 
 std::vector<Case> Cases() {
@@ -73,6 +74,10 @@ std::vector<Case> Cases() {
         {"an enclosing call's argument", Peek("-13"), {},
          {"error: Variable <unknown_object>.argument160(100000, -2147483648) not set before reading it."}},
         {"a script with local slots", Call("slots", "", 0), {{"slots", SetOwn(4) + kShowOwn + kZero, 0, 2}}, {"4", "error: "}},
+        // The run itself, with no local slots, reaching its locals only through the stack.
+        {"the run's own local", SetOwn(5) + kShowOwn + Put("-7", 3) + kShowOwn, {}, {"5", "3", "5", "error: "}, 0},
+        {"the run's own local read before it is set", kShowOwn, {},
+         {"error: Variable local.<unknown variable>(100000, -2147483648) not set before reading it."}, 0},
         // The local pop's word names the local scope though the scope is on the stack: it writes the local.
         {"a local pop of a stack-scoped word", Call("lp", "", 0), {{"lp", SetOwn(6) + kShowOwn + kZero}}, {"6", "error: "}},
     };
@@ -94,7 +99,7 @@ protected:
         thing.name = "thing";
         game.objects = {thing};
         BuiltinVariable_RegisterAll();
-        std::vector<vm_test::Code> codes = {{"main", c.main, 0, 4}, {"put", kPut, 2}, {"peek", kPeek, 1}};
+        std::vector<vm_test::Code> codes = {{"main", c.main, 0, c.mainSlots}, {"put", kPut, 2}, {"peek", kPeek, 1}};
         codes.insert(codes.end(), c.scripts.begin(), c.scripts.end());
         Assemble(codes);
         if (std::string(c.what) == "a local pop of a stack-scoped word") PatchLocalPop();
