@@ -262,6 +262,14 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
         op->mask = VM_CompareMask(int((word >> 8) & 0xF));
         const int kind = int((word >> 8) & 0xF);
         if (kind >= 1 && kind <= 6) set(SetCase(word));
+    } else if (handler == DoPopEnv && ((word >> 16) & 0xFF) != 0xF0) {
+        // Not the early leave: its way back into the body, to a target that is an instruction.
+        const int64_t target = int64_t(op->at) + int64_t(VM_BranchWords(word)) * 4;
+        const int32_t entry = buffer->EntryAt(target);
+        if (entry != 0) {
+            op->dest = entry - 1 - ordinal;
+            set(kFastPopEnvNext);
+        }
     } else if (handler == DoBranch || handler == DoBranchTrue || handler == DoBranchFalse) {
         // A target that is no instruction goes to the handler, which reports it.
         const int64_t target = int64_t(op->at) + int64_t(VM_BranchWords(word)) * 4;

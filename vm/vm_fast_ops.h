@@ -92,6 +92,7 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(SetVV) X(SetIV) X(SetDV)                                                                         \
     X(SetPair)          /* set of another numeric pair */                                              \
     X(Branch) X(BranchTrue) X(BranchFalse) /* target: dest records on */                               \
+    X(PopEnvNext)       /* popenv back into its body (dest records on) with the next instance as self */ \
     /* Fused runs: local a op (local b, constant c, or element local b[int(local index)]), then   */   \
     /* into local d (Pop) or onto the stack (Push).                                               */   \
     X(AddLocalPop) X(SubLocalPop) X(MulLocalPop)                                                       \

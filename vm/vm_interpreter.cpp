@@ -1301,6 +1301,34 @@ dispatchOp:
         VM_DISPATCH();
     }
 
+    // popenv going back into its body: the next instance of the with-records on top becomes self,
+    // the list's cursor moving back, or the second of two taken off. Leaving, or records the
+    // handler must report, are the handler's.
+    VM_CASE(kFastPopEnvNext) {
+        constexpr int64_t kWord = int64_t(sizeof(uintptr_t));
+        if (ctx->withDepth <= 0 || callRecord - sp < 3 * kWord) goto toHandler;
+        uintptr_t top;
+        std::memcpy(&top, sp, sizeof top);
+        if (top == ~uintptr_t(0)) {
+            uintptr_t cursor;
+            CInstance** list;
+            if (callRecord - sp < 5 * kWord) goto toHandler;
+            std::memcpy(&cursor, sp + kWord, sizeof cursor);
+            std::memcpy(&list, sp + 2 * kWord, sizeof list);
+            CInstance* next = cursor > 0 ? list[cursor - 1] : nullptr;
+            if (!next) goto toHandler;
+            --cursor;
+            std::memcpy(sp + kWord, &cursor, sizeof cursor);
+            ctx->self = next;
+        } else {
+            if (top == 0) goto toHandler;
+            ctx->self = reinterpret_cast<CInstance*>(top);
+            sp += kWord;
+        }
+        pc += pc->dest;
+        VM_DISPATCH();
+    }
+
     // ---- Fused runs: nothing is written before every operand is known to fit.
 #define VM_FUSED_POP(name, kOp, kSource)                                                              \
     VM_CASE(name) {                                                                                   \
