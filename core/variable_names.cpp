@@ -21,6 +21,10 @@ int32_t GlobalVariableCount = 0;
 int32_t InstanceVariableCount = 0;
 int32_t LocalVariableCount = 0;
 
+// Plain records: no destructor runs before the engine-global exit routine that frees their names.
+BuiltinVariableRecord BuiltinVariables[kMaxBuiltinVariables];
+int32_t BuiltinVariableCount = 0;
+
 namespace {
 
 constexpr const char* kUnknownVariable = "<unknown variable>";
@@ -40,8 +44,6 @@ using NameMap = OpenHashMap_String<int32_t>;
 
 // Plain pointers and counts only: nothing here has a destructor that could run before the
 // engine-global exit routine that frees it.
-BuiltinVariableRecord BuiltinVariables[kMaxBuiltinVariables];
-int32_t BuiltinVariableCount = 0;
 NameMap* BuiltinNameMap = nullptr;  // keys are the records' own names
 
 NameMap* NameSlotMap = nullptr;  // owns its keys
@@ -231,9 +233,6 @@ const char* BuiltinVariable_GetName(int32_t index) {
     return BuiltinVariables[index].name;
 }
 
-const BuiltinVariableRecord* BuiltinVariable_Get(int32_t index) {
-    return index >= 0 && index < BuiltinVariableCount ? &BuiltinVariables[index] : nullptr;
-}
 
 int32_t BuiltinVariable_Count() { return BuiltinVariableCount; }
 

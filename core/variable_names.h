@@ -61,8 +61,13 @@ bool BuiltinVariable_IsLinked(int32_t index);
 void BuiltinVariable_ClearLinks();
 // "<unknown built-in variable>" for an index outside the registered ones.
 const char* BuiltinVariable_GetName(int32_t index);
+// The registered records, by id, and their count; use BuiltinVariable_Get.
+extern BuiltinVariableRecord BuiltinVariables[kMaxBuiltinVariables];
+extern int32_t BuiltinVariableCount;
 // The record of a registered index, else null.
-const BuiltinVariableRecord* BuiltinVariable_Get(int32_t index);
+inline const BuiltinVariableRecord* BuiltinVariable_Get(int32_t index) {
+    return index >= 0 && index < BuiltinVariableCount ? &BuiltinVariables[index] : nullptr;
+}
 int32_t BuiltinVariable_Count();
 // Shutdown: frees every record and the slot-flag array; names are no longer found.
 void BuiltinVariable_FreeAll();
