@@ -440,11 +440,11 @@ void FuseMove(VMFastOp* ops, int32_t k, int32_t n) {
 }
 
 // The scope of the array a fused element run at k (case `fused`, its access `at` records on)
-// reads, or writes by pop.v.v: local or global; -1 for any other record.
-int ElementRunScope(const VMFastOp* ops, int32_t k, uint8_t fused, int32_t at) {
+// reads, or writes by a pop of item type `popType`: local or global; -1 for any other record.
+int ElementRunScope(const VMFastOp* ops, int32_t k, uint8_t fused, int32_t at, int popType = kVMTypeVariable) {
     if (ops[k].op != fused) return -1;
     const VMFastOp& access = ops[k + at];
-    if (access.single == kFastPopElement && access.mask != kVMTypeVariable) return -1;
+    if (access.single == kFastPopElement && access.mask != popType) return -1;
     return access.b == kAccessLocal || access.b == kAccessGlobal ? access.b : -1;
 }
 
@@ -560,20 +560,18 @@ void FuseLocalCompareElement(VMFastOp* ops, int32_t k, int32_t n) {
 void FuseConstToElement(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     VMFastOp& first = ops[k];
     if (k + 1 >= n) return;
-    int at = 2, form = -1;
+    int at = 2, form = 0, scope = -1;
     if (first.op == kFastPushIntValue || first.op == kFastPushRealValue) {
-        if (ElementRunScope(ops, k + 2, kFastLocalIndexPopElement, 2) >= 0) form = first.op == kFastPushRealValue ? 1 : 0;
+        scope = ElementRunScope(ops, k + 2, kFastLocalIndexPopElement, 2);
+        form = first.op == kFastPushRealValue ? 1 : 0;
     } else if (first.op == first.single) {
         int type = ConstantType(first, words[k]);
         if (first.single == kFastPush4 && VM_FirstType(words[k]) == kVMTypeBool) type = kVMTypeBool;
-        const VMFastOp& run = ops[k + 1];
-        if (type >= 0 && run.op == kFastLocalIndexPopElement && ops[k + 3].mask == type) {
-            const int8_t scope = int8_t(ops[k + 3].b);
-            if (scope == kAccessLocal || scope == kAccessGlobal) form = type == kVMTypeDouble ? 1 : type == kVMTypeBool ? 2 : 0;
-        }
         at = 1;
+        if (type >= 0) scope = ElementRunScope(ops, k + 1, kFastLocalIndexPopElement, 2, type);
+        form = type == kVMTypeDouble ? 1 : type == kVMTypeBool ? 2 : 0;
     }
-    if (form < 0) return;
+    if (scope < 0) return;
     const VMFastOp& store = ops[k + at];
     // The push's own fields stay for its case; a and mask, which no push reads, hold the int as the
     // store takes it and the kind it stores.
@@ -582,7 +580,7 @@ void FuseConstToElement(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t
     first.mask = uint8_t(form == 2 ? kKindBool : kKindNumber);
     first.index = store.a;
     first.dest = store.b;
-    first.op = ops[k + at + 2].b == kAccessGlobal ? kFastConstToElementGlobal : kFastConstToElementLocal;
+    first.op = scope == kAccessGlobal ? kFastConstToElementGlobal : kFastConstToElementLocal;
     first.span = uint8_t(at + kLocalIndexSpan);
 }
 
