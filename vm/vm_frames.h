@@ -124,11 +124,15 @@ inline T VM_Field(const T& field) {
     ctx->running = code;
 }
 
+// Whether a run of the block can reach locals other than through a scope taken from the stack
+// (which makes them when it names them, VM_MakeLocalsOnDemand).
+[[gnu::always_inline]] inline bool VM_BlockReachesLocals(const CCode* code, const VMBuffer* buffer) {
+    return code->localCount || ScriptObjectsEnabled || VM_DebugLoopOn || buffer->namesLocals;
+}
 // Whether a call makes a locals object of its own (none given) as it enters: code flag 4 keeps
 // none, and a block none of whose instructions can reach one needs none.
 [[gnu::always_inline]] inline bool VM_CallMakesLocals(const CCode* code, const VMBuffer* buffer) {
-    if (code->argumentFlags & 4) return false;
-    return code->localCount || ScriptObjectsEnabled || VM_DebugLoopOn || buffer->namesLocals;
+    return !(code->argumentFlags & 4) && VM_BlockReachesLocals(code, buffer);
 }
 // The slots of the locals VM_SetOwnLocals makes with script objects and the debug loop off; 0 for none.
 [[gnu::always_inline]] inline int32_t VM_PlainLocalsSlots(const CCode* code, const VMBuffer* buffer) {

@@ -2010,8 +2010,8 @@ void VM_ExecuteScoped(CCode* code, CInstance* self, CInstance* other, RValue* re
         ctx.localsBorrowed = true;
     } else {
         // A block that can reach no locals but through a scope taken from the stack runs without,
-        // as a script's call does, until such a scope names them (VM_MakeLocalsOnDemand).
-        const bool reached = code->localCount || ScriptObjectsEnabled || VM_DebugLoopOn || code->codeBuffer->namesLocals;
+        // as a script's call does, until such a scope names them.
+        const bool reached = VM_BlockReachesLocals(code, code->codeBuffer);
         ctx.locals = locals ? locals : reached ? VM_TakeLocals(code->localCount) : nullptr;
         ctx.localsBorrowed = locals != nullptr;
         if (ScriptObjectsEnabled) VM_SetSlotZero(ctx.locals, slotZero);
