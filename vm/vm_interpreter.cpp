@@ -365,6 +365,19 @@ inline const RValue* ArgumentNumberSlot(int32_t k) {
     }
 }
 
+// The instance a built-in variable's getter or setter gets for the access's target, where that is
+// an instance: self or other for the scopes below 0, the instance an id names unless it is
+// destroyed (an object's index, whose instances are walked, gets none here).
+[[gnu::always_inline]] inline CInstance* BuiltinTarget(const VMExec* ctx, int32_t target) {
+    if (target < 0) {
+        VxObjectBase* object = target == kVMScopeOther ? ctx->other : ctx->self;
+        return object && object->objectKind == kObjectKindInstance ? static_cast<CInstance*>(object) : nullptr;
+    }
+    if (target < kInstanceIdBase) return nullptr;
+    CInstance* instance = Instance_FindById(target);
+    return instance && !instance->markedDestroyed ? instance : nullptr;
+}
+
 // The item of a pop's type at `item` as the value the handler makes of it: payload and kind (a
 // value's own, which the store then checks); false for types an access record never holds.
 [[gnu::always_inline]] inline bool ItemBits(uint8_t type, const uint8_t* item, uint64_t* payload, uint32_t* kind) {
@@ -1033,12 +1046,8 @@ dispatchOp:
                                : pc->b == kAccessId    ? pc->c.i32                                    \
                                                        : pc->index;                                   \
         if (taken && target < 0) goto toHandler;                                                      \
-        if (target < 0) {                                                                             \
-            VxObjectBase* object = target == kVMScopeOther ? ctx->other : ctx->self;                  \
-            if (object && object->objectKind == kObjectKindInstance) {                                \
-                CInstance* instance = static_cast<CInstance*>(object);                                \
-                direct                                                                                \
-            }                                                                                         \
+        if (CInstance* instance = BuiltinTarget(ctx, target)) {                                       \
+            direct                                                                                    \
         }                                                                                             \
         VM_LEAF_FRAME();                                                                              \
         const int32_t at = pc->at;                                                                    \
@@ -1053,13 +1062,13 @@ dispatchOp:
         }                                                                                             \
         VM_NEXT();                                                                                    \
     }
-    // A float field of self or other is read, or stored by its own store, in place: what the getter
-    // reads and the setter stores, with the flags their run clears cleared.
+    // A float field of the instance the access names is read, or stored by its own store, in
+    // place: what the getter reads and the setter stores, with the flags their run clears cleared.
     VM_BUILTIN_FIELD(kFastPushBuiltin, sp >= stackLimit && callRecord - sp >= taken && record->getter,
                      if (record->floatField) {
                          VariableTargetMissing = false;
                          ArrayBounds.failed = false;
-                         sp -= 16;
+                         sp += taken - 16;
                          VM_WriteNumber(sp, double(instance->*(record->floatField)));
                          VM_NEXT();
                      },
@@ -1067,11 +1076,11 @@ dispatchOp:
     VM_BUILTIN_FIELD(kFastPopBuiltin, callRecord - sp >= taken + VM_StackItemSize(pc->mask) && record->settable,
                      uint64_t payload;
                      uint32_t kind;
-                     if (record->floatStore && ItemBits(pc->mask, sp, &payload, &kind) && NumberKind(kind)) {
+                     if (record->floatStore && ItemBits(pc->mask, sp + taken, &payload, &kind) && NumberKind(kind)) {
                          double d;
                          std::memcpy(&d, &payload, 8);
                          ArrayBounds.failed = false;
-                         sp += VM_StackItemSize(pc->mask);
+                         sp += taken + VM_StackItemSize(pc->mask);
                          record->floatStore(instance, float(d));
                          VM_NEXT();
                      },

@@ -221,7 +221,7 @@ TEST_F(VMAccessTable, BuiltInVariablesMatchTheHandlers) {
                                        {"an id without an instance", "stack.%%%s", "push.i 100009\n", {"push.v"}}};
     const IndexForm& scalar = kIndexForms[0];
     for (const Scope& scope : scopes) {
-        for (const char* name : {"x", "hspeed", "visible", "alarm"}) {
+        for (const char* name : {"x", "y", "hspeed", "image_alpha", "visible", "alarm"}) {
             SCOPED_TRACE(std::string(name) + " of " + scope.what);
             std::string body = Read(scope, scalar, "push.v", name) + kShow;
             for (const Store& store : kStores) {
@@ -235,6 +235,13 @@ TEST_F(VMAccessTable, BuiltInVariablesMatchTheHandlers) {
                 ExpectSame(Read(scope, scalar, "push.v", name) + kShow + Write(scope, scalar, store, store.values[0], name), true);
             }
         }
+    }    // A destroyed instance named by its id is no target: a read and a store of it are refused alike.
+    const Scope destroyed = {"a destroyed instance by id", "stack.%%%s", "push.i 100002\n", {"push.v"}};
+    const std::string destroy = "push.i 100002\nconv.i.v\ncall.i instance_destroy 1\npopz.v\n";
+    for (const char* name : {"x", "hspeed"}) {
+        SCOPED_TRACE(std::string(name) + " of " + destroyed.what);
+        ExpectSame(destroy + Read(destroyed, scalar, "push.v", name) + kShow, true);
+        ExpectSame(destroy + Write(destroyed, scalar, kStores[0], kStores[0].values[0], name), true);
     }
 }
 
