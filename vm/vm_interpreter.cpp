@@ -1485,18 +1485,22 @@ dispatchOp:
     // reference or a text it releases.
 #define VM_MOVE(name, kFromArgument)                                                                  \
     VM_CASE(name) {                                                                                   \
-        const RValue* from = kFromArgument ? ArgumentSlot(pc->a)                                      \
-                                           : (uint32_t(pc->a) < slotCount ? &slots[pc->a] : nullptr); \
-        if (!from || uint32_t(pc->dest) >= slotCount) VM_RUN_SINGLE();                                \
-        RValue* to = &slots[pc->dest];                                                                \
-        const uint32_t kind = from->kind;                                                             \
-        const bool text = (kind & kKindMask) == kKindString;                                          \
-        if ((!NumberKind(reinterpret_cast<const uint8_t*>(from)) && (kFromArgument || !text)) ||       \
-            (RValue_NeedsFree(to->kind) && (to->kind & kKindMask) != kKindString))                    \
+        const uint32_t from_ = uint32_t(pc->a), to_ = uint32_t(pc->dest);                             \
+        if (from_ >= (kFromArgument ? uint32_t(ScriptArguments.count) : slotCount) || to_ >= slotCount) \
             VM_RUN_SINGLE();                                                                          \
+        const RValue* from = kFromArgument ? &ScriptArguments.values[from_] : &slots[from_];          \
+        RValue* to = &slots[to_];                                                                     \
+        const uint32_t kind = from->kind;                                                             \
         const uint64_t payload = uint64_t(from->v64);                                                 \
-        if (text && from->str) ++from->str->refCount;                                                 \
-        if ((to->kind & kKindMask) == kKindString && to->str) SharedString::Release(to->str);         \
+        /* A number over a slot that holds no reference is the one test; texts are the rest. */      \
+        if (__builtin_expect(!NumberKind(kind) || RValue_NeedsFree(to->kind), 0)) {                   \
+            const bool text = (kind & kKindMask) == kKindString;                                      \
+            if ((!NumberKind(kind) && (kFromArgument || !text)) ||                                    \
+                (RValue_NeedsFree(to->kind) && (to->kind & kKindMask) != kKindString))                \
+                VM_RUN_SINGLE();                                                                      \
+            if (text && from->str) ++from->str->refCount;                                             \
+            if ((to->kind & kKindMask) == kKindString && to->str) SharedString::Release(to->str);     \
+        }                                                                                             \
         VM_WriteBits(to, payload, kind);                                                              \
         pc += 2;                                                                                      \
         VM_DISPATCH();                                                                                \

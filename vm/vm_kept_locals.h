@@ -1,7 +1,11 @@
 // vm/vm_kept_locals.h: the locals objects of finished calls, kept for the next call of their size.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/game_header.h"
 #include "core/object_base.h"
@@ -55,7 +59,28 @@ extern const char kVMLocalsClass[];
 
 // Slots [first, end) released and unset again; a slot past `end` is left as it is.
 [[gnu::always_inline]] inline void VM_ReleaseSlots(RValue* slots, int32_t first, int32_t end) {
-    for (int32_t i = first; i < end; ++i) {
+    int32_t i = first;
+#if defined(__SSE2__)
+    // Four slots a turn: their kind words are tested together, and only a turn that finds a
+    // reference releases them one by one; the unset values are then stored whole.
+    static_assert(sizeof(RValue) == 16 && offsetof(RValue, kind) == 12, "the kind is a value's last word");
+    const __m128i unset = _mm_set_epi32(int32_t(kKindUnset), 0, 0, 0);
+    const __m128i one = _mm_set1_epi32(1), owning = _mm_set1_epi32(int32_t(kKindMask & ~3u));
+    for (; i + 4 <= end; i += 4) {
+        RValue* s = &slots[i];
+        const __m128i ab = _mm_unpackhi_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&s[0])),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(&s[1])));
+        const __m128i cd = _mm_unpackhi_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&s[2])),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(&s[3])));
+        // RValue_NeedsFree of each: (kind - 1) & mask below 4.
+        const __m128i kinds = _mm_unpackhi_epi64(ab, cd);
+        const __m128i owned = _mm_cmpeq_epi32(_mm_and_si128(_mm_sub_epi32(kinds, one), owning), _mm_setzero_si128());
+        if (__builtin_expect(_mm_movemask_epi8(owned) != 0, 0))
+            for (int k = 0; k < 4; ++k) RValue_FreeIfNeeded(&s[k]);
+        for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(&s[k]), unset);
+    }
+#endif
+    for (; i < end; ++i) {
         RValue_FreeIfNeeded(&slots[i]);
         VM_WriteBits(&slots[i], 0, kKindUnset);
     }
