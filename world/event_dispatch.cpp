@@ -25,12 +25,40 @@ bool RunsDuringRoomChange(int32_t type) {
            type == kEventPreCreate;
 }
 
+// The handlers found last, by (start, type, number): each holds while no definition or parent has
+// changed since, so a pass over many instances of one object walks its chain once.
+struct HandlerMemo {
+    uint64_t changes;  // Object_DefinitionChanges when found; 0 in an unused entry
+    int32_t start, type, number, found;
+    CEvent* handler;
+};
+constexpr uint32_t kHandlerMemoCount = 64;
+HandlerMemo HandlerMemos[kHandlerMemoCount];
+
+CEvent* FindHandlerWalking(int32_t start, int32_t type, int32_t number, int32_t* found) {
+    *found = start;
+    const CObject* object = Object_FindByIndex(start);
+    return object ? object->FindEventInherited(type, number, found) : nullptr;
+}
+
 }  // namespace
 
 CEvent* Event_FindHandler(int32_t start, int32_t type, int32_t number, int32_t* found) {
-    if (found) *found = start;
-    const CObject* object = Object_FindByIndex(start);
-    return object ? object->FindEventInherited(type, number, found) : nullptr;
+    int32_t where = start;
+    // An event the walk refuses (its type or number out of range) is walked each time, for its report.
+    if (type < 0 || type >= kObjectEventTypeCount || number < 0) {
+        CEvent* handler = FindHandlerWalking(start, type, number, &where);
+        if (found) *found = where;
+        return handler;
+    }
+    const uint32_t key = (uint32_t(start) * 0x9E3779B1u) ^ (uint32_t(type) * 0x85EBCA77u) ^ uint32_t(number);
+    HandlerMemo& memo = HandlerMemos[(key ^ (key >> 16)) & (kHandlerMemoCount - 1)];
+    if (memo.changes != Object_DefinitionChanges || memo.start != start || memo.type != type || memo.number != number) {
+        CEvent* handler = FindHandlerWalking(start, type, number, &where);
+        memo = {Object_DefinitionChanges, start, type, number, where, handler};
+    }
+    if (found) *found = memo.found;
+    return memo.handler;
 }
 
 void PerformEvent(CInstance* self, CInstance* other, int32_t start, int32_t type, int32_t number) {

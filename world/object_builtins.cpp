@@ -104,6 +104,7 @@ void F_ObjectSetParent(RValue*, CInstance*, CInstance*, int, RValue* args) {
     if (parent < 0) {
         // The pointer goes with the index: a definition must not keep inheriting from a parent it
         // no longer names.
+        ++Object_DefinitionChanges;
         o->parentIndex = -1;
         o->parent = nullptr;
         Object_RebuildEventLists();

@@ -122,6 +122,8 @@ uint32_t EventNumberLimit(int32_t type) {
 
 }  // namespace
 
+uint64_t Object_DefinitionChanges = 1;
+
 // ---- Instance lists ------------------------------------------------------------------------------
 
 void ObjectInstanceList::Append(CInstance* instance) {
@@ -384,6 +386,7 @@ bool CObject::IsDescendantOf(int32_t objectIndex) const {
 }
 
 void CObject::SetParent(int32_t objectIndex) {
+    ++Object_DefinitionChanges;
     parentIndex = objectIndex;
     if (objectIndex >= 0 && objectIndex < 1000000) parent = Object_FindByIndex(objectIndex);
 }
@@ -429,6 +432,7 @@ bool Object_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
         GameData_Refuse("OBJT: %u entries do not fit the chunk of %u bytes", count, size);
         return false;
     }
+    ++Object_DefinitionChanges;
     GrowTable(int32_t(count));
     for (uint32_t i = 0; i < count; ++i) Table.slots[i] = nullptr;
     Table.count = int32_t(count);
@@ -459,6 +463,7 @@ bool Object_Load(const uint8_t* data, uint32_t size, const uint8_t* /*base*/) {
 }
 
 void Object_LinkParents() {
+    ++Object_DefinitionChanges;
     ForEachInTableOrder([](CObject* o) {
         // Read unsigned, so -1 and every negative index are passed over.
         const uint32_t p = uint32_t(o->parentIndex);
@@ -500,6 +505,7 @@ int32_t Object_Find(const char* name) {
 }
 
 int32_t Object_Add() {
+    ++Object_DefinitionChanges;
     const int32_t index = Table.count;
     GrowTable(index + 1);
     auto* object = new CObject(index);
@@ -528,6 +534,7 @@ void FreeRetiredObjects() {
 bool Object_Delete(int32_t index) {
     CObject* object = Object_FindByIndex(index);
     if (!object) return true;
+    ++Object_DefinitionChanges;
     DetachReferrers(object);
     Table.slots[index] = nullptr;
     if (Code_RunDepth == 0) {
@@ -548,6 +555,7 @@ void Object_ClearInstanceLists() {
 }
 
 void Object_Free() {
+    ++Object_DefinitionChanges;
     FreeRetiredObjects();
     if (Table.count > 0) ForgetDefinitionInInstances(nullptr);
     EventLists_Free();

@@ -156,6 +156,10 @@ void Object_LinkParents();
 // The Prepare step: logs and compiles every definition, then links the parents again.
 bool Object_Prepare();
 
+// Raised whenever a definition is made, loaded, deleted or freed, or a parent changes: what was
+// found by walking definitions and their parents while it is unchanged would be found again.
+extern uint64_t Object_DefinitionChanges;
+
 // Object indices handed out so far (entries of the chunk, empty ones included, plus additions);
 // an index below it may still have no definition.
 int32_t Object_Count();

@@ -116,4 +116,52 @@ TEST(EventOrderGame, AFrameRunsItsEventsInThePassOrder) {
     EXPECT_EQ(GamePlay_LinesStarting(r.out, {"ev 1 ", "ev 2 ", "ev 3 ", "ev 4 "}), expected) << r.out << r.err;
 }
 
+// ctrl counts frames in its Begin Step; c inherits its Step from pa until ctrl moves it under pb on
+// frame 2, and then from nobody on frame 3; the game ends on frame 4.
+std::vector<uint8_t> ParentChangeGame() {
+    enum : int { kCtrlObject, kPa, kPb, kChild };
+    const std::vector<Handler> handlers = {
+        {kCtrlObject, 0, 0, "pushi 0\npop.v.i global.f\n"},
+        {kCtrlObject, 3, 1, "push.v global.f\npushi 1\nadd.i.v\npop.v.v global.f\n" +
+                                OnFrame(2, Call("object_set_parent", {kChild, kPb})) +
+                                OnFrame(3, Call("object_set_parent", {kChild, -1})) + OnFrame(4, "call.i game_end 0\npopz.v\n")},
+        {kPa, 3, 0, Ev("pa step")},
+        {kPb, 3, 0, Ev("pb step")},
+    };
+    FormWriter game;
+    std::vector<FormObject> objects(4);
+    const char* const names[] = {"ctrl", "pa", "pb", "c"};
+    for (int o = 0; o < 4; ++o) objects[size_t(o)].name = names[o];
+    objects[kChild].parent = kPa;
+    for (const Handler& h : handlers) {
+        const std::string name = "gml_Object_" + std::string(names[h.object]) + "_" + std::to_string(h.type) + "_" +
+                                 std::to_string(h.number);
+        objects[size_t(h.object)].events.push_back({uint32_t(h.type), uint32_t(h.number), uint32_t(game.codes.size())});
+        game.codes.push_back(GameCode(name.c_str(), h.code, &game.stringTable));
+    }
+    game.objects.assign(objects.begin(), objects.end());
+    FormRoom room;
+    room.name = "rm_parents";
+    for (int o : {kCtrlObject, kChild}) {
+        FormRoomInstance placed;
+        placed.object = o;
+        placed.id = 100001 + int32_t(room.instances.size());
+        room.instances.push_back(placed);
+    }
+    game.rooms = {room};
+    game.header.roomOrder = {0};
+    game.header.lastInstanceId = 100002;
+    return game.Build();
+}
+
+// The handler an instance runs follows its object's parent as it is when the event runs, however
+// many times the same event was run before the parent changed.
+TEST(EventOrderGame, AParentChangedWhileTheGameRunsChangesTheHandlerItsChildRuns) {
+    const ProcessRun r = GamePlay_Run(RUNNER_EXECUTABLE, ParentChangeGame());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+    const std::vector<std::string> expected = {"ev 1 pa step", "ev 2 pb step"};
+    EXPECT_EQ(GamePlay_LinesStarting(r.out, {"ev "}), expected) << r.out << r.err;
+}
+
 }  // namespace
