@@ -1,7 +1,9 @@
 // room/room.cpp: a room's life: construction, reset, copying from another room, its instances and their deletion.
 #include "room/room.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/code.h"
 #include "core/game_header.h"
@@ -267,18 +269,47 @@ void CRoom::DeleteDeactivatedInstances() {
     }
 }
 
+namespace {
+
+// The sweep goes by the notes when the active list is at least this many times longer.
+constexpr int64_t kSweepByNotesRatio = 8;
+
+}  // namespace
+
+bool CRoom::SweepNoted() {
+    // Every destroyed instance of the active list is noted; when few are noted against the list's
+    // length, they are deleted from the notes in the list's order, which the walk would keep.
+    const UnsweptInstances& noted = Instance_Unswept;
+    if (!active.ordered || int64_t(noted.count) * kSweepByNotesRatio >= int64_t(active.count)) return false;
+    std::vector<CInstance*> swept;
+    for (int32_t i = 0; i < noted.count; ++i) {
+        CInstance* instance = noted.items[i];
+        if (instance && instance->holder == &active && instance->markedDestroyed) swept.push_back(instance);
+    }
+    std::sort(swept.begin(), swept.end(), InstanceList::Before);
+    for (CInstance* instance : swept) {
+        Instance_ResortList.Remove(instance);
+        DeleteFrom(active, instance);
+    }
+    return true;
+}
+
 void CRoom::RemoveDestroyedInstances() {
     // Nothing was destroyed since the last sweep: no walk of every instance.
     if (Instance_DestroyedUnswept == 0) return;
     // Past 250 destructions one rebuild is cheaper than removing the entries one by one.
     const bool rebuild = CollisionTree_Enabled() && Instance_ChangeCount > kTreeRebuildChanges;
     if (rebuild) CollisionTree_Drop();
-    for (CInstance *instance = active.head, *next; instance; instance = next) {
-        next = instance->next;
-        if (!instance->markedDestroyed) continue;
-        Instance_ResortList.Remove(instance);
-        DeleteFrom(active, instance);
+    if (!SweepNoted()) {
+        for (CInstance *instance = active.head, *next; instance; instance = next) {
+            next = instance->next;
+            if (!instance->markedDestroyed) continue;
+            Instance_ResortList.Remove(instance);
+            DeleteFrom(active, instance);
+        }
     }
+    // The deleted have left the notes; those of other lists (asleep, or another room's) stay.
+    Instance_CompactUnswept();
     if (rebuild) CollisionTree_Build();
     Instance_ChangeCount = 0;
     Instance_DestroyedUnswept = 0;
@@ -291,7 +322,7 @@ void CRoom::ApplyActivation() {
         deactivated.Unlink(instance);
         active.InsertByDepth(instance);
         if (instance->object) instance->object->AddInstance(instance);
-        if (instance->markedDestroyed) ++Instance_DestroyedUnswept;
+        if (instance->markedDestroyed) Instance_NoteUnswept(instance);
     }
     for (CInstance *instance = active.head, *next; instance; instance = next) {
         next = instance->next;

@@ -210,6 +210,9 @@ private:
     CInstance* Link(CInstance* instance, CLayer* layer = nullptr);
     // DeleteInstance for an instance known to be on that list.
     void DeleteFrom(InstanceList& list, CInstance* instance);
+    // The sweep by the notes of destroyed instances; false, with nothing done, when the walk is the
+    // cheaper way or the list's order is not its depths'.
+    bool SweepNoted();
     // Appends a copy as it is, id included; the index.
     int32_t PushTile(const LiveTile& tile);
     void FreeTiles();

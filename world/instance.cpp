@@ -2,9 +2,11 @@
 #include "world/instance.h"
 
 #include <cassert>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "core/game_header.h"
+#include "core/memory_manager.h"
 #include "core/script_object_services.h"
 #include "core/variable_names.h"
 #include "host/skeleton/skeleton.h"
@@ -21,6 +23,40 @@
 
 uint64_t Instance_StepStamp = 0;
 uint32_t Instance_DestroyedUnswept = 0;
+UnsweptInstances Instance_Unswept = {nullptr, 0, 0};
+
+void Instance_NoteUnswept(CInstance* instance) {
+    ++Instance_DestroyedUnswept;
+    if (instance->unsweptSlot >= 0) return;
+    UnsweptInstances& u = Instance_Unswept;
+    if (u.count == u.capacity) {
+        const int32_t capacity = u.capacity ? u.capacity * 2 : 64;
+        auto* grown = static_cast<CInstance**>(std::realloc(u.items, sizeof(CInstance*) * size_t(capacity)));
+        if (!grown) MemoryManager_OutOfMemory(sizeof(CInstance*) * size_t(capacity));
+        u.items = grown;
+        u.capacity = capacity;
+    }
+    instance->unsweptSlot = u.count;
+    u.items[u.count++] = instance;
+}
+
+void Instance_ForgetUnswept(CInstance* instance) {
+    if (instance->unsweptSlot < 0) return;
+    Instance_Unswept.items[instance->unsweptSlot] = nullptr;
+    instance->unsweptSlot = -1;
+}
+
+void Instance_CompactUnswept() {
+    UnsweptInstances& u = Instance_Unswept;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < u.count; ++i) {
+        if (CInstance* instance = u.items[i]) {
+            instance->unsweptSlot = kept;
+            u.items[kept++] = instance;
+        }
+    }
+    u.count = kept;
+}
 InstanceLayerHooks InstanceLayer_Hooks;
 PhysicsHooks Physics_Hooks;
 
@@ -77,6 +113,7 @@ void CInstance::Detach() {
     // A parent change can leave it on lists the two above no longer reach.
     Object_LeaveInstanceLists(this);
     CollisionTree_RemoveInstance(this);
+    Instance_ForgetUnswept(this);
 }
 
 void CInstance::Retire() {
@@ -85,6 +122,8 @@ void CInstance::Retire() {
     previousObject = nullptr;
     object = nullptr;
     MarkDestroyed();
+    // In no room list any more: no sweep looks for it, and the collector may delete it first.
+    Instance_ForgetUnswept(this);
     ObjectTable_InstanceRetiring(this);
     flags |= kObjectFlagRetired;
     FreeValues();
@@ -155,7 +194,7 @@ void CInstance::CopyFrom(const CInstance& source, bool addToObjectLists) {
     for (int i = 0; i < kInstanceAlarmCount; ++i) alarm[i] = source.alarm[i];
     CopyPropertiesFrom(source);
     markedDestroyed = source.markedDestroyed;
-    if (markedDestroyed) ++Instance_DestroyedUnswept;
+    if (markedDestroyed) Instance_NoteUnswept(this);
     deactivated = source.deactivated;
     ++InstanceFieldChanges;
     path_index = source.path_index;

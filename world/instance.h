@@ -12,6 +12,7 @@ struct RotatedRect;
 class CObject;
 class CPhysicsObject;
 class CSkeletonSprite;
+struct InstanceList;
 struct ObjectInstanceNode;
 
 constexpr int kInstanceAlarmCount = 12;
@@ -40,6 +41,22 @@ extern uint64_t Instance_StepStamp;
 // Instances marked destroyed since the room's sweep last ran: while it is 0 the sweep has nothing to
 // look for. Raised by MarkDestroyed and by an activation that brings a destroyed instance back.
 extern uint32_t Instance_DestroyedUnswept;
+
+// Every instance marked destroyed that a room list may still hold, in the order noted, so that a
+// sweep can find a few of them among many live ones without walking the list. Each raise of
+// Instance_DestroyedUnswept notes its instance; an instance leaves when it is deleted or retired.
+// Entries of deleted instances are null until Instance_CompactUnswept.
+struct UnsweptInstances {
+    CInstance** items;
+    int32_t count;
+    int32_t capacity;
+};
+extern UnsweptInstances Instance_Unswept;
+// Raises Instance_DestroyedUnswept and notes the instance (once).
+void Instance_NoteUnswept(CInstance* instance);
+void Instance_ForgetUnswept(CInstance* instance);
+// Drops the null entries.
+void Instance_CompactUnswept();
 
 // Boxes and precise-test positions are truncated while the collision tree is on and the compatible
 // box option is off; otherwise rounded to the nearest integer, ties to even.
@@ -82,7 +99,7 @@ public:
     void MarkDestroyed() {
         markedDestroyed = true;
         ++InstanceFieldChanges;
-        ++Instance_DestroyedUnswept;
+        Instance_NoteUnswept(this);
     }
     // What the destructor and Retire share: off the pending lists, its body, its skeleton, its
     // objects' lists and the collision tree.
@@ -192,6 +209,7 @@ public:
     int32_t sprite_index = -1;
     float path_position = 0.0f;                 // 0..1
     float path_positionprevious = 0.0f;
+    uint32_t listNumber = 0;                    // its number on the room list that holds it
     uint64_t creationStamp = 0;
     CObject* object = nullptr;                  // not owned; null when the index names no definition
     int32_t id;
@@ -223,6 +241,7 @@ public:
     bool timeline_loop = false;
     bool wasOutsideRoom = false;                // latch of the Outside Room event
     bool onLayer = false;
+    int32_t unsweptSlot = -1;                   // its entry among the noted destroyed, -1 when none
     CCode* creationCode = nullptr;              // not owned: a placed instance's codes, run by room start
     CCode* preCreationCode = nullptr;
     CObject* previousObject = nullptr;          // whose lists still hold it after an object change
@@ -234,4 +253,5 @@ public:
     InstanceLink treeMovedLink;
     InstanceLink withLink;                      // the with-collection list
     ObjectInstanceNode* objectNodes = nullptr;  // its nodes on the definitions' lists, newest first
+    const InstanceList* holder = nullptr;       // the room list that holds it, null when none
 };

@@ -19,14 +19,35 @@ void InstanceList::InsertByDepth(CInstance* instance) {
     }
     (instance->next ? instance->next->prev : tail) = instance;
     instance->sortDepth = instance->depth;
+    // A NaN depth stops the walk wherever it stands, so the order is no longer the depths'.
+    if (instance->sortDepth != instance->sortDepth) ordered = false;
+    Number(instance);
 }
 
 void InstanceList::PushBack(CInstance* instance) {
     ++count;
     instance->next = nullptr;
     instance->prev = tail;
+    if (tail && !(tail->sortDepth <= instance->sortDepth)) ordered = false;
+    if (instance->sortDepth != instance->sortDepth) ordered = false;
     (tail ? tail->next : head) = instance;
     tail = instance;
+    Number(instance);
+}
+
+void InstanceList::Number(CInstance* instance) {
+    instance->holder = this;
+    if (nextNumber == UINT32_MAX) {
+        // Numbered again from the head, which keeps every comparison the list's order gave.
+        nextNumber = 1;
+        for (CInstance* i = head; i; i = i->next) i->listNumber = nextNumber++;
+        return;
+    }
+    instance->listNumber = nextNumber++;
+}
+
+bool InstanceList::Before(const CInstance* a, const CInstance* b) {
+    return a->sortDepth < b->sortDepth || (!(b->sortDepth < a->sortDepth) && a->listNumber < b->listNumber);
 }
 
 void InstanceList::Unlink(CInstance* instance) {
@@ -35,7 +56,11 @@ void InstanceList::Unlink(CInstance* instance) {
     (instance->prev ? instance->prev->next : head) = instance->next;
     (instance->next ? instance->next->prev : tail) = instance->prev;
     instance->next = instance->prev = nullptr;
-    --count;
+    instance->holder = nullptr;
+    if (--count == 0) {
+        ordered = true;
+        nextNumber = 1;
+    }
 }
 
 void InstanceList::Remove(CInstance* instance, int mode) {

@@ -17,6 +17,11 @@ struct InstanceList {
     CInstance* head = nullptr;
     CInstance* tail = nullptr;
     int32_t count = 0;
+    // Each instance linked takes the next number of its list. While `ordered` holds, the list runs
+    // in ascending (sortDepth, number): nothing but InsertByDepth placed an instance out of turn,
+    // and no depth is NaN. It holds again once the list is empty.
+    uint32_t nextNumber = 1;
+    bool ordered = true;
 
     // Walks from the tail towards the head past every instance whose sortDepth is above the new
     // depth, so that equal depths keep insertion order; sortDepth takes the depth.
@@ -27,4 +32,9 @@ struct InstanceList {
     void Remove(CInstance* instance, int mode);
     // True when the instance is linked on this list (a walk: for checks and rare paths only).
     bool Contains(const CInstance* instance) const;
+    // For two instances of an ordered list: true when a comes before b.
+    static bool Before(const CInstance* a, const CInstance* b);
+
+private:
+    void Number(CInstance* instance);
 };

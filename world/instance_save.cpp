@@ -81,7 +81,7 @@ bool CInstance::LoadFromBuffer(IBuffer* buffer, bool joinObjectLists) {
     persistent = in.Bool();
     for (int32_t& a : alarm) a = in.S32();
     markedDestroyed = in.Bool();
-    if (markedDestroyed) ++Instance_DestroyedUnswept;
+    if (markedDestroyed) Instance_NoteUnswept(this);
     ++InstanceFieldChanges;
     path_index = in.S32();
     for (float* f : {&path_position, &path_positionprevious, &path_speed, &path_scale, &path_orientation}) *f = in.F32();

@@ -10,7 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/game_header.h"
 #include "core/rvalue.h"
+#include "tests/world/sprite_install.h"
+#include "room/instance_commands.h"
+#include "world/collision_tree.h"
+#include "world/object_table.h"
 #include "tests/world/world_fixture.h"
 #include "world/event.h"
 
@@ -283,6 +288,91 @@ TEST_F(Instances, AlarmsOutsideTheRangeReadOffAndAreNotWritten) {
     EXPECT_EQ(i->path_position, 1.0f);
     i->SetPathPositionPrevious(-0.5f);
     EXPECT_EQ(i->path_positionprevious, 0.0f);
+}
+
+// An ordered list compares its instances as it holds them, whatever mix of depths, ties, removals
+// and re-insertions made it; a NaN depth or an append out of depth order ends that until it empties.
+TEST_F(Instances, AnOrderedListComparesItsInstancesAsItHoldsThem) {
+    LoadObjects({Def("o")});
+    std::mt19937 rng(11);
+    std::vector<CInstance*> made;
+    for (int i = 0; i < 300; ++i) {
+        made.push_back(Make(0, float(int(rng() % 7) - 3)));
+        if (i % 5 == 4) {
+            CInstance* moved = made[rng() % made.size()];
+            room.active.Unlink(moved);
+            moved->depth = float(int(rng() % 7) - 3);
+            room.active.InsertByDepth(moved);
+        }
+    }
+    ASSERT_TRUE(room.active.ordered);
+    for (const CInstance* i = room.active.head; i && i->next; i = i->next) {
+        EXPECT_TRUE(InstanceList::Before(i, i->next));
+        EXPECT_FALSE(InstanceList::Before(i->next, i));
+    }
+    CInstance* deep = Make(0, -10.0f);
+    room.active.Unlink(deep);
+    room.active.PushBack(deep);  // at the tail, out of depth order
+    EXPECT_FALSE(room.active.ordered);
+    room.DeleteActiveInstances();
+    EXPECT_TRUE(room.active.ordered);
+    Make(0, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FALSE(room.active.ordered);
+}
+
+// A few destroyed instances among many live ones: the sweep leaves the active list, the id map and
+// the collision tree (whose shape follows the order of removals) as a walk of the whole list does.
+// The walk's twin holds one more instance of NaN depth, made last and out of the tree, after which
+// the list's order is no longer its depths'.
+TEST_F(Instances, AFewDestroyedAmongManyAreSweptAsTheWalkSweepsThem) {
+    struct Outcome {
+        std::vector<int32_t> active, tree;
+        bool operator==(const Outcome&) const = default;
+    };
+    auto play = [&](bool withNaN) {
+        GameOptions.bits = kOptionCollisionTree;
+        CollisionTree_Reset();
+        std::vector<std::unique_ptr<CSprite>> sprites;
+        sprites.push_back(WorldTest_Block(8, 8));
+        WorldTest_InstallSprites(std::move(sprites));
+        FormObject box = Def("box");
+        box.sprite = 0;
+        LoadObjects({box, Def("loose")});
+        Object_FindByIndex(1)->flags &= ~kObjectFlagCollisions;
+        std::mt19937 rng(5);
+        std::vector<CInstance*> made;
+        for (int i = 0; i < 200; ++i)
+            made.push_back(room.CreateInstanceAtDepth(float(i % 16 * 6), float(i / 16 * 6), float(rng() % 4), 0));
+        const int32_t first = made[0]->id;
+        if (withNaN) room.CreateInstanceAtDepth(0, 0, std::numeric_limits<float>::quiet_NaN(), 1);
+        CollisionTree_ProcessMoved();
+        // Out of list order, ties of depth among them, pairs of them neighbours in the tree.
+        for (int k : {150, 3, 77, 199, 8, 120, 64, 5, 180, 91, 0, 41, 40, 57, 56, 73, 72, 89, 88, 105, 104, 121, 137})
+            made[size_t(k)]->MarkDestroyed();
+        Instance_ChangeCount = 0;  // a tree that is kept, not rebuilt
+        room.RemoveDestroyedInstances();
+        Outcome out;
+        for (const CInstance* i = room.active.head; i; i = i->next)
+            if (i->object_index == 0) out.active.push_back(i->id - first);
+        CollisionTree_Get()->Search(-1000, -1000, 1000, 1000, [&](CInstance* i) {
+            out.tree.push_back(i->id - first);
+            return true;
+        });
+        for (int k : {150, 3, 0}) EXPECT_EQ(Instance_FindById(first + k), nullptr);
+        EXPECT_EQ(Instance_Unswept.count, 0);
+        room.DeleteActiveInstances();
+        CollisionTree_Reset();
+        GameOptions.bits = 0;
+        Sprite_ResetTable();
+        return out;
+    };
+    const Outcome byNotes = play(false), byWalk = play(true);
+
+    EXPECT_EQ(byNotes.active.size(), 177u);
+    EXPECT_EQ(byNotes.tree.size(), 177u);
+    EXPECT_TRUE(byNotes == byWalk);
+    EXPECT_EQ(byNotes.active, byWalk.active);
+    EXPECT_EQ(byNotes.tree, byWalk.tree);
 }
 
 // The sweep walks the room only after a destruction; an instance destroyed while deactivated counts
