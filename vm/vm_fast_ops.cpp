@@ -429,6 +429,14 @@ void FuseTopCompare(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) 
     first.span = kTopCompareSpan;
 }
 
+// The scope's own case for a scalar access of a field of self or other that nothing fused.
+void SpecialiseFieldScope(VMFastOp* op) {
+    if (op->op != op->single || (op->op != kFastPushScalar && op->op != kFastPopScalar)) return;
+    const bool push = op->op == kFastPushScalar;
+    if (op->b == kAccessSelf) op->op = push ? kFastPushSelfField : kFastPopSelfField;
+    if (op->b == kAccessOther) op->op = push ? kFastPushOtherField : kFastPopOtherField;
+}
+
 // A local or an argument pushed and popped into a local: one case.
 void FuseMove(VMFastOp* ops, int32_t k, int32_t n) {
     if (k + 1 >= n || ops[k + 1].single != kFastPopLocal) return;
@@ -690,6 +698,9 @@ void VM_BuildFastOps(VMBuffer* buffer) {
     for (int32_t k = 0; k < n; ++k) {
         if (!FusePushQuick(ops, k, n)) FusePushLocals(ops, k, n);
     }
+    // A scalar field of self or other left unfused runs as its scope's own case; its fallback
+    // stays the access case, which the fused patterns above also test for.
+    for (int32_t k = 0; k < n; ++k) SpecialiseFieldScope(&ops[k]);
     // A step straight before a compare and branch runs both in one case; the compare's record
     // stays whole, since the case reads it and branches may reach it on its own.
     for (int32_t k = 0; k < n; ++k) {
@@ -721,6 +732,7 @@ namespace {
 constexpr uint8_t kLeafCases[] = {
     kFastPushImmediate, kFastPush4, kFastPush8, kFastPushLocal, kFastPushArgument,
     kFastPopLocal, kFastPushScalar, kFastPopScalar,
+    kFastPushSelfField, kFastPushOtherField, kFastPopSelfField, kFastPopOtherField,
     kFastArgumentFieldPush, kFastArgumentFieldPop, kFastLocalFieldPush, kFastLocalFieldPop,
     kFastConvValueToInt, kFastConvIntToValue, kFastConvRealToValue, kFastConvValueToBool, kFastPopDiscard,
     kFastAddVV, kFastSubVV, kFastMulVV, kFastAddIV, kFastSubIV, kFastMulIV, kFastAddDV, kFastSubDV, kFastMulDV,

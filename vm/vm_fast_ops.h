@@ -72,6 +72,8 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* A variable access resolved at load (VMAccessScope b, slot a, the pop's item type mask): */     \
     /* push.v and every typed pop, of a scalar or of an element at the int index on top.        */     \
     X(PushScalar) X(PushElement) X(PopScalar) X(PopElement)                                            \
+    /* The scalar push and pop of a field of self or of other, as their scope's own case.         */   \
+    X(PushSelfField) X(PushOtherField) X(PopSelfField) X(PopOtherField)                                \
     /* A built-in variable a with no index (VMAccessScope b, the instruction's own scope field  */ \
     /* in index, its reference in dest, an id as the access records keep it in c.i32, the pop's */ \
     /* item type mask).                                                                          */ \
@@ -173,6 +175,7 @@ enum VMFastCase : uint8_t {
 #undef VM_FAST_ENUM
     kFastCaseCount
 };
+static_assert(kFastCaseCount <= 256, "a record's case is one byte");
 
 // The scopes an access record resolves its variable to, each with its cell: a slot of the call's
 // locals or arguments (the two whose arrays a read may share, first), the global object's cell, or

@@ -998,6 +998,30 @@ dispatchOp:
         RValue_CopyHalves(sp, cell);
         VM_NEXT();
     }
+    // kFastPushScalar and kFastPopScalar for a field of self or of other, the scope known.
+#define VM_FIELD_CASES(pushName, popName, object)                                                     \
+    VM_CASE(pushName) {                                                                               \
+        if (__builtin_expect(sp < stackLimit, 0)) goto toHandler;                                     \
+        const RValue* cell = VM_LiveFieldCell(object, pc->a);                                         \
+        if (!cell || (!NumberKind(reinterpret_cast<const uint8_t*>(cell)) && !ShareText(cell))) goto toHandler; \
+        sp -= 16;                                                                                     \
+        RValue_CopyHalves(sp, cell);                                                                  \
+        VM_NEXT();                                                                                    \
+    }                                                                                                 \
+    VM_CASE(popName) {                                                                                \
+        const int bytes = VM_StackItemSize(pc->mask);                                                 \
+        if (callRecord - sp < bytes) goto toHandler;                                                  \
+        RValue* cell = VM_LiveFieldCellForStore(object, pc->a);                                       \
+        uint64_t payload;                                                                             \
+        uint32_t kind;                                                                                \
+        if (!cell || !ItemBits(pc->mask, sp, &payload, &kind) || !VM_StoreFieldBits(cell, payload, kind)) \
+            goto toHandler;                                                                           \
+        sp += bytes;                                                                                  \
+        VM_NEXT();                                                                                    \
+    }
+    VM_FIELD_CASES(kFastPushSelfField, kFastPopSelfField, ctx->self)
+    VM_FIELD_CASES(kFastPushOtherField, kFastPopOtherField, ctx->other)
+#undef VM_FIELD_CASES
     VM_CASE(kFastPushElement) {
         const int64_t taken = pc->b == kAccessStackId ? 8 : 4;
         if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < taken) goto toHandler;
