@@ -429,12 +429,15 @@ void FuseTopCompare(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) 
     first.span = kTopCompareSpan;
 }
 
-// The scope's own case for a scalar access of a field of self or other that nothing fused.
+// The scope's own case for an access of a field of self or other that nothing fused: the cases
+// of each scope follow the access cases' order (push, push element, pop, pop element).
 void SpecialiseFieldScope(VMFastOp* op) {
-    if (op->op != op->single || (op->op != kFastPushScalar && op->op != kFastPopScalar)) return;
-    const bool push = op->op == kFastPushScalar;
-    if (op->b == kAccessSelf) op->op = push ? kFastPushSelfField : kFastPopSelfField;
-    if (op->b == kAccessOther) op->op = push ? kFastPushOtherField : kFastPopOtherField;
+    static_assert(kFastPushElement == kFastPushScalar + 1 && kFastPopScalar == kFastPushScalar + 2 &&
+                  kFastPopElement == kFastPushScalar + 3 && kFastPushSelfField == kFastPopElement + 1 &&
+                  kFastPushOtherField == kFastPushSelfField + 4, "the access cases and their scopes' in one order");
+    if (op->op != op->single || op->op < kFastPushScalar || op->op > kFastPopElement) return;
+    if (op->b != kAccessSelf && op->b != kAccessOther) return;
+    op->op = uint8_t(op->op - kFastPushScalar + (op->b == kAccessSelf ? kFastPushSelfField : kFastPushOtherField));
 }
 
 // A local or an argument pushed and popped into a local: one case.
@@ -732,7 +735,8 @@ namespace {
 constexpr uint8_t kLeafCases[] = {
     kFastPushImmediate, kFastPush4, kFastPush8, kFastPushLocal, kFastPushArgument,
     kFastPopLocal, kFastPushScalar, kFastPopScalar,
-    kFastPushSelfField, kFastPushOtherField, kFastPopSelfField, kFastPopOtherField,
+    kFastPushSelfField, kFastPushSelfElement, kFastPopSelfField, kFastPopSelfElement,
+    kFastPushOtherField, kFastPushOtherElement, kFastPopOtherField, kFastPopOtherElement,
     kFastArgumentFieldPush, kFastArgumentFieldPop, kFastLocalFieldPush, kFastLocalFieldPop,
     kFastConvValueToInt, kFastConvIntToValue, kFastConvRealToValue, kFastConvValueToBool, kFastPopDiscard,
     kFastAddVV, kFastSubVV, kFastMulVV, kFastAddIV, kFastSubIV, kFastMulIV, kFastAddDV, kFastSubDV, kFastMulDV,

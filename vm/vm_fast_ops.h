@@ -72,8 +72,9 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* A variable access resolved at load (VMAccessScope b, slot a, the pop's item type mask): */     \
     /* push.v and every typed pop, of a scalar or of an element at the int index on top.        */     \
     X(PushScalar) X(PushElement) X(PopScalar) X(PopElement)                                            \
-    /* The scalar push and pop of a field of self or of other, as their scope's own case.         */   \
-    X(PushSelfField) X(PushOtherField) X(PopSelfField) X(PopOtherField)                                \
+    /* The same four of a field of self, and of other, as their scope's own cases.                */   \
+    X(PushSelfField) X(PushSelfElement) X(PopSelfField) X(PopSelfElement)                              \
+    X(PushOtherField) X(PushOtherElement) X(PopOtherField) X(PopOtherElement)                          \
     /* A built-in variable a with no index (VMAccessScope b, the instruction's own scope field  */ \
     /* in index, its reference in dest, an id as the access records keep it in c.i32, the pop's */ \
     /* item type mask).                                                                          */ \

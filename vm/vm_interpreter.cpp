@@ -342,8 +342,10 @@ inline const RValue* ArgumentNumberSlot(int32_t k) {
 
 // The cell an access record's scope names; null where there is none yet (the handler makes cells
 // and reports). `id` is where the id of an instance named on the stack lies.
+// kScope: the record's scope where the case knows it, -1 where the record's b tells it.
+template <int kScope = -1>
 [[gnu::always_inline]] inline RValue* AccessCell(const VMFastOp* pc, const VMExec* ctx, RValue* slots, uint32_t count, const uint8_t* id) {
-    switch (pc->b) {
+    switch (kScope >= 0 ? kScope : pc->b) {
         case kAccessLocal: return LocalCell(slots, count, pc->a);
         case kAccessArgument: return const_cast<RValue*>(ArgumentSlot(pc->a));
         case kAccessGlobal: return GlobalCell(pc->a);
@@ -355,13 +357,14 @@ inline const RValue* ArgumentNumberSlot(int32_t k) {
 }
 
 // AccessCell for a scalar store: a field the handler's store would add to a live instance is made.
+template <int kScope = -1>
 [[gnu::always_inline]] inline RValue* StoreCell(const VMFastOp* pc, VMExec* ctx, RValue* slots, uint32_t count, const uint8_t* id) {
-    switch (pc->b) {
+    switch (kScope >= 0 ? kScope : pc->b) {
         case kAccessSelf: return VM_LiveFieldCellForStore(ctx->self, pc->a);
         case kAccessOther: return VM_LiveFieldCellForStore(ctx->other, pc->a);
         case kAccessId: return VM_IdFieldCellForStore(pc->c.i32, pc->a);
         case kAccessStackId: return VM_IdFieldCellForStore(int32_t(uint32_t(VM_ReadInt32(id)) + uint32_t(pc->c.i32)), pc->a);
-        default: return AccessCell(pc, ctx, slots, count, id);
+        default: return AccessCell<kScope>(pc, ctx, slots, count, id);
     }
 }
 
@@ -511,20 +514,23 @@ template <bool kGlobal>
 
 // The element at `index` an element push of access record `access` copies in place (the id of an
 // instance named on the stack at `id`); null where the handler must run.
+template <int kScope = -1>
 [[gnu::always_inline]] inline const RValue* AccessElement(const VMFastOp* access, const VMExec* ctx, RValue* slots, uint32_t count,
                                                           const uint8_t* id, int32_t index) {
-    const RValue* cell = AccessCell(access, ctx, slots, count, id);
-    return access->b <= kAccessArgument ? CellElementToPush<true>(cell, index) : CellElementToPush<false>(cell, index);
+    const RValue* cell = AccessCell<kScope>(access, ctx, slots, count, id);
+    const int scope = kScope >= 0 ? kScope : access->b;
+    return scope <= kAccessArgument ? CellElementToPush<true>(cell, index) : CellElementToPush<false>(cell, index);
 }
 
 // The element store of access record `access` of the item at `item` at `index`: a number or bool
 // into an element of an array the cell owns, whose own flags stay as they are; a local's element
 // also takes an array value, and a local's first store makes its array. False, with nothing
 // changed, where the handler must run.
+template <int kScope = -1>
 [[gnu::always_inline]] inline bool StoreAccessElement(const VMFastOp* access, const VMExec* ctx, RValue* slots, uint32_t count,
                                                       const uint8_t* id, int32_t index, const uint8_t* item) {
-    const bool local = access->b == kAccessLocal;
-    RValue* cell = AccessCell(access, ctx, slots, count, id);
+    const bool local = (kScope >= 0 ? kScope : access->b) == kAccessLocal;
+    RValue* cell = AccessCell<kScope>(access, ctx, slots, count, id);
     uint64_t payload;
     uint32_t kind;
     if (!cell || !ItemBits(access->mask, item, &payload, &kind)) return false;
@@ -989,75 +995,64 @@ dispatchOp:
     // ---- Accesses resolved at load: the scope's cell, then its scalar or its element at the int
     // index on top (two indices flattened) read or written in place where the handler's result is
     // the same; an id on the stack lies beneath the index.
-    VM_CASE(kFastPushScalar) {
-        const int64_t taken = pc->b == kAccessStackId ? 4 : 0;
-        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < taken) goto toHandler;
-        const RValue* cell = AccessCell(pc, ctx, slots, slotCount, sp);
-        if (!cell || (!NumberKind(reinterpret_cast<const uint8_t*>(cell)) && !ShareText(cell))) goto toHandler;
-        sp += taken - 16;
-        RValue_CopyHalves(sp, cell);
-        VM_NEXT();
-    }
-    // kFastPushScalar and kFastPopScalar for a field of self or of other, the scope known.
-#define VM_FIELD_CASES(pushName, popName, object)                                                     \
-    VM_CASE(pushName) {                                                                               \
-        if (__builtin_expect(sp < stackLimit, 0)) goto toHandler;                                     \
-        const RValue* cell = VM_LiveFieldCell(object, pc->a);                                         \
+    // A resolved access: push or typed pop of a scalar or of an element at the int index on top.
+    // kScope: the scope where the case is its scope's own (self or other), -1 where the record's b
+    // tells it; one body either way.
+#define VM_ACCESS_CASES(pushScalar, pushElement, popScalar, popElement, kScope)                       \
+    VM_CASE(pushScalar) {                                                                             \
+        const int scope_ = (kScope) >= 0 ? (kScope) : pc->b;                                          \
+        const int64_t taken = scope_ == kAccessStackId ? 4 : 0;                                       \
+        if (__builtin_expect(sp < stackLimit, 0) || (((kScope) < 0 || taken) && callRecord - sp < taken)) \
+            goto toHandler;                                                                           \
+        const RValue* cell = AccessCell<kScope>(pc, ctx, slots, slotCount, sp);                       \
         if (!cell || (!NumberKind(reinterpret_cast<const uint8_t*>(cell)) && !ShareText(cell))) goto toHandler; \
-        sp -= 16;                                                                                     \
+        sp += taken - 16;                                                                             \
         RValue_CopyHalves(sp, cell);                                                                  \
         VM_NEXT();                                                                                    \
     }                                                                                                 \
-    VM_CASE(popName) {                                                                                \
+    VM_CASE(pushElement) {                                                                            \
+        const int scope_ = (kScope) >= 0 ? (kScope) : pc->b;                                          \
+        const int64_t taken = scope_ == kAccessStackId ? 8 : 4;                                       \
+        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < taken) goto toHandler;          \
+        const RValue* element = AccessElement<kScope>(pc, ctx, slots, slotCount, sp + 4, VM_ReadInt32(sp)); \
+        if (!element) goto toHandler;                                                                 \
+        sp += taken - 16;                                                                             \
+        RValue_CopyHalves(sp, element);                                                               \
+        VM_NEXT();                                                                                    \
+    }                                                                                                 \
+    VM_CASE(popScalar) {                                                                              \
+        /* A local takes the number the handler makes of a typed item, flags none, over a slot that */ \
+        /* holds no reference or a text it releases; a field or a global keeps its cell's flags.   */ \
+        const int scope_ = (kScope) >= 0 ? (kScope) : pc->b;                                          \
+        const int64_t above = scope_ == kAccessStackId ? 4 : 0;                                       \
         const int bytes = VM_StackItemSize(pc->mask);                                                 \
-        if (callRecord - sp < bytes) goto toHandler;                                                  \
-        RValue* cell = VM_LiveFieldCellForStore(object, pc->a);                                       \
+        if (callRecord - sp < above + bytes) goto toHandler;                                          \
+        RValue* cell = StoreCell<kScope>(pc, ctx, slots, slotCount, sp);                              \
         uint64_t payload;                                                                             \
         uint32_t kind;                                                                                \
-        if (!cell || !ItemBits(pc->mask, sp, &payload, &kind) || !VM_StoreFieldBits(cell, payload, kind)) \
+        if (!cell || !ItemBits(pc->mask, sp + above, &payload, &kind)) goto toHandler;                \
+        if (scope_ == kAccessLocal) {                                                                 \
+            if (!NumberKind(kind) || !ClearForStore(cell)) goto toHandler;                            \
+            VM_WriteBits(cell, payload, kind);                                                        \
+        } else if (!VM_StoreFieldBits(cell, payload, kind)) {                                         \
             goto toHandler;                                                                           \
-        sp += bytes;                                                                                  \
+        }                                                                                             \
+        sp += above + bytes;                                                                          \
+        VM_NEXT();                                                                                    \
+    }                                                                                                 \
+    VM_CASE(popElement) {                                                                             \
+        const int scope_ = (kScope) >= 0 ? (kScope) : pc->b;                                          \
+        const int64_t above = scope_ == kAccessStackId ? 8 : 4;                                       \
+        if (callRecord - sp < above + VM_StackItemSize(pc->mask) ||                                   \
+            !StoreAccessElement<kScope>(pc, ctx, slots, slotCount, sp + 4, VM_ReadInt32(sp), sp + above)) \
+            goto toHandler;                                                                           \
+        sp += above + VM_StackItemSize(pc->mask);                                                     \
         VM_NEXT();                                                                                    \
     }
-    VM_FIELD_CASES(kFastPushSelfField, kFastPopSelfField, ctx->self)
-    VM_FIELD_CASES(kFastPushOtherField, kFastPopOtherField, ctx->other)
-#undef VM_FIELD_CASES
-    VM_CASE(kFastPushElement) {
-        const int64_t taken = pc->b == kAccessStackId ? 8 : 4;
-        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < taken) goto toHandler;
-        const RValue* element = AccessElement(pc, ctx, slots, slotCount, sp + 4, VM_ReadInt32(sp));
-        if (!element) goto toHandler;
-        sp += taken - 16;
-        RValue_CopyHalves(sp, element);
-        VM_NEXT();
-    }
-    VM_CASE(kFastPopScalar) {
-        // A local takes the number the handler makes of a typed item, flags none, over a slot that
-        // holds no reference or a text it releases; a field or a global keeps its cell's flags.
-        const int64_t above = pc->b == kAccessStackId ? 4 : 0;
-        const int bytes = VM_StackItemSize(pc->mask);
-        if (callRecord - sp < above + bytes) goto toHandler;
-        RValue* cell = StoreCell(pc, ctx, slots, slotCount, sp);
-        uint64_t payload;
-        uint32_t kind;
-        if (!cell || !ItemBits(pc->mask, sp + above, &payload, &kind)) goto toHandler;
-        if (pc->b == kAccessLocal) {
-            if (!NumberKind(kind) || !ClearForStore(cell)) goto toHandler;
-            VM_WriteBits(cell, payload, kind);
-        } else if (!VM_StoreFieldBits(cell, payload, kind)) {
-            goto toHandler;
-        }
-        sp += above + bytes;
-        VM_NEXT();
-    }
-    VM_CASE(kFastPopElement) {
-        const int64_t above = pc->b == kAccessStackId ? 8 : 4;
-        if (callRecord - sp < above + VM_StackItemSize(pc->mask) ||
-            !StoreAccessElement(pc, ctx, slots, slotCount, sp + 4, VM_ReadInt32(sp), sp + above))
-            goto toHandler;
-        sp += above + VM_StackItemSize(pc->mask);
-        VM_NEXT();
-    }
+    VM_ACCESS_CASES(kFastPushScalar, kFastPushElement, kFastPopScalar, kFastPopElement, -1)
+    VM_ACCESS_CASES(kFastPushSelfField, kFastPushSelfElement, kFastPopSelfField, kFastPopSelfElement, kAccessSelf)
+    VM_ACCESS_CASES(kFastPushOtherField, kFastPushOtherElement, kFastPopOtherField, kFastPopOtherElement, kAccessOther)
+#undef VM_ACCESS_CASES
     // A built-in variable: its getter or setter, or its target's read or write, with the context
     // as the handler has it, without the handler's decoding. An id on the stack that names no
     // instance or object (one of the negative scopes) is the handler's. `taken`: the id's bytes.
