@@ -152,6 +152,26 @@ public:
         --count;
     }
 
+    // An integer key and its stored hash as the one word a probe compares (see FindEntry).
+    static uint64_t KeyWord(Key key)
+        requires std::is_same_v<Traits, IntKey>
+    {
+        return uint64_t(uint32_t(key)) | uint64_t(uint32_t(Traits::Hash(key))) << 32;
+    }
+    // Find for the key whose KeyWord the caller made before.
+    const Value* FindWord(uint64_t want) const
+        requires std::is_same_v<Traits, IntKey>
+    {
+        if (!entries) return nullptr;
+        const int32_t h = int32_t(want >> 32);
+        const uint32_t i = uint32_t(h & mask);
+        if (KeyHashWord(entries[i]) == want) return &entries[i].value;
+        const uint32_t i1 = (i + 1) & uint32_t(mask);
+        if (KeyHashWord(entries[i1]) == want) return &entries[i1].value;
+        const Entry* e = ProbeOutOfLine(Key(uint32_t(want)), h, int32_t(i));
+        return e ? &e->value : nullptr;
+    }
+
 private:
     // The used entry holding the key, or null.
     const Entry* FindEntry(Key key) const {

@@ -145,6 +145,8 @@ void ResolveAccess(VMFastOp* op, uint32_t word, const uint8_t* operand, VMHandle
     } else {
         op->a = slot;
     }
+    // A field of self or other is found by its key word, made here once.
+    if (scope == kAccessSelf || scope == kAccessOther) op->c.bits = int64_t(VM_FieldKeyWord(slot));
     op->b = scope;
     op->mask = uint8_t(type);
     op->op = push ? (element ? kFastPushElement : kFastPushScalar) : (element ? kFastPopElement : kFastPopScalar);

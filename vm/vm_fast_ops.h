@@ -211,7 +211,7 @@ struct VMFastOp {
         double real;
         int64_t bits;
         int32_t i32;
-    } c;             // a constant operand
+    } c;             // a constant operand; a self or other access: its field's key word (VM_FieldKeyWord)
 };
 static_assert(sizeof(VMFastOp) == 32, "two records a cache line");
 
@@ -244,19 +244,27 @@ bool VM_IsLeafRun(const VMFastOp* first);
 
 // An instance keeps its variables in map cells only (its constructor makes no slot array and
 // GetSlot never adds one), so the object-base kind and the slot array need no test here.
-inline RValue* VM_InstanceFieldCell(const CInstance* instance, int32_t k) {
+// Field k as the word its map's probe compares, which a self or other access record keeps in c,
+// made when the record is.
+inline uint64_t VM_FieldKeyWord(int32_t k) { return OpenHashMap_Int<RValue*>::KeyWord(k); }
+
+inline RValue* VM_InstanceFieldCellByWord(const CInstance* instance, uint64_t word) {
     if (!instance) return nullptr;
     assert(!instance->slots && instance->objectKind == kObjectKindInstance);
     const OpenHashMap_Int<RValue*>* map = instance->varMap;
     if ((instance->slotCount == 0) | instance->markedDestroyed | instance->deactivated || !map) return nullptr;
-    RValue* const* found = map->Find(k);
+    RValue* const* found = map->FindWord(word);
     return found ? *found : nullptr;
 }
-
-inline RValue* VM_LiveFieldCell(VxObjectBase* object, int32_t k) {
-    if (!object || object->objectKind != kObjectKindInstance) return nullptr;
-    return VM_InstanceFieldCell(static_cast<const CInstance*>(object), k);
+inline RValue* VM_InstanceFieldCell(const CInstance* instance, int32_t k) {
+    return VM_InstanceFieldCellByWord(instance, VM_FieldKeyWord(k));
 }
+
+inline RValue* VM_LiveFieldCellByWord(VxObjectBase* object, uint64_t word) {
+    if (!object || object->objectKind != kObjectKindInstance) return nullptr;
+    return VM_InstanceFieldCellByWord(static_cast<const CInstance*>(object), word);
+}
+inline RValue* VM_LiveFieldCell(VxObjectBase* object, int32_t k) { return VM_LiveFieldCellByWord(object, VM_FieldKeyWord(k)); }
 
 // The cell a store into field k finds, or makes where the handler's store would make it: a live
 // instance with no cell for k yet gets one, unset, as the handler's store finds it.
@@ -264,11 +272,14 @@ inline RValue* VM_LiveFieldCell(VxObjectBase* object, int32_t k) {
     if (!instance || (instance->slotCount == 0) | instance->markedDestroyed | instance->deactivated) return nullptr;
     return instance->GetSlot(k);
 }
-inline RValue* VM_LiveFieldCellForStore(VxObjectBase* object, int32_t k) {
+inline RValue* VM_LiveFieldCellForStoreByWord(VxObjectBase* object, uint64_t word) {
     if (!object || object->objectKind != kObjectKindInstance) return nullptr;
     auto* instance = static_cast<CInstance*>(object);
-    if (RValue* cell = VM_InstanceFieldCell(instance, k)) return cell;
-    return VM_MakeInstanceFieldCell(instance, k);
+    if (RValue* cell = VM_InstanceFieldCellByWord(instance, word)) return cell;
+    return VM_MakeInstanceFieldCell(instance, int32_t(uint32_t(word)));
+}
+inline RValue* VM_LiveFieldCellForStore(VxObjectBase* object, int32_t k) {
+    return VM_LiveFieldCellForStoreByWord(object, VM_FieldKeyWord(k));
 }
 
 // The cells the id forms found last, by id and slot, each of an instance that was live then. An
