@@ -25,11 +25,11 @@ InstanceTree* Tree = nullptr;
 struct LinkList {
     InstanceLink head;
 };
-LinkList MovedList = {{&MovedList.head, &MovedList.head, nullptr, nullptr}};
-LinkList UpdateList = {{&UpdateList.head, &UpdateList.head, nullptr, nullptr}};
+LinkList MovedList = {{&MovedList.head, &MovedList.head, nullptr}};
+LinkList UpdateList = {{&UpdateList.head, &UpdateList.head, nullptr}};
 
 void Unlink(InstanceLink* link) {
-    if (!link->owner) return;
+    if (!link->Linked()) return;
     link->previous->next = link->next;
     link->next->previous = link->previous;
     link->Reset();
@@ -41,7 +41,6 @@ void PushHead(LinkList& list, InstanceLink* link) {
     link->previous = &list.head;
     list.head.next->previous = link;
     list.head.next = link;
-    link->owner = &list;
 }
 
 void Empty(LinkList& list) {

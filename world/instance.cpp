@@ -106,7 +106,7 @@ void CInstance::Detach() {
     assert(!physicsBody);
     delete skeleton;
     skeleton = nullptr;
-    assert(!withLink.owner && "with-collections are drained before any code runs");
+    assert(!withLink.Linked() && "with-collections are drained before any code runs");
     // After an object change that was not relinked yet, the old definition's lists hold it.
     if (previousObject) previousObject->RemoveInstance(this);
     if (object) object->RemoveInstance(this);

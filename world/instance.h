@@ -20,18 +20,16 @@ constexpr int kInstanceAlarmCount = 12;
 // The first instance id; lower numbers name objects (and the negative targets).
 constexpr int32_t kInstanceIdBase = 100000;
 
-// Link of an intrusive list: {next, previous, owning list}; self-linked with no owner when unlinked.
+// Link of an intrusive list: {next, previous}; self-linked when unlinked. Each of an instance's
+// links goes on one list only, so being linked is all there is to know of where it is.
 // `instance` leads from a link back to the instance that carries it.
 struct InstanceLink {
     InstanceLink* next;
     InstanceLink* previous;
-    void* owner;
     CInstance* instance;
 
-    void Reset() {
-        next = previous = this;
-        owner = nullptr;
-    }
+    void Reset() { next = previous = this; }
+    bool Linked() const { return next != this; }
 };
 
 // Every instance copies this at construction; each per-frame pass reads it, adds one and skips

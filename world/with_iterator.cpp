@@ -62,7 +62,7 @@ CInstance** Reserve(CInstance** list, size_t entries) {
 struct WithChain {
     InstanceLink head;
 };
-WithChain Chain = {{&Chain.head, &Chain.head, nullptr, nullptr}};
+WithChain Chain = {{&Chain.head, &Chain.head, nullptr}};
 
 // One bit per object-table entry for the instances the walk has met, so that one met twice is
 // noticed without touching the instances again; cleared before the statement's body.
@@ -164,7 +164,7 @@ bool HasPendingOf(const InstanceArray& list, int32_t target) {
 // Links at the tail of Chain; one met again moves there from where it was.
 void AppendMoving(CInstance* instance) {
     InstanceLink* link = &instance->withLink;
-    if (link->owner == &Chain) {
+    if (link->Linked()) {
         link->previous->next = link->next;
         link->next->previous = link->previous;
     }
@@ -172,7 +172,6 @@ void AppendMoving(CInstance* instance) {
     link->next = &Chain.head;
     Chain.head.previous->next = link;
     Chain.head.previous = link;
-    link->owner = &Chain;
 }
 
 void AppendPendingOf(const InstanceArray& list, int32_t target) {
