@@ -1,6 +1,9 @@
 // tests/runner/event_order_process_test.cpp: the order in which a frame runs the events of several objects, with Pre- and Post-Draw on some, instances made and destroyed mid-frame, an object change and a deactivation, played by the runner program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -162,6 +165,79 @@ TEST(EventOrderGame, AParentChangedWhileTheGameRunsChangesTheHandlerItsChildRuns
     EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
     const std::vector<std::string> expected = {"ev 1 pa step", "ev 2 pb step"};
     EXPECT_EQ(GamePlay_LinesStarting(r.out, {"ev "}), expected) << r.out << r.err;
+}
+
+// Forty units at three depths (a unit object and two children of it deeper down, which inherit its
+// events) draw each frame; each Step destroys the two whose number matches the frame, a few
+// against the many that live on. ctrl counts frames and ends the game on the fifth.
+std::vector<uint8_t> FewDestroyedGame() {
+    const std::string number = "push.v self.%id\npush.i 100000\nsub.i.v\n";
+    const std::vector<Handler> handlers = {
+        {0, 0, 0, "pushi 0\npop.v.i global.f\n"},
+        {0, 3, 1, "push.v global.f\npushi 1\nadd.i.v\npop.v.v global.f\n" +
+                      // A unit destroyed last frame is swept: its id finds no tag any more (a
+                      // destroyed unit still waiting for the sweep would show its 7).
+                      GamePlay_Say("gone ", "push.s \"tag\"\nconv.s.v\npush.v global.f\npush.i 99999\nadd.i.v\ncall.i variable_instance_get 2\n") +
+                      OnFrame(5, "call.i game_end 0\npopz.v\n")},
+        {1, 0, 0, "pushi 7\npop.v.i self.tag\n"},
+        {1, 3, 0, number + "pushi 20\nmod.i.v\npush.v global.f\nset.v.v eq\nbf keep\ncall.i instance_destroy 0\npopz.v\nkeep:\n"},
+        {1, 8, 0, Ev("d") + GamePlay_Say("n ", number)},
+    };
+    FormWriter game;
+    std::vector<FormObject> objects(4);
+    const char* const names[] = {"ctrl", "unit", "deeper", "deepest"};
+    for (int o = 0; o < 4; ++o) objects[size_t(o)].name = names[o];
+    for (int o = 2; o < 4; ++o) {
+        objects[size_t(o)].parent = 1;
+        objects[size_t(o)].depth = (o - 1) * 10;
+    }
+    for (const Handler& h : handlers) {
+        const std::string name = "gml_Object_" + std::string(names[h.object]) + "_" + std::to_string(h.type) + "_" +
+                                 std::to_string(h.number);
+        objects[size_t(h.object)].events.push_back({uint32_t(h.type), uint32_t(h.number), uint32_t(game.codes.size())});
+        game.codes.push_back(GameCode(name.c_str(), h.code, &game.stringTable));
+    }
+    game.objects.assign(objects.begin(), objects.end());
+    FormRoom room;
+    room.name = "rm_units";
+    for (int i = 0; i <= 40; ++i) {
+        FormRoomInstance placed;
+        placed.object = i < 40 ? 1 + i % 3 : 0;
+        placed.id = 100001 + i;
+        room.instances.push_back(placed);
+    }
+    game.rooms = {room};
+    game.header.roomOrder = {0};
+    game.header.lastInstanceId = 100041;
+    return game.Build();
+}
+
+// A few instances destroyed each frame among many live ones leave the room before its draw, the
+// next frame finds nothing by their ids, and the rest draw in the order they drew before.
+TEST(EventOrderGame, AFewDestroyedAmongManyLeaveTheRestInTheirOrder) {
+    const ProcessRun r = GamePlay_Run(RUNNER_EXECUTABLE, FewDestroyedGame());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+    EXPECT_EQ(GamePlay_LinesStarting(r.out, {"gone "}), std::vector<std::string>(5, "gone 0")) << r.out;
+    std::map<int, std::vector<int>> drawn;
+    const std::vector<std::string> lines = GamePlay_LinesStarting(r.out, {"ev ", "n "});
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        int frame = 0, n = 0;
+        if (std::sscanf(lines[i].c_str(), "ev %d d", &frame) == 1 && std::sscanf(lines[i + 1].c_str(), "n %d", &n) == 1)
+            drawn[frame].push_back(n);
+    }
+    std::vector<int> previous;
+    for (int n = 1; n <= 40; ++n) previous.push_back(n);
+    for (int frame = 1; frame <= 4; ++frame) {
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(drawn[frame].size(), previous.size() - 2) << r.out;
+        std::vector<int> expected;
+        for (int n : previous)
+            if (n % 20 != frame) expected.push_back(n);
+        if (frame > 1) EXPECT_EQ(drawn[frame], expected);
+        previous = drawn[frame];
+        for (int gone : {frame, frame + 20}) EXPECT_EQ(std::count(previous.begin(), previous.end(), gone), 0);
+    }
 }
 
 }  // namespace
