@@ -36,6 +36,18 @@ struct Handler {
     std::string code;
 };
 
+// Each handler's code, named as the container names event codes, goes into the game and onto its
+// object's events; the objects then go in.
+void AddHandlers(FormWriter* game, std::vector<FormObject>* objects, const char* const* names, const std::vector<Handler>& handlers) {
+    for (const Handler& h : handlers) {
+        const std::string name = "gml_Object_" + std::string(names[h.object]) + "_" + std::to_string(h.type) + "_" +
+                                 std::to_string(h.number);
+        (*objects)[size_t(h.object)].events.push_back({uint32_t(h.type), uint32_t(h.number), uint32_t(game->codes.size())});
+        game->codes.push_back(GameCode(name.c_str(), h.code, &game->stringTable));
+    }
+    game->objects.assign(objects->begin(), objects->end());
+}
+
 // ctrl (depth 0) counts frames from 0 (its Create) in its Begin Step and ends the game on the fifth. a (30) has Step, Draw
 // and Pre-Draw, and turns into c on frame 2. b (20) is made by ctrl's Step on frame 1, has Create,
 // Step, End Step, Post-Draw and Destroy, and destroys itself in its End Step on frame 3. c (10) has
@@ -72,13 +84,7 @@ std::vector<uint8_t> OrderGame() {
         objects[size_t(o)].name = names[o];
         objects[size_t(o)].depth = depths[o];
     }
-    for (const Handler& h : handlers) {
-        const std::string name = "gml_Object_" + std::string(names[h.object]) + "_" + std::to_string(h.type) + "_" +
-                                 std::to_string(h.number);
-        objects[size_t(h.object)].events.push_back({uint32_t(h.type), uint32_t(h.number), uint32_t(game.codes.size())});
-        game.codes.push_back(GameCode(name.c_str(), h.code, &game.stringTable));
-    }
-    game.objects.assign(objects.begin(), objects.end());
+    AddHandlers(&game, &objects, names, handlers);
     FormRoom room;
     room.name = "rm_order";
     for (int o : {kCtrl, kA, kD}) {
@@ -136,13 +142,7 @@ std::vector<uint8_t> ParentChangeGame() {
     const char* const names[] = {"ctrl", "pa", "pb", "c"};
     for (int o = 0; o < 4; ++o) objects[size_t(o)].name = names[o];
     objects[kChild].parent = kPa;
-    for (const Handler& h : handlers) {
-        const std::string name = "gml_Object_" + std::string(names[h.object]) + "_" + std::to_string(h.type) + "_" +
-                                 std::to_string(h.number);
-        objects[size_t(h.object)].events.push_back({uint32_t(h.type), uint32_t(h.number), uint32_t(game.codes.size())});
-        game.codes.push_back(GameCode(name.c_str(), h.code, &game.stringTable));
-    }
-    game.objects.assign(objects.begin(), objects.end());
+    AddHandlers(&game, &objects, names, handlers);
     FormRoom room;
     room.name = "rm_parents";
     for (int o : {kCtrlObject, kChild}) {
@@ -191,13 +191,7 @@ std::vector<uint8_t> FewDestroyedGame() {
         objects[size_t(o)].parent = 1;
         objects[size_t(o)].depth = (o - 1) * 10;
     }
-    for (const Handler& h : handlers) {
-        const std::string name = "gml_Object_" + std::string(names[h.object]) + "_" + std::to_string(h.type) + "_" +
-                                 std::to_string(h.number);
-        objects[size_t(h.object)].events.push_back({uint32_t(h.type), uint32_t(h.number), uint32_t(game.codes.size())});
-        game.codes.push_back(GameCode(name.c_str(), h.code, &game.stringTable));
-    }
-    game.objects.assign(objects.begin(), objects.end());
+    AddHandlers(&game, &objects, names, handlers);
     FormRoom room;
     room.name = "rm_units";
     for (int i = 0; i <= 40; ++i) {
