@@ -162,35 +162,35 @@ public:
     const Value* FindWord(uint64_t want) const
         requires std::is_same_v<Traits, IntKey>
     {
-        if (!entries) return nullptr;
-        const int32_t h = int32_t(want >> 32);
-        const uint32_t i = uint32_t(h & mask);
-        if (KeyHashWord(entries[i]) == want) return &entries[i].value;
-        const uint32_t i1 = (i + 1) & uint32_t(mask);
-        if (KeyHashWord(entries[i1]) == want) return &entries[i1].value;
-        const Entry* e = ProbeOutOfLine(Key(uint32_t(want)), h, int32_t(i));
+        const Entry* e = FindEntryByWord(want);
         return e ? &e->value : nullptr;
     }
 
 private:
     // The used entry holding the key, or null.
     const Entry* FindEntry(Key key) const {
-        if (!entries) return nullptr;
-        const int32_t h = Traits::Hash(key);
-        const uint32_t i = uint32_t(h & mask);
         if constexpr (std::is_same_v<Traits, IntKey>) {
-            // Most keys sit in their home slot or the next one. Robin Hood order makes these two
-            // tests agree with the probe (a key one slot from home means the home slot is in use),
-            // and an empty entry's word (hash 0) matches no key's.
-            static_assert(offsetof(Entry, key) == 0 && offsetof(Entry, hash) == 4, "key and hash make one word");
-            const uint64_t want = uint64_t(uint32_t(key)) | uint64_t(uint32_t(h)) << 32;
-            if (KeyHashWord(entries[i]) == want) return &entries[i];
-            const uint32_t i1 = (i + 1) & uint32_t(mask);
-            if (KeyHashWord(entries[i1]) == want) return &entries[i1];
-            return ProbeOutOfLine(key, h, int32_t(i));
+            return FindEntryByWord(KeyWord(key));
         } else {
-            return Probe(key, h, int32_t(i));
+            if (!entries) return nullptr;
+            const int32_t h = Traits::Hash(key);
+            return Probe(key, h, int32_t(h & mask));
         }
+    }
+    // An integer key's entry by its KeyWord. Most keys sit in their home slot or the next one.
+    // Robin Hood order makes these two tests agree with the probe (a key one slot from home means
+    // the home slot is in use), and an empty entry's word (hash 0) matches no key's.
+    const Entry* FindEntryByWord(uint64_t want) const
+        requires std::is_same_v<Traits, IntKey>
+    {
+        static_assert(offsetof(Entry, key) == 0 && offsetof(Entry, hash) == 4, "key and hash make one word");
+        if (!entries) return nullptr;
+        const int32_t h = int32_t(want >> 32);
+        const uint32_t i = uint32_t(h & mask);
+        if (KeyHashWord(entries[i]) == want) return &entries[i];
+        const uint32_t i1 = (i + 1) & uint32_t(mask);
+        if (KeyHashWord(entries[i1]) == want) return &entries[i1];
+        return ProbeOutOfLine(Key(uint32_t(want)), h, int32_t(i));
     }
 
     static uint64_t KeyHashWord(const Entry& e) {
