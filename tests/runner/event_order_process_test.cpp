@@ -48,6 +48,22 @@ void AddHandlers(FormWriter* game, std::vector<FormObject>* objects, const char*
     game->objects.assign(objects->begin(), objects->end());
 }
 
+// One room of the given objects' instances, ids from 100001 in that order, and the game built.
+std::vector<uint8_t> BuildWithRoom(FormWriter* game, const char* roomName, const std::vector<int>& placedObjects) {
+    FormRoom room;
+    room.name = roomName;
+    for (int o : placedObjects) {
+        FormRoomInstance placed;
+        placed.object = o;
+        placed.id = 100001 + int32_t(room.instances.size());
+        room.instances.push_back(placed);
+    }
+    game->rooms = {room};
+    game->header.roomOrder = {0};
+    game->header.lastInstanceId = 100000 + int32_t(placedObjects.size());
+    return game->Build();
+}
+
 // ctrl (depth 0) counts frames from 0 (its Create) in its Begin Step and ends the game on the fifth. a (30) has Step, Draw
 // and Pre-Draw, and turns into c on frame 2. b (20) is made by ctrl's Step on frame 1, has Create,
 // Step, End Step, Post-Draw and Destroy, and destroys itself in its End Step on frame 3. c (10) has
@@ -85,18 +101,7 @@ std::vector<uint8_t> OrderGame() {
         objects[size_t(o)].depth = depths[o];
     }
     AddHandlers(&game, &objects, names, handlers);
-    FormRoom room;
-    room.name = "rm_order";
-    for (int o : {kCtrl, kA, kD}) {
-        FormRoomInstance placed;
-        placed.object = o;
-        placed.id = 100001 + int32_t(room.instances.size());
-        room.instances.push_back(placed);
-    }
-    game.rooms = {room};
-    game.header.roomOrder = {0};
-    game.header.lastInstanceId = 100003;
-    return game.Build();
+    return BuildWithRoom(&game, "rm_order", {kCtrl, kA, kD});
 }
 
 // Begin Step, Step and End Step go object by object in index order; an instance made during a pass
@@ -143,18 +148,7 @@ std::vector<uint8_t> ParentChangeGame() {
     for (int o = 0; o < 4; ++o) objects[size_t(o)].name = names[o];
     objects[kChild].parent = kPa;
     AddHandlers(&game, &objects, names, handlers);
-    FormRoom room;
-    room.name = "rm_parents";
-    for (int o : {kCtrlObject, kChild}) {
-        FormRoomInstance placed;
-        placed.object = o;
-        placed.id = 100001 + int32_t(room.instances.size());
-        room.instances.push_back(placed);
-    }
-    game.rooms = {room};
-    game.header.roomOrder = {0};
-    game.header.lastInstanceId = 100002;
-    return game.Build();
+    return BuildWithRoom(&game, "rm_parents", {kCtrlObject, kChild});
 }
 
 // The handler an instance runs follows its object's parent as it is when the event runs, however
@@ -192,18 +186,9 @@ std::vector<uint8_t> FewDestroyedGame() {
         objects[size_t(o)].depth = (o - 1) * 10;
     }
     AddHandlers(&game, &objects, names, handlers);
-    FormRoom room;
-    room.name = "rm_units";
-    for (int i = 0; i <= 40; ++i) {
-        FormRoomInstance placed;
-        placed.object = i < 40 ? 1 + i % 3 : 0;
-        placed.id = 100001 + i;
-        room.instances.push_back(placed);
-    }
-    game.rooms = {room};
-    game.header.roomOrder = {0};
-    game.header.lastInstanceId = 100041;
-    return game.Build();
+    std::vector<int> placed;
+    for (int i = 0; i <= 40; ++i) placed.push_back(i < 40 ? 1 + i % 3 : 0);
+    return BuildWithRoom(&game, "rm_units", placed);
 }
 
 // A few instances destroyed each frame among many live ones leave the room before its draw, the
