@@ -122,7 +122,7 @@ void CPhysicsWorld::PathPass() {
     if (!room) return;
     for (CInstance *instance = room->active.head, *next; instance; instance = next) {
         next = instance->next;
-        if (instance->path_index < 0) continue;
+        if (instance->Schedule().path_index < 0) continue;
         if (Instance_AdvancePath(instance)) Event_Perform(instance, instance, kEventOther, kOtherPathEnd);
         CPhysicsObject* object = instance->physicsBody;
         if (!object || object->body->GetType() == b2_dynamicBody) continue;

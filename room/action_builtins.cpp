@@ -152,13 +152,13 @@ ACTION(F_ActionPathEnd) {
 ACTION(F_ActionPathPosition) {
     (void)result, (void)other;
     if (argc < 1 || !self) return;
-    self->SetPathPosition(Relative(self->path_position, Float(args, 0)));
+    self->SetPathPosition(Relative(self->Schedule().path_position, Float(args, 0)));
 }
 
 ACTION(F_ActionPathSpeed) {
     (void)result, (void)other;
     if (argc < 1 || !self) return;
-    self->SetPathSpeed(Relative(self->path_speed, Float(args, 0)));
+    self->SetPathSpeed(Relative(self->Schedule().path_speed, Float(args, 0)));
 }
 
 // ---- Instances and sprites --------------------------------------------------------------------------
@@ -310,39 +310,39 @@ ACTION(F_ActionSetAlarm) {
 ACTION(F_ActionSetTimeline) {
     (void)result, (void)other;
     if (argc < 2 || !self) return;
-    self->timeline_index = Int(args, 0);
-    self->timeline_position = Float(args, 1);
-    self->timeline_running = true;
+    self->EditSchedule().timeline_index = Int(args, 0);
+    self->EditSchedule().timeline_position = Float(args, 1);
+    self->EditSchedule().timeline_running = true;
 }
 
 ACTION(F_ActionSetTimelinePosition) {
     (void)result, (void)other;
     if (argc < 1 || !self) return;
-    self->timeline_position = Relative(self->timeline_position, Float(args, 0));
+    self->EditSchedule().timeline_position = Relative(self->Schedule().timeline_position, Float(args, 0));
 }
 
 ACTION(F_ActionSetTimelineSpeed) {
     (void)result, (void)other;
     if (argc < 1 || !self) return;
-    self->timeline_speed = Relative(self->timeline_speed, Float(args, 0));
+    self->EditSchedule().timeline_speed = Relative(self->Schedule().timeline_speed, Float(args, 0));
 }
 
 ACTION(F_ActionTimelineSet) {
     (void)result, (void)other;
     if (argc < 4 || !self) return;
-    self->timeline_index = Int(args, 0);
-    self->timeline_position = Float(args, 1);
-    self->timeline_running = Int(args, 2) == 0;
-    self->timeline_loop = Int(args, 3) == 1;
+    self->EditSchedule().timeline_index = Int(args, 0);
+    self->EditSchedule().timeline_position = Float(args, 1);
+    self->EditSchedule().timeline_running = Int(args, 2) == 0;
+    self->EditSchedule().timeline_loop = Int(args, 3) == 1;
 }
 
-ACTION(F_ActionTimelineStart) { UNUSED_ACTION_ARGS; if (self) self->timeline_running = true; }
-ACTION(F_ActionTimelinePause) { UNUSED_ACTION_ARGS; if (self) self->timeline_running = false; }
+ACTION(F_ActionTimelineStart) { UNUSED_ACTION_ARGS; if (self) self->EditSchedule().timeline_running = true; }
+ACTION(F_ActionTimelinePause) { UNUSED_ACTION_ARGS; if (self) self->EditSchedule().timeline_running = false; }
 ACTION(F_ActionTimelineStop) {
     UNUSED_ACTION_ARGS;
     if (!self) return;
-    self->timeline_position = 0;
-    self->timeline_running = false;
+    self->EditSchedule().timeline_position = 0;
+    self->EditSchedule().timeline_running = false;
 }
 
 ACTION(F_ActionEndGame) { UNUSED_ACTION_ARGS; Action_EndGame(); }

@@ -101,10 +101,12 @@ PhaseResult AdvanceInstances(StepState& state) {
         if (instance->markedDestroyed || instance->deactivated) continue;
         instance->xprevious = instance->x;
         instance->yprevious = instance->y;
-        instance->path_positionprevious = instance->path_position;
+        if (InstanceSchedule* s = instance->schedule.get()) {
+            s->path_positionprevious = s->path_position;
+            state.anyTimeline |= s->timeline_running;
+            state.anyOnPath |= s->path_index >= 0;
+        }
         Instance_AdvanceAnimation(instance, animationEnd);
-        state.anyTimeline |= instance->timeline_running;
-        state.anyOnPath |= instance->path_index >= 0;
     }
     return PhaseResult::Ran;
 }

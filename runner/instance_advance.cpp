@@ -51,7 +51,7 @@ namespace {
 // (a skeleton's position counts as changed every step; a position that is not a number never
 // compares equal to itself).
 bool AtRest(const CInstance* i) {
-    return i->hspeed == 0.0f && i->vspeed == 0.0f && i->friction == 0.0f && i->gravity == 0.0f && i->path_index < 0 &&
+    return i->hspeed == 0.0f && i->vspeed == 0.0f && i->friction == 0.0f && i->gravity == 0.0f && i->Schedule().path_index < 0 &&
            !i->skeleton && i->x == i->x && i->y == i->y;
 }
 

@@ -86,7 +86,7 @@ bool HandlesEachOther(const CInstance* a, const CInstance* b) {
 
 void StepBack(CInstance* i) {
     i->SetPosition(i->xprevious, i->yprevious);
-    i->SetPathPosition(i->path_positionprevious);
+    i->SetPathPosition(i->Schedule().path_positionprevious);
 }
 
 // Events on both sides, the solid rule around them. `queue` puts the found one up for the next pass.

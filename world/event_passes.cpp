@@ -37,7 +37,9 @@ void Alarms_Perform() {
     const uint64_t stamp = EventPass_TakeStamp();
     for (int32_t i = 0; i < kInstanceAlarmCount; ++i) {
         EventPass_ForEach(kEventAlarm, i, stamp, [i](CInstance* instance) {
-            int32_t& alarm = instance->alarm[i];
+            // Without a schedule every alarm is off.
+            if (!instance->schedule) return;
+            int32_t& alarm = instance->schedule->alarm[i];
             if (alarm >= 0) --alarm;
             if (alarm == 0) Event_Perform(instance, instance, kEventAlarm, i);
         });
@@ -55,15 +57,16 @@ namespace {
 // Moves one instance's timeline by its speed and runs the moments passed over. Moments run from
 // the captured index: one may change the instance's timeline, or the timeline itself.
 void StepTimeline(CInstance* instance) {
-    const int32_t index = instance->timeline_index;
+    InstanceSchedule& t = *instance->schedule;
+    const int32_t index = t.timeline_index;
     const CTimeLine* timeline = TimeLine_Get(index);
     if (!timeline || timeline->GetCount() == 0) return;
-    const float p = instance->timeline_position;
-    const float s = instance->timeline_speed;
+    const float p = t.timeline_position;
+    const float s = t.timeline_speed;
     const float next = p + s;
     if (s >= 0) {
         // Speed 0 still catches up with a position that a script moved forward.
-        const int32_t from = timeline->FirstAtOrAfter(s == 0 ? instance->timelinePrevious : p);
+        const int32_t from = timeline->FirstAtOrAfter(s == 0 ? t.timelinePrevious : p);
         const int32_t to = timeline->FirstAtOrAfter(next);
         for (int32_t i = from; i < to; ++i) Timeline_RunMoment(instance, instance, index, i);
     } else {
@@ -72,14 +75,14 @@ void StepTimeline(CInstance* instance) {
         const int32_t to = timeline->LastAtOrBefore(next);
         for (int32_t i = from; i > to; --i) Timeline_RunMoment(instance, instance, index, i);
     }
-    if (instance->timeline_position == p) instance->timeline_position = next;
-    instance->timelinePrevious = p;
-    if (!instance->timeline_loop) return;
+    if (t.timeline_position == p) t.timeline_position = next;
+    t.timelinePrevious = p;
+    if (!t.timeline_loop) return;
     timeline = TimeLine_Get(index);
     if (!timeline || timeline->GetCount() == 0) return;
     const float last = float(timeline->GetStep(timeline->GetCount() - 1));
-    if (s >= 0 && instance->timeline_position > last) instance->timeline_position = 0;
-    if (s < 0 && instance->timeline_position < 0) instance->timeline_position = last;
+    if (s >= 0 && t.timeline_position > last) t.timeline_position = 0;
+    if (s < 0 && t.timeline_position < 0) t.timeline_position = last;
 }
 
 }  // namespace
@@ -91,7 +94,7 @@ void Timelines_Perform() {
     for (CInstance *instance = CurrentRoomInstances->active.head, *next; instance; instance = next) {
         next = instance->next;
         if (instance->markedDestroyed || instance->deactivated || instance->creationStamp > stamp) continue;
-        if (!instance->timeline_running || instance->timeline_index < 0) continue;
+        if (!instance->schedule || !instance->schedule->timeline_running || instance->schedule->timeline_index < 0) continue;
         StepTimeline(instance);
     }
 }

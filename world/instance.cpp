@@ -88,7 +88,6 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
         link->Reset();
         link->instance = this;
     }
-    for (int32_t& a : alarm) a = -1;
     SetObject(objectIndex, addToObjectLists);
     objectKind = kObjectKindInstance;
     tableIndex = ObjectTable_Add(this);
@@ -191,28 +190,18 @@ void CInstance::CopyFrom(const CInstance& source, bool addToObjectLists) {
     object_index = source.object_index;
     object = source.object;
     if (object && addToObjectLists) object->AddInstance(this);
-    for (int i = 0; i < kInstanceAlarmCount; ++i) alarm[i] = source.alarm[i];
     CopyPropertiesFrom(source);
     markedDestroyed = source.markedDestroyed;
     if (markedDestroyed) Instance_NoteUnswept(this);
     deactivated = source.deactivated;
     ++InstanceFieldChanges;
-    path_index = source.path_index;
-    path_position = source.path_position;
-    path_positionprevious = source.path_positionprevious;
-    path_speed = source.path_speed;
-    path_scale = source.path_scale;
-    path_orientation = source.path_orientation;
-    path_endaction = source.path_endaction;
     // A persistent instance on a relative path keeps its place on it in the next room.
-    pathOriginX = source.pathOriginX;
-    pathOriginY = source.pathOriginY;
-    timeline_index = source.timeline_index;
-    timelinePrevious = source.timelinePrevious;
-    timeline_position = source.timeline_position;
-    timeline_speed = source.timeline_speed;
-    timeline_running = source.timeline_running;
-    timeline_loop = source.timeline_loop;
+    // In place: a schedule once made stays where it is while the instance lives.
+    if (source.schedule) {
+        EditSchedule() = *source.schedule;
+    } else if (schedule) {
+        *schedule = InstanceSchedule{};
+    }
     creationCode = source.creationCode;
     preCreationCode = source.preCreationCode;
     wasOutsideRoom = source.wasOutsideRoom;

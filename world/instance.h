@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/object_base.h"
+#include "world/instance_schedule.h"
 
 class CCode;
 class IBuffer;
@@ -14,8 +16,6 @@ class CPhysicsObject;
 class CSkeletonSprite;
 struct InstanceList;
 struct ObjectInstanceNode;
-
-constexpr int kInstanceAlarmCount = 12;
 
 // The first instance id; lower numbers name objects (and the negative targets).
 constexpr int32_t kInstanceIdBase = 100000;
@@ -140,13 +140,19 @@ public:
     void ApplyFrictionAndGravity();
     void SetPathPosition(float p);
     void SetPathPositionPrevious(float p);
-    void SetPathSpeed(float s) { path_speed = s; }
+    void SetPathSpeed(float s) { EditSchedule().path_speed = s; }
     // Paths (world/instance_path.cpp). A path that does not exist, has no length or gets a negative
     // scale leaves the instance off paths (path_index -1). Relative: the path's start is where the
     // instance stands; otherwise the instance jumps to the path.
     void StartPath(int32_t path, float speed, float scale, float orientation, bool relative, int32_t endAction);
     // One step along the path with its end action; true when the end was reached this step.
     bool AdvancePath();
+    // Its path, timeline and alarms: the defaults until one of them is first changed.
+    const InstanceSchedule& Schedule() const { return schedule ? *schedule : kNoSchedule; }
+    InstanceSchedule& EditSchedule() {
+        if (!schedule) schedule = std::make_unique<InstanceSchedule>();
+        return *schedule;
+    }
     // -1 outside 0..11.
     int32_t GetAlarm(int32_t index) const;
     // Ignored outside 0..11.
@@ -186,7 +192,6 @@ public:
     bool markedDestroyed = false;  // Destroy and Clean Up ran; the room's sweep deletes it
     bool deactivated = false;
     bool visible = false;
-    bool timeline_running = false;
     bool bboxDirty = false;
     bool solid = false;
     bool persistent = false;
@@ -195,18 +200,16 @@ public:
     bool carriedAway = false;      // ended by a room change that carried a copy of it on
     bool created = false;          // its creation events have run
     bool precise = false;
-    int32_t path_index = -1;
     float x, y, xprevious, yprevious;
     float hspeed = 0.0f;
     float vspeed = 0.0f;
     float friction = 0.0f;
     float gravity = 0.0f;
     CSkeletonSprite* skeleton = nullptr;        // owned; null when none
+    std::unique_ptr<InstanceSchedule> schedule;  // null while it has none; once made, kept till the end
     float image_index = 0.0f;
     float image_speed = 1.0f;
     int32_t sprite_index = -1;
-    float path_position = 0.0f;                 // 0..1
-    float path_positionprevious = 0.0f;
     uint32_t listNumber = 0;                    // its number on the room list that holds it
     uint64_t creationStamp = 0;
     CObject* object = nullptr;                  // not owned; null when the index names no definition
@@ -225,18 +228,6 @@ public:
     float gravity_direction = 270.0f;
     int32_t bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;  // inclusive pixel edges
     CPhysicsObject* physicsBody = nullptr;      // owned; null without a body
-    int32_t alarm[kInstanceAlarmCount];         // -1: off
-    float path_speed = 0.0f;
-    float path_scale = 1.0f;
-    float path_orientation = 0.0f;              // degrees
-    int32_t path_endaction = 0;                 // 0 stop, 1 restart, 2 continue, 3 reverse
-    float pathOriginX = 0.0f;
-    float pathOriginY = 0.0f;
-    int32_t timeline_index = -1;
-    float timelinePrevious = 0.0f;
-    float timeline_position = 0.0f;
-    float timeline_speed = 1.0f;
-    bool timeline_loop = false;
     bool wasOutsideRoom = false;                // latch of the Outside Room event
     bool onLayer = false;
     int32_t unsweptSlot = -1;                   // its entry among the noted destroyed, -1 when none

@@ -95,14 +95,17 @@ void CInstance::ApplyFrictionAndGravity() {
     if (gravity != 0.0f) AddMotion(gravity_direction, gravity);
 }
 
-void CInstance::SetPathPosition(float p) { path_position = p < 0.0f ? 0.0f : p > 1.0f ? 1.0f : p; }
+void CInstance::SetPathPosition(float p) { EditSchedule().path_position = p < 0.0f ? 0.0f : p > 1.0f ? 1.0f : p; }
 
-void CInstance::SetPathPositionPrevious(float p) { path_positionprevious = p < 0.0f ? 0.0f : p > 1.0f ? 1.0f : p; }
+void CInstance::SetPathPositionPrevious(float p) {
+    EditSchedule().path_positionprevious = p < 0.0f ? 0.0f : p > 1.0f ? 1.0f : p;
+}
 
 int32_t CInstance::GetAlarm(int32_t index) const {
-    return uint32_t(index) < uint32_t(kInstanceAlarmCount) ? alarm[index] : -1;
+    return uint32_t(index) < uint32_t(kInstanceAlarmCount) ? Schedule().alarm[index] : -1;
 }
 
 void CInstance::SetAlarm(int32_t index, int32_t value) {
-    if (uint32_t(index) < uint32_t(kInstanceAlarmCount)) alarm[index] = value;
+    // Switching off an alarm of an instance with none set leaves it without a schedule.
+    if (uint32_t(index) < uint32_t(kInstanceAlarmCount) && (schedule || value != -1)) EditSchedule().alarm[index] = value;
 }

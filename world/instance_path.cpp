@@ -20,7 +20,7 @@ const CPath* FollowablePath(int32_t index) {
 }
 
 // A path offset turned by the orientation and scaled, as the instance's placement uses it.
-void Turn(const CInstance& i, double dx, double dy, double* outX, double* outY) {
+void Turn(const InstanceSchedule& i, double dx, double dy, double* outX, double* outY) {
     const double o = i.path_orientation * kPi / 180.0;
     const double c = std::cos(o), s = std::sin(o);
     *outX = (s * dy + c * dx) * i.path_scale;
@@ -31,85 +31,90 @@ void Turn(const CInstance& i, double dx, double dy, double* outX, double* outY) 
 
 void CInstance::StartPath(int32_t path, float speed, float scale, float orientation, bool relative,
                           int32_t endAction) {
-    path_index = path;
+    // Ending no path leaves an instance without a schedule as it is.
+    if (path == -1 && !schedule) return;
+    InstanceSchedule& s = EditSchedule();
+    s.path_index = path;
     if (path < 0) return;
     const CPath* p = FollowablePath(path);
     if (!p) {
-        path_index = -1;
+        s.path_index = -1;
         return;
     }
-    path_speed = speed;
+    s.path_speed = speed;
     const float start = speed >= 0.0f ? 0.0f : 1.0f;
-    path_position = path_positionprevious = start;
-    path_scale = scale;
+    s.path_position = s.path_positionprevious = start;
+    s.path_scale = scale;
     if (scale < 0.0f) {
-        path_index = -1;
+        s.path_index = -1;
         return;
     }
-    path_orientation = orientation;
-    path_endaction = endAction;
+    s.path_orientation = orientation;
+    s.path_endaction = endAction;
     if (relative) {
-        pathOriginX = x;
-        pathOriginY = y;
+        s.pathOriginX = x;
+        s.pathOriginY = y;
     } else {
         const PathPoint at = p->GetPosition(start);
         SetPosition(at.x, at.y);
         const PathPoint origin = p->GetPosition(0.0f);
-        pathOriginX = origin.x;
-        pathOriginY = origin.y;
+        s.pathOriginX = origin.x;
+        s.pathOriginY = origin.y;
     }
 }
 
 bool CInstance::AdvancePath() {
-    const CPath* p = FollowablePath(path_index);
+    if (!schedule) return false;
+    InstanceSchedule& s = *schedule;
+    const CPath* p = FollowablePath(s.path_index);
     if (!p) return false;
-    const float factor = p->GetSpeed(path_position);
-    path_position = float(path_position + path_speed * (factor / (path_scale * 100.0)) / p->GetLength());
+    const float factor = p->GetSpeed(s.path_position);
+    s.path_position = float(s.path_position + s.path_speed * (factor / (s.path_scale * 100.0)) / p->GetLength());
 
     bool ended = false;
-    if (path_position >= 1.0f || path_position <= 0.0f) {
-        ended = path_speed != 0.0f;
-        switch (path_endaction) {
+    if (s.path_position >= 1.0f || s.path_position <= 0.0f) {
+        ended = s.path_speed != 0.0f;
+        switch (s.path_endaction) {
             case kEndStop:
-                if (path_speed < 0.0f) {
-                    path_position = 0.0f;
-                    path_index = -1;
-                } else if (path_speed > 0.0f) {
-                    path_position = 1.0f;
-                    path_index = -1;
+                if (s.path_speed < 0.0f) {
+                    s.path_position = 0.0f;
+                    s.path_index = -1;
+                } else if (s.path_speed > 0.0f) {
+                    s.path_position = 1.0f;
+                    s.path_index = -1;
                 }
                 break;
-            case kEndRestart: path_position += path_position < 0.0f ? 1.0f : -1.0f; break;
+            case kEndRestart: s.path_position += s.path_position < 0.0f ? 1.0f : -1.0f; break;
             case kEndContinue: {
                 double dx, dy;
-                Turn(*this, double(p->GetX(1.0f)) - p->GetX(0.0f), double(p->GetY(1.0f)) - p->GetY(0.0f), &dx, &dy);
-                const double sign = path_position < 0.0f ? -1.0 : 1.0;
-                path_position -= float(sign);
-                pathOriginX = float(pathOriginX + sign * dx);
-                pathOriginY = float(pathOriginY + sign * dy);
+                Turn(s, double(p->GetX(1.0f)) - p->GetX(0.0f), double(p->GetY(1.0f)) - p->GetY(0.0f), &dx, &dy);
+                const double sign = s.path_position < 0.0f ? -1.0 : 1.0;
+                s.path_position -= float(sign);
+                s.pathOriginX = float(s.pathOriginX + sign * dx);
+                s.pathOriginY = float(s.pathOriginY + sign * dy);
                 break;
             }
             case kEndReverse:
-                if (path_position < 0.0f) {
-                    path_position = -path_position;
-                    path_speed = std::fabs(path_speed);
+                if (s.path_position < 0.0f) {
+                    s.path_position = -s.path_position;
+                    s.path_speed = std::fabs(s.path_speed);
                 } else {
-                    path_position = 2.0f - path_position;
-                    path_speed = -std::fabs(path_speed);
+                    s.path_position = 2.0f - s.path_position;
+                    s.path_speed = -std::fabs(s.path_speed);
                 }
                 break;
             default:
-                path_position = 1.0f;
-                path_index = -1;
+                s.path_position = 1.0f;
+                s.path_index = -1;
                 break;
         }
     }
 
-    const PathPoint at = p->GetPosition(path_position);
+    const PathPoint at = p->GetPosition(s.path_position);
     const PathPoint first = p->GetPosition(0.0f);
     double dx, dy;
-    Turn(*this, double(at.x) - first.x, double(at.y) - first.y, &dx, &dy);
-    const float nx = float(pathOriginX + dx), ny = float(pathOriginY + dy);
+    Turn(s, double(at.x) - first.x, double(at.y) - first.y, &dx, &dy);
+    const float nx = float(s.pathOriginX + dx), ny = float(s.pathOriginY + dy);
     // The step's motion becomes hspeed and vspeed for a moment, so that direction follows the path.
     if (nx - x != hspeed) {
         hspeed = nx - x;

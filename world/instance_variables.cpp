@@ -1,6 +1,8 @@
 // world/instance_variables.cpp: the accessors of the instance's own built-in variables.
 #include "world/instance_variables.h"
 
+#include <type_traits>
+
 #include "resources/sprites/sprite.h"
 #include "resources/sprites/sprite_table.h"
 #include "world/instance.h"
@@ -17,40 +19,71 @@ bool NoInstance(const CInstance* instance, RValue* out) {
     return true;
 }
 
-template <float CInstance::*Field>
-bool GetFloat(CInstance* instance, RValue* out) {
-    if (NoInstance(instance, out)) return true;
-    return VarResult_Real(out, double(instance->*Field));
+// The record a field lives in: the instance's own, or its schedule (read as the defaults until
+// it is first written).
+template <typename Member>
+struct FieldOf;
+template <typename Record, typename Value>
+struct FieldOf<Value Record::*> {
+    static const Record& Read(const CInstance& instance) {
+        if constexpr (std::is_same_v<Record, InstanceSchedule>) {
+            return instance.Schedule();
+        } else {
+            return instance;
+        }
+    }
+    static Record& Write(CInstance& instance) {
+        if constexpr (std::is_same_v<Record, InstanceSchedule>) {
+            return instance.EditSchedule();
+        } else {
+            return instance;
+        }
+    }
+};
+
+template <auto Field>
+const auto& Read(const CInstance& instance) {
+    return FieldOf<decltype(Field)>::Read(instance).*Field;
+}
+template <auto Field>
+auto& Write(CInstance& instance) {
+    return FieldOf<decltype(Field)>::Write(instance).*Field;
 }
 
-template <float CInstance::*Field>
+template <auto Field>
+bool GetFloat(CInstance* instance, RValue* out) {
+    if (NoInstance(instance, out)) return true;
+    return VarResult_Real(out, double(Read<Field>(*instance)));
+}
+
+template <auto Field>
 bool SetFloat(CInstance* instance, RValue* value) {
-    if (instance) instance->*Field = VarValue_Single(value);
+    if (instance) Write<Field>(*instance) = VarValue_Single(value);
     return true;
 }
 
-template <int32_t CInstance::*Field>
+template <auto Field>
 bool GetInt(CInstance* instance, RValue* out) {
     if (NoInstance(instance, out)) return true;
-    return VarResult_Real(out, double(instance->*Field));
+    return VarResult_Real(out, double(Read<Field>(*instance)));
 }
 
-template <bool CInstance::*Field>
+template <auto Field>
 bool GetFlag(CInstance* instance, RValue* out) {
     if (NoInstance(instance, out)) return true;
-    return VarResult_Real(out, instance->*Field ? 1.0 : 0.0);
+    return VarResult_Real(out, Read<Field>(*instance) ? 1.0 : 0.0);
 }
 
 // solid, visible and persistent: any rounded value but 0 is true, so -1 counts.
-template <bool CInstance::*Field>
+template <auto Field>
 bool SetFlagNonZero(CInstance* instance, RValue* value) {
-    if (instance) instance->*Field = VarValue_RoundSingle(value) != 0;
+    if (instance) Write<Field>(*instance) = VarValue_RoundSingle(value) != 0;
     return true;
 }
 
-template <bool CInstance::*Field>
+template <auto Field>
 bool SetFlagTruth(CInstance* instance, RValue* value) {
-    if (instance) instance->*Field = VarValue_Truth(value);
+    if (instance) Write<Field>(*instance) = VarValue_Truth(value);
     return true;
 }
 
@@ -91,20 +124,31 @@ uint32_t SwapRedBlue(uint32_t c) { return (c & 0xFF00FF00u) | ((c & 0xFFu) << 16
     PLAIN(Friction, friction) PLAIN(Gravity, gravity) PLAIN(GravityDirection, gravity_direction)        \
     PLAIN(ImageIndex, image_index) THROUGH(ImageXScale, image_xscale, SetImageXScale)                  \
     THROUGH(ImageYScale, image_yscale, SetImageYScale) THROUGH(ImageAngle, image_angle, SetImageAngle) \
-    PLAIN(ImageAlpha, image_alpha) PLAIN(ImageSpeed, image_speed)                                      \
+    PLAIN(ImageAlpha, image_alpha) PLAIN(ImageSpeed, image_speed)
+// The same of the schedule's fields, which have no place in the instance to be read at.
+#define SCHEDULE_FLOAT_FIELDS(PLAIN, THROUGH)                                                          \
     THROUGH(PathPosition, path_position, SetPathPosition)                                              \
     THROUGH(PathPositionPrevious, path_positionprevious, SetPathPositionPrevious)                      \
     THROUGH(PathSpeed, path_speed, SetPathSpeed) PLAIN(PathScale, path_scale)                          \
     PLAIN(PathOrientation, path_orientation) PLAIN(TimelinePosition, timeline_position)                \
     PLAIN(TimelineSpeed, timeline_speed)
 
-#define FLOAT_FIELD(Name, field) \
-    BUILTIN_VARIABLE_GETTER(Name) { return GetFloat<&CInstance::field>(instance, out); } \
-    BUILTIN_VARIABLE_SETTER(Name) { return SetFloat<&CInstance::field>(instance, value); }
-#define FLOAT_THROUGH(Name, field, setter) \
-    BUILTIN_VARIABLE_GETTER(Name) { return GetFloat<&CInstance::field>(instance, out); } \
+#define FLOAT_FIELD(Record, Name, field) \
+    BUILTIN_VARIABLE_GETTER(Name) { return GetFloat<&Record::field>(instance, out); } \
+    BUILTIN_VARIABLE_SETTER(Name) { return SetFloat<&Record::field>(instance, value); }
+#define FLOAT_THROUGH(Record, Name, field, setter) \
+    BUILTIN_VARIABLE_GETTER(Name) { return GetFloat<&Record::field>(instance, out); } \
     BUILTIN_VARIABLE_SETTER(Name) { return CallFloatSetter<&CInstance::setter>(instance, value); }
-INSTANCE_FLOAT_FIELDS(FLOAT_FIELD, FLOAT_THROUGH)
+#define INSTANCE_FIELD(...) FLOAT_FIELD(CInstance, __VA_ARGS__)
+#define INSTANCE_THROUGH(...) FLOAT_THROUGH(CInstance, __VA_ARGS__)
+#define SCHEDULE_FIELD(...) FLOAT_FIELD(InstanceSchedule, __VA_ARGS__)
+#define SCHEDULE_THROUGH(...) FLOAT_THROUGH(InstanceSchedule, __VA_ARGS__)
+INSTANCE_FLOAT_FIELDS(INSTANCE_FIELD, INSTANCE_THROUGH)
+SCHEDULE_FLOAT_FIELDS(SCHEDULE_FIELD, SCHEDULE_THROUGH)
+#undef INSTANCE_FIELD
+#undef INSTANCE_THROUGH
+#undef SCHEDULE_FIELD
+#undef SCHEDULE_THROUGH
 #undef FLOAT_FIELD
 #undef FLOAT_THROUGH
 
@@ -139,9 +183,11 @@ BUILTIN_VARIABLE_SETTER(Alarm) {
 FLAG(Solid, solid, SetFlagNonZero)
 FLAG(Visible, visible, SetFlagNonZero)
 FLAG(Persistent, persistent, SetFlagNonZero)
-FLAG(TimelineRunning, timeline_running, SetFlagTruth)
-FLAG(TimelineLoop, timeline_loop, SetFlagTruth)
 #undef FLAG
+BUILTIN_VARIABLE_GETTER(TimelineRunning) { return GetFlag<&InstanceSchedule::timeline_running>(instance, out); }
+BUILTIN_VARIABLE_SETTER(TimelineRunning) { return SetFlagTruth<&InstanceSchedule::timeline_running>(instance, value); }
+BUILTIN_VARIABLE_GETTER(TimelineLoop) { return GetFlag<&InstanceSchedule::timeline_loop>(instance, out); }
+BUILTIN_VARIABLE_SETTER(TimelineLoop) { return SetFlagTruth<&InstanceSchedule::timeline_loop>(instance, value); }
 
 BUILTIN_VARIABLE_GETTER(Depth) { return GetFloat<&CInstance::depth>(instance, out); }
 BUILTIN_VARIABLE_SETTER(Depth) {
@@ -227,17 +273,17 @@ BUILTIN_VARIABLE_SETTER(MaskIndex) {
     return true;
 }
 
-BUILTIN_VARIABLE_GETTER(PathIndex) { return GetInt<&CInstance::path_index>(instance, out); }
-BUILTIN_VARIABLE_GETTER(PathEndAction) { return GetInt<&CInstance::path_endaction>(instance, out); }
+BUILTIN_VARIABLE_GETTER(PathIndex) { return GetInt<&InstanceSchedule::path_index>(instance, out); }
+BUILTIN_VARIABLE_GETTER(PathEndAction) { return GetInt<&InstanceSchedule::path_endaction>(instance, out); }
 BUILTIN_VARIABLE_SETTER(PathEndAction) {
    
-    if (instance) instance->path_endaction = VarValue_RoundSingle(value);
+    if (instance) instance->EditSchedule().path_endaction = VarValue_RoundSingle(value);
     return true;
 }
-BUILTIN_VARIABLE_GETTER(TimelineIndex) { return GetInt<&CInstance::timeline_index>(instance, out); }
+BUILTIN_VARIABLE_GETTER(TimelineIndex) { return GetInt<&InstanceSchedule::timeline_index>(instance, out); }
 BUILTIN_VARIABLE_SETTER(TimelineIndex) {
    
-    if (instance) instance->timeline_index = VarValue_RoundSingle(value);
+    if (instance) instance->EditSchedule().timeline_index = VarValue_RoundSingle(value);
     return true;
 }
 

@@ -40,7 +40,7 @@ TEST_F(ObjectBase, InstanceCellsAreMadeOnceAndReturnedWithTheInstance) {
         EXPECT_EQ(instance.tableIndex, 0);
         EXPECT_EQ(GlobalObjectTable.entries[0], &instance);
         EXPECT_EQ(instance.xstart, 1.0f);
-        EXPECT_EQ(instance.alarm[11], -1);
+        EXPECT_EQ(instance.Schedule().alarm[11], -1);
 
         RValue* cell = instance.GetSlot(7);
         EXPECT_EQ(cell->Kind(), kKindUnset);

@@ -28,7 +28,7 @@ TEST_F(CheatSheet, OpensOverAStoppedLevelAndClosesWithItsButton) {
         EXPECT_TRUE(food->deactivated);
         EXPECT_TRUE(help->deactivated);
         EXPECT_FALSE(sheet->deactivated);
-        EXPECT_EQ(sheet->alarm[0], 1);
+        EXPECT_EQ(sheet->Schedule().alarm[0], 1);
 
         quill_Object_obj_cheatsheet_Alarm_0(sheet, sheet);
         std::vector<CInstance*> close = InstancesOf(btn_close);

@@ -113,10 +113,10 @@ protected:
         RValue_SetReal(GlobalScriptObject->GetSlot(0), 5);
         CInstance* walker = Instance_FindById(100003);
         walker->SetPosition(33, 44);
-        walker->path_index = 0;
-        walker->path_position = 0.25f;
-        walker->pathOriginX = 3;
-        walker->alarm[4] = 9;
+        walker->EditSchedule().path_index = 0;
+        walker->EditSchedule().path_position = 0.25f;
+        walker->EditSchedule().pathOriginX = 3;
+        walker->EditSchedule().alarm[4] = 9;
         Instance_FindById(100005)->SetDeactivated(true);
         CurrentRoom->ApplyActivation();
         CurrentRoom->AppendTile(LiveTile{4, 5, 0, 0, 0, 8, 8, 1, 0, 1, 1, 0xFF, 0.5f, false});
@@ -159,8 +159,8 @@ TEST_F(GameSave, TheWholeStateComesBackAcrossAPersistentRoom) {
     CInstance* walker = Instance_FindById(100003);
     ASSERT_NE(walker, nullptr);
     EXPECT_EQ(walker->x, 33.0f);
-    EXPECT_EQ(walker->pathOriginX, 3.0f);
-    EXPECT_EQ(walker->alarm[4], 9);
+    EXPECT_EQ(walker->Schedule().pathOriginX, 3.0f);
+    EXPECT_EQ(walker->Schedule().alarm[4], 9);
     ASSERT_NE(Instance_FindById(100005), nullptr);
     EXPECT_TRUE(Instance_FindById(100005)->deactivated);
     EXPECT_EQ(Object_FindByIndex(0)->instances.count, 1);

@@ -30,7 +30,7 @@ TEST_F(StepTest, PhasesRunInOrderAcrossOneFrame) {
     CInstance* i = Make(0);
     i->SetPosition(float(room.width - 2), 100.0f);  // one motion step from leaving the room
     i->SetHSpeed(5.0f);
-    i->alarm[0] = 1;
+    i->EditSchedule().alarm[0] = 1;
     Log(6, [](CInstance* s) { return At("animation end", s); });  // no sprite: every step
     Log(0, [](CInstance* s) { return At("begin step", s); });
     Log(1, [](CInstance* s) { return At("alarm 0", s); });
@@ -57,27 +57,27 @@ TEST_F(StepTest, AlarmsCountDownAcrossFrames) {
     CInstance* zero = Make(0);
     CInstance* unhandled = Make(1);
     CInstance* asleep = Make(0);
-    a->alarm[0] = 3;
-    a->alarm[1] = 1;
-    zero->alarm[0] = 0;
-    unhandled->alarm[0] = 2;
-    asleep->alarm[0] = 1;
+    a->EditSchedule().alarm[0] = 3;
+    a->EditSchedule().alarm[1] = 1;
+    zero->EditSchedule().alarm[0] = 0;
+    unhandled->EditSchedule().alarm[0] = 2;
+    asleep->EditSchedule().alarm[0] = 1;
     asleep->deactivated = true;
     auto fired = [](const char* alarm) {
         return [alarm](CInstance*) { return std::string(alarm) + "@" + std::to_string(FrameCounter); };
     };
     Log(0, [&](CInstance* s) { return (s == a ? "a" : "other") + fired(" 0")(s); });
-    Log(1, [&](CInstance* s) { return (s == a ? "a" : "other") + fired(" 1")(s); }, [](CInstance* s) { s->alarm[1] = 2; });
+    Log(1, [&](CInstance* s) { return (s == a ? "a" : "other") + fired(" 1")(s); }, [](CInstance* s) { s->EditSchedule().alarm[1] = 2; });
 
     for (int frame = 0; frame < 6; ++frame) Runner_DoFrame();
 
     // Alarm 1 is set to 2 again each time it fires: it fires every second pass.
     const std::vector<std::string> expected = {"a 1@0", "a 0@2", "a 1@2", "a 1@4"};
     EXPECT_EQ(log, expected);
-    EXPECT_EQ(a->alarm[0], -1);
-    EXPECT_EQ(zero->alarm[0], -1);      // set to 0: only goes to -1
-    EXPECT_EQ(unhandled->alarm[0], 2);  // no handler: not counted down
-    EXPECT_EQ(asleep->alarm[0], 1);     // deactivated: neither counted down nor fired
+    EXPECT_EQ(a->Schedule().alarm[0], -1);
+    EXPECT_EQ(zero->Schedule().alarm[0], -1);      // set to 0: only goes to -1
+    EXPECT_EQ(unhandled->Schedule().alarm[0], 2);  // no handler: not counted down
+    EXPECT_EQ(asleep->Schedule().alarm[0], 1);     // deactivated: neither counted down nor fired
 }
 
 TEST_F(StepTest, PendingListsApplyAfterEachPhase) {

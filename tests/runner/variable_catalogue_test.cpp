@@ -253,15 +253,15 @@ TEST_F(CatalogueAccess, AlarmsClampTheirIndexToAlarmZero) {
     LoadObjects({Def("o")});
     CInstance* i = Make(0);
     Set("alarm", 30, i, 11);
-    EXPECT_EQ(i->alarm[11], 30);
+    EXPECT_EQ(i->Schedule().alarm[11], 30);
     int32_t count = 40;
     for (int32_t outside : {12, -1, kNoArrayIndex}) {
         Set("alarm", ++count, i, outside);
-        EXPECT_EQ(i->alarm[0], count) << outside;
+        EXPECT_EQ(i->Schedule().alarm[0], count) << outside;
         EXPECT_EQ(Get("alarm", i, outside), double(count));
     }
     Set("alarm", 2.5, i, 3);
-    EXPECT_EQ(i->alarm[3], 2);
+    EXPECT_EQ(i->Schedule().alarm[3], 2);
 }
 
 TEST_F(CatalogueAccess, ImageVariablesBlendAndBoxFollowTheirWrites) {

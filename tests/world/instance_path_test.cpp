@@ -64,9 +64,9 @@ TEST_F(InstancePaths, EveryEndActionAgainstHandComputedPlaces) {
         EXPECT_EQ(Steps(4), std::vector<int>{4});
         EXPECT_NEAR(self->x, c.x, 1e-3);
         EXPECT_FLOAT_EQ(self->y, 50);
-        EXPECT_NEAR(self->path_position, c.position, 1e-5);
-        EXPECT_EQ(self->path_speed, c.speed);
-        EXPECT_EQ(self->path_index, (c.endAction == 0 || c.endAction == 7) ? -1 : line);
+        EXPECT_NEAR(self->Schedule().path_position, c.position, 1e-5);
+        EXPECT_EQ(self->Schedule().path_speed, c.speed);
+        EXPECT_EQ(self->Schedule().path_index, (c.endAction == 0 || c.endAction == 7) ? -1 : line);
         // The step's motion shows in the direction only.
         EXPECT_EQ(self->speed, 0.0f);
         EXPECT_EQ(self->hspeed, 0.0f);
@@ -83,14 +83,14 @@ TEST_F(InstancePaths, StopEndsOnceAndReverseComesBack) {
     // 0.4, 0.8, 1.2 -> 0.8 back, 0.4, 0.0 -> 0.0 forward again.
     EXPECT_EQ(Steps(5), (std::vector<int>{3, 5}));
     EXPECT_NEAR(self->x, 50, 1e-3);
-    EXPECT_GT(self->path_speed, 0.0f);
+    EXPECT_GT(self->Schedule().path_speed, 0.0f);
 }
 
 TEST_F(InstancePaths, TurnedAndScaledPathsAndDirection) {
     // Scale 2 halves the position's pace; orientation 90 turns the path's +x into -y.
     self->StartPath(line, 30, 2, 90, true, 0);
     Steps(2);
-    EXPECT_NEAR(self->path_position, 0.3f, 1e-6);
+    EXPECT_NEAR(self->Schedule().path_position, 0.3f, 1e-6);
     EXPECT_NEAR(self->x, 50, 1e-3);
     EXPECT_NEAR(self->y, -10, 1e-3);
     EXPECT_NEAR(self->direction, 90, 1e-3);
@@ -99,7 +99,7 @@ TEST_F(InstancePaths, TurnedAndScaledPathsAndDirection) {
     self->SetPosition(0, 0);
     self->StartPath(line, 100, 1, 90, true, 2);
     Steps(1);
-    EXPECT_NEAR(self->pathOriginY, -100, 1e-3);
+    EXPECT_NEAR(self->Schedule().pathOriginY, -100, 1e-3);
 }
 
 TEST_F(InstancePaths, StartingPlacesAndRefusals) {
@@ -109,13 +109,13 @@ TEST_F(InstancePaths, StartingPlacesAndRefusals) {
     EXPECT_EQ(self->y, 0.0f);
     self->StartPath(line, -10, 1, 0, false, 0);
     EXPECT_EQ(self->x, 100.0f);
-    EXPECT_EQ(self->path_position, 1.0f);
-    EXPECT_EQ(self->pathOriginX, 0.0f);
+    EXPECT_EQ(self->Schedule().path_position, 1.0f);
+    EXPECT_EQ(self->Schedule().pathOriginX, 0.0f);
 
     for (auto [path, scale] : {std::pair{empty, 1.0f}, std::pair{99, 1.0f}, std::pair{line, -1.0f}}) {
-        self->path_index = line;
+        self->EditSchedule().path_index = line;
         self->StartPath(path, 10, scale, 0, true, 0);
-        EXPECT_EQ(self->path_index, -1);
+        EXPECT_EQ(self->Schedule().path_index, -1);
         EXPECT_FALSE(Instance_AdvancePath(self));
     }
 }
@@ -130,9 +130,9 @@ TEST_F(InstancePaths, BuiltinsAndCopies) {
     RValue result;
     RValue_SetReal(&result, 0);
     F_PathStart(&result, self, self, 4, args);
-    EXPECT_EQ(self->path_index, line);
-    EXPECT_EQ(self->path_endaction, 1);
-    EXPECT_EQ(self->pathOriginX, 50.0f);
+    EXPECT_EQ(self->Schedule().path_index, line);
+    EXPECT_EQ(self->Schedule().path_endaction, 1);
+    EXPECT_EQ(self->Schedule().pathOriginX, 50.0f);
 
     // A copy (a persistent instance carried on) keeps its place on a relative path.
     CInstance* copy = Make(-1);
@@ -143,7 +143,7 @@ TEST_F(InstancePaths, BuiltinsAndCopies) {
     EXPECT_NEAR(copy->y, 50, 1e-3);
 
     F_PathEnd(&result, self, self, 0, args);
-    EXPECT_EQ(self->path_index, -1);
+    EXPECT_EQ(self->Schedule().path_index, -1);
 }
 
 }  // namespace

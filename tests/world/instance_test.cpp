@@ -195,7 +195,7 @@ TEST_F(Instances, SweepAndActivationMoveInstancesBetweenLists) {
 TEST_F(Instances, CopyTakesFieldsAndOwnVariableCells) {
     LoadObjects({Def("o")});
     CInstance* source = room.CreateInstance(3, 4, 0);
-    source->alarm[2] = 9;
+    source->EditSchedule().alarm[2] = 9;
     source->SetSpeed(2);
     RValue_InitString(source->GetSlot(0), "shared text");
     RValue_SetReal(source->GetSlot(5), 1.5);
@@ -206,13 +206,24 @@ TEST_F(Instances, CopyTakesFieldsAndOwnVariableCells) {
     copy->CopyFrom(*source, true);
     copy->id = copyId;
     EXPECT_EQ(copy->x, 3.0f);
-    EXPECT_EQ(copy->alarm[2], 9);
+    EXPECT_EQ(copy->Schedule().alarm[2], 9);
     EXPECT_EQ(copy->hspeed, 2.0f);
     EXPECT_EQ(Object_FindByIndex(0)->instances.count, 2);
     ASSERT_NE(copy->GetSlot(0), source->GetSlot(0));
     EXPECT_STREQ(RValue_StringText(copy->GetSlot(0)), "shared text");
     EXPECT_EQ(copy->GetSlot(5)->real, 1.5);
     EXPECT_EQ(copy->varMap->count, 2);
+
+    // A copy of an instance with no alarm, path or timeline of its own takes their defaults over
+    // the ones the target had.
+    CInstance* plain = room.CreateInstance(0, 0, 0);
+    copy->EditSchedule().timeline_speed = 4;
+    copy->EditSchedule().path_scale = 2;
+    copy->CopyFrom(*plain, false);
+    EXPECT_EQ(copy->Schedule().alarm[2], -1);
+    EXPECT_EQ(copy->Schedule().timeline_speed, 1.0f);
+    EXPECT_EQ(copy->Schedule().path_scale, 1.0f);
+    EXPECT_EQ(copy->Schedule().path_index, -1);
 }
 
 TEST_F(Instances, SpeedAndDirectionStayConsistent) {
@@ -285,9 +296,9 @@ TEST_F(Instances, AlarmsOutsideTheRangeReadOffAndAreNotWritten) {
     EXPECT_EQ(i->GetAlarm(-1), -1);
     EXPECT_EQ(i->GetAlarm(0), -1);
     i->SetPathPosition(1.5f);
-    EXPECT_EQ(i->path_position, 1.0f);
+    EXPECT_EQ(i->Schedule().path_position, 1.0f);
     i->SetPathPositionPrevious(-0.5f);
-    EXPECT_EQ(i->path_positionprevious, 0.0f);
+    EXPECT_EQ(i->Schedule().path_positionprevious, 0.0f);
 }
 
 // An ordered list compares its instances as it holds them, whatever mix of depths, ties, removals

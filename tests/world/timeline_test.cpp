@@ -108,10 +108,10 @@ protected:
     CInstance* Runner(int32_t timeline, float speed = 1.0f, bool loop = false) {
         if (Object_Count() == 0) LoadObjects({Def("obj_clock")});
         CInstance* i = Make(0);
-        i->timeline_index = timeline;
-        i->timeline_speed = speed;
-        i->timeline_loop = loop;
-        i->timeline_running = true;
+        i->EditSchedule().timeline_index = timeline;
+        i->EditSchedule().timeline_speed = speed;
+        i->EditSchedule().timeline_loop = loop;
+        i->EditSchedule().timeline_running = true;
         return i;
     }
     // Handler `code` records the event context it ran under.
@@ -276,13 +276,13 @@ TEST_F(TimeLines, MomentsFireAtTheirStepsAndLoop) {
     EXPECT_EQ(Pass(), Seen{});
     EXPECT_EQ(Pass(), Seen{"0:100000:2"});
     // Past the last moment a looping timeline starts again.
-    EXPECT_EQ(i->timeline_position, 0.0f);
+    EXPECT_EQ(i->Schedule().timeline_position, 0.0f);
     EXPECT_EQ(Pass(), Seen{"0:100000:0"});
     EXPECT_EQ(EventContext.type, 0);  // restored
 
-    i->timeline_running = false;
+    i->EditSchedule().timeline_running = false;
     EXPECT_EQ(Pass(), Seen{});
-    EXPECT_EQ(i->timeline_position, 1.0f);
+    EXPECT_EQ(i->Schedule().timeline_position, 1.0f);
 }
 
 TEST_F(TimeLines, BackwardsEveryMomentIsPassedOnce) {
@@ -292,14 +292,14 @@ TEST_F(TimeLines, BackwardsEveryMomentIsPassedOnce) {
     Record(1);
     Record(2);
     CInstance* i = Runner(0, -1.0f, true);
-    i->timeline_position = 5;
+    i->EditSchedule().timeline_position = 5;
     Seen all;
     for (int n = 0; n < 6; ++n) {
         for (const std::string& s : Pass()) all.push_back(s);
     }
     EXPECT_EQ(all, (Seen{"0:100000:5", "0:100000:0"}));
     // Below 0 a looping timeline goes back to its last moment.
-    EXPECT_EQ(i->timeline_position, 5.0f);
+    EXPECT_EQ(i->Schedule().timeline_position, 5.0f);
 }
 
 TEST_F(TimeLines, ScriptMomentsAddedAtRunTimeRunAndClearedOnesDoNot) {
@@ -309,7 +309,7 @@ TEST_F(TimeLines, ScriptMomentsAddedAtRunTimeRunAndClearedOnesDoNot) {
     Call(F_TimelineMomentAddScript, {double(t), 1, 1});
     std::vector<std::string> ran;
     ScriptBehaviour[1] = [&](CInstance* self) {
-        ran.push_back(std::to_string(self->timeline_index) + ":" + std::to_string(EventContext.type) + ":" +
+        ran.push_back(std::to_string(self->Schedule().timeline_index) + ":" + std::to_string(EventContext.type) + ":" +
                       std::to_string(EventContext.number));
     };
     CInstance* i = Runner(t);
@@ -319,7 +319,7 @@ TEST_F(TimeLines, ScriptMomentsAddedAtRunTimeRunAndClearedOnesDoNot) {
     EXPECT_EQ(ran, (Seen{"0:100000:1"}));
 
     Call(F_TimelineMomentClear, {double(t), 1});
-    i->timeline_position = 0;
+    i->EditSchedule().timeline_position = 0;
     Pass();
     Pass();
     EXPECT_EQ(ran.size(), 1u);
@@ -332,10 +332,10 @@ TEST_F(TimeLines, SpeedZeroCatchesUpWithAPositionMovedForward) {
     for (int code : {1, 2, 3}) Record(code);
     CInstance* i = Runner(0, 0.0f);
     EXPECT_EQ(Pass(), Seen{});
-    i->timeline_position = 3;
+    i->EditSchedule().timeline_position = 3;
     EXPECT_EQ(Pass(), (Seen{"0:100000:1", "0:100000:2"}));
     EXPECT_EQ(Pass(), Seen{});
-    EXPECT_EQ(i->timeline_position, 3.0f);
+    EXPECT_EQ(i->Schedule().timeline_position, 3.0f);
 }
 
 TEST_F(TimeLines, MomentsThatChangeThePassAreFollowed) {
@@ -345,19 +345,19 @@ TEST_F(TimeLines, MomentsThatChangeThePassAreFollowed) {
     Record(2);
     Record(4);
     // A moment that sets the position keeps it; one that deletes its own timeline ends the pass for it.
-    Behaviour[1] = [](CInstance* self, CInstance*) { self->timeline_position = 7; };
+    Behaviour[1] = [](CInstance* self, CInstance*) { self->EditSchedule().timeline_position = 7; };
     Behaviour[3] = [](CInstance*, CInstance*) { TimeLine_Delete(1); };
     CInstance* a = Runner(0, 2.0f);
     CInstance* b = Runner(1, 2.0f);
     EXPECT_EQ(Pass(), Seen{"0:100000:1"});
-    EXPECT_EQ(a->timeline_position, 7.0f);
-    EXPECT_EQ(b->timeline_position, 2.0f);
+    EXPECT_EQ(a->Schedule().timeline_position, 7.0f);
+    EXPECT_EQ(b->Schedule().timeline_position, 2.0f);
 
     // Nothing runs while a room change is pending, but positions still move.
-    a->timeline_position = 0;
+    a->EditSchedule().timeline_position = 0;
     PendingRoom = 3;
     EXPECT_EQ(Pass(), Seen{});
-    EXPECT_EQ(a->timeline_position, 2.0f);
+    EXPECT_EQ(a->Schedule().timeline_position, 2.0f);
     PendingRoom = kPendingNone;
 }
 
