@@ -29,8 +29,11 @@ protected:
         for (int32_t number : {kPreDraw, kPostDraw, 0}) {
             for (int32_t type : {kEventDraw, kEventCollision, kEventCleanUp}) {
                 const std::string what = std::string(when) + " type " + std::to_string(type) + " number " + std::to_string(number);
-                if (Walked(type, number)) EXPECT_TRUE(Room_AnyoneHasEvent(type, number)) << what;
-                else if (settled) EXPECT_FALSE(Room_AnyoneHasEvent(type, number)) << what;
+                if (Walked(type, number)) {
+                    EXPECT_TRUE(Room_AnyoneHasEvent(type, number)) << what;
+                } else if (settled) {
+                    EXPECT_FALSE(Room_AnyoneHasEvent(type, number)) << what;
+                }
             }
         }
     }

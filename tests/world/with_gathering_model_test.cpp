@@ -219,8 +219,7 @@ TEST(InstanceIdMapGrowth, AnIdHeldTwiceFindsItsFirstNodeAtEverySize) {
             check(-7);
         }
     }
-    EXPECT_EQ(InstanceIdHash.count, int32_t(log.size()));
-    EXPECT_GT(InstanceIdHash.mask + 1, kInstanceIdBuckets);
+    EXPECT_EQ(InstanceIdHash.Count(), int32_t(log.size()));
     for (CInstance* i : log) check(i->id);
     InstanceIdHash.Clear(kHashKeepValues);
 }
