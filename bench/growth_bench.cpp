@@ -31,10 +31,13 @@ void BM_AttachNestedTree(benchmark::State& state) {
         addMap("ds_map_add_map"), addList("ds_map_add_list"), listAdd("ds_list_add"), markMap("ds_list_mark_as_map"),
         destroy("ds_map_destroy");
     RValue x = Text("x"), pos = Text("pos"), items = Text("items"), child = Text("child");
+    // Kept across iterations: freeing it in the timed part would have malloc merge every block the
+    // paused destroy freed.
+    std::vector<RValue> records;
     for (auto _ : state) {
         state.PauseTiming();
         RValue list = listCreate({});
-        std::vector<RValue> records;
+        records.clear();
         for (int i = 0; i < n; ++i) {
             RValue record = mapCreate({}), inner = mapCreate({}), v = Real(i);
             mapAdd({&inner, &x, &v});
@@ -61,7 +64,9 @@ void BM_AttachNestedTree(benchmark::State& state) {
     for (RValue* t : {&x, &pos, &items, &child}) RValue_Free(t);
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
-// The same list added to a map that is itself inside another: the check walks all the list holds.
+// The same list added to a map that is itself inside another: the check may not walk all the list
+// holds. A fixed count of runs: the attach is timed alone, and the paused building of the records
+// would make the count that fills the usual time take hours.
 void BM_AttachIntoNestedMap(benchmark::State& state) {
     Setup();
     const int n = int(state.range(0));
@@ -90,7 +95,7 @@ void BM_AttachIntoNestedMap(benchmark::State& state) {
     for (RValue* t : {&x, &pos, &items, &save}) RValue_Free(t);
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
-BENCHMARK(BM_AttachIntoNestedMap)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_AttachIntoNestedMap)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(50)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 BENCHMARK(BM_AttachNestedTree)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
