@@ -347,20 +347,21 @@ json_object* Encoder::List(const CDS_List* l) {
 int32_t ObjectToMap(json_object* object, JsonNames* names);
 int32_t ArrayToList(json_object* array, JsonNames* names);
 
-// A nested structure's id as a marked real.
-void Marked(RValue* out, int32_t id, uint32_t mark) {
+// A nested structure's id as a marked real, to be stored in the holder (kind mark, id).
+void Marked(RValue* out, int32_t id, uint32_t mark, uint32_t holderMark, int32_t holderId) {
     RValue_SetReal(out, id);
-    Ds_SetMark(out, mark);
+    Ds_SetMark(out, mark, holderMark, holderId);
 }
 
-void FillMap(CDS_Map* map, json_object* object, JsonNames* names) {
+// Fills the map at that id.
+void FillMap(CDS_Map* map, int32_t mapId, json_object* object, JsonNames* names) {
     json_object_object_foreach(object, name, member) {
         if (!member) continue;  // a null member is left out
         RValue key, value;
         names->Get(name, &key);
         switch (json_object_get_type(member)) {
-            case json_type_object: Marked(&value, ObjectToMap(member, names), NestedMapMark); break;
-            case json_type_array: Marked(&value, ArrayToList(member, names), NestedListMark); break;
+            case json_type_object: Marked(&value, ObjectToMap(member, names), NestedMapMark, NestedMapMark, mapId); break;
+            case json_type_array: Marked(&value, ArrayToList(member, names), NestedListMark, NestedMapMark, mapId); break;
             default: Json_ToValue(member, &value); break;
         }
         if (!map->Add(&key, &value) && (value.kind & (NestedMapMark | NestedListMark))) Ds_DestroyMarked(&value);
@@ -375,7 +376,7 @@ int32_t ObjectToMap(json_object* object, JsonNames* names) {
     auto* map = new CDS_Map();
     const int32_t id = DsMap_AllocSlot();
     DsMaps.slots[size_t(id)] = map;
-    FillMap(map, object, names);
+    FillMap(map, id, object, names);
     return id;
 }
 
@@ -391,9 +392,9 @@ int32_t ArrayToList(json_object* array, JsonNames* names) {
         if (!element) {
             RValue_SetReal(&value, 0.0);
         } else if (json_object_get_type(element) == json_type_object) {
-            Marked(&value, ObjectToMap(element, names), NestedMapMark);
+            Marked(&value, ObjectToMap(element, names), NestedMapMark, NestedListMark, id);
         } else if (json_object_get_type(element) == json_type_array) {
-            Marked(&value, ArrayToList(element, names), NestedListMark);
+            Marked(&value, ArrayToList(element, names), NestedListMark, NestedListMark, id);
         } else {
             Json_ToValue(element, &value);
         }
@@ -504,7 +505,7 @@ int32_t Json_DecodeToMap(const char* text, int32_t mapId) {
             result = ObjectToMap(root, &names);
         } else {
             MutexGuard guard(DsMutex());
-            if (CDS_Map* map = DsMaps.Get(mapId)) FillMap(map, root, &names);
+            if (CDS_Map* map = DsMaps.Get(mapId)) FillMap(map, mapId, root, &names);
         }
     }
     json_object_put(root);

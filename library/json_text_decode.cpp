@@ -29,9 +29,10 @@ int HexDigit(char c) {
     return -1;
 }
 
-void Marked(RValue* out, int32_t id, uint32_t mark) {
+// The id as a mark to be stored in the holder.
+void Marked(RValue* out, int32_t id, uint32_t mark, DsNestedRef holder) {
     RValue_SetReal(out, id);
-    Ds_SetMark(out, mark);
+    Ds_SetMark(out, mark, holder.mark, holder.id);
 }
 
 int32_t NewMap(CDS_Map** map) {
@@ -66,17 +67,18 @@ public:
         SkipSpace();
         return p_ == end_;
     }
-    bool Object(CDS_Map* map, int depth);  // just past the '{'
-    bool Array(CDS_List* list, int depth);  // just past the '['
+    // Just past the '{' or '[' of the structure at that id.
+    bool Object(CDS_Map* map, int32_t id, int depth);
+    bool Array(CDS_List* list, int32_t id, int depth);
     JsonNames& Names() { return names_; }
 
 private:
-    bool Member(CDS_Map* map, const RValue* key, std::string_view name, int depth, std::vector<std::string>* nulls);
-    bool Element(CDS_List* list, int depth);
-    // A nested map or list at '{' or '[': made, marked, handed to `place` (false: nothing built
-    // stays), then read.
+    bool Member(CDS_Map* map, int32_t id, const RValue* key, std::string_view name, int depth, std::vector<std::string>* nulls);
+    bool Element(CDS_List* list, int32_t id, int depth);
+    // A nested map or list at '{' or '[': made, marked, handed to `place` (which stores it in the
+    // holder; false: nothing built stays), then read.
     template <typename Place>
-    bool Nested(int depth, Place place);
+    bool Nested(int depth, DsNestedRef holder, Place place);
     bool Word(const char* word, size_t length);
     bool String(const char** text, size_t* length);
     bool Scalar(RValue* out);
@@ -241,41 +243,41 @@ bool Reader::Scalar(RValue* out) {
 }
 
 template <typename Place>
-bool Reader::Nested(int depth, Place place) {
+bool Reader::Nested(int depth, DsNestedRef holder, Place place) {
     if (depth >= kDeepest) return false;
     RValue value;
     if (*p_++ == '{') {
         CDS_Map* nested;
         const int32_t id = NewMap(&nested);
-        Marked(&value, id, NestedMapMark);
+        Marked(&value, id, NestedMapMark, holder);
         if (!place(&value)) {
             DsMaps.Release(id);
             delete nested;
             return false;
         }
-        return Object(nested, depth + 1);
+        return Object(nested, id, depth + 1);
     }
     CDS_List* nested;
     const int32_t id = NewList(&nested);
-    Marked(&value, id, NestedListMark);
+    Marked(&value, id, NestedListMark, holder);
     if (!place(&value)) {
         DsLists.Release(id);
         delete nested;
         return false;
     }
-    return Array(nested, depth + 1);
+    return Array(nested, id, depth + 1);
 }
 
 // One member's value, added under the key. A nested structure takes its id (and is added) before its
 // contents, as converting a parsed tree numbers them. A null member is left out; its name is kept,
 // since a later member of that name would take its place in json-c's object.
-bool Reader::Member(CDS_Map* map, const RValue* key, std::string_view name, int depth, std::vector<std::string>* nulls) {
+bool Reader::Member(CDS_Map* map, int32_t id, const RValue* key, std::string_view name, int depth, std::vector<std::string>* nulls) {
     if (p_ == end_) return false;
     RValue value;
     switch (*p_) {
         case '{':
         case '[':
-            return Nested(depth, [&](RValue* value) { return map->Add(key, value); });
+            return Nested(depth, {NestedMapMark, id}, [&](RValue* value) { return map->Add(key, value); });
         case 'n':
             if (!Word("null", 4) || map->Exists(key)) return false;
             nulls->emplace_back(name);
@@ -289,7 +291,7 @@ bool Reader::Member(CDS_Map* map, const RValue* key, std::string_view name, int 
     }
 }
 
-bool Reader::Object(CDS_Map* map, int depth) {
+bool Reader::Object(CDS_Map* map, int32_t id, int depth) {
     SkipSpace();
     if (Take('}')) return true;
     std::vector<std::string> nulls;
@@ -308,7 +310,7 @@ bool Reader::Object(CDS_Map* map, int depth) {
         names_.Get(name, length, &key);
         // The name may lie in the scratch text, which the value's strings reuse; the key's text stays.
         const std::string_view kept(key.str && key.str->text ? key.str->text : "", key.str ? size_t(key.str->length) : 0);
-        const bool ok = Member(map, &key, kept, depth, &nulls);
+        const bool ok = Member(map, id, &key, kept, depth, &nulls);
         RValue_FreeIfNeeded(&key);
         if (!ok) return false;
         SkipSpace();
@@ -318,13 +320,13 @@ bool Reader::Object(CDS_Map* map, int depth) {
 }
 
 // One element: a null becomes the real 0.
-bool Reader::Element(CDS_List* list, int depth) {
+bool Reader::Element(CDS_List* list, int32_t id, int depth) {
     if (p_ == end_) return false;
     RValue value;
     switch (*p_) {
         case '{':
         case '[':
-            return Nested(depth, [&](RValue* value) {
+            return Nested(depth, {NestedListMark, id}, [&](RValue* value) {
                 list->Add(value);
                 return true;
             });
@@ -341,12 +343,12 @@ bool Reader::Element(CDS_List* list, int depth) {
     }
 }
 
-bool Reader::Array(CDS_List* list, int depth) {
+bool Reader::Array(CDS_List* list, int32_t id, int depth) {
     SkipSpace();
     if (Take(']')) return true;
     for (;;) {
         SkipSpace();
-        if (!Element(list, depth)) return false;
+        if (!Element(list, id, depth)) return false;
         SkipSpace();
         if (Take(',')) continue;
         return Take(']');
@@ -365,15 +367,16 @@ bool JsonText_Decode(const char* text, size_t length, JsonTextRoot root, int32_t
     const int32_t id = NewMap(&map);
     bool read;
     if (root == JsonTextRoot::Object) {
-        read = reader.Object(map, 0);
+        read = reader.Object(map, id, 0);
     } else {
         CDS_List* list;
         RValue key, value;
         reader.Names().Get("default", &key);
-        Marked(&value, NewList(&list), NestedListMark);
+        const int32_t listId = NewList(&list);
+        Marked(&value, listId, NestedListMark, {NestedMapMark, id});
         map->Add(&key, &value);
         RValue_Free(&key);
-        read = reader.Array(list, 1);
+        read = reader.Array(list, listId, 1);
     }
     if (!read || !reader.AtEnd()) {
         DsMaps.Release(id);

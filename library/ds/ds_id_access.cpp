@@ -66,7 +66,7 @@ void DsMap_SetNestedList(int32_t id, const char* key, int32_t list) {
     MutexGuard guard(DsMutex());
     RValue v;
     RValue_SetReal(&v, list);
-    Ds_SetMark(&v, NestedListMark);
+    Ds_SetMark(&v, NestedListMark, NestedMapMark, id);
     SetValue(id, key, &v);
 }
 

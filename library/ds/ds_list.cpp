@@ -13,7 +13,7 @@
 #include "library/value_compare.h"
 
 CDS_List::CDS_List()
-    : count(0), capacity(0), items(nullptr), serial(Ds_NextSerial()), clearing(false), holdsArrays(false) {}
+    : count(0), capacity(0), serial(Ds_NextSerial()), items(nullptr), clearing(false), holdsArrays(false) {}
 
 CDS_List::~CDS_List() {
     ClearWithNested();
@@ -152,6 +152,7 @@ void CDS_List::Copy(const CDS_List* source) {
     for (int32_t i = 0; i < source->capacity; ++i) {
         RValue_FreeIfNeeded(&items[i]);
         items[i].CopyFrom(source->items[i]);
+        if (items[i].kind & (NestedMapMark | NestedListMark)) Ds_NoteCopied(&items[i]);
     }
     for (int32_t i = source->capacity; i < capacity; ++i) RValue_AssignReal(&items[i], 0.0);
     count = source->count;

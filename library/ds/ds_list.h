@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/rvalue.h"
+#include "library/ds/ds_holder.h"
 
 class CDS_List {
 public:
@@ -46,11 +47,12 @@ public:
 
     int32_t count;
     int32_t capacity;
-    RValue* items;  // capacity slots, memory-manager block owned by the list
+    // The serial and where the marks naming it were made (every mark that can reach it descends
+    // from one) lie in one 16-byte block of the 16-aligned list: marking it touches one cache line.
     uint32_t serial;
+    DsHolder holder;
     uint32_t cycleWalk = 0;  // the last cycle walk that entered it
-    // Set when a nested mark is made naming it (every mark that can reach it descends from one).
-    bool named = false;
+    RValue* items;  // capacity slots, memory-manager block owned by the list
     bool clearing;  // set while its own clear runs: nested marks may not destroy it meanwhile
     // Set once an array is stored, until the next clear: only then may an item own an array, which
     // its moves must re-point. A list of other values shifts and swaps without looking.

@@ -334,7 +334,7 @@ void MarkItem(RValue* result, int32_t listId, int32_t pos, uint32_t mark) {
         return;
     }
     // The other mark bit stays; the serial becomes that of the structure now named.
-    Ds_SetMark(v, mark);
+    Ds_SetMark(v, mark, NestedListMark, listId);
     Ds_CopyOut(result, v);
 }
 

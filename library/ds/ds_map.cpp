@@ -37,7 +37,7 @@ inline bool SameKey(const RValue* entryKey, const RValue* key) {
 }  // namespace
 
 CDS_Map::CDS_Map(int32_t bucketCount)
-    : head(nullptr), tail(nullptr), mask(0), count(0), serial(Ds_NextSerial()), clearing(false), buckets(nullptr), index(nullptr), indexMask(-1),
+    : head(nullptr), tail(nullptr), serial(Ds_NextSerial()), mask(0), count(0), buckets(nullptr), index(nullptr), indexMask(-1),
       indexUsed(0), blocks(nullptr), spare(nullptr), blockFree(0) {
     if (bucketCount < 1) bucketCount = 1;
     // The count is a script's hint: past the bound more buckets would only cost memory, and past
@@ -445,7 +445,10 @@ void CDS_Map::Copy(const CDS_Map* source) {
     if (source == this) return;
     FreeEntries(false);
     if (!source) return;
-    for (DsMapEntry* e = source->FindFirst(); e; e = After(source, e)) Insert(&e->key, &e->value);
+    for (DsMapEntry* e = source->FindFirst(); e; e = After(source, e)) {
+        Insert(&e->key, &e->value);
+        if (e->value.kind & (NestedMapMark | NestedListMark)) Ds_NoteCopied(&e->value);
+    }
 }
 
 bool CDS_Map::AddPair(const char* key, double real, const char* text) {

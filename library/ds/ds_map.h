@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/rvalue.h"
+#include "library/ds/ds_holder.h"
 
 // One entry: the node of its bucket's chain and the owned key and value.
 struct DsMapEntry {
@@ -117,13 +118,13 @@ public:
     };
     DsMapEntry* head;
     DsMapEntry* tail;
+    // The serial and where the marks naming it were made (every mark that can reach it descends
+    // from one) lie in one 16-byte block of the 16-aligned map: marking it touches one cache line.
+    uint32_t serial;
+    DsHolder holder;
     int32_t mask;
     int32_t count;
-    uint32_t serial;
     uint32_t cycleWalk = 0;  // the last cycle walk that entered it
-    // Set when a nested mark is made naming it (every mark that can reach it descends from one).
-    bool named = false;
-    bool clearing;
 
 private:
     Bucket* buckets;  // mask + 1 buckets, or the shared empty array while the map is small
@@ -238,6 +239,11 @@ private:
     DsMapEntry* NewEntry();
     void DropEntry(DsMapEntry* entry);
     static void FreeBlocks(EntryBlock* block);
+
+public:
+    // Set while its own clear runs: nested marks may not destroy it meanwhile. Last, where the
+    // room after blockFree holds it.
+    bool clearing = false;
 };
 
 // Under the lock, null (no report) for a negative, unknown or empty id.

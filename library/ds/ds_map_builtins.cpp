@@ -195,7 +195,7 @@ void AddNested(RValue* result, Args args, uint32_t mark) {
     }
     RValue value;
     RValue_SetReal(&value, nested);
-    Ds_SetMark(&value, mark);
+    Ds_SetMark(&value, mark, NestedMapMark, mapId);
     RValue_AssignReal(result, m->Add(&args[1], &value));
 }
 
@@ -232,7 +232,7 @@ void ReplaceNested(RValue* result, Args args, uint32_t mark) {
     value.kind &= 0x0FFFFFFFu;
     // Only a real can carry a mark: another kind is stored as the real of its id.
     if (value.Kind() != kKindNumber) RValue_SetReal(&value, nested);
-    Ds_SetMark(&value, mark);
+    Ds_SetMark(&value, mark, NestedMapMark, mapId);
     RValue_AssignReal(result, m->Replace(&args[1], &value));
 }
 

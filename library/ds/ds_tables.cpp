@@ -45,6 +45,57 @@ int32_t MarkedId(const RValue* value) {
     return RValue_ToInt32(&copy);
 }
 
+// The structure a stored value's mark names, as every walk follows it: the map bit first, and only
+// while the serial is still that structure's. False for a plain value or a stale mark.
+bool NamesLive(const RValue& v, uint32_t* mark, int32_t* id) {
+    if (!(v.kind & (NestedMapMark | NestedListMark))) return false;
+    *id = MarkedId(&v);
+    if (v.kind & NestedMapMark) {
+        *mark = NestedMapMark;
+        const CDS_Map* m = DsMaps.Get(*id);
+        return m && m->serial == v.flags;
+    }
+    *mark = NestedListMark;
+    const CDS_List* l = DsLists.Get(*id);
+    return l && l->serial == v.flags;
+}
+
+// The serial of the live structure (mark, id); 0 when there is none.
+uint32_t SerialAt(uint32_t mark, int32_t id) {
+    if (mark == NestedMapMark) {
+        const CDS_Map* m = DsMaps.Get(id);
+        return m ? m->serial : 0;
+    }
+    const CDS_List* l = DsLists.Get(id);
+    return l ? l->serial : 0;
+}
+
+// The mark of the live structure a holder record names (maps and lists never share a serial), or
+// 0 when it is gone or the record names no one structure.
+uint32_t HolderMark(const DsHolder& h) {
+    if (h.id < 0 || h.serial == 0) return 0;
+    if (const CDS_Map* m = DsMaps.Get(h.id); m && m->serial == h.serial) return NestedMapMark;
+    if (const CDS_List* l = DsLists.Get(h.id); l && l->serial == h.serial) return NestedListMark;
+    return 0;
+}
+
+// A mark naming s is being made in the holder (mark, id). A recorded holder that is gone held
+// nothing of s since (its marks went with it), so the new one takes its place; a live other one
+// may still hold a mark, and s has many holders from then on.
+template <typename T>
+void NoteHeld(T* s, uint32_t holderMark, int32_t holderId) {
+    DsHolder& h = s->holder;
+    if (h.id == DsHolder::kManyHolders) return;
+    const uint32_t serial = SerialAt(holderMark, holderId);
+    const DsHolder now{serial ? holderId : DsHolder::kNowhere, serial};
+    if (h.id == now.id && h.serial == now.serial) return;
+    if (h.id == DsHolder::kUnheld || HolderMark(h) == 0) {
+        h = now;
+    } else {
+        h.id = DsHolder::kManyHolders;
+    }
+}
+
 }  // namespace
 
 constinit DsLockStorage DsLockHeld;
@@ -105,17 +156,26 @@ uint32_t Ds_NextSerial() {
     return SerialCounter;
 }
 
-void Ds_SetMark(RValue* value, uint32_t mark) {
+void Ds_SetMark(RValue* value, uint32_t mark, uint32_t holderMark, int32_t holderId) {
     MutexGuard guard(DsMutex());
     const int32_t id = MarkedId(value);
     uint32_t serial = 0;
     if (mark == NestedMapMark) {
-        if (CDS_Map* m = DsMaps.Get(id)) serial = m->serial, m->named = true;
+        if (CDS_Map* m = DsMaps.Get(id)) serial = m->serial, NoteHeld(m, holderMark, holderId);
     } else if (CDS_List* l = DsLists.Get(id)) {
-        serial = l->serial, l->named = true;
+        serial = l->serial, NoteHeld(l, holderMark, holderId);
     }
     value->kind |= mark;
     value->flags = serial;
+}
+
+void Ds_NoteCopied(const RValue* value) {
+    MutexGuard guard(DsMutex());
+    uint32_t mark;
+    int32_t id;
+    if (!NamesLive(*value, &mark, &id)) return;
+    DsHolder& h = mark == NestedMapMark ? DsMaps.Get(id)->holder : DsLists.Get(id)->holder;
+    h.id = DsHolder::kManyHolders;
 }
 
 void Ds_DestroyMarked(const RValue* value) {
@@ -148,10 +208,9 @@ namespace {
 
 uint32_t WalkCounter = 0;
 
-template <typename T>
-bool Named(const T* s) {
-    return s && s->named;
-}
+// Steps up a holder chain before the walk is left to settle it: nesting as deep as a decoded
+// document's stays well within it.
+constexpr int kMostHolderSteps = 64;
 
 // A number no structure's walk mark holds yet. When the counter wraps, every mark is cleared so
 // that one left from four billion walks ago cannot read as this walk's.
@@ -188,14 +247,9 @@ public:
     }
     // Enters what a stored value's mark reaches (only while it still names the marked one).
     bool Reach(const RValue& v) {
-        if (!(v.kind & (NestedMapMark | NestedListMark))) return false;
-        const int32_t id = MarkedId(&v);
-        if (v.kind & NestedMapMark) {
-            const CDS_Map* m = DsMaps.Get(id);
-            return m && m->serial == v.flags && Enter(NestedMapMark, id);
-        }
-        const CDS_List* l = DsLists.Get(id);
-        return l && l->serial == v.flags && Enter(NestedListMark, id);
+        uint32_t mark;
+        int32_t id;
+        return NamesLive(v, &mark, &id) && Enter(mark, id);
     }
     bool Run() {
         while (!work_.empty()) {
@@ -220,14 +274,43 @@ private:
     std::vector<DsNestedRef> work_;
 };
 
+// True when the holders up from the container settle that the nested structure is not above it.
+// Every live mark naming a structure lies in its recorded holder unless it has many, so all that
+// holds the container, directly or not, is on this chain; it ends at a structure no mark has ever
+// named, which is inside nothing (a tree built from the leaves up asks this of each new parent and
+// climbs nothing). Any doubt (many holders, a holder gone, the nested one met, a chain past the
+// bound) leaves the answer to the walk.
+bool HoldersRuleOut(uint32_t mark, int32_t id, uint32_t nestedMark, int32_t nestedId) {
+    for (int step = 0; step < kMostHolderSteps; ++step) {
+        const DsHolder* h;
+        if (mark == NestedMapMark) {
+            const CDS_Map* m = DsMaps.Get(id);
+            if (!m) return false;
+            h = &m->holder;
+        } else {
+            const CDS_List* l = DsLists.Get(id);
+            if (!l) return false;
+            h = &l->holder;
+        }
+        if (h->id == DsHolder::kUnheld) return true;
+        mark = HolderMark(*h), id = h->id;
+        if (mark == 0 || (mark == nestedMark && id == nestedId)) return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool Ds_WouldCycle(uint32_t containerMark, int32_t containerId, uint32_t nestedMark, int32_t nestedId) {
     MutexGuard guard(DsMutex());
     if (nestedMark == containerMark && nestedId == containerId) return true;
-    // A structure no mark has ever named is inside nothing: a tree built from the leaves up asks
-    // this of each new parent and walks nothing.
-    if (!(containerMark == NestedMapMark ? Named(DsMaps.Get(containerId)) : Named(DsLists.Get(containerId)))) return false;
+    if (HoldersRuleOut(containerMark, containerId, nestedMark, nestedId)) return false;
+    return Ds_WouldCycleWalked(containerMark, containerId, nestedMark, nestedId);
+}
+
+bool Ds_WouldCycleWalked(uint32_t containerMark, int32_t containerId, uint32_t nestedMark, int32_t nestedId) {
+    MutexGuard guard(DsMutex());
+    if (nestedMark == containerMark && nestedId == containerId) return true;
     CycleWalk walk(containerMark, containerId);
     return walk.Enter(nestedMark, nestedId) || walk.Run();
 }

@@ -115,16 +115,23 @@ bool Ds_Exists(int32_t id, int32_t kind);
 // it names in the value's flags word, so a destroy through a stale or copied mark finds the id no
 // longer holds that structure and leaves the newcomer alone.
 uint32_t Ds_NextSerial();
-// Marks a stored real as naming a nested map (NestedMapMark) or list (NestedListMark); the serial is
-// that of the structure the id names now (0, matching nothing, when none), which is noted as named.
-// Only this makes a mark with a structure's serial (text never restores one; copies copy one made here).
-void Ds_SetMark(RValue* value, uint32_t mark);
+// Marks a real, to be stored in the holder (kind mark, id), as naming a nested map (NestedMapMark)
+// or list (NestedListMark); the serial is that of the structure the id names now (0, matching
+// nothing, when none), which records the holder. Only this makes a mark with a structure's serial
+// (text never restores one); a copy of a stored mark goes through Ds_NoteCopied.
+void Ds_SetMark(RValue* value, uint32_t mark, uint32_t holderMark, int32_t holderId);
+// A stored value copied into another structure: the structure its mark names (if any) may now be
+// held by more than one.
+void Ds_NoteCopied(const RValue* value);
 // Destroys the structure a marked value names, when it is still the one marked and not being
 // cleared right now. Nested destruction runs from a work list, never deeper than one level.
 void Ds_DestroyMarked(const RValue* value);
 // True when making the structure (kind, id) a nested part of the container (kind, id) would put the
 // container inside itself (directly or through nested marks).
 bool Ds_WouldCycle(uint32_t containerMark, int32_t containerId, uint32_t nestedMark, int32_t nestedId);
+// The same answer by walking down from the nested structure through all that its marks reach, which
+// Ds_WouldCycle falls back to when the holders above the container cannot settle it.
+bool Ds_WouldCycleWalked(uint32_t containerMark, int32_t containerId, uint32_t nestedMark, int32_t nestedId);
 // A structure the cycle walk queues: its kind mark and id.
 struct DsNestedRef {
     uint32_t mark;

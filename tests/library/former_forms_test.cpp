@@ -191,7 +191,7 @@ TEST_F(FormerForms, CycleCheckAnswersAsTheSearchOfEverythingSeen) {
             case 0: {
                 // Stored straight, past the built-ins' refusal, so that the graph has cycles too.
                 RValue v = N(nested);
-                Ds_SetMark(&v, nestedMark);
+                Ds_SetMark(&v, nestedMark, containerMark, container);
                 if (containerMark == NestedMapMark) {
                     RValue key = N(round);
                     DsMaps.Get(container)->Add(&key, &v);
