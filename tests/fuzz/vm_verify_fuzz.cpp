@@ -9,6 +9,7 @@
 #include "core/builtin_registry.h"
 #include "core/code.h"
 #include "core/error_report.h"
+#include "core/frame_hooks.h"
 #include "core/runner_settings.h"
 #include "core/vm_buffer.h"
 #include "core/vm_verify.h"
@@ -251,5 +252,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VM_DebugLoopOn = false;
     RValue_FreeIfNeeded(&result);
     Error_ResetState();
+    // As after each of the runner's frames: what the run made and dropped is collected, so no
+    // object outlives its input unreferenced.
+    GC_Collect();
     return 0;
 }
