@@ -27,6 +27,13 @@ namespace {
 
 std::vector<uint8_t> gameBytes;
 
+// A headless run ends once its first room is built; here the room must go on.
+void StartRoom() {
+    RunnerHeadless = false;
+    Game_Restart();
+    RunnerHeadless = true;
+}
+
 // Loads the program's game; a program that makes instances gets its (empty) room started first.
 bool LoadGame(const program_set::BenchProgram& program) {
     FormWriter game;
@@ -36,12 +43,7 @@ bool LoadGame(const program_set::BenchProgram& program) {
         return false;
     }
     if (!ProgramRun_Load(game, &gameBytes)) return false;
-    if (program.instances) {
-        // A headless run ends once its first room is built; here the room must go on.
-        RunnerHeadless = false;
-        Game_Restart();
-        RunnerHeadless = true;
-    }
+    if (program.instances) StartRoom();
     return true;
 }
 
@@ -50,7 +52,9 @@ void RunProgram(benchmark::State& state, const program_set::BenchProgram* progra
         state.SkipWithError("the game did not load");
         return;
     }
-    ProgramRun_CodeZero(state, program->expected);
+    // Each round of a program that makes instances starts from an empty room: the instances one
+    // round leaves (those alive, those destroyed and not yet swept) are not the next round's.
+    ProgramRun_CodeZero(state, program->expected, program->instances ? StartRoom : nullptr);
     if (program->instances) Game_End();
 }
 

@@ -44,11 +44,12 @@ inline bool ProgramRun_Load(FormWriter& game, std::vector<uint8_t>* bytes) {
     return ProcessChunks(bytes->data(), uint32_t(bytes->size())) && Script_Prepare();
 }
 
-// Runs code 0 once per iteration (Lua's os.clock() reads the same clock); false, after skipping,
-// when its result is not `expected`.
-inline bool ProgramRun_CodeZero(benchmark::State& state, double expected) {
+// Runs code 0 once per iteration, after `before` when given (untimed); Lua's os.clock() reads the
+// same clock. False, after skipping, when its result is not `expected`.
+inline bool ProgramRun_CodeZero(benchmark::State& state, double expected, void (*before)() = nullptr) {
     CCode code(0, 0);
     for (auto _ : state) {
+        if (before) before();
         RValue result;
         RValue_SetUndefined(&result);
         const double start = ProgramRun_ProcessSeconds();
