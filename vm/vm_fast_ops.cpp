@@ -472,31 +472,18 @@ void FuseIndex(VMFastOp* ops, int32_t k, int32_t n) {
     ops[k].span = 2;
 }
 
-// Two locals pushed: one case, once every other run is fused, and only where the second push
-// starts none (a run from it covers more than the pair would).
-void FusePushLocals(VMFastOp* ops, int32_t k, int32_t n) {
-    if (k + 1 >= n || ops[k].op != kFastPushLocal || ops[k + 1].op != kFastPushLocal) return;
-    VMFastOp& first = ops[k];
-    first.b = ops[k + 1].a;
-    first.op = kFastPushLocals;
-    first.span = 2;
-}
-
 // One or two locals pushed as the last arguments of a built-in with a quick form for its count: one
-// case, which lends them to the quick form. Tried before the pair's own fusion: true where it fused
-// a run, or where the pair must not fuse (its second push starts one).
+// case, which lends them to the quick form.
 bool QuickCallAfter(const VMFastOp* ops, int32_t k, int32_t n, int pushed) {
     if (k + pushed >= n) return false;
     const VMFastOp& call = ops[k + pushed];
     return call.op == kFastCallBuiltin && call.a >= pushed && VM_CallQuick(&call);
 }
-bool FusePushQuick(VMFastOp* ops, int32_t k, int32_t n) {
-    if (ops[k].op != kFastPushLocal) return false;
+void FusePushQuick(VMFastOp* ops, int32_t k, int32_t n) {
+    if (ops[k].op != kFastPushLocal) return;
     int pushed = 2;
     if (k + 1 >= n || ops[k + 1].op != kFastPushLocal || !QuickCallAfter(ops, k, n, 2)) {
-        // A pair whose second push is the call's only lent argument fuses from there instead.
-        if (k + 1 < n && ops[k + 1].op == kFastPushLocal && QuickCallAfter(ops, k + 1, n, 1)) return true;
-        if (!QuickCallAfter(ops, k, n, 1)) return false;
+        if (!QuickCallAfter(ops, k, n, 1)) return;
         pushed = 1;
     }
     const VMFastOp& call = ops[k + pushed];
@@ -508,7 +495,6 @@ bool FusePushQuick(VMFastOp* ops, int32_t k, int32_t n) {
     first.index = call.a;
     first.op = pushed == 2 ? kFastPushLocalsQuick : kFastPushLocalQuick;
     first.span = uint8_t(pushed + 1);
-    return true;
 }
 
 // A local pushed, made an int and taken as an element's index: one case.
@@ -700,9 +686,7 @@ void VM_BuildFastOps(VMBuffer* buffer) {
         if (ops[k].op == ops[k].single) FuseIndex(ops, k, n);
         if (ops[k].op == ops[k].single) FuseLocalIndex(ops, k, n);
     }
-    for (int32_t k = 0; k < n; ++k) {
-        if (!FusePushQuick(ops, k, n)) FusePushLocals(ops, k, n);
-    }
+    for (int32_t k = 0; k < n; ++k) FusePushQuick(ops, k, n);
     // A scalar field of self or other left unfused runs as its scope's own case; its fallback
     // stays the access case, which the fused patterns above also test for.
     for (int32_t k = 0; k < n; ++k) SpecialiseFieldScope(&ops[k]);
@@ -750,7 +734,7 @@ constexpr uint8_t kLeafCases[] = {
     VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopLocal) VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopArg)
     VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopInt) VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopReal)
 #undef VM_LEAF_TOP
-    kFastPushIntValue, kFastPushRealValue, kFastStoreConstLocal, kFastMoveLocal, kFastMoveArgument, kFastPushLocals,
+    kFastPushIntValue, kFastPushRealValue, kFastStoreConstLocal, kFastMoveLocal, kFastMoveArgument,
     // Branches, each forward (see VM_IsLeafRun), and the compares fused with them.
     kFastBranch, kFastBranchTrue, kFastBranchFalse,
 #define VM_LEAF_KIND(name) name,

@@ -152,7 +152,6 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* constant pushed and stored by such a pop of its own type, at local index's index into      */ \
     /* array dest: the real c.real (b 1) or the int a, of kind mask.                              */ \
     X(ConstToElementLocal) X(ConstToElementGlobal)                                                     \
-    X(PushLocals)       /* push.l local a, then push.l local b */                                      \
     /* push.l local a (then local b), then call.i of a built-in with `index` arguments, which has */ \
     /* a quick form for that many: c holds the quick form.                                       */ \
     X(PushLocalQuick) X(PushLocalsQuick)                                                               \

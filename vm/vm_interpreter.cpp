@@ -1717,23 +1717,6 @@ dispatchOp:
     VM_CONST_TO_ELEMENT(kFastConstToElementLocal, false)
     VM_CONST_TO_ELEMENT(kFastConstToElementGlobal, true)
 #undef VM_CONST_TO_ELEMENT
-    VM_CASE(kFastPushLocals) {
-        // Each a number, bool or text as its own push takes it; both checked before either is pushed.
-        if (__builtin_expect(sp - 16 < stackLimit, 0) || uint32_t(pc->a) >= slotCount || uint32_t(pc->b) >= slotCount)
-            VM_RUN_SINGLE();
-        const RValue* first = &slots[pc->a];
-        const RValue* second = &slots[pc->b];
-        const uint32_t k1 = first->kind & kKindMask, k2 = second->kind & kKindMask;
-        const auto pushable = [](uint32_t k) { return k == kKindNumber || k == kKindBool || k == kKindString; };
-        if (!pushable(k1) || !pushable(k2)) VM_RUN_SINGLE();
-        if (k1 == kKindString && first->str) ++first->str->refCount;
-        if (k2 == kKindString && second->str) ++second->str->refCount;
-        RValue_CopyHalves(sp - 16, first);
-        RValue_CopyHalves(sp - 32, second);
-        sp -= 32;
-        pc += 2;
-        VM_DISPATCH();
-    }
     // The locals pushed last before a built-in's call, lent to its quick form as they lie: the
     // kinds their own pushes copy (an array only where it names its owner), so the copies need no
     // reference of their own; the arguments pushed before them are the call's. Anything else, the
