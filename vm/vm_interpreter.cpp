@@ -470,6 +470,21 @@ RValue ElementCopyOwner;
 
 [[gnu::always_inline]] inline bool RealKind(const uint8_t* value) { return (VM_ReadKind(value) & kKindMask) == kKindNumber; }
 
+// The int index a fused element access takes: local k's number (kFromLocal), or the number on
+// top; false for anything else, which the run's own cases take.
+template <bool kFromLocal>
+[[gnu::always_inline]] inline bool RunIndex(const uint8_t* sp, const RValue* slots, uint32_t count, int32_t k, int32_t* index) {
+    if constexpr (kFromLocal) {
+        double at = 0;
+        if (!SlotNumber(slots, count, k, &at)) return false;
+        *index = TruncIndex(at);
+    } else {
+        if (!NumberKind(sp)) return false;
+        *index = TopIndex(sp);
+    }
+    return true;
+}
+
 // An element read and popped into local slot `to`, as the push and the pop leave it: a number or
 // bool, or (kTexts) a text, whose copy takes its reference before the slot's old text goes (it may
 // be the element's own); the stored value keeps no flags. False, with nothing changed, for any other.
@@ -1105,32 +1120,6 @@ dispatchOp:
                      },
                      VM_PopBuiltinField(sp, ctx, target, pc->a, pc->mask, uint32_t(pc->dest), record->setter))
 #undef VM_BUILTIN_FIELD
-    // push.l of local a and conv.v.i, then the element access two records on (which any that
-    // cannot run in place runs alone): the index is local a's number, never pushed.
-    VM_CASE(kFastLocalIndexPushElement) {
-        const VMFastOp* access = pc + 2;
-        const int64_t taken = access->b == kAccessStackId ? 4 : 0;
-        double at = 0;
-        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < taken || !SlotNumber(slots, slotCount, pc->a, &at))
-            VM_RUN_SINGLE();
-        const RValue* element = AccessElement(access, ctx, slots, slotCount, sp, TruncIndex(at));
-        if (!element) VM_RUN_SINGLE();
-        sp += taken - 16;
-        RValue_CopyHalves(sp, element);
-        pc += kLocalIndexSpan;
-        VM_DISPATCH();
-    }
-    VM_CASE(kFastLocalIndexPopElement) {
-        const VMFastOp* access = pc + 2;
-        const int64_t above = access->b == kAccessStackId ? 4 : 0;
-        double at = 0;
-        if (callRecord - sp < above + VM_StackItemSize(access->mask) || !SlotNumber(slots, slotCount, pc->a, &at) ||
-            !StoreAccessElement(access, ctx, slots, slotCount, sp, TruncIndex(at), sp + above))
-            VM_RUN_SINGLE();
-        sp += above + VM_StackItemSize(access->mask);
-        pc += kLocalIndexSpan;
-        VM_DISPATCH();
-    }
     // The id as conv.v.i takes a number or bool from argument a or local a; the three cases as they
     // run one by one, and any of them that could not run in place runs alone.
 #define VM_ID_FIELD_PUSH(name, kSource)                                                               \
@@ -1575,35 +1564,58 @@ dispatchOp:
         pc = TakeBranch(pc + 1, d > 0.5);
         VM_DISPATCH();
     }
-    VM_CASE(kFastPushIntValue) {
-        if (__builtin_expect(sp < stackLimit, 0)) VM_RUN_SINGLE();
-        sp -= 16;
-        VM_WriteNumber(sp, double(pc->c.i32));
-        pc += 2;
-        VM_DISPATCH();
+    // A constant pushed and made a value: the int c.i32, or (kReal) the real c.real.
+#define VM_PUSH_VALUE(name, kReal)                                                                    \
+    VM_CASE(name) {                                                                                   \
+        if (__builtin_expect(sp < stackLimit, 0)) VM_RUN_SINGLE();                                    \
+        sp -= 16;                                                                                     \
+        VM_WriteNumber(sp, (kReal) ? pc->c.real : double(pc->c.i32));                                 \
+        pc += 2;                                                                                      \
+        VM_DISPATCH();                                                                                \
     }
-    VM_CASE(kFastPushRealValue) {
-        if (__builtin_expect(sp < stackLimit, 0)) VM_RUN_SINGLE();
-        sp -= 16;
-        VM_WriteNumber(sp, pc->c.real);
-        pc += 2;
-        VM_DISPATCH();
+    VM_PUSH_VALUE(kFastPushIntValue, false)
+    VM_PUSH_VALUE(kFastPushRealValue, true)
+#undef VM_PUSH_VALUE
+    // The element access (of any scope and type) after conv.v.i of a number on top, or after push.l
+    // of local a and conv.v.i (kFromLocal: the index is the local's number, never pushed), which
+    // takes the int as its index: as the cases leave it, the element read (in place of the number),
+    // or the value beneath stored into it; one that cannot run in place runs alone.
+#define VM_INDEX_ACCESS(pushName, popName, kFromLocal)                                                \
+    VM_CASE(pushName) {                                                                               \
+        constexpr int kAt = (kFromLocal) ? 2 : 1;                                                     \
+        constexpr int64_t kIndexBytes = (kFromLocal) ? 0 : 16;                                        \
+        const VMFastOp* access = pc + kAt;                                                            \
+        const int64_t taken = (access->b == kAccessStackId ? 4 : 0) + kIndexBytes;                    \
+        int32_t index = 0;                                                                            \
+        if (((kFromLocal) && __builtin_expect(sp < stackLimit, 0)) || callRecord - sp < taken ||      \
+            !RunIndex<kFromLocal>(sp, slots, slotCount, pc->a, &index))                               \
+            VM_RUN_SINGLE();                                                                          \
+        const RValue* element = AccessElement(access, ctx, slots, slotCount, sp + kIndexBytes, index); \
+        if (!element) VM_RUN_SINGLE();                                                                \
+        sp += taken - 16;                                                                             \
+        RValue_CopyHalves(sp, element);                                                               \
+        pc += kAt + 1;                                                                                \
+        VM_DISPATCH();                                                                                \
+    }                                                                                                 \
+    VM_CASE(popName) {                                                                                \
+        constexpr int kAt = (kFromLocal) ? 2 : 1;                                                     \
+        constexpr int64_t kIndexBytes = (kFromLocal) ? 0 : 16;                                        \
+        const VMFastOp* access = pc + kAt;                                                            \
+        const int64_t above = (access->b == kAccessStackId ? 4 : 0) + kIndexBytes;                    \
+        int32_t index = 0;                                                                            \
+        if (callRecord - sp < above + VM_StackItemSize(access->mask) ||                               \
+            !RunIndex<kFromLocal>(sp, slots, slotCount, pc->a, &index) ||                             \
+            !StoreAccessElement(access, ctx, slots, slotCount, sp + kIndexBytes, index, sp + above))  \
+            VM_RUN_SINGLE();                                                                          \
+        sp += above + VM_StackItemSize(access->mask);                                                 \
+        pc += kAt + 1;                                                                                \
+        VM_DISPATCH();                                                                                \
     }
-    // conv.v.i of a number on top and the element access of the next record (of any scope and
-    // type), which takes the int as its index: as the two cases leave it, the element read in
-    // place of the number, or the value beneath stored into it; one that cannot run in place runs alone.
-    VM_CASE(kFastIndexPushElement) {
-        const VMFastOp* access = pc + 1;
-        const int64_t taken = access->b == kAccessStackId ? 20 : 16;
-        if (callRecord - sp < taken || !NumberKind(sp)) VM_RUN_SINGLE();
-        const RValue* element = AccessElement(access, ctx, slots, slotCount, sp + 16, TopIndex(sp));
-        if (!element) VM_RUN_SINGLE();
-        sp += taken - 16;
-        RValue_CopyHalves(sp, element);
-        pc += 2;
-        VM_DISPATCH();
-    }
-    // The element so read popped into local dest (see CopyElementToLocal; texts of a local's array).
+    VM_INDEX_ACCESS(kFastIndexPushElement, kFastIndexPopElement, false)
+    VM_INDEX_ACCESS(kFastLocalIndexPushElement, kFastLocalIndexPopElement, true)
+#undef VM_INDEX_ACCESS
+    // An element read at the index on top (as IndexPushElement reads it) popped into local dest (see
+    // CopyElementToLocal; texts of a local's array).
 #define VM_INDEX_TO_LOCAL(name, kGlobal)                                                              \
     VM_CASE(name) {                                                                                   \
         if (callRecord - sp < 16 || !NumberKind(sp)) VM_RUN_SINGLE();                                 \
@@ -1617,16 +1629,6 @@ dispatchOp:
     VM_INDEX_TO_LOCAL(kFastIndexToLocalLocal, false)
     VM_INDEX_TO_LOCAL(kFastIndexToLocalGlobal, true)
 #undef VM_INDEX_TO_LOCAL
-    VM_CASE(kFastIndexPopElement) {
-        const VMFastOp* access = pc + 1;
-        const int64_t above = access->b == kAccessStackId ? 20 : 16;
-        if (callRecord - sp < above + VM_StackItemSize(access->mask) || !NumberKind(sp) ||
-            !StoreAccessElement(access, ctx, slots, slotCount, sp + 16, TopIndex(sp), sp + above))
-            VM_RUN_SINGLE();
-        sp += above + VM_StackItemSize(access->mask);
-        pc += 2;
-        VM_DISPATCH();
-    }
     // An element pushed at a local's index and popped into a local (see CopyElementToLocal; texts
     // of a local's array).
 #define VM_ELEMENT_TO_LOCAL(name, kGlobal)                                                            \
