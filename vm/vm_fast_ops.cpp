@@ -373,8 +373,8 @@ int TopOperandRow(const VMFastOp& push, uint32_t pushWord, int* rightType) {
     return -1;
 }
 
-// A push (local, argument, int or real constant) and the operator that takes it as its right-hand
-// operand with a value beneath: one case. A constant push and its conversion to a value: one case.
+// A push (local, argument or int constant) and the operator that takes it as its right-hand
+// operand with a value beneath: one case (a real constant's push and typed operator run as they are). A constant push and its conversion to a value: one case.
 void FuseTop(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     if (k + 1 >= n) return;
     VMFastOp& first = ops[k];
@@ -387,7 +387,7 @@ void FuseTop(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     }
     int rightType;
     const int row = TopOperandRow(first, words[k], &rightType);
-    if (row < 0) return;
+    if (row < 0 || row == 3) return;
     const uint32_t opWord = words[k + 1];
     if (VM_SecondType(opWord) != kVMTypeVariable || VM_FirstType(opWord) != rightType) return;
     int op = ArithOf(next);
@@ -732,7 +732,7 @@ constexpr uint8_t kLeafCases[] = {
     kFastAddLocalPush, kFastSubLocalPush, kFastMulLocalPush, kFastAddConstPush, kFastSubConstPush, kFastMulConstPush,
 #define VM_LEAF_TOP(name) name,
     VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopLocal) VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopArg)
-    VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopInt) VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopReal)
+    VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopInt)
 #undef VM_LEAF_TOP
     kFastPushIntValue, kFastPushRealValue, kFastStoreConstLocal, kFastMoveLocal, kFastMoveArgument,
     // Branches, each forward (see VM_IsLeafRun), and the compares fused with them.

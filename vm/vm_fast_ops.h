@@ -115,9 +115,8 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     VM_FAST_KINDS(X, StepAddCompareConst) VM_FAST_KINDS(X, StepSubCompareConst)                        \
     VM_FAST_KINDS(X, StepAddCompareLocal) VM_FAST_KINDS(X, StepSubCompareLocal)                        \
     /* The value on top (a number) and a pushed operand, by the operator after the push: add sub  */  \
-    /* mul / mod div, the operand a local a, argument a, the int c.i32 or the real c.real pushed.  */  \
+    /* mul / mod div, the operand a local a, argument a or the int c.i32 pushed.                  */  \
     VM_FAST_OPERATORS(X, TopLocal) VM_FAST_OPERATORS(X, TopArg) VM_FAST_OPERATORS(X, TopInt)          \
-    VM_FAST_OPERATORS(X, TopReal)                                                                      \
     X(PushIntValue) X(PushRealValue) /* a constant push and its conversion to a value */               \
     X(StoreConstLocal)  /* an int (b 0: c.i32) or real (b 1: c.real) pushed, stored typed in local dest */ \
     X(MoveLocal) X(MoveArgument) /* local a or argument a pushed, then popped into local dest */       \

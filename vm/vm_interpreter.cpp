@@ -1466,7 +1466,7 @@ dispatchOp:
         if (callRecord - sp < 16 || !NumberKind(sp) || !SourceNumber<kSource>(pc, pc->a, slots, slotCount, &r)) \
             VM_RUN_SINGLE();                                                                          \
         std::memcpy(&l, sp, 8);                                                                       \
-        if constexpr (kOp == kTopDiv && (kSource == kSourceInt || kSource == kSourceConst)) {         \
+        if constexpr (kOp == kTopDiv && kSource == kSourceInt) {         \
             result = DivByConstant(l, r);                                                             \
         } else if (!TopApply<kOp>(l, r, &result)) {                                                   \
             VM_RUN_SINGLE();                                                                          \
@@ -1485,7 +1485,6 @@ dispatchOp:
     VM_TOP_OPERATORS(kFastTopLocal, kSourceLocal)
     VM_TOP_OPERATORS(kFastTopArg, kSourceArgument)
     VM_TOP_OPERATORS(kFastTopInt, kSourceInt)
-    VM_TOP_OPERATORS(kFastTopReal, kSourceConst)
 #undef VM_TOP_OPERATORS
 #undef VM_TOP
     // A push of a local or an argument and its store into a local, as the two cases leave them: a
