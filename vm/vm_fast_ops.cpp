@@ -361,15 +361,14 @@ void Fuse(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     }
 }
 
-// The operand a push leaves for a top case, in the top cases' order: a local (0), an argument (1),
-// an int (2) or a real (3) constant, with the item type the operator must take; -1 for other pushes.
+// The operand a push leaves for a top case, in the top cases' order: a local (0), an argument (1)
+// or an int constant (2), with the item type the operator must take; -1 for other pushes.
 int TopOperandRow(const VMFastOp& push, uint32_t pushWord, int* rightType) {
     const int constant = ConstantType(push, pushWord);
-    *rightType = constant == kVMTypeInt || constant == kVMTypeDouble ? constant : kVMTypeVariable;
+    *rightType = constant == kVMTypeInt ? constant : kVMTypeVariable;
     if (push.single == kFastPushLocal) return 0;
     if (push.single == kFastPushArgument) return 1;
     if (constant == kVMTypeInt) return 2;
-    if (constant == kVMTypeDouble) return 3;
     return -1;
 }
 
@@ -387,7 +386,7 @@ void FuseTop(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     }
     int rightType;
     const int row = TopOperandRow(first, words[k], &rightType);
-    if (row < 0 || row == 3) return;
+    if (row < 0) return;
     const uint32_t opWord = words[k + 1];
     if (VM_SecondType(opWord) != kVMTypeVariable || VM_FirstType(opWord) != rightType) return;
     int op = ArithOf(next);
@@ -402,8 +401,8 @@ void FuseTop(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     first.span = kTopSpan;
 }
 
-// set over what the stack holds and the bt/bf after it; or a push, the set that takes it as its
-// right-hand operand with a value beneath, and the bt/bf: one case.
+// set over what the stack holds and the bt/bf after it; or a push of a local or an int, the set
+// that takes it as its right-hand operand with a value beneath, and the bt/bf: one case.
 void FuseTopCompare(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     auto branch = [&](int32_t i) { return i < n && (ops[i].single == kFastBranchTrue || ops[i].single == kFastBranchFalse); };
     VMFastOp& first = ops[k];
@@ -420,14 +419,14 @@ void FuseTopCompare(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) 
     if (k + 2 >= n || !IsSet(ops[k + 1].single) || !branch(k + 2)) return;
     int rightType;
     const int row = TopOperandRow(first, words[k], &rightType);
-    if (row < 0) return;
+    if (row != 0 && row != 2) return;
     const uint32_t setWord = words[k + 1];
     if (VM_SecondType(setWord) != kVMTypeVariable || VM_FirstType(setWord) != rightType) return;
     // The push's own case reads none of these.
     first.mask = ops[k + 1].mask;
     first.b = ops[k + 2].mask;
     first.dest = ops[k + 2].dest + 2;
-    first.op = uint8_t(kFastTopCompareLocal + row);
+    first.op = row == 0 ? kFastTopCompareLocal : kFastTopCompareInt;
     first.span = kTopCompareSpan;
 }
 
@@ -525,8 +524,10 @@ void FuseElementMove(VMFastOp* ops, int32_t k, int32_t n) {
         read.dest = next.b;
         read.op = global ? kFastElementToElementGlobal : kFastElementToElementLocal;
         read.span = kElementToElementSpan;
-    } else if (next.op >= kFastTopCompareLocal && next.op <= kFastTopCompareReal) {
+    } else if (next.op == kFastTopCompareLocal || next.op == kFastTopCompareInt) {
         // The compare's record stays whole: the case reads it, and a branch may reach it alone.
+        static_assert(kFastTopCompareInt == kFastTopCompareLocal + 1 && kFastElementCompareLocalInt == kFastElementCompareLocalLocal + 1 &&
+                      kFastElementCompareGlobalInt == kFastElementCompareGlobalLocal + 1, "the compares by operand in one order");
         read.op = uint8_t((global ? kFastElementCompareGlobalLocal : kFastElementCompareLocalLocal) + (next.op - kFastTopCompareLocal));
         read.span = kLocalIndexSpan + kTopCompareSpan;
     }
@@ -741,7 +742,7 @@ constexpr uint8_t kLeafCases[] = {
     VM_FAST_KINDS(VM_LEAF_KIND, kFastCompareLocalLocal) VM_FAST_KINDS(VM_LEAF_KIND, kFastCompareLocalConst)
     VM_FAST_KINDS(VM_LEAF_KIND, kFastCompareArgLocal) VM_FAST_KINDS(VM_LEAF_KIND, kFastCompareArgConst)
 #undef VM_LEAF_KIND
-    kFastTopCompareLocal, kFastTopCompareArg, kFastTopCompareInt, kFastTopCompareReal,
+    kFastTopCompareLocal, kFastTopCompareInt,
     kFastSetVVBranch, kFastSetIVBranch, kFastSetDVBranch, kFastBoolBranch,
     // Built-ins with a quick form for the count given (see VM_IsLeafRun); the others make the frame.
     kFastCallBuiltin, kFastPushLocalQuick, kFastPushLocalsQuick,

@@ -120,9 +120,9 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(PushIntValue) X(PushRealValue) /* a constant push and its conversion to a value */               \
     X(StoreConstLocal)  /* an int (b 0: c.i32) or real (b 1: c.real) pushed, stored typed in local dest */ \
     X(MoveLocal) X(MoveArgument) /* local a or argument a pushed, then popped into local dest */       \
-    /* A number on top compared (by the set's mask) with local a, argument a, the int c.i32 or the  */  \
-    /* real c.real pushed, then bt/bf (b: 1 for bt) to dest records on.                          */  \
-    X(TopCompareLocal) X(TopCompareArg) X(TopCompareInt) X(TopCompareReal)                             \
+    /* A number on top compared (by the set's mask) with local a or the int c.i32 pushed, then    */  \
+    /* bt/bf (b: 1 for bt) to dest records on.                                                   */  \
+    X(TopCompareLocal) X(TopCompareInt)                                                                \
     /* set of two numbers already on the stack (the right a value, an int, a real), then bt/bf   */  \
     /* (the next record).                                                                        */  \
     X(SetVVBranch) X(SetIVBranch) X(SetDVBranch)                                                       \
@@ -141,9 +141,8 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* into the same kind of array, dest[int(local index)].                                      */  \
     X(ElementToLocalLocal) X(ElementToLocalGlobal) X(ElementToElementLocal) X(ElementToElementGlobal)  \
     /* Such a push of a number or bool and the top compare after it (whose record the case reads), */ \
-    /* by its operand: local, argument, int, real; the array local, then global.                  */ \
-    X(ElementCompareLocalLocal) X(ElementCompareLocalArg) X(ElementCompareLocalInt) X(ElementCompareLocalReal) \
-    X(ElementCompareGlobalLocal) X(ElementCompareGlobalArg) X(ElementCompareGlobalInt) X(ElementCompareGlobalReal) \
+    /* by its operand: local, int; the array local, then global.                                  */ \
+    X(ElementCompareLocalLocal) X(ElementCompareLocalInt) X(ElementCompareGlobalLocal) X(ElementCompareGlobalInt) \
     /* push.l of local a, such a push of an element (the next record's) and set.v.v with its       */ \
     /* bt/bf (the fused records after it): the local compared with the element.                    */ \
     X(LocalCompareElementLocal) X(LocalCompareElementGlobal)                                           \

@@ -1530,9 +1530,7 @@ dispatchOp:
         VM_DISPATCH();                                                                                \
     }
     VM_TOP_COMPARE(kFastTopCompareLocal, kSourceLocal)
-    VM_TOP_COMPARE(kFastTopCompareArg, kSourceArgument)
     VM_TOP_COMPARE(kFastTopCompareInt, kSourceInt)
-    VM_TOP_COMPARE(kFastTopCompareReal, kSourceConst)
 #undef VM_TOP_COMPARE
     // set over two numbers on the stack (the right of `bytes`) and the bt/bf of the next record.
 #define VM_SET_BRANCH(name, Type, bytes, kRightValue)                                                 \
@@ -1677,13 +1675,9 @@ dispatchOp:
         VM_DISPATCH();                                                                                \
     }
     VM_ELEMENT_COMPARE(kFastElementCompareLocalLocal, false, kSourceLocal)
-    VM_ELEMENT_COMPARE(kFastElementCompareLocalArg, false, kSourceArgument)
     VM_ELEMENT_COMPARE(kFastElementCompareLocalInt, false, kSourceInt)
-    VM_ELEMENT_COMPARE(kFastElementCompareLocalReal, false, kSourceConst)
     VM_ELEMENT_COMPARE(kFastElementCompareGlobalLocal, true, kSourceLocal)
-    VM_ELEMENT_COMPARE(kFastElementCompareGlobalArg, true, kSourceArgument)
     VM_ELEMENT_COMPARE(kFastElementCompareGlobalInt, true, kSourceInt)
-    VM_ELEMENT_COMPARE(kFastElementCompareGlobalReal, true, kSourceConst)
 #undef VM_ELEMENT_COMPARE
     // A local (a number or bool) compared by the set's mask with the element the next record's run
     // pushes, then the set's branch.
