@@ -57,6 +57,8 @@ CGpuDevice* MakeDevice(const GpuDeviceParams& params) {
     std::string notUsed;
     CGpuDevice* device = GpuDevice_Create(params, (RunnerHeadless || !params.window) ? "null" : nullptr, &notUsed);
     if (!notUsed.empty()) DebugConsole->Output("%s", notUsed.c_str());
+    // A rasterising back end draws a still pass once; the null device has no pixels to spare.
+    if (device && std::strcmp(device->Name(), "null") != 0) device = GpuDevice_CreatePassMemo(device);
     return device;
 }
 

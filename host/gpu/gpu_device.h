@@ -312,6 +312,9 @@ CGpuDevice* GpuDevice_CreateOpenGL(const GpuDeviceParams& params, std::string* w
 CGpuDevice* GpuDevice_CreateNull(const GpuDeviceParams& params, std::string* whyNot);
 // Records every call as a line of text, then forwards it to `inner` (owned; null: a null device).
 CGpuDevice* GpuDevice_CreateRecording(CGpuDevice* inner);
+// Leaves out a render-target pass that would draw the pixels its target already holds, and
+// forwards everything else to `inner` (owned; null gives null). See pass_memo_device.cpp.
+CGpuDevice* GpuDevice_CreatePassMemo(CGpuDevice* inner);
 
 // Tries the back ends in order (null last, which cannot fail); `only` names one back end to use
 // ("opengl", "null"), null tries them all. Each back end that was not used adds a line with its
