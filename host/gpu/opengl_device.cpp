@@ -296,6 +296,10 @@ bool COpenGLDevice::Present() {
                           GL_COLOR_BUFFER_BIT, filter);
     }
     if (composited_) MakeWindowOpaque();
+    // A swap of a window no display shows may rasterise nothing; the frame is finished here as a
+    // shown window's swap finishes it, so the software rasteriser's queued work cannot pile up
+    // from frame to frame when no other target's draw flushes it.
+    glFlush();
     SDL_GL_SwapWindow(sdlWindow_);
     windowTouched_ = false;
     bool ok = glGetError() == GL_NO_ERROR;
