@@ -296,12 +296,13 @@ bool COpenGLDevice::Present() {
                           GL_COLOR_BUFFER_BIT, filter);
     }
     if (composited_) MakeWindowOpaque();
-    // A swap of a window no display shows may rasterise nothing; the frame is finished here as a
-    // shown window's swap finishes it, so the software rasteriser's queued work cannot pile up
-    // from frame to frame when no other target's draw flushes it.
-    glFlush();
+    // A swap of a window no display shows may rasterise nothing; a frame that drew into the
+    // window is finished here as a shown window's swap finishes it, so the software rasteriser's
+    // queued draws cannot pile up from frame to frame when no other target's draw flushes them.
+    // A frame of clears alone queues nothing.
+    if (windowDrawn_) glFlush();
     SDL_GL_SwapWindow(sdlWindow_);
-    windowTouched_ = false;
+    windowTouched_ = windowDrawn_ = false;
     bool ok = glGetError() == GL_NO_ERROR;
     ChooseBackBufferHome();  // the window may have been resized
     return ok || Fail(false, "present failed");

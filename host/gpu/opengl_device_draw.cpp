@@ -265,6 +265,7 @@ bool COpenGLDevice::PrepareDraw(const GlLayout& layout, uint32_t baseOffset, uin
         }
     }
     windowTouched_ = windowTouched_ || drawingToWindow_;
+    windowDrawn_ = windowDrawn_ || drawingToWindow_;
     ApplyViewport();
     const bool guarded = clipScale_[0] != 1.0f || std::abs(clipScale_[1]) != 1.0f;
     SetScissor(guarded, viewport_.x, viewport_.y, viewport_.width, viewport_.height);
