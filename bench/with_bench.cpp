@@ -126,6 +126,15 @@ void BM_IdLookup(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(found);
     state.SetItemsProcessed(state.iterations() * int64_t(order.size()));
+    // The nodes a walk of the map compares for these ids, on average.
+    int64_t walked = 0;
+    for (int32_t id : order) {
+        for (const Hash<CInstance>::Node* node = InstanceIdHash.buckets[id & InstanceIdHash.mask].first; node; node = node->next) {
+            ++walked;
+            if (node->key == id) break;
+        }
+    }
+    state.counters["nodes/lookup"] = double(walked) / double(order.size());
 }
 BENCHMARK(BM_IdLookup)->Arg(1000)->Arg(10000)->Arg(100000);
 

@@ -29,11 +29,12 @@
 namespace {
 
 void CreateInstanceIdHash() {
-    InstanceIdHash.Make();
+    if (!InstanceIdHash.buckets) InstanceIdHash.Init(kInstanceIdBuckets);
 }
 // The rooms own the instances and the shutdown deletes them through the map; an exit in the middle
 // of a run (a fatal error) leaves them to the rooms rather than delete them twice.
 void FreeInstanceIdHash() {
+    InstanceIdHash.Clear(kHashKeepValues);
     InstanceIdHash.Free();
 }
 void SeedRandom() { Random_SetSeed(0); }

@@ -1,65 +1,10 @@
 // world/instance_id_map.cpp: the instance-id map: insertion, removal, look-up with its memo, and the shutdown sweep.
 #include "world/instance_id_map.h"
 
-#include <cassert>
-
+#include "core/memory_manager.h"
 #include "world/instance.h"
 
-InstanceIdTable InstanceIdHash;
-
-void InstanceIdTable::Insert(int32_t id, CInstance* instance) {
-    Make();
-    ++count_;
-    if (!firsts_.Find(id)) {
-        firsts_.Insert(id, instance);
-        return;
-    }
-    if (!repeats_) repeats_ = std::make_unique<std::unordered_map<int32_t, std::deque<CInstance*>>>();
-    (*repeats_)[id].push_back(instance);
-}
-
-bool InstanceIdTable::Remove(int32_t id) {
-    const int32_t at = firsts_.FindIndex(id);
-    if (at < 0) return false;
-    --count_;
-    ++removals;
-    if (repeats_) {
-        if (auto later = repeats_->find(id); later != repeats_->end()) {
-            firsts_.entries[at].value = later->second.front();
-            later->second.pop_front();
-            if (later->second.empty()) repeats_->erase(later);
-            return true;
-        }
-    }
-    firsts_.RemoveAt(at);
-    return true;
-}
-
-void InstanceIdTable::Clear(HashClearMode mode) {
-    assert(mode == kHashKeepValues || mode == kHashDeleteValues);
-    if (mode == kHashDeleteValues) {
-        int32_t cursor = -1;
-        for (CInstance** i = firsts_.Next(&cursor, nullptr); i; i = firsts_.Next(&cursor, nullptr)) delete *i;
-        if (repeats_) {
-            for (auto& [id, later] : *repeats_) {
-                for (CInstance* i : later) delete i;
-            }
-        }
-    }
-    if (Made()) {
-        const int32_t capacity = firsts_.capacity;
-        firsts_.Free();
-        firsts_.Init(capacity);
-    }
-    repeats_.reset();
-    if (count_ > 0) ++removals;
-    count_ = 0;
-}
-
-void InstanceIdTable::Free() {
-    Clear(kHashKeepValues);
-    firsts_.Free();
-}
+Hash<CInstance> InstanceIdHash;
 
 namespace {
 
@@ -69,12 +14,45 @@ constexpr std::array<InstanceIdMemo, kInstanceIdMemoCount> UnusedMemos() {
     return memos;
 }
 
+void EnsureBuckets() {
+    if (!InstanceIdHash.buckets) InstanceIdHash.Init(kInstanceIdBuckets);
+}
+
+// Past one node per bucket the buckets double, so that a look-up walks a chain of about one node at
+// any instance count. The nodes move in bucket order and keep their order within a bucket, so a key
+// held twice still finds its first node, and what was found before is found again.
+void GrowWhenFull() {
+    using Table = Hash<CInstance>;
+    const int32_t oldBuckets = InstanceIdHash.mask + 1;
+    if (InstanceIdHash.count <= oldBuckets || oldBuckets >= kInstanceIdMaxBuckets) return;
+    const int32_t newMask = oldBuckets * 2 - 1;
+    auto* grown = static_cast<Table::Bucket*>(
+        MemoryManager_Alloc(sizeof(Table::Bucket) * size_t(newMask + 1), "Platform/Hash", __LINE__, true));
+    for (int32_t b = 0; b < oldBuckets; ++b) {
+        for (Table::Node *n = InstanceIdHash.buckets[b].first, *next; n; n = next) {
+            next = n->next;
+            Table::Bucket& to = grown[n->key & newMask];
+            n->previous = to.last;
+            n->next = nullptr;
+            (to.last ? to.last->next : to.first) = n;
+            to.last = n;
+        }
+    }
+    MemoryManager_Free(InstanceIdHash.buckets);
+    InstanceIdHash.buckets = grown;
+    InstanceIdHash.mask = newMask;
+}
+
 }  // namespace
 
 // Constant-initialised: a zero-filled entry would claim, before any static constructor ran, that id 0 has no instance.
 constinit std::array<InstanceIdMemo, kInstanceIdMemoCount> InstanceIdMemos = UnusedMemos();
 
-void InstanceIdMap_Insert(CInstance* instance) { InstanceIdHash.Insert(instance->id, instance); }
+void InstanceIdMap_Insert(CInstance* instance) {
+    EnsureBuckets();
+    InstanceIdHash.Insert(instance->id, instance);
+    GrowWhenFull();
+}
 
 bool InstanceIdMap_Delete(int32_t id) { return InstanceIdHash.Remove(id); }
 

@@ -42,14 +42,13 @@ TEST(InstanceIdMemo, FindsWhatTheMapHolds) {
     check("gone");
 }
 
-// The shutdown deletes every instance the map holds, those waiting behind an id's first among
-// them (the leak check sees one it missed), and leaves the map empty but made.
+// The shutdown deletes every instance the map holds, those behind an id's first node among them
+// (the leak check sees one it missed), and leaves the map empty.
 TEST(InstanceIdMap, FreeAllDeletesEveryInstanceUnderEveryId) {
     for (int32_t id : {100001, 100001, 100002, 100001}) InstanceIdMap_Insert(new CInstance(0.0f, 0.0f, id, 0, false));
-    EXPECT_EQ(InstanceIdHash.Count(), 4);
+    EXPECT_EQ(InstanceIdHash.count, 4);
     Instance_FreeAll();
-    EXPECT_EQ(InstanceIdHash.Count(), 0);
-    EXPECT_TRUE(InstanceIdHash.Made());
+    EXPECT_EQ(InstanceIdHash.count, 0);
     EXPECT_EQ(Instance_FindById(100001), nullptr);
     EXPECT_FALSE(InstanceIdMap_Delete(100001));
 }

@@ -219,7 +219,8 @@ TEST(InstanceIdMapGrowth, AnIdHeldTwiceFindsItsFirstNodeAtEverySize) {
             check(-7);
         }
     }
-    EXPECT_EQ(InstanceIdHash.Count(), int32_t(log.size()));
+    EXPECT_EQ(InstanceIdHash.count, int32_t(log.size()));
+    EXPECT_GT(InstanceIdHash.mask + 1, kInstanceIdBuckets);
     for (CInstance* i : log) check(i->id);
     InstanceIdHash.Clear(kHashKeepValues);
 }
