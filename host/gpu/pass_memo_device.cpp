@@ -20,6 +20,11 @@
 
 namespace {
 
+// A pass that writes more vertex bytes than this, or locks its stream more often, is not compared:
+// keeping and comparing it would cost more each frame than a large pass that stays still buys.
+constexpr size_t kMostPassBytes = size_t(1) << 20;
+constexpr size_t kMostPassWrites = 256;
+
 constexpr GpuTransform kTransforms[] = {GpuTransform::View, GpuTransform::Projection, GpuTransform::World};
 
 // What a pass's pixels depend on besides its own calls, read through the getters.
@@ -275,8 +280,12 @@ public:
     bool UnlockVertexBuffer(GpuVertexBuffer b, uint32_t bytesWritten) override {
         if (InPass() && lockedAt_ && locked_.buffer == b.id) {
             const uint32_t n = std::min(bytesWritten, locked_.size);
-            written_.push_back({b.id, locked_.offset, n, uint32_t(bytes_.size())});
-            bytes_.insert(bytes_.end(), lockedAt_, lockedAt_ + n);
+            if (Full(n)) {
+                Untracked();
+            } else {
+                written_.push_back({b.id, locked_.offset, n, uint32_t(bytes_.size())});
+                bytes_.insert(bytes_.end(), lockedAt_, lockedAt_ + n);
+            }
         }
         lockedAt_ = nullptr;
         return inner_->UnlockVertexBuffer(b, bytesWritten);
@@ -311,7 +320,7 @@ public:
     bool DrawPrimitiveUP(GpuPrimitive type, uint32_t count, const void* vertices, uint32_t stride) override {
         if (InPass()) {
             const uint32_t n = Gpu_VerticesForPrimitives(type, count);
-            if (!vertices || !stride || !n || !Followed() || !Drawable()) {
+            if (!vertices || !stride || !n || !Followed() || !Drawable() || Full(2 * size_t(n) * stride)) {
                 Untracked();
             } else {
                 Op op{OpKind::DrawUp, int32_t(type), int32_t(stride), 0, count};
@@ -477,6 +486,10 @@ private:
         return layoutSet_ && streamSet_ && !lockedAt_ && !inner_->GetRenderState(GpuRenderState::Lighting) &&
                !inner_->GetProgram() && !(own && inner_->GetTexture(0) == own);
     }
+    // Past the bounds with `more` bytes kept.
+    bool Full(size_t more) const {
+        return bytes_.size() + log_.size() + more > kMostPassBytes || written_.size() >= kMostPassWrites;
+    }
     // Pixels of the pass's target alone.
     bool Followed() { return !inner_->GetDepthStencilSurface() && !extraTargets_; }
 
@@ -488,7 +501,7 @@ private:
         const Written* source = nullptr;
         for (const Written& w : written_)
             if (w.buffer == stream_.buffer && from >= w.offset && from + size <= uint64_t(w.offset) + w.size) source = &w;
-        if (!Followed() || !Drawable() || !source || size == 0) {
+        if (!Followed() || !Drawable() || !source || size == 0 || Full(size_t(size))) {
             Untracked();
             return;
         }

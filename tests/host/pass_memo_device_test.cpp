@@ -160,6 +160,24 @@ TEST(PassMemoDevice, APassIsLeftOutOnlyWhenItWouldDrawWhatItsTargetHolds) {
     }
 }
 
+// A pass too large to keep (here, too many writes into its stream) is drawn every frame, however
+// still it stays.
+TEST(PassMemoDevice, ALargePassIsDrawnEveryFrame) {
+    CGpuDevice* recording = GpuDevice_CreateRecording(nullptr);
+    std::unique_ptr<CGpuDevice> device(GpuDevice_CreatePassMemo(recording));
+    PassScene scene(device.get(), 32, 24, true);
+    FrameShape large;
+    large.inside = [&scene](CGpuDevice*) {
+        for (int i = 0; i < 300; ++i) scene.Quad(-0.1f, -0.1f, 0.1f, 0.1f, 0xFF808080);
+    };
+    for (int frame = 0; frame < 4; ++frame) scene.Frame(large);
+    char target[16];
+    std::snprintf(target, sizeof target, "#%u", scene.target.id & 0xFFFFF);
+    const std::vector<int> counts = PixelCallsInPasses(*GpuRecording_Calls(recording), target);
+    ASSERT_EQ(counts.size(), 4u);
+    for (int c : counts) EXPECT_EQ(c, 303);
+}
+
 // A held pass that turns out different runs from the states it started with, not the ones it left.
 TEST(PassMemoDevice, AHeldPassThatDiffersRunsFromItsStartingStates) {
     CGpuDevice* recording = GpuDevice_CreateRecording(nullptr);
