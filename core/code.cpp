@@ -194,7 +194,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
                     code->compiledEntry->event(self, other);
                     Profiler_EndIfEnabled();
                 }
-            } else if (VMBuffer_Size(code->codeBuffer) > 0) {
+            } else if (code->codeBuffer && code->codeBuffer->size > 0) {
                 if (ProfilerEnabled) CProfiler::Begin(kProfileCode, code->codeIndex);
                 VM_RunCode(code, self, other, result, flags);
                 Profiler_EndIfEnabled();

@@ -9,10 +9,6 @@ bool VM_GetRunningInfo(VMRunningInfo* info) { return VM_Hooks.getRunningInfo(inf
 
 void VMExec_LeaveNow(VMExec* context) { VM_Hooks.leaveNow(context); }
 
-void VM_RunCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int flags) {
-    VM_Hooks.runCode(code, self, other, result, flags);
-}
-
 int VMBuffer_Size(const VMBuffer* buffer) { return buffer ? buffer->size : 0; }
 
 void VMBuffer_Delete(VMBuffer* buffer) { delete buffer; }

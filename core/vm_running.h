@@ -32,7 +32,9 @@ void VMExec_LeaveNow(VMExec* context);
 
 // Runs a code object's bytecode for (self, other); result (may be null) receives the value the
 // code leaves on top of its stack.
-void VM_RunCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int flags);
+inline void VM_RunCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int flags) {
+    VM_Hooks.runCode(code, self, other, result, flags);
+}
 // Bytes of bytecode in a code buffer; 0 for null.
 int VMBuffer_Size(const VMBuffer* buffer);
 // Deletes a code buffer that a code object owns; null is allowed.

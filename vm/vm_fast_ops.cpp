@@ -90,7 +90,9 @@ bool ResolveBuiltinAccess(VMFastOp* op, uint32_t ref, int32_t field, bool push, 
     op->index = field;
     op->dest = int32_t(ref);
     op->mask = uint8_t(type);
-    op->op = push ? kFastPushBuiltin : kFastPopBuiltin;
+    op->op = scope == kAccessSelf    ? (push ? kFastPushSelfBuiltin : kFastPopSelfBuiltin)
+             : scope == kAccessOther ? (push ? kFastPushOtherBuiltin : kFastPopOtherBuiltin)
+                                     : (push ? kFastPushBuiltin : kFastPopBuiltin);
     return true;
 }
 

@@ -79,6 +79,8 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* in index, its reference in dest, an id as the access records keep it in c.i32, the pop's */ \
     /* item type mask).                                                                          */ \
     X(PushBuiltin) X(PopBuiltin)                                                                       \
+    /* The same two of self, and of other, as their scope's own cases.                           */ \
+    X(PushSelfBuiltin) X(PopSelfBuiltin) X(PushOtherBuiltin) X(PopOtherBuiltin)                        \
     /* The id read from argument a of this call (or local a), converted to an int, then field b's */ \
     /* push or pop.                                                                                */ \
     X(ArgumentFieldPush) X(ArgumentFieldPop) X(LocalFieldPush) X(LocalFieldPop)                        \

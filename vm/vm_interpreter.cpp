@@ -381,6 +381,17 @@ template <int kScope = -1>
     return instance && !instance->markedDestroyed ? instance : nullptr;
 }
 
+// BuiltinTarget where the case is the scope's own: self's or other's instance.
+template <int kScope>
+[[gnu::always_inline]] inline CInstance* BuiltinTargetIn(const VMExec* ctx, int32_t target) {
+    if constexpr (kScope == kAccessSelf || kScope == kAccessOther) {
+        VxObjectBase* object = kScope == kAccessOther ? ctx->other : ctx->self;
+        return object && object->objectKind == kObjectKindInstance ? static_cast<CInstance*>(object) : nullptr;
+    } else {
+        return BuiltinTarget(ctx, target);
+    }
+}
+
 // The item of a pop's type at `item` as the value the handler makes of it: payload and kind (a
 // value's own, which the store then checks); false for types an access record never holds.
 [[gnu::always_inline]] inline bool ItemBits(uint8_t type, const uint8_t* item, uint64_t* payload, uint32_t* kind) {
@@ -1071,16 +1082,18 @@ dispatchOp:
     // A built-in variable: its getter or setter, or its target's read or write, with the context
     // as the handler has it, without the handler's decoding. An id on the stack that names no
     // instance or object (one of the negative scopes) is the handler's. `taken`: the id's bytes.
-#define VM_BUILTIN_FIELD(name, runs, direct, call)                                                     \
+    // kScope: self or other where the case is that scope's own, -1 where the record's b tells it.
+#define VM_BUILTIN_FIELD(name, kScope, runs, direct, call)                                             \
     VM_CASE(name) {                                                                                   \
         const BuiltinVariableRecord* record = BuiltinVariable_Get(pc->a);                             \
-        const int64_t taken = pc->b == kAccessStackId ? 4 : 0;                                        \
+        const int scope_ = (kScope) >= 0 ? (kScope) : pc->b;                                          \
+        const int64_t taken = scope_ == kAccessStackId ? 4 : 0;                                       \
         if (!record || !(runs)) goto toHandler;                                                       \
-        const int32_t target = pc->b == kAccessStackId ? int32_t(uint32_t(VM_ReadInt32(sp)) + uint32_t(pc->c.i32)) \
-                               : pc->b == kAccessId    ? pc->c.i32                                    \
-                                                       : pc->index;                                   \
+        const int32_t target = scope_ == kAccessStackId ? int32_t(uint32_t(VM_ReadInt32(sp)) + uint32_t(pc->c.i32)) \
+                               : scope_ == kAccessId    ? pc->c.i32                                   \
+                                                        : pc->index;                                  \
         if (taken && target < 0) goto toHandler;                                                      \
-        if (CInstance* instance = BuiltinTarget(ctx, target)) {                                       \
+        if (CInstance* instance = BuiltinTargetIn<kScope>(ctx, target)) {                             \
             direct                                                                                    \
         }                                                                                             \
         VM_LEAF_FRAME();                                                                              \
@@ -1098,27 +1111,32 @@ dispatchOp:
     }
     // A float field of the instance the access names is read, or stored by its own store, in
     // place: what the getter reads and the setter stores, with the flags their run clears cleared.
-    VM_BUILTIN_FIELD(kFastPushBuiltin, sp >= stackLimit && callRecord - sp >= taken && record->getter,
-                     if (record->floatField) {
-                         VariableTargetMissing = false;
-                         ArrayBounds.failed = false;
-                         sp += taken - 16;
-                         VM_WriteNumber(sp, double(instance->*(record->floatField)));
-                         VM_NEXT();
-                     },
-                     VM_PushBuiltinField(sp, ctx, target, pc->a, record->getter))
-    VM_BUILTIN_FIELD(kFastPopBuiltin, callRecord - sp >= taken + VM_StackItemSize(pc->mask) && record->settable,
-                     uint64_t payload;
-                     uint32_t kind;
-                     if (record->floatStore && ItemBits(pc->mask, sp + taken, &payload, &kind) && NumberKind(kind)) {
-                         double d;
-                         std::memcpy(&d, &payload, 8);
-                         ArrayBounds.failed = false;
-                         sp += taken + VM_StackItemSize(pc->mask);
-                         record->floatStore(instance, float(d));
-                         VM_NEXT();
-                     },
+#define VM_BUILTIN_CASES(pushName, popName, kScope)                                                   \
+    VM_BUILTIN_FIELD(pushName, kScope, sp >= stackLimit && callRecord - sp >= taken && record->getter, \
+                     if (record->floatField) {                                                        \
+                         VariableTargetMissing = false;                                               \
+                         ArrayBounds.failed = false;                                                  \
+                         sp += taken - 16;                                                            \
+                         VM_WriteNumber(sp, double(instance->*(record->floatField)));                 \
+                         VM_NEXT();                                                                   \
+                     },                                                                               \
+                     VM_PushBuiltinField(sp, ctx, target, pc->a, record->getter))                     \
+    VM_BUILTIN_FIELD(popName, kScope, callRecord - sp >= taken + VM_StackItemSize(pc->mask) && record->settable, \
+                     uint64_t payload;                                                                \
+                     uint32_t kind;                                                                   \
+                     if (record->floatStore && ItemBits(pc->mask, sp + taken, &payload, &kind) && NumberKind(kind)) { \
+                         double d;                                                                    \
+                         std::memcpy(&d, &payload, 8);                                                \
+                         ArrayBounds.failed = false;                                                  \
+                         sp += taken + VM_StackItemSize(pc->mask);                                    \
+                         record->floatStore(instance, float(d));                                      \
+                         VM_NEXT();                                                                   \
+                     },                                                                               \
                      VM_PopBuiltinField(sp, ctx, target, pc->a, pc->mask, uint32_t(pc->dest), record->setter))
+    VM_BUILTIN_CASES(kFastPushBuiltin, kFastPopBuiltin, -1)
+    VM_BUILTIN_CASES(kFastPushSelfBuiltin, kFastPopSelfBuiltin, kAccessSelf)
+    VM_BUILTIN_CASES(kFastPushOtherBuiltin, kFastPopOtherBuiltin, kAccessOther)
+#undef VM_BUILTIN_CASES
 #undef VM_BUILTIN_FIELD
     // The id as conv.v.i takes a number or bool from argument a or local a; the three cases as they
     // run one by one, and any of them that could not run in place runs alone.
@@ -1912,13 +1930,21 @@ VMHandler VM_ResolveHandler(uint32_t word, const uint8_t* operand) {
     return kOpcodeTable[index];
 }
 
+namespace {
+
+[[gnu::cold, gnu::noinline]] void ReportBadEntry(VMExec* ctx, int32_t entryOffset) {
+    ctx->offset = VM_CodeSize(ctx);
+    VM_Fail(ctx, "Execution Error - entry offset %d of %s is not an instruction", entryOffset, VM_CodeName(ctx) ? VM_CodeName(ctx) : "");
+}
+
+}  // namespace
+
 bool VM_EnterBlock(VMExec* ctx, VMBuffer* buffer, int32_t entryOffset) {
     // A block with its fast ops is prepared whole.
     if (__builtin_expect(!buffer->fastOps, 0)) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
     VM_UseBlock(ctx, buffer);
     if (SetPosition(ctx, entryOffset)) return true;
-    ctx->offset = VM_CodeSize(ctx);
-    VM_Fail(ctx, "Execution Error - entry offset %d of %s is not an instruction", entryOffset, VM_CodeName(ctx) ? VM_CodeName(ctx) : "");
+    ReportBadEntry(ctx, entryOffset);
     return false;
 }
 
@@ -1967,12 +1993,12 @@ bool VM_AimAtHandler(VMExec* ctx, const RValue& exception) {
     return true;
 }
 
-void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int /*flags*/) {
-    VM_ExecuteScoped(code, self, other, result, nullptr, nullptr);
-}
+namespace {
 
-void VM_ExecuteScoped(CCode* code, CInstance* self, CInstance* other, RValue* result, VxObjectBase* locals,
-                      VxObjectBase* slotZero) {
+// One run of a code object, as VM_ExecuteScoped describes; an event's or a room's run (no locals
+// given, no slot zero) is its own instance of it, with those tests folded away.
+[[gnu::always_inline]] inline void RunCodeObject(CCode* code, CInstance* self, CInstance* other, RValue* result,
+                                                 VxObjectBase* locals, VxObjectBase* slotZero) {
     if (!code || !code->codeBuffer) return;
     if (NestedRuns >= kVMMaxNestedRuns) {
         VM_ReportStackOverflow(code->name);
@@ -2028,7 +2054,14 @@ void VM_ExecuteScoped(CCode* code, CInstance* self, CInstance* other, RValue* re
     }
 
     uint8_t* sp = ctx.callRecord;
-    if (VM_EnterBlock(&ctx, code->codeBuffer, code->codeOffset)) sp = Execute(&ctx);
+    // VM_EnterBlock, in place.
+    VMBuffer* buffer = code->codeBuffer;
+    if (__builtin_expect(!buffer->fastOps, 0)) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
+    VM_UseBlock(&ctx, buffer);
+    if (__builtin_expect(SetPosition(&ctx, code->codeOffset), 1))
+        sp = Execute(&ctx);
+    else
+        ReportBadEntry(&ctx, code->codeOffset);
     if (!ctx.leaving && !ctx.resultReady && sp < ctx.callRecord) {
         // An exit or the end of the block left items behind (`ret` releases those below its result).
         VM_ReleaseFrameItems(ctx.buffer, ctx.stopKind == kVMStopInside ? ctx.stopOffset : -1, false, sp, ctx.callRecord);
@@ -2054,6 +2087,17 @@ void VM_ExecuteScoped(CCode* code, CInstance* self, CInstance* other, RValue* re
     for (int32_t i = 0; i < argc; ++i) RValue_FreeIfNeeded(&finalArgs[i]);
     ScriptArguments = saved;
     VMStack_Give(ctx.stackBlock, ctx.stackSize);
+}
+
+}  // namespace
+
+void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int /*flags*/) {
+    RunCodeObject(code, self, other, result, nullptr, nullptr);
+}
+
+void VM_ExecuteScoped(CCode* code, CInstance* self, CInstance* other, RValue* result, VxObjectBase* locals,
+                      VxObjectBase* slotZero) {
+    RunCodeObject(code, self, other, result, locals, slotZero);
 }
 
 // ---- Branches and break -----------------------------------------------------------------------------
