@@ -41,6 +41,31 @@ CEvent* FindHandlerWalking(int32_t start, int32_t type, int32_t number, int32_t*
     return object ? object->FindEventInherited(type, number, found) : nullptr;
 }
 
+// The gate Event_PerformFromObject keeps while a room change is pending.
+inline bool GateOpen(const CInstance* self, int32_t type) {
+    if (PendingRoom == kPendingNone) return true;
+    const bool kept = (self && self->persistent) || (CurrentRoomInstances && CurrentRoomInstances->persistent);
+    return kept && RunsDuringRoomChange(type);
+}
+
+// PerformEvent past its search.
+inline void RunHandler(CEvent* handler, int32_t found, CInstance* self, CInstance* other, int32_t type, int32_t number) {
+    if (++PerformEventDepth > kPerformEventDepthLimit) {
+        Error_Fatal("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+        --PerformEventDepth;
+        return;
+    }
+    const EventContextData saved = EventContext;
+    EventContext.objectIndex = found;
+    EventContext.type = type;
+    EventContext.number = number;
+    handler->Execute(self, other);
+    --PerformEventDepth;
+    EventContext.objectIndex = saved.objectIndex;
+    EventContext.type = saved.type;
+    EventContext.number = saved.number;
+}
+
 }  // namespace
 
 CEvent* Event_FindHandler(int32_t start, int32_t type, int32_t number, int32_t* found) {
@@ -64,21 +89,23 @@ CEvent* Event_FindHandler(int32_t start, int32_t type, int32_t number, int32_t* 
 void PerformEvent(CInstance* self, CInstance* other, int32_t start, int32_t type, int32_t number) {
     int32_t found = start;
     CEvent* handler = Event_FindHandler(start, type, number, &found);
-    if (!handler) return;
-    if (++PerformEventDepth > kPerformEventDepthLimit) {
-        Error_Fatal("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
-        --PerformEventDepth;
+    if (handler) RunHandler(handler, found, self, other, type, number);
+}
+
+void EventSeries::Perform(CInstance* instance) {
+    // Clean Up's gate, and the searches that report, are Event_Perform's own.
+    if (__builtin_expect(type_ == kEventCleanUp || type_ < 0 || type_ >= kObjectEventTypeCount || number_ < 0 || !instance, 0)) {
+        Event_Perform(instance, instance, type_, number_);
         return;
     }
-    const EventContextData saved = EventContext;
-    EventContext.objectIndex = found;
-    EventContext.type = type;
-    EventContext.number = number;
-    handler->Execute(self, other);
-    --PerformEventDepth;
-    EventContext.objectIndex = saved.objectIndex;
-    EventContext.type = saved.type;
-    EventContext.number = saved.number;
+    if (!GateOpen(instance, type_)) return;
+    if (!known_ || instance->object_index != start_ || changes_ != Object_DefinitionChanges) {
+        start_ = instance->object_index;
+        changes_ = Object_DefinitionChanges;
+        handler_ = Event_FindHandler(start_, type_, number_, &found_);
+        known_ = true;
+    }
+    if (handler_) RunHandler(handler_, found_, instance, instance, type_, number_);
 }
 
 void Event_PerformFromObject(CInstance* self, CInstance* other, int32_t start, int32_t type, int32_t number) {
@@ -87,11 +114,7 @@ void Event_PerformFromObject(CInstance* self, CInstance* other, int32_t start, i
         if (!ErrorState.codeError) PerformEvent(self, other, start, type, number);
         return;
     }
-    if (PendingRoom != kPendingNone) {
-        const bool kept = (self && self->persistent) || (CurrentRoomInstances && CurrentRoomInstances->persistent);
-        if (!kept || !RunsDuringRoomChange(type)) return;
-    }
-    PerformEvent(self, other, start, type, number);
+    if (GateOpen(self, type)) PerformEvent(self, other, start, type, number);
 }
 
 void Event_Perform(CInstance* self, CInstance* other, int32_t type, int32_t number) {

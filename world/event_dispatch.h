@@ -26,6 +26,22 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t start, int32_t type
 void Event_PerformFromObject(CInstance* self, CInstance* other, int32_t start, int32_t type, int32_t number);
 // From self's own object; nothing for a null self.
 void Event_Perform(CInstance* self, CInstance* other, int32_t type, int32_t number);
+// One event run on instance after instance, each as its own self and other, exactly as
+// Event_Perform runs it on each: the handler is found once while the instance's object and the
+// definitions stay what they were for the last one, which a pass over many instances of one
+// object meets at every instance after its first.
+class EventSeries {
+public:
+    EventSeries(int32_t type, int32_t number) : type_(type), number_(number) {}
+    void Perform(CInstance* instance);
+
+private:
+    int32_t type_, number_;
+    bool known_ = false;  // start_, changes_, found_ and handler_ hold a find
+    int32_t start_ = 0, found_ = 0;
+    uint64_t changes_ = 0;
+    CEvent* handler_ = nullptr;
+};
 // Every live active instance of the current room, each as self and other; nothing while a room
 // change is pending or without a room.
 void Event_PerformAll(int32_t type, int32_t number);

@@ -36,20 +36,21 @@ void Alarms_Perform() {
     // a later alarm of the same pass.
     const uint64_t stamp = EventPass_TakeStamp();
     for (int32_t i = 0; i < kInstanceAlarmCount; ++i) {
-        EventPass_ForEach(kEventAlarm, i, stamp, [i](CInstance* instance) {
+        EventSeries series(kEventAlarm, i);
+        EventPass_ForEach(kEventAlarm, i, stamp, [i, &series](CInstance* instance) {
             // Without a schedule every alarm is off.
             if (!instance->schedule) return;
             int32_t& alarm = instance->schedule->alarm[i];
             if (alarm >= 0) --alarm;
-            if (alarm == 0) Event_Perform(instance, instance, kEventAlarm, i);
+            if (alarm == 0) series.Perform(instance);
         });
     }
 }
 
 void Step_Perform(int32_t kind) {
     ProfileMark mark(kMarkHandleStep);
-    EventPass_ForEach(kEventStep, kind, EventPass_TakeStamp(),
-                      [kind](CInstance* instance) { Event_Perform(instance, instance, kEventStep, kind); });
+    EventSeries series(kEventStep, kind);
+    EventPass_ForEach(kEventStep, kind, EventPass_TakeStamp(), [&series](CInstance* instance) { series.Perform(instance); });
 }
 
 namespace {

@@ -38,8 +38,8 @@ struct EventRange {
 constexpr EventRange kJoystickEvents[] = {{16, 19}, {21, 28}, {31, 34}, {36, 43}};
 
 void Pass(int32_t type, int32_t number) {
-    EventPass_ForEach(type, number, EventPass_TakeStamp(),
-                      [type, number](CInstance* instance) { Event_Perform(instance, instance, type, number); });
+    EventSeries series(type, number);
+    EventPass_ForEach(type, number, EventPass_TakeStamp(), [&series](CInstance* instance) { series.Perform(instance); });
 }
 
 bool UnderMouse(CInstance* instance) {
