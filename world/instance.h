@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <new>
 
 #include "core/object_base.h"
 #include "world/instance_schedule.h"
@@ -86,6 +88,13 @@ public:
     // Leaves the pending lists, the object's lists, the collision tree and the object table. The
     // room lists and the id map are the caller's to leave first.
     ~CInstance() override;
+    // Made on a 128-byte boundary, where the fields the per-frame passes read form one aligned pair
+    // of cache lines. The type keeps its natural alignment: a self of another kind is handed
+    // about as a CInstance pointer.
+    static void* operator new(size_t size) { return ::operator new(size, std::align_val_t(kInstanceAlignment)); }
+    static void operator delete(void* p) { ::operator delete(p, std::align_val_t(kInstanceAlignment)); }
+    static void* operator new(size_t, void* where) { return where; }  // in storage of the caller's
+    static constexpr size_t kInstanceAlignment = 128;
     bool InstanceId(int32_t* out) const override {
         *out = id;
         return true;
@@ -184,9 +193,21 @@ public:
     static bool RotatedBoxesOverlap(const CInstance* a, const CInstance* b);
     static bool RotatedBoxSegmentOverlap(const CInstance* instance, float x1, float y1, float x2, float y2);
 
-    // What the per-frame passes read of every instance comes first, in as few cache lines as it fits:
-    // the room's links and the state flags beside them (a walk that skips an instance reads no more),
-    // then what the motion pass tests an instance at rest by, then the animation.
+    // Read by nothing that visits every instance each frame, ahead of what is: 96 bytes that put
+    // `next` on a 128-byte boundary of the instance (see operator new).
+    CCode* creationCode = nullptr;              // not owned: a placed instance's codes, run by room start
+    CCode* preCreationCode = nullptr;
+    CObject* previousObject = nullptr;          // whose lists still hold it after an object change
+    CPhysicsObject* physicsBody = nullptr;      // owned; null without a body
+    InstanceLink treeUpdateLink;                // the collision tree's lists
+    InstanceLink withLink;                      // the with-collection list
+    ObjectInstanceNode* objectNodes = nullptr;  // its nodes on the definitions' lists, newest first
+    const InstanceList* holder = nullptr;       // the room list that holds it, null when none
+
+    // What the per-frame passes read of every instance: two cache lines, one aligned pair. The
+    // room's links and the state flags beside them (a walk that skips an instance reads no more),
+    // then what the motion pass tests an instance at rest by, then the animation and the event
+    // passes' tests.
     CInstance* next = nullptr;                  // links of the room list that holds the instance
     CInstance* prev = nullptr;
     bool markedDestroyed = false;  // Destroy and Clean Up ran; the room's sweep deletes it
@@ -227,20 +248,12 @@ public:
     float speed = 0.0f;
     float gravity_direction = 270.0f;
     int32_t bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;  // inclusive pixel edges
-    CPhysicsObject* physicsBody = nullptr;      // owned; null without a body
     bool wasOutsideRoom = false;                // latch of the Outside Room event
     bool onLayer = false;
     int32_t unsweptSlot = -1;                   // its entry among the noted destroyed, -1 when none
-    CCode* creationCode = nullptr;              // not owned: a placed instance's codes, run by room start
-    CCode* preCreationCode = nullptr;
-    CObject* previousObject = nullptr;          // whose lists still hold it after an object change
     int32_t layer = -1;
     float sortDepth = 0.0f;                     // the depth it was last placed in the active list by
     int32_t collisionStamp = -1;                // the collision pass that last queried with it
     uint32_t MouseOverState = kMouseOverOutside;
-    InstanceLink treeUpdateLink;                // the collision tree's lists
-    InstanceLink treeMovedLink;
-    InstanceLink withLink;                      // the with-collection list
-    ObjectInstanceNode* objectNodes = nullptr;  // its nodes on the definitions' lists, newest first
-    const InstanceList* holder = nullptr;       // the room list that holds it, null when none
+    InstanceLink treeMovedLink;                 // the collision tree's moved list
 };
