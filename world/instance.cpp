@@ -74,6 +74,24 @@ bool OnActiveList(const RoomInstances& room, const CInstance* instance) {
 
 }  // namespace
 
+namespace {
+
+// Instances' blocks, from 1 MB pages that are kept once made. Instances are made and ended on the
+// main thread only.
+CBucket<int(CInstance::kInstanceBlockBytes), 0x100000, false> InstanceBlocks;
+
+}  // namespace
+
+void* CInstance::operator new(size_t size) {
+    static_assert(sizeof(CInstance) <= kInstanceBlockBytes, "an instance fits its block");
+    if (size > kInstanceBlockBytes) MemoryManager_OutOfMemory(size);
+    return InstanceBlocks.Alloc(false);
+}
+
+void CInstance::operator delete(void* p) {
+    if (p) InstanceBlocks.FreeOwnBlock(p, int(kInstanceBlockBytes));
+}
+
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex, bool addToObjectLists)
     : VxObjectBase(InstanceVariableCount, kKindUnset),
       x(px),

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstddef>
 #include <memory>
-#include <new>
 
 #include "core/object_base.h"
 #include "world/instance_schedule.h"
@@ -88,13 +87,14 @@ public:
     // Leaves the pending lists, the object's lists, the collision tree and the object table. The
     // room lists and the id map are the caller's to leave first.
     ~CInstance() override;
-    // Made on a 128-byte boundary, where the fields the per-frame passes read form one aligned pair
-    // of cache lines. The type keeps its natural alignment: a self of another kind is handed
-    // about as a CInstance pointer.
-    static void* operator new(size_t size) { return ::operator new(size, std::align_val_t(kInstanceAlignment)); }
-    static void operator delete(void* p) { ::operator delete(p, std::align_val_t(kInstanceAlignment)); }
+    // Made in a block of kInstanceBlockBytes on a boundary of its size, from pages of many (so
+    // instances made together lie together), where the fields the per-frame passes read form one
+    // aligned pair of cache lines. The type keeps its natural alignment: a self of another kind is
+    // handed about as a CInstance pointer.
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
     static void* operator new(size_t, void* where) { return where; }  // in storage of the caller's
-    static constexpr size_t kInstanceAlignment = 128;
+    static constexpr size_t kInstanceBlockBytes = 512;
     bool InstanceId(int32_t* out) const override {
         *out = id;
         return true;
