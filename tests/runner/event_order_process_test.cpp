@@ -219,4 +219,50 @@ TEST(EventOrderGame, AFewDestroyedAmongManyLeaveTheRestInTheirOrder) {
     }
 }
 
+// ctrl (persistent) counts frames in its Begin Step and ends the game on frame 4. Three units
+// inherit their Step from pa; on frame 2 the first of them moves the unit object under pb, and on
+// frame 3 it asks for the next room, which has no units.
+std::vector<uint8_t> MidPassGame() {
+    enum : int { kCtrlObject, kPa, kPb, kUnit };
+    const std::string say = "push.v global.f\ncall.i string 1\npush.s \" %s \"\nadd.s.v\npush.v self.%%id\ncall.i string 1\nadd.v.v\n";
+    auto step = [&](const char* what) {
+        char code[256];
+        std::snprintf(code, sizeof code, say.c_str(), what);
+        return GamePlay_Say("ev ", code);
+    };
+    const std::string first = "push.v self.%id\npush.i 100002\nset.i.v eq\n";
+    const std::vector<Handler> handlers = {
+        {kCtrlObject, 0, 0, "pushi 0\npop.v.i global.f\n"},
+        {kCtrlObject, 3, 1, "push.v global.f\npushi 1\nadd.i.v\npop.v.v global.f\n" + OnFrame(4, "call.i game_end 0\npopz.v\n")},
+        {kPa, 3, 0, step("pa") + first + "bf notfirst\n" + OnFrame(2, Call("object_set_parent", {kUnit, kPb})) + "notfirst:\n"},
+        {kPb, 3, 0, step("pb") + first + "bf notfirst\n" + OnFrame(3, "call.i room_goto_next 0\npopz.v\n") + "notfirst:\n"},
+    };
+    FormWriter game;
+    std::vector<FormObject> objects(4);
+    const char* const names[] = {"ctrl", "pa", "pb", "unit"};
+    for (int o = 0; o < 4; ++o) objects[size_t(o)].name = names[o];
+    objects[kCtrlObject].persistent = true;
+    objects[kUnit].parent = kPa;
+    AddHandlers(&game, &objects, names, handlers);
+    BuildWithRoom(&game, "rm_units", {kCtrlObject, kUnit, kUnit, kUnit});
+    FormRoom next;
+    next.name = "rm_after";
+    game.rooms.push_back(next);
+    game.header.roomOrder = {0, 1};
+    return game.Build();
+}
+
+// An event pass over many instances of one object runs, for each, the handler its object has when
+// its turn comes: a parent changed by the first instance's Step gives the rest the new parent's,
+// and a room change asked for by the first leaves the rest without a Step.
+TEST(EventOrderGame, AChangeMadeByTheFirstInstanceOfAPassReachesTheRestOfThatPass) {
+    const ProcessRun r = GamePlay_Run(RUNNER_EXECUTABLE, MidPassGame());
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+    const std::vector<std::string> expected = {"ev 1 pa 100002", "ev 1 pa 100003", "ev 1 pa 100004",
+                                               "ev 2 pa 100002", "ev 2 pb 100003", "ev 2 pb 100004",
+                                               "ev 3 pb 100002"};
+    EXPECT_EQ(GamePlay_LinesStarting(r.out, {"ev "}), expected) << r.out << r.err;
+}
+
 }  // namespace
