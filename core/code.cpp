@@ -211,8 +211,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     }
 }
 
-bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags) {
-    if (Code_Execute(self, other, code, result, flags)) return true;
+bool Code_ReportFailedRun() {
     Error_BuildReport(PendingErrorText, 0);
     ErrorState.codeError = false;
     return false;

@@ -118,8 +118,12 @@ CCode* Code_GetByIndex(int32_t position);
 // Runs the code for (self, other); always true: failures inside are reported while the code runs.
 // A null code object runs as nothing.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags);
+// The non-fatal report of the pending error text that a failed checked run makes; false.
+bool Code_ReportFailedRun();
 // As Code_Execute; a failure becomes a non-fatal report of the pending error text.
-bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags);
+inline bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags) {
+    return Code_Execute(self, other, code, result, flags) || Code_ReportFailedRun();
+}
 // As Code_Execute; a failure leaves the string "ERROR" in result.
 bool Code_ExecuteScript(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags);
 // Shutdown step of the code module; the resources free their own code objects.

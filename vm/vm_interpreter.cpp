@@ -1781,7 +1781,7 @@ dispatchOp:
 #undef VM_USE_FRAME
 }
 
-uint8_t* Execute(VMExec* ctx) {
+[[gnu::always_inline]] inline uint8_t* Execute(VMExec* ctx) {
     uint8_t* sp = ctx->callRecord;
     for (;;) {
         // Chosen per stretch, not per instruction: a game without a debugger never takes the debug form.

@@ -32,14 +32,3 @@ bool CEvent::LoadFromChunk(const ChunkView& view, uint32_t eventEntry) {
     return true;
 }
 
-bool CEvent::Execute(CInstance* self, CInstance* other) {
-    const uint8_t relative = ActionRelativeFlag;
-    ActionRelativeFlag = 0;
-    RValue scratch{};
-    // Nothing of the handler is read after its code returns: that code may have deleted the
-    // object definition that owns it.
-    const bool ok = Code_ExecuteChecked(self, other, code, &scratch, 1);
-    RValue_FreeIfNeeded(&scratch);
-    ActionRelativeFlag = relative;
-    return ok;
-}

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "core/code.h"
+#include "core/rvalue.h"
+
 class CCode;
 class CInstance;
 struct ChunkView;
@@ -51,7 +54,17 @@ public:
     void Clear() {}
     // Runs the code for (self, other) with ActionRelativeFlag cleared for the duration; the
     // result of Code_ExecuteChecked.
-    bool Execute(CInstance* self, CInstance* other);
+    bool Execute(CInstance* self, CInstance* other) {
+        const uint8_t relative = ActionRelativeFlag;
+        ActionRelativeFlag = 0;
+        RValue scratch{};
+        // Nothing of the handler is read after its code returns: that code may have deleted the
+        // object definition that owns it.
+        const bool ok = Code_ExecuteChecked(self, other, code, &scratch, 1);
+        RValue_FreeIfNeeded(&scratch);
+        ActionRelativeFlag = relative;
+        return ok;
+    }
 
     CCode* code = nullptr;  // owned; null: the handler counts as absent
 };

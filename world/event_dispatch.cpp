@@ -92,9 +92,12 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t start, int32_t type
     if (handler) RunHandler(handler, found, self, other, type, number);
 }
 
+EventSeries::EventSeries(int32_t type, int32_t number)
+    : type_(type), number_(number), plain_(type != kEventCleanUp && type >= 0 && type < kObjectEventTypeCount && number >= 0) {}
+
 void EventSeries::Perform(CInstance* instance) {
     // Clean Up's gate, and the searches that report, are Event_Perform's own.
-    if (__builtin_expect(type_ == kEventCleanUp || type_ < 0 || type_ >= kObjectEventTypeCount || number_ < 0 || !instance, 0)) {
+    if (__builtin_expect(!plain_ || !instance, 0)) {
         Event_Perform(instance, instance, type_, number_);
         return;
     }

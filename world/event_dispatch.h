@@ -32,11 +32,12 @@ void Event_Perform(CInstance* self, CInstance* other, int32_t type, int32_t numb
 // object meets at every instance after its first.
 class EventSeries {
 public:
-    EventSeries(int32_t type, int32_t number) : type_(type), number_(number) {}
+    EventSeries(int32_t type, int32_t number);
     void Perform(CInstance* instance);
 
 private:
     int32_t type_, number_;
+    bool plain_;          // not Clean Up, and a type and number the search takes
     bool known_ = false;  // start_, changes_, found_ and handler_ hold a find
     int32_t start_ = 0, found_ = 0;
     uint64_t changes_ = 0;

@@ -213,7 +213,9 @@ TEST(EventOrderGame, AFewDestroyedAmongManyLeaveTheRestInTheirOrder) {
         std::vector<int> expected;
         for (int n : previous)
             if (n % 20 != frame) expected.push_back(n);
-        if (frame > 1) EXPECT_EQ(drawn[frame], expected);
+        if (frame > 1) {
+            EXPECT_EQ(drawn[frame], expected);
+        }
         previous = drawn[frame];
         for (int gone : {frame, frame + 20}) EXPECT_EQ(std::count(previous.begin(), previous.end(), gone), 0);
     }
