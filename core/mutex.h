@@ -77,6 +77,16 @@ public:
         return RaiseFlag() ? FavouredFirst::In : FavouredFirst::Contended;
     }
     void BackOffFavouredFirst() { FavouredBackOff(); }
+    // UnlockFavouredFirst after an In entry, leaving the wake of a waiting thread to the caller:
+    // true when one waits, and WakeWaiting must follow. A scope that calls nothing else can then
+    // end in that call alone.
+    bool UnlockFavouredFirstIn() {
+        assert(favouredDepth == 1 && "UnlockFavouredFirstIn without its LockFavouredFirst");
+        favouredDepth = 0;
+        favouredInside.store(0, std::memory_order_release);
+        return othersIn.load(std::memory_order_relaxed) != 0;
+    }
+    void WakeWaiting() { WakeOthers(); }
     // entry: what LockFavouredFirst answered. Entries nested inside never back off, so the way in
     // is still the way out.
     void UnlockFavouredFirst(FavouredFirst entry) {

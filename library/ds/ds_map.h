@@ -75,6 +75,27 @@ public:
         return true;
     }
     DsMapEntry* FindFrom(const RValue* key, DsMapEntry* e) const;
+    // FindQuick where no text needs comparing: the key's record `text` is the recent one, or the
+    // first entry of hash h holds it, or no entry has h. False, with nothing changed, for the rest,
+    // which FindQuick answers. Inline and calling nothing, for a caller that keeps no frame.
+    bool FindByRecord(const SharedString* text, uint32_t h, DsMapEntry** found) const {
+        if (recentRecord.load(std::memory_order_relaxed) == text) {
+            *found = recent.load(std::memory_order_relaxed);
+            return true;
+        }
+        DsMapEntry* e;
+        if (index) {
+            const IndexSlot* slot = IndexSlotOf(h);
+            e = slot ? slot->first : nullptr;
+            if (e && slot->record != text) return false;
+        } else {
+            for (e = head; e && e->hash != h;) e = e->next;
+            if (e && RecordOf(e) != text) return false;
+        }
+        *found = e;
+        if (e) Remember(e, text);
+        return true;
+    }
     // False (nothing changed) when the key is present.
     bool Add(const RValue* key, const RValue* value);
     // Present: out gets the old value, key and value are replaced in place. Absent: out gets the new

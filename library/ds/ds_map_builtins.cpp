@@ -81,23 +81,38 @@ void RunLocked(RValue* result, CInstance*, CInstance*, int, Args args) noexcept 
 }
 
 // The quick form of RunLocked (see BuiltinQuickRoutine): its look-up and act as the favoured
-// thread's first entry, and false wherever RunLocked would go another way.
+// thread's first entry, and false wherever RunLocked would go another way. Its usual path (the key's
+// own record found, no other thread waiting) calls nothing, so it keeps no frame; every other way
+// ends in a call of its own.
+[[gnu::noinline, gnu::cold]] bool QuickBackOff() noexcept {
+    Mutex& lock = DsMutex_Made();
+    lock.BackOffFavouredFirst();
+    lock.UnlockFavouredFirst(Mutex::FavouredFirst::Contended);
+    return false;
+}
+[[gnu::noinline, gnu::cold]] bool QuickWake(bool answered) noexcept {
+    DsMutex_Made().WakeWaiting();
+    return answered;
+}
+[[gnu::always_inline]] inline bool QuickLeave(bool answered) {
+    return DsMutex_Made().UnlockFavouredFirstIn() ? QuickWake(answered) : answered;
+}
+// The key's record is not the one the look-up found first: its text is compared.
+template <Act act>
+[[gnu::noinline]] bool QuickByText(RValue* result, Args args, const CDS_Map* m, uint32_t hash) noexcept {
+    DsMapEntry* e;
+    return QuickLeave(m->FindQuick(&args[1], hash, &e) && act(result, args, e));
+}
 template <Act act>
 bool RunQuick(RValue* result, Args args) noexcept {
-    Mutex& lock = DsMutex_Made();
-    const Mutex::FavouredFirst entry = lock.LockFavouredFirst();
-    if (entry == Mutex::FavouredFirst::Declined) return false;
-    bool answered = false;
-    if (entry == Mutex::FavouredFirst::In) {
-        const uint32_t hash = CDS_Map::QuickHash(&args[1]);
-        CDS_Map* m = hash && args[0].kind == kKindNumber ? DsMaps.Get(Argument_GetInt32(args, 0)) : nullptr;
-        DsMapEntry* e;
-        answered = m && m->FindQuick(&args[1], hash, &e) && act(result, args, e);
-    } else {
-        lock.BackOffFavouredFirst();
-    }
-    lock.UnlockFavouredFirst(entry);
-    return answered;
+    const Mutex::FavouredFirst entry = DsMutex_Made().LockFavouredFirst();
+    if (entry != Mutex::FavouredFirst::In) return entry == Mutex::FavouredFirst::Contended && QuickBackOff();
+    const uint32_t hash = CDS_Map::QuickHash(&args[1]);
+    CDS_Map* m = hash && args[0].kind == kKindNumber ? DsMaps.Get(Argument_GetInt32(args, 0)) : nullptr;
+    if (!m) return QuickLeave(false);
+    DsMapEntry* e;
+    if (!m->FindByRecord(args[1].str, hash, &e)) return QuickByText<act>(result, args, m, hash);
+    return QuickLeave(act(result, args, e));
 }
 
 CDS_Map* Map(Args args) { return DsMap_Checked(Argument_GetInt32(args, 0)); }

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "library/crc32.h"
 #include "library/ds/ds_list.h"
 #include "tests/library/ds/ds_fixture.h"
 
@@ -366,20 +367,20 @@ TEST_F(DsBuiltins, AsynchronousMapsAndTheQueueDrain) {
 // A look-up's quick form answers as its routine does wherever it answers, and changes nothing where
 // it turns the call away, which the routine then answers. Two maps built alike take the same calls,
 // one through the quick form first (as the loop makes them), the other through the routine alone:
-// keys held, made for the call, absent, a number and empty; values a real, a text and a nested
-// list; ids of no map. Inside the lock's own scope the quick form turns every call away.
+// keys held, made for the call, absent, a number and empty, texts of several bytes a character and
+// texts longer than an index slot's head, an absent text of a present one's hash; values a real, a
+// text and a nested list; ids of no map.
+// Each runs on a small map (its list walked) and on one of 40 more entries (indexed). Inside the
+// lock's own scope the quick form turns every call away.
 TEST_F(DsBuiltins, LookUpQuickFormsAnswerAsTheirRoutines) {
-    const double a = Real("ds_map_create"), b = Real("ds_map_create");
     const double list = Real("ds_list_create");
+    const char* const kLong = "a key that runs past the index slot's head";
     RValue made = builtin_test::Text("n");
-    const std::vector<RValue> keys = {S("n"), made, S("t"), S("l"), S("none"), N(5), S("")};
-    for (const double m : {a, b}) {
-        Do("ds_map_add", {N(m), keys[0], N(1)});
-        Do("ds_map_add", {N(m), keys[2], S("x")});
-        Do("ds_map_add_list", {N(m), keys[3], N(list)});
-        Do("ds_map_add", {N(m), keys[5], N(2)});
-        Do("ds_map_add", {N(m), keys[6], N(3)});
-    }
+    RValue madeLonger[] = {builtin_test::Text("日本語"), builtin_test::Text(kLong)};
+    const std::vector<RValue> keys = {S("n"), made, S("t"), S("l"), S("none"), N(5), S(""), S("日本語"), madeLonger[0],
+                                      S("日本"), S(kLong), madeLonger[1], S("a key that runs past the index slot's heap"),
+                                      S("plumless"), S("buckeroo")};
+    ASSERT_EQ(Crc32_String("plumless"), Crc32_String("buckeroo"));
     auto routineOf = [](const char* name) {
         int id = -1;
         EXPECT_TRUE(Builtin_ResolveName(name, &id));
@@ -392,32 +393,50 @@ TEST_F(DsBuiltins, LookUpQuickFormsAnswerAsTheirRoutines) {
     };
     const std::vector<RValue> values = {N(7), S("v")};
     int answered = 0, turned = 0;
-    for (const char* name : {"ds_map_exists", "ds_map_find_value", "ds_map_replace"}) {
-        const bool replace = std::string(name) == "ds_map_replace";
-        const BuiltinQuickRoutine quick = quickOf(name, replace ? 3 : 2);
-        ASSERT_NE(quick, nullptr) << name;
-        for (size_t k = 0; k < keys.size(); ++k) {
-            for (size_t v = 0; v < (replace ? values.size() : 1); ++v) {
-                SCOPED_TRACE(std::string(name) + " key " + std::to_string(k) + " value " + std::to_string(v));
-                V argsA = {N(a), keys[k]}, argsB = {N(b), keys[k]};
-                if (replace) argsA.push_back(values[v]), argsB.push_back(values[v]);
-                const std::string before = CallShow("ds_map_write", {N(a)});
-                RValue ra = N(0);
-                if (quick(&ra, argsA.data())) {
-                    ++answered;
-                } else {
-                    ++turned;
-                    EXPECT_EQ(Show(ra), "0");
-                    EXPECT_EQ(CallShow("ds_map_write", {N(a)}), before);
-                    routineOf(name)(&ra, nullptr, nullptr, int(argsA.size()), argsA.data());
+    double a = 0;
+    for (const int filler : {0, 40}) {
+        a = Real("ds_map_create");
+        const double b = Real("ds_map_create");
+        for (const double m : {a, b}) {
+            for (int i = 0; i < filler; ++i) Do("ds_map_add", {N(m), S(("f" + std::to_string(i)).c_str()), N(i)});
+            Do("ds_map_add", {N(m), keys[0], N(1)});
+            Do("ds_map_add", {N(m), keys[2], S("x")});
+            Do("ds_map_add_list", {N(m), keys[3], N(list)});
+            Do("ds_map_add", {N(m), keys[5], N(2)});
+            Do("ds_map_add", {N(m), keys[6], N(3)});
+            Do("ds_map_add", {N(m), keys[7], S("語")});
+            Do("ds_map_add", {N(m), keys[10], N(4)});
+            Do("ds_map_add", {N(m), keys[13], N(5)});
+        }
+        for (const char* name : {"ds_map_exists", "ds_map_find_value", "ds_map_replace"}) {
+            const bool replace = std::string(name) == "ds_map_replace";
+            const BuiltinQuickRoutine quick = quickOf(name, replace ? 3 : 2);
+            ASSERT_NE(quick, nullptr) << name;
+            for (size_t k = 0; k < keys.size(); ++k) {
+                for (size_t v = 0; v < (replace ? values.size() : 1); ++v) {
+                    SCOPED_TRACE(std::string(name) + " filler " + std::to_string(filler) + " key " + std::to_string(k) +
+                                 " value " + std::to_string(v));
+                    V argsA = {N(a), keys[k]}, argsB = {N(b), keys[k]};
+                    if (replace) argsA.push_back(values[v]), argsB.push_back(values[v]);
+                    const std::string before = CallShow("ds_map_write", {N(a)});
+                    RValue ra = N(0);
+                    if (quick(&ra, argsA.data())) {
+                        ++answered;
+                    } else {
+                        ++turned;
+                        EXPECT_EQ(Show(ra), "0");
+                        EXPECT_EQ(CallShow("ds_map_write", {N(a)}), before);
+                        routineOf(name)(&ra, nullptr, nullptr, int(argsA.size()), argsA.data());
+                    }
+                    RValue rb = N(0);
+                    routineOf(name)(&rb, nullptr, nullptr, int(argsB.size()), argsB.data());
+                    EXPECT_EQ(Show(ra), Show(rb));
+                    EXPECT_EQ(CallShow("ds_map_write", {N(a)}), CallShow("ds_map_write", {N(b)}));
                 }
-                RValue rb = N(0);
-                routineOf(name)(&rb, nullptr, nullptr, int(argsB.size()), argsB.data());
-                EXPECT_EQ(Show(ra), Show(rb));
-                EXPECT_EQ(CallShow("ds_map_write", {N(a)}), CallShow("ds_map_write", {N(b)}));
             }
         }
     }
+    for (RValue& text : madeLonger) RValue_Free(&text);
     EXPECT_GT(answered, 0);
     EXPECT_GT(turned, 0);
     // Ids of no map are the routine's to report.
