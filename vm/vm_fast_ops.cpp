@@ -494,6 +494,8 @@ void FusePushQuick(VMFastOp* ops, int32_t k, int32_t n) {
     const BuiltinQuickRoutine routine = VM_CallQuick(&call);
     std::memcpy(&first.c.bits, &routine, sizeof routine);
     first.index = call.a;
+    // The bytes of the arguments pushed before them, which must lie above the call's record.
+    first.dest = (call.a - pushed) * 16;
     first.op = pushed == 2 ? kFastPushLocalsQuick : kFastPushLocalQuick;
     first.span = uint8_t(pushed + 1);
 }

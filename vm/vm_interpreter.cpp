@@ -473,6 +473,13 @@ RValue ElementCopyOwner;
     return kind == kKindArray && (!value->arr || value->arr->owner);
 }
 
+// Both Lendable; one test where both are numbers or texts.
+[[gnu::always_inline]] inline bool LendablePair(const RValue* first, const RValue* second) {
+    static_assert(kKindNumber == 0 && kKindString == 1, "numbers and texts are the kinds below 2");
+    if ((((first->kind | second->kind) & kKindMask) & ~1u) == 0) return true;
+    return Lendable(first) && Lendable(second);
+}
+
 [[gnu::always_inline]] inline bool NumberKind(uint32_t kind) {
     const uint32_t k = kind & kKindMask;
     return k == kKindNumber || k == kKindBool;
@@ -1736,24 +1743,27 @@ dispatchOp:
     // quick form's refusal included, is the first push's own case.
 #define VM_PUSH_QUICK(name, kPushed)                                                                    \
     VM_CASE(name) {                                                                                     \
-        const int32_t argc = pc->index;                                                                 \
         if (__builtin_expect(sp - 16 * kPushed < stackLimit, 0) || (reinterpret_cast<uintptr_t>(sp) & 7) || \
-            callRecord - sp < int64_t(argc - kPushed) * 16 || uint32_t(pc->a) >= slotCount ||           \
+            callRecord - sp < int64_t(pc->dest) || uint32_t(pc->a) >= slotCount ||                      \
             (kPushed == 2 && uint32_t(pc->b) >= slotCount))                                             \
             VM_RUN_SINGLE();                                                                            \
-        BuiltinQuickRoutine quick;                                                                      \
-        std::memcpy(&quick, &pc->c.bits, sizeof quick);                                                 \
         const RValue* first = &slots[pc->a];                                                            \
         const RValue* second = kPushed == 2 ? &slots[pc->b] : first;                                    \
-        if (ProfilerEnabled || !Lendable(first) || !Lendable(second)) VM_RUN_SINGLE();                  \
+        if (ProfilerEnabled || !LendablePair(first, second)) VM_RUN_SINGLE();                           \
         RValue_CopyHalves(sp - 16, first);                                                              \
         if (kPushed == 2) RValue_CopyHalves(sp - 32, second);                                           \
-        if (uint8_t* top = VM_RunQuick<kPushed>(quick, argc, sp - 16 * kPushed)) {                      \
-            sp = top;                                                                                   \
-            pc += kPushed + 1;                                                                          \
-            VM_DISPATCH();                                                                              \
-        }                                                                                               \
-        VM_RUN_SINGLE();                                                                                \
+        BuiltinQuickRoutine quick;                                                                      \
+        std::memcpy(&quick, &pc->c.bits, sizeof quick);                                                 \
+        RValue result;                                                                                  \
+        RValue_SetReal(&result, 0.0);                                                                   \
+        if (!quick(&result, reinterpret_cast<RValue*>(sp - 16 * kPushed))) VM_RUN_SINGLE();             \
+        /* The count and the arguments' place are read again, not kept across the call. */            \
+        asm("" : "+r"(sp));                                                                             \
+        const int32_t argc = pc->index;                                                                 \
+        if (argc > kPushed) VM_ReleaseFromFirstOwner(reinterpret_cast<RValue*>(sp - 16 * kPushed), argc, kPushed); \
+        sp = VM_PlaceResult(sp - 16 * kPushed, argc, result);                                           \
+        pc += kPushed + 1;                                                                              \
+        VM_DISPATCH();                                                                                  \
     }
     VM_PUSH_QUICK(kFastPushLocalQuick, 1)
     VM_PUSH_QUICK(kFastPushLocalsQuick, 2)

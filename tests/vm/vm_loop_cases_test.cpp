@@ -201,6 +201,11 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                        "push.l local.m\ncall.i ds_map_replace 3\nadd.v.v\ncall.i string 1\npush.l local.a\npush.l local.m\n"
                                        "call.i ds_map_find_value 2\ncall.i string 1\nadd.v.v\npop.v.v local.c\n"
                                        "push.l local.m\ncall.i ds_map_destroy 1\npopz.v\n"},
+    // A text made for the call goes under the lent locals: its quick form turns the replace away.
+    {"a map's replace by a made text", "call.i ds_map_create 0\npop.v.v local.m\npush.l local.b\npush.l local.a\npush.l local.m\n"
+                                      "call.i ds_map_add 3\npopz.v\npush.l local.b\ncall.i string 1\npush.l local.a\npush.l local.m\n"
+                                      "call.i ds_map_replace 3\npush.l local.a\npush.l local.m\ncall.i ds_map_find_value 2\n"
+                                      "call.i string 1\nadd.v.v\npop.v.v local.c\npush.l local.m\ncall.i ds_map_destroy 1\npopz.v\n"},
     {"math of lent locals", "push.l local.b\npush.l local.a\npush.l local.b\npush.l local.a\ncall.i point_distance 4\n"
                             "push.l local.a\npush.l local.b\ncall.i power 2\nadd.v.v\npushi 1\nconv.i.v\npush.l local.a\n"
                             "push.l local.b\ncall.i clamp 3\nadd.v.v\npush.l local.b\npush.l local.a\ncall.i lengthdir_x 2\n"
