@@ -369,17 +369,29 @@ TEST_F(DsBuiltins, AsynchronousMapsAndTheQueueDrain) {
 // one through the quick form first (as the loop makes them), the other through the routine alone:
 // keys held, made for the call, absent, a number and empty, texts of several bytes a character and
 // texts longer than an index slot's head, an absent text of a present one's hash; values a real, a
-// text and a nested list; ids of no map.
+// text, a bool, undefined and a nested list; ids of no map.
 // Each runs on a small map (its list walked) and on one of 40 more entries (indexed). Inside the
 // lock's own scope the quick form turns every call away.
 TEST_F(DsBuiltins, LookUpQuickFormsAnswerAsTheirRoutines) {
+    auto Bool = [](bool b) {
+        RValue v;
+        v.v64 = b;
+        v.flags = 0;
+        v.kind = kKindBool;
+        return v;
+    };
+    auto Undefined = [] {
+        RValue v;
+        RValue_SetUndefined(&v);
+        return v;
+    };
     const double list = Real("ds_list_create");
     const char* const kLong = "a key that runs past the index slot's head";
     RValue made = builtin_test::Text("n");
     RValue madeLonger[] = {builtin_test::Text("日本語"), builtin_test::Text(kLong)};
     const std::vector<RValue> keys = {S("n"), made, S("t"), S("l"), S("none"), N(5), S(""), S("日本語"), madeLonger[0],
                                       S("日本"), S(kLong), madeLonger[1], S("a key that runs past the index slot's heap"),
-                                      S("plumless"), S("buckeroo")};
+                                      S("plumless"), S("buckeroo"), S("b"), S("u")};
     ASSERT_EQ(Crc32_String("plumless"), Crc32_String("buckeroo"));
     auto routineOf = [](const char* name) {
         int id = -1;
@@ -407,6 +419,8 @@ TEST_F(DsBuiltins, LookUpQuickFormsAnswerAsTheirRoutines) {
             Do("ds_map_add", {N(m), keys[7], S("語")});
             Do("ds_map_add", {N(m), keys[10], N(4)});
             Do("ds_map_add", {N(m), keys[13], N(5)});
+            Do("ds_map_add", {N(m), keys[15], Bool(true)});
+            Do("ds_map_add", {N(m), keys[16], Undefined()});
         }
         for (const char* name : {"ds_map_exists", "ds_map_find_value", "ds_map_replace"}) {
             const bool replace = std::string(name) == "ds_map_replace";
