@@ -35,7 +35,8 @@ struct Locked {
 // goes to a routine of its own.
 using Body = void (*)(RValue* result, Args args);
 // Acts on the key's entry (null: absent) into a result that holds nothing to release; false, with
-// nothing changed, to leave the call to the general form.
+// nothing changed, to leave the call to the general form. Each is inline in the quick form, which
+// then calls nothing on its usual path.
 using Act = bool (*)(RValue* result, Args args, DsMapEntry* e);
 
 template <Body body>
@@ -221,7 +222,7 @@ void Replace(RValue* result, Args args) noexcept {
     if (CDS_Map* m = Map(args)) RValue_AssignReal(result, m->Replace(&args[1], &args[2]));
 }
 // A present key's plain real over a value that holds nothing to release.
-bool ReplaceAct(RValue* result, Args args, DsMapEntry* e) {
+[[gnu::always_inline]] inline bool ReplaceAct(RValue* result, Args args, DsMapEntry* e) {
     if (!CDS_Map::ReplaceInPlace(e, &args[2])) return false;
     RValue_SetReal(result, 1.0);
     return true;
@@ -262,7 +263,7 @@ void F_DsMapDelete(RValue*, CInstance*, CInstance*, int, Args args) {
 void Exists(RValue* result, Args args) noexcept {
     if (CDS_Map* m = Map(args)) RValue_AssignReal(result, m->Exists(&args[1]));
 }
-bool ExistsAct(RValue* result, Args, DsMapEntry* e) {
+[[gnu::always_inline]] inline bool ExistsAct(RValue* result, Args, DsMapEntry* e) {
     RValue_SetReal(result, e != nullptr);
     return true;
 }
@@ -275,7 +276,7 @@ void FindValue(RValue* result, Args args) noexcept {
     Ds_CopyOutOrUndefined(result, e ? &e->value : nullptr);
 }
 // Ds_CopyOutOrUndefined for an absent key, a plain real or an unmarked text.
-bool FindValueAct(RValue* result, Args, DsMapEntry* e) {
+[[gnu::always_inline]] inline bool FindValueAct(RValue* result, Args, DsMapEntry* e) {
     if (!e) {
         RValue_SetUndefined(result);
     } else if (e->value.kind == kKindNumber) {
