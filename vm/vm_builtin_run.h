@@ -58,22 +58,15 @@ template <bool kPadded>
     return VM_PlaceResult(sp, argc, result);
 }
 
-// A built-in's quick form over the aligned arguments at sp, the first kLent of them bit copies of
-// values held elsewhere (no reference taken, so none is dropped): the new top, as the routine's run
-// would leave it; null, with nothing changed, where the routine must run. It needs no frame or record.
-template <int kLent = 0>
+// A built-in's quick form over the aligned arguments at sp: the new top, as the routine's run would
+// leave it; null, with nothing changed, where the routine must run. It needs no frame or record.
 [[gnu::always_inline]] inline uint8_t* VM_RunQuick(BuiltinQuickRoutine quick, int argc, uint8_t* sp) {
     auto* args = reinterpret_cast<RValue*>(sp);
     RValue result;
     RValue_SetReal(&result, 0.0);
     if (!quick(&result, args)) return nullptr;
-    if constexpr (kLent == 0) {
-        // The stack's own values, often a text the call before made: released in place.
-        VM_ReleaseEach(args, argc);
-    } else {
-        // What follows lent locals is mostly a number the stack computed.
-        VM_ReleaseFromFirstOwner(args, argc, kLent);
-    }
+    // The stack's own values, often a text the call before made: released in place.
+    VM_ReleaseEach(args, argc);
     return VM_PlaceResult(sp, argc, result);
 }
 

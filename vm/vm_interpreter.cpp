@@ -1757,7 +1757,8 @@ dispatchOp:
         RValue result;                                                                                  \
         RValue_SetReal(&result, 0.0);                                                                   \
         if (!quick(&result, reinterpret_cast<RValue*>(sp - 16 * kPushed))) VM_RUN_SINGLE();             \
-        /* The count and the arguments' place are read again, not kept across the call. */            \
+        /* The count and the arguments' place are read again, not kept across the call; under the   \
+           lent locals lies mostly a number the stack computed. */                                      \
         asm("" : "+r"(sp));                                                                             \
         const int32_t argc = pc->index;                                                                 \
         if (argc > kPushed) VM_ReleaseFromFirstOwner(reinterpret_cast<RValue*>(sp - 16 * kPushed), argc, kPushed); \
