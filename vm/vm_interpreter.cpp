@@ -80,7 +80,7 @@ bool SetPosition(VMExec* ctx, int64_t target) {
 uint8_t* BlockEnd(const VMExec* ctx) { return ctx->stackBlock + ctx->stackSize; }
 
 void FreeLocals(VMExec* ctx) {
-    if (!ctx->localsBorrowed) VM_ReleaseLocals(ctx->locals);
+    if (ctx->locals && !ctx->localsBorrowed) VM_ReleaseLocals(ctx->locals);
     ctx->locals = nullptr;
 }
 

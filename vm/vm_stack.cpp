@@ -1,7 +1,7 @@
 // vm/vm_stack.cpp: the VM stack blocks of a thread's runs, kept from one run to the next.
 #include "vm/vm_stack.h"
 
-thread_local VMKeptStacks VM_KeptStacks;
+thread_local constinit VMKeptStacks VM_KeptStacks = {};
 
 namespace {
 

@@ -16,7 +16,7 @@ struct VMKeptStacks {
     uint8_t* blocks[kVMKeptStackBlocks];
     int32_t count;
 };
-extern thread_local VMKeptStacks VM_KeptStacks;
+extern thread_local constinit VMKeptStacks VM_KeptStacks;
 
 // A new block, for a thread with none kept.
 uint8_t* VMStack_TakeNew();
