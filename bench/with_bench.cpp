@@ -126,15 +126,8 @@ void BM_IdLookup(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(found);
     state.SetItemsProcessed(state.iterations() * int64_t(order.size()));
-    // The nodes a walk of the map compares for these ids, on average.
-    int64_t walked = 0;
-    for (int32_t id : order) {
-        for (const Hash<CInstance>::Node* node = InstanceIdHash.buckets[id & InstanceIdHash.mask].first; node; node = node->next) {
-            ++walked;
-            if (node->key == id) break;
-        }
-    }
-    state.counters["nodes/lookup"] = double(walked) / double(order.size());
+    // What the map holds per instance in it (the destroyed ones wait in it for the sweep).
+    state.counters["map bytes/instance"] = double(InstanceIdMap_Bytes()) / double(InstanceIds.count);
 }
 BENCHMARK(BM_IdLookup)->Arg(1000)->Arg(10000)->Arg(100000);
 

@@ -8,7 +8,7 @@
 // The rows in start-up order; exit runs them backwards.
 enum EngineGlobalRowId : int {
     kGlobalSlotFlags,          // user-variable slot flags (variable names)
-    kGlobalInstanceIdHash,     // instances by id, 512 buckets (instances)
+    kGlobalInstanceIdHash,     // instances by id: the pages' directory (instances)
     kGlobalObjectTable,        // script-object table, 128 slots (collector)
     kGlobalCollectorRecords,   // the collector's four tracking records
     kGlobalNameArrays,         // the two user-variable name arrays (variable names)

@@ -212,7 +212,7 @@ void InstallRooms(StagedRooms* staged) {
         room->DeleteActiveInstances();
         room->DeleteDeactivatedInstances();
     }
-    InstanceIdHash.Clear(kHashKeepValues);
+    InstanceIdMap_Clear();
     LastInstanceId = staged->lastInstanceId;
     LastTileId = staged->lastTileId;
 

@@ -28,15 +28,6 @@
 
 namespace {
 
-void CreateInstanceIdHash() {
-    if (!InstanceIdHash.buckets) InstanceIdHash.Init(kInstanceIdBuckets);
-}
-// The rooms own the instances and the shutdown deletes them through the map; an exit in the middle
-// of a run (a fatal error) leaves them to the rooms rather than delete them twice.
-void FreeInstanceIdHash() {
-    InstanceIdHash.Clear(kHashKeepValues);
-    InstanceIdHash.Free();
-}
 void SeedRandom() { Random_SetSeed(0); }
 // The manager is constant-initialised empty; at exit its cameras and script instance go.
 void ResetCameras() { CameraManager.Reset(); }
@@ -50,7 +41,9 @@ struct OwnedRow {
 // A row whose create is also its exit is made empty and emptied. Rows without a routine keep their
 // table in an object of its owner that starts in its first state and is freed by its destructor.
 constexpr OwnedRow kOwnedRows[] = {
-    {kGlobalInstanceIdHash, CreateInstanceIdHash, FreeInstanceIdHash},
+    // Freed keeping the instances: an exit in the middle of a run (a fatal error) leaves them to the
+    // rooms; the shutdown deletes them through the map first.
+    {kGlobalInstanceIdHash, InstanceIdMap_Create, InstanceIdMap_Free},
     {kGlobalRandom, SeedRandom, nullptr},
     {kGlobalLiveRooms, Room_EmptyLiveRooms, Room_EmptyLiveRooms},
     {kGlobalFrameTimer, nullptr, nullptr},

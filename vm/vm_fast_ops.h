@@ -297,7 +297,7 @@ struct VMFieldMemo {
 constexpr int32_t kVMFieldMemoCount = 256;
 inline VMFieldMemo VM_FieldMemos[kVMFieldMemoCount];
 
-inline uint64_t VM_FieldMemoEpoch() { return InstanceIdHash.removals + InstanceFieldChanges; }
+inline uint64_t VM_FieldMemoEpoch() { return InstanceIds.removals + InstanceFieldChanges; }
 // Consecutive ids and the first eight slots of each get entries of their own.
 inline VMFieldMemo& VM_FieldMemoFor(int32_t id, int32_t k) {
     return VM_FieldMemos[(uint32_t(id) * 8u + uint32_t(k)) & uint32_t(kVMFieldMemoCount - 1)];

@@ -34,7 +34,7 @@ EngineGlobalRow RealFixtures, RealJoints;
 
 // What exists of the watched tables when a row's routine runs.
 std::string Tables() {
-    return std::string(InstanceIdHash.buckets ? "ids " : "") + (PhysicsFixture_TableExists() ? "fixtures " : "") +
+    return std::string(InstanceIdMap_Exists() ? "ids " : "") + (PhysicsFixture_TableExists() ? "fixtures " : "") +
            (PhysicsJoint_TableExists() ? "joints" : "");
 }
 

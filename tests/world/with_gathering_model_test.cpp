@@ -155,8 +155,8 @@ TEST_F(WithModel, RandomEventsGatherAsTheModel) {
     }
 }
 
-// Id look-ups in the same kind of game: live, destroyed and not yet swept, swept, never made,
-// negative and far-off ids find the instance that was made under the id and is not swept yet.
+// Id look-ups in the same kind of game: live, destroyed and not yet swept, swept, deactivated, never
+// made, negative and far-off ids find the instance that was made under the id and is not swept yet.
 TEST_F(WithModel, RandomIdLookUpsFindWhatTheRoomHolds) {
     std::mt19937 rng(99);
     auto pick = [&rng](int n) { return int(rng() % uint32_t(n)); };
@@ -180,17 +180,26 @@ TEST_F(WithModel, RandomIdLookUpsFindWhatTheRoomHolds) {
                 EXPECT_EQ(Instance_FindById(id), found == held.end() ? nullptr : found->second) << id;
             }
         }
+        // Deactivated and activated again, by object: the map finds them either way.
+        if (pick(4) == 0) {
+            if (pick(2)) Instance_DeactivateObject(nullptr, nullptr, pick(4));
+            else Instance_ActivateAll();
+            UpdateActiveLists();
+        }
         if (pick(3) == 0) {
             room.RemoveDestroyedInstances();
             for (auto it = held.begin(); it != held.end();) {
-                it = room.active.Contains(it->second) ? std::next(it) : held.erase(it);
+                const bool inRoom = room.active.Contains(it->second) || room.deactivated.Contains(it->second);
+                it = inRoom ? std::next(it) : held.erase(it);
             }
         }
     }
+    Instance_ActivateAll();
+    UpdateActiveLists();
 }
 
-// The map by itself, against an insertion-ordered log: an id held twice finds its first node,
-// across every growth of the buckets, with ids that share buckets at every size.
+// The map by itself, against an insertion-ordered log: an id held twice finds its first instance,
+// across every growth of the overflow's buckets, with ids that share buckets at every size.
 TEST(InstanceIdMapGrowth, AnIdHeldTwiceFindsItsFirstNodeAtEverySize) {
     std::mt19937 rng(5);
     std::vector<std::unique_ptr<CInstance>> instances;
@@ -219,10 +228,10 @@ TEST(InstanceIdMapGrowth, AnIdHeldTwiceFindsItsFirstNodeAtEverySize) {
             check(-7);
         }
     }
-    EXPECT_EQ(InstanceIdHash.count, int32_t(log.size()));
-    EXPECT_GT(InstanceIdHash.mask + 1, kInstanceIdBuckets);
+    EXPECT_EQ(InstanceIds.count, int32_t(log.size()));
+    EXPECT_GT(InstanceIds.overflow.mask + 1, kInstanceIdBuckets);
     for (CInstance* i : log) check(i->id);
-    InstanceIdHash.Clear(kHashKeepValues);
+    InstanceIdMap_Clear();
 }
 
 }  // namespace
