@@ -159,12 +159,14 @@ CInstance* First(int32_t id) {
 // (which may look ids up).
 void DeleteAll() {
     InstanceIdTable& t = InstanceIds;
-    while (t.pages > 0) {
-        int32_t number = INT32_MIN;
-        for (uint32_t i = 0; i <= t.directoryMask && number == INT32_MIN; ++i) {
-            if (t.directory[i].slots) number = t.directory[i].number;
+    // One pass: an emptied page leaves its entry to what probed past it, which is looked at next;
+    // entries never move back past the pass, since the ones before it are all unused.
+    for (uint32_t i = 0; t.pages > 0 && i <= t.directoryMask;) {
+        if (!t.directory[i].slots) {
+            ++i;
+            continue;
         }
-        const uint32_t base = uint32_t(number) << kInstanceIdPageBits;
+        const uint32_t base = uint32_t(t.directory[i].number) << kInstanceIdPageBits;
         for (int32_t s = 0; s < kInstanceIdPageSize; ++s) {
             const int32_t id = int32_t(base | uint32_t(s));
             while (CInstance* instance = First(id)) {
