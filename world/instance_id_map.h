@@ -12,12 +12,16 @@ class CInstance;
 // Ids are handed out in order, so the map indexes them directly: pages of consecutive ids, each an
 // array of slots that exists while one of its ids is held, found by page number through a small
 // directory. A look-up is one directory probe and one slot, at 100 instances as at 100,000.
-constexpr int32_t kInstanceIdPageBits = 9;
+// 1,024 ids (8 KB) a page: 512 looked up as fast, but a room of 100,000 instances then stepped about
+// 15% slower, from where the pages fell in the heap among the instances (an extra small block per
+// instance undid it as well).
+constexpr int32_t kInstanceIdPageBits = 10;
 constexpr int32_t kInstanceIdPageSize = 1 << kInstanceIdPageBits;
 constexpr int32_t kInstanceIdPageMask = kInstanceIdPageSize - 1;
 // Past this many pages a new one is made only while the pages hold at most
 // kInstanceIdSlotsPerInstance slots per instance held; ids too sparse for that (room data and
-// scripts choose them) wait in the overflow, so the slots never cost more than 128 bytes an instance.
+// scripts choose them) wait in the overflow, so the slots never cost more than 128 bytes for each instance the
+// map held at its fullest.
 constexpr int32_t kInstanceIdFreePages = 64;
 constexpr int32_t kInstanceIdSlotsPerInstance = 16;
 constexpr int32_t kInstanceIdDirectorySize = 64;  // entries when made; doubles past half full
