@@ -20,8 +20,8 @@ constexpr int32_t kInstanceIdPageSize = 1 << kInstanceIdPageBits;
 constexpr int32_t kInstanceIdPageMask = kInstanceIdPageSize - 1;
 // Past this many pages a new one is made only while the pages hold at most
 // kInstanceIdSlotsPerInstance slots per instance held; ids too sparse for that (room data and
-// scripts choose them) wait in the overflow, so the slots never cost more than 128 bytes for each instance the
-// map held at its fullest.
+// scripts choose them) wait in the overflow, so the slots never cost more than 128 bytes for each
+// instance the map held at its fullest.
 constexpr int32_t kInstanceIdFreePages = 64;
 constexpr int32_t kInstanceIdSlotsPerInstance = 16;
 constexpr int32_t kInstanceIdDirectorySize = 64;  // entries when made; doubles past half full
