@@ -12,9 +12,7 @@ class CInstance;
 // Ids are handed out in order, so the map indexes them directly: pages of consecutive ids, each an
 // array of slots that exists while one of its ids is held, found by page number through a small
 // directory. A look-up is one directory probe and one slot, at 100 instances as at 100,000.
-// 1,024 ids (8 KB) a page: 512 looked up as fast, but a room of 100,000 instances then stepped about
-// 15% slower, from where the pages fell in the heap among the instances (an extra small block per
-// instance undid it as well).
+// 1,024 ids (8 KB) a page.
 constexpr int32_t kInstanceIdPageBits = 10;
 constexpr int32_t kInstanceIdPageSize = 1 << kInstanceIdPageBits;
 constexpr int32_t kInstanceIdPageMask = kInstanceIdPageSize - 1;
