@@ -5,7 +5,9 @@
 // process CPU (every thread) and main-thread CPU per frame over LINES lines; resident memory at the end.
 //
 // Usage: instance_peer_bench [ROUNDS [LINES [MODES [COUNTS]]]]   (default 3 rounds of 3 lines; MODES a
-// comma list of step, draw, both; COUNTS a comma list). The peer's rows are skipped without `love`.
+// comma list of step, draw, both, each of them with "+filtered" for our game with the header flags game
+// data commonly carries, texture interpolation among them, beside the peer's same mode; by default step,
+// draw, both and draw+filtered; COUNTS a comma list). The peer's rows are skipped without `love`.
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "bench/peer_measure.h"
+#include "tools/packer/formwriter.h"
 
 namespace {
 
@@ -32,7 +35,7 @@ int FramesPerLine(int count, const std::string& mode) { return count >= 100000 &
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int lines = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    const std::vector<std::string> modes = Split(argc > 3 ? argv[3] : "step,draw,both");
+    const std::vector<std::string> modes = Split(argc > 3 ? argv[3] : "step,draw,both,draw+filtered");
     std::vector<int> counts;
     for (const std::string& c : Split(argc > 4 ? argv[4] : "1000,10000,100000")) counts.push_back(std::max(1, std::atoi(c.c_str())));
     const bool peer = OnPath("love");
@@ -41,10 +44,13 @@ int main(int argc, char** argv) {
     for (const std::string& mode : modes) {
         for (int count : counts) {
             const std::string n = std::to_string(count);
-            const int every = FramesPerLine(count, mode);
-            const ProbeCommand ours{{INSTANCE_SCENE_PATH, n, mode}, {}};
-            const ProbeCommand jit{{"love", PEER_INSTANCES_FOLDER, n, mode}, {{"ALSOFT_DRIVERS", "null"}}};
-            const ProbeCommand interpreter{{"love", PEER_INSTANCES_FOLDER, n, mode, "jitoff"}, {{"ALSOFT_DRIVERS", "null"}}};
+            const size_t plus = mode.find("+filtered");
+            const std::string base = mode.substr(0, plus);
+            const std::string flags = std::to_string(plus == std::string::npos ? 2u : kFormCommonInfoFlags);
+            const int every = FramesPerLine(count, base);
+            const ProbeCommand ours{{INSTANCE_SCENE_PATH, n, base, flags}, {}};
+            const ProbeCommand jit{{"love", PEER_INSTANCES_FOLDER, n, base}, {{"ALSOFT_DRIVERS", "null"}}};
+            const ProbeCommand interpreter{{"love", PEER_INSTANCES_FOLDER, n, base, "jitoff"}, {{"ALSOFT_DRIVERS", "null"}}};
             std::vector<FrameCost> us, themJit, themInterpreter;
             for (int round = 0; round < rounds; ++round) {
                 if (FrameCost c = MeasureFrames(ours, lines, every); c.ok) us.push_back(c);
