@@ -72,13 +72,9 @@ bool OnActiveList(const RoomInstances& room, const CInstance* instance) {
     return (instance->prev || room.active.head == instance) && !room.deactivated.Contains(instance);
 }
 
-}  // namespace
-
-namespace {
-
 // Instances' blocks, from 1 MB pages that are kept once made. Instances are made and ended on the
 // main thread only.
-CBucket<int(CInstance::kInstanceBlockBytes), 0x100000, false> InstanceBlocks;
+constinit CBucket<int(CInstance::kInstanceBlockBytes), 0x100000, false> InstanceBlocks;
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 // world/instance.h: CInstance, the live game instance: its fields, construction from an object definition, object and sprite changes, motion setters.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "core/object_base.h"
