@@ -17,7 +17,7 @@
 ObjectTableData GlobalObjectTable = {nullptr, 0, 0, 0, 0, true, 0};
 VxObjectBase* GlobalScriptObject = nullptr;
 uint64_t InstanceFieldChanges = 0;
-uint64_t GlobalFieldChanges = 0;
+GlobalCellIndex GlobalCells = {nullptr, 0, {}};
 GCMarkState GCMark = {0, false, 0x7FFFFFFF, nullptr, 0};
 
 namespace {
@@ -31,6 +31,14 @@ constexpr int32_t kVarMapFirstCapacity = 8;
 void ReleaseToUndefined(RValue* value) {
     RValue_FreeIfNeeded(value);
     RValue_SetUndefined(value);
+}
+
+// The object's cells are going: the index forgets them when they are the ones it holds.
+void ForgetGlobalCells(const VxObjectBase* object) {
+    if (GlobalCells.object != object) return;
+    std::fill_n(GlobalCells.cells, GlobalCells.filled, nullptr);
+    GlobalCells.filled = 0;
+    GlobalCells.object = nullptr;
 }
 
 void PresetKinds(RValue* values, int32_t from, int32_t to, uint32_t kind) {
@@ -121,7 +129,7 @@ void VxObjectBase::FreeValues() {
     slotCount = 0;
     if (varMap) {
         if (objectKind == kObjectKindInstance) ++InstanceFieldChanges;
-        if (this == GlobalScriptObject) ++GlobalFieldChanges;
+        ForgetGlobalCells(this);
         int32_t cursor = -1;
         while (RValue** cell = varMap->Next(&cursor, nullptr)) {
             ReleaseToUndefined(*cell);
@@ -130,6 +138,25 @@ void VxObjectBase::FreeValues() {
         DeleteVarMap();
     }
     prototype = nullptr;
+}
+
+RValue* GlobalCells_Walk(int32_t slot) {
+    VxObjectBase* global = GlobalScriptObject;
+    if (!global || slot < 0) return nullptr;
+    // A slot array's elements move as it grows: they are never indexed.
+    if (global->slots) return slot < global->slotCapacity ? &global->slots[slot] : nullptr;
+    if (!global->varMap) return nullptr;
+    RValue** found = global->varMap->Find(slot);
+    if (!found) return nullptr;
+    if (slot < kGlobalCellSlots) {
+        if (GlobalCells.object != global) {
+            ForgetGlobalCells(GlobalCells.object);
+            GlobalCells.object = global;
+        }
+        GlobalCells.cells[slot] = *found;
+        GlobalCells.filled = std::max(GlobalCells.filled, slot + 1);
+    }
+    return *found;
 }
 
 // ---- Named properties ------------------------------------------------------------------------------
@@ -206,7 +233,7 @@ void VxObjectBase::CopyPropertiesFrom(const VxObjectBase& other) {
     // The old cells are released, not dropped: a map left behind would keep its values for ever.
     if (varMap) {
         if (objectKind == kObjectKindInstance) ++InstanceFieldChanges;
-        if (this == GlobalScriptObject) ++GlobalFieldChanges;
+        ForgetGlobalCells(this);
         int32_t cursor = -1;
         while (RValue** cell = varMap->Next(&cursor, nullptr)) {
             ReleaseToUndefined(*cell);

@@ -155,9 +155,6 @@ private:
 // changes: a cell of a live instance found while it is unchanged (and the instance has not left the
 // id map) is still that instance's, and the instance still live.
 extern uint64_t InstanceFieldChanges;
-// Raised each time the global object's variable cells go: a cell of it found while this is
-// unchanged is still its cell. (Every global object is freed while it is the global object.)
-extern uint64_t GlobalFieldChanges;
 
 inline bool Object_IsRetired(const VxObjectBase* object) { return (object->flags & kObjectFlagRetired) != 0; }
 
@@ -219,6 +216,29 @@ void VxObjectBase_FreePool();
 // The global object: its slots are the global variables and it heads the global scope chain. Made
 // by the game-data load; null before.
 extern VxObjectBase* GlobalScriptObject;
+
+// ---- The global object's cells by slot --------------------------------------------------------------
+// What a global access finds without probing the global object's map: the map cells found so far,
+// indexed by slot, of the one object they were found in. The object's cells going (FreeValues,
+// CopyPropertiesFrom) empties the index, so an entry is its cell for as long as the index's object
+// is the global object, whatever became the global object in between (tests set it directly).
+constexpr int32_t kGlobalCellSlots = 16384;  // slots past this are found in the map every time
+struct GlobalCellIndex {
+    const VxObjectBase* object;  // whose cells the entries are; null while empty
+    int32_t filled;              // entries at and past this are null
+    RValue* cells[kGlobalCellSlots];
+};
+extern GlobalCellIndex GlobalCells;
+
+// The map probe behind an entry not yet filled, which it fills; null where the object has no cell.
+[[gnu::cold]] RValue* GlobalCells_Walk(int32_t slot);
+// The global object's cell of `slot` where it has one; none is made.
+inline RValue* GlobalCells_Find(int32_t slot) {
+    if (GlobalCells.object == GlobalScriptObject && uint32_t(slot) < uint32_t(GlobalCells.filled)) {
+        if (RValue* cell = GlobalCells.cells[slot]) return cell;
+    }
+    return GlobalCells_Walk(slot);
+}
 
 // The collector's settings that marking reads and writes.
 struct GCMarkState {

@@ -233,37 +233,8 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
     return uint32_t(k) < count ? &slots[k] : nullptr;
 }
 
-// The global object's map cells found last, by slot: an entry holds while the object is the
-// global object and its cells have not gone (a map's growth moves entries, never cells).
-struct GlobalFieldMemo {
-    int32_t slot;
-    uint64_t changes;
-    VxObjectBase* global;  // null in an unused entry
-    RValue* cell;
-};
-constexpr int32_t kGlobalFieldMemoCount = 64;
-GlobalFieldMemo GlobalFieldMemos[kGlobalFieldMemoCount];
-
-[[gnu::noinline]] RValue* GlobalMapCell(VxObjectBase* global, int32_t k, GlobalFieldMemo* memo) {
-    if (!global->varMap) return nullptr;
-    RValue** found = global->varMap->Find(k);
-    if (!found) return nullptr;
-    *memo = {k, GlobalFieldChanges, global, *found};
-    return *found;
-}
-
 // The global object's cell of slot k when it has one; none is made here.
-inline RValue* GlobalCell(int32_t k) {
-    VxObjectBase* global = GlobalScriptObject;
-    if (!global || k < 0) return nullptr;
-    if (global->slots) return k < global->slotCapacity ? &global->slots[k] : nullptr;
-    GlobalFieldMemo& memo = GlobalFieldMemos[uint32_t(k) & uint32_t(kGlobalFieldMemoCount - 1)];
-    if (memo.slot == k && memo.global == global && memo.changes == GlobalFieldChanges) {
-        assert(global->varMap && global->varMap->Find(k) && *global->varMap->Find(k) == memo.cell);
-        return memo.cell;
-    }
-    return GlobalMapCell(global, k, &memo);
-}
+[[gnu::always_inline]] inline RValue* GlobalCell(int32_t k) { return GlobalCells_Find(k); }
 
 // Real_TruncToInt32 in one instruction: the hardware's answer out of range (and for NaN) is its INT32_MIN.
 [[gnu::always_inline]] inline int32_t TruncIndex(double d) {

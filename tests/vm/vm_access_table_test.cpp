@@ -245,6 +245,56 @@ TEST_F(VMAccessTable, BuiltInVariablesMatchTheHandlers) {
     }
 }
 
+// Globals whose value changes under the reads: an array shared with a local (a store into either
+// copies it first), and a global given another kind between accesses, read each time by every
+// push and as an element.
+TEST_F(VMAccessTable, GlobalsSharedAndReplacedMatchTheHandlers) {
+    const std::string show = kShow;
+    const std::string shared = "push.l local.arr\npop.v.v global.g\n"
+                               "pushi 5\npushi 0\npop.v.i global.g[]\n"
+                               "pushi 0\npush.v global.g[]\n" + show + "pushi 0\npush.v local.arr[]\n" + show +
+                               "push.v global.g\npop.v.v local.t\npushi 8\npushi 1\npop.v.i local.t[]\n"
+                               "pushi 1\npush.v global.g[]\n" + show + "pushi 1\npush.v local.t[]\n" + show +
+                               "push.l local.arr\npop.v.v global.h\npushi 1\npush.g global.h[]\n" + show;
+    std::string replaced = "pushi 3\npushi 0\npop.v.i global.g[]\n";
+    for (const char* value : {"push.d 2.5\nconv.d.v\n", "push.s \"text\"\nconv.s.v\n", "push.l local.arr\n", "pushi 7\nconv.i.v\n"}) {
+        replaced += std::string(value) + "pop.v.v global.g\n";
+        replaced += "push.v global.g\n" + show + "push.g global.g\n" + show;
+        replaced += "pushi 0\npush.l local.i\nconv.v.i\npop.v.i global.k[]\npush.l local.i\nconv.v.i\npush.v global.k[]\n" + show;
+    }
+    ExpectSame(shared, true);
+    ExpectSame(replaced + "pushi 0\npush.v global.g[]\n" + show, true);
+}
+
+// The global object replaced outright between runs, as the loader and tests do: a read finds the
+// new object's variable, then the old one's again.
+TEST_F(VMAccessTable, GlobalReadsFollowTheGlobalObject) {
+    BuiltinVariable_RegisterAll();
+    Assemble({{"main", "pushi 4\npop.v.i global.g\npush.v global.g\ncall.i show_debug_message 1\npopz.v\n", 0, 0},
+              {"read", "push.v global.g\ncall.i show_debug_message 1\npopz.v\npushi 0\nconv.i.v\nret.v\n", 0, 0}});
+    ASSERT_TRUE(LoadGame()) << LastError();
+    auto run = [&](int32_t code) {
+        ClearLog();
+        CCode program(code, 0);
+        Code_Execute(nullptr, nullptr, &program, nullptr, 0);
+        std::vector<std::string> seen = LogLines();
+        return seen.empty() ? std::string("nothing") : seen.back();
+    };
+    EXPECT_EQ(run(0), "4");
+    const int32_t slot = Variable_FindGlobalName("g");
+    ASSERT_GE(slot, 0);
+    VxObjectBase* kept = GlobalScriptObject;
+    VxObjectBase* other = VxObjectBase_Alloc(2, kKindUnset, false);
+    RValue_SetReal(other->GetSlot(slot), 9);
+    GlobalScriptObject = other;
+    EXPECT_EQ(run(1), "9");
+    GlobalScriptObject = kept;
+    VxObjectBase_Free(other);
+    EXPECT_EQ(run(1), "4");
+    Error_ResetState();
+    Script_ClearTable();
+}
+
 // The arguments: read as push.v arg.n and as the built-in variables, scalar and element, written
 // over, with each store's types.
 TEST_F(VMAccessTable, ArgumentsMatchTheHandlers) {
