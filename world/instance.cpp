@@ -288,7 +288,7 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
 }
 
 int32_t CInstance::GetImageNumber() const {
-    const CSprite* s = Sprite_Exists(sprite_index) ? Sprite_Get(sprite_index) : nullptr;
+    const CSprite* s = Sprite_Get(sprite_index);
     if (s && s->kind == kSpriteKindSkeleton) {
         const CSkeletonSprite* state = const_cast<CInstance*>(this)->GetSkeletonInstance();
         return state && state->currentAnimation ? Skeleton_FramesOf(state->currentAnimation->duration) : 0;
