@@ -552,10 +552,13 @@ void Room_DrawInstances() {
 }
 
 void Room_DrawInstance(CInstance* instance) {
+    // One series for every draw: its handler holds while the instance's object and the definitions
+    // are those it was found for, across passes and frames.
+    static EventSeries draws(kEventDraw, kDrawEventDraw);
     if (!Drawable(instance) || !instance->object) return;
     if (instance->object->HasEvent(kEventDraw, kDrawEventDraw)) {
         DrawnInstance = instance;
-        Event_Perform(instance, instance, kEventDraw, kDrawEventDraw);
+        draws.Perform(instance);
         DrawnInstance = nullptr;
         return;
     }
