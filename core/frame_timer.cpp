@@ -73,14 +73,11 @@ void FrameWait(int64_t microseconds) {
     // Whole milliseconds to sleep; a negative margin may not stretch the sleep past the wait.
     const int64_t margin = int64_t(RunnerSettings.sleepMargin) * 1000;
     const int64_t sleepMs = std::clamp<int64_t>((d - margin) / 1000, 0, d / 1000);
-    if (sleepMs > 0) Platform_Sleep(int32_t(sleepMs));
-    // The margin is for coarse system timers; here a sleep ends within microseconds of when it is asked
-    // to, so the margin is slept too, up to as late as sleeps have lately woken, and only that stretch
-    // spins. Every wake-up costs CPU, so it is one sleep; window messages are handled once, after it,
-    // so that what came during the wait reaches the frame, and the spin reads only the clock.
+    // One sleep: to the whole milliseconds the margin leaves or, the margin being for coarse system
+    // timers, to as late as sleeps have lately woken before the end, whichever is later.
     int64_t now = MicrosecondClock();
-    if (now >= start && end - now > WakeLateness) {
-        const int64_t wake = end - WakeLateness;
+    const int64_t wake = std::max(start + sleepMs * 1000, end - WakeLateness);
+    if (now >= start && wake > now) {
         SystemClock_Sleep(wake - now);
         now = MicrosecondClock();
         if (now >= start) LearnWakeLateness(now - wake);

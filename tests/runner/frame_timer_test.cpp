@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "core/clock.h"
@@ -55,19 +56,20 @@ protected:
     fake_clock::Scope clock;
 };
 
-// The margin is slept in one sleep that ends before the wait does; only the last stretch spins, and
-// window messages are handled once, whatever the wait's length.
-TEST_F(FrameWaitTest, SleepsAllButTheMarginThenSleepsTheMarginUpToTheSpin) {
+// The wait is one sleep, to the whole milliseconds the margin leaves or to the spin before the end,
+// whichever is later; only the last stretch spins, and window messages are handled once, whatever
+// the wait's length.
+TEST_F(FrameWaitTest, SleepsOnceToTheMarginOrTheSpinThenSpins) {
     struct Case {
         int64_t wait;
         int margin;          // milliseconds
-        int64_t wholeSleep;  // the first sleep, in whole milliseconds; 0 for none
+        int64_t wholeSleep;  // the whole milliseconds the margin leaves; 0 for none
         int64_t lasts;       // the time the wait takes
     };
     const Case kCases[] = {
-        {8000, 10, 0, 8000},              // shorter than the margin: all in the second sleep
+        {8000, 10, 0, 8000},              // shorter than the margin: slept to the spin
         {50000, 10, 40000, 50000},
-        {10500, 0, 10000, 10500},         // whole milliseconds are slept first
+        {10500, 0, 10000, 10500},
         {5000000, 10, 2990000, 3000000},  // at most three seconds
         {20000, -10, 20000, 20000},       // a negative margin does not sleep past the wait
         {15, 10, 0, 15},                  // within the spin: no sleep at all
@@ -84,20 +86,14 @@ TEST_F(FrameWaitTest, SleepsAllButTheMarginThenSleepsTheMarginUpToTheSpin) {
         EXPECT_GE(lasted, c.lasts);
         EXPECT_LE(lasted, c.lasts + 2);  // stops at the first read at or past the end
         EXPECT_EQ(Pumps, 1);
-        std::vector<int64_t> sleeps = fake_clock::Sleeps;
-        if (c.wholeSleep > 0) {
-            ASSERT_FALSE(sleeps.empty());
-            EXPECT_EQ(sleeps.front(), c.wholeSleep);
-            sleeps.erase(sleeps.begin());
-        }
-        // Everything but the spun end is slept at once (each read of the fake clock costs a microsecond).
-        const int64_t margin = std::min(c.lasts, c.lasts - c.wholeSleep);
-        if (margin > kFrameWaitSpinMinMicroseconds) {
-            ASSERT_EQ(sleeps.size(), 1u);
-            EXPECT_GE(sleeps[0], margin - kFrameWaitSpinMinMicroseconds - 4);
-            EXPECT_LE(sleeps[0], margin - kFrameWaitSpinMinMicroseconds);
+        // Each read of the fake clock costs a microsecond.
+        const int64_t slept = std::max(c.wholeSleep, c.lasts - kFrameWaitSpinMinMicroseconds);
+        if (slept > 4) {
+            ASSERT_EQ(fake_clock::Sleeps.size(), 1u);
+            EXPECT_GE(fake_clock::Sleeps[0], slept - 4);
+            EXPECT_LE(fake_clock::Sleeps[0], slept);
         } else {
-            EXPECT_TRUE(sleeps.empty());
+            EXPECT_TRUE(fake_clock::Sleeps.empty());
         }
     }
     Pumps = 0;
@@ -118,7 +114,7 @@ TEST_F(FrameWaitTest, TheSpinCoversHowLateSleepsEnd) {
     SettleOnTimeSleeps();
     SystemClock_SetSource(fake_clock::Read, LateSleep);
     SleepLateness = 120;
-    auto spun = [](int64_t wait) {  // the wait's second sleep ends this long before the end
+    auto spun = [](int64_t wait) {  // the wait's sleep ends this long before the end
         fake_clock::Sleeps.clear();
         FrameWait(wait);
         return wait - fake_clock::Sleeps.back() - 1;
