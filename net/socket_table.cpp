@@ -1,6 +1,7 @@
 // net/socket_table.cpp: the socket table, destroying its entries safely during the pass, and the per-frame pass.
 #include "net/socket_table.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/console.h"
@@ -9,6 +10,7 @@
 #include "net/vx_socket.h"
 
 SocketSlot SocketTable[kSocketTableSize];
+int32_t SocketTableEnd = 0;
 
 namespace {
 
@@ -57,12 +59,14 @@ void Network_Release(vxServer* server) {
 
 void SocketTable_MarkAllFree() {
     for (SocketSlot& slot : SocketTable) slot.inUse = 0;
+    SocketTableEnd = 0;
 }
 
 int32_t SocketTable_Alloc() {
     for (int32_t i = 0; i < kSocketTableSize; ++i) {
         if (SocketTable[i].inUse) continue;
         SocketTable[i] = {1, 0, nullptr, nullptr};
+        SocketTableEnd = std::max(SocketTableEnd, i + 1);
         return i;
     }
     return -1;
@@ -116,7 +120,8 @@ int32_t SocketTable_FreeBySocket(vxSocket* socket) {
 
 void Network_Tick() {
     NetworkPass pass;
-    for (int32_t i = 0; i < kSocketTableSize; ++i) {
+    // The end is read again each turn: an event may take a slot past it.
+    for (int32_t i = 0; i < SocketTableEnd; ++i) {
         // Every step re-reads the slot: an event may have destroyed or replaced what it held.
         if (!SocketTable[i].inUse) continue;
         if (vxSocket* socket = SocketTable[i].socket) socket->CheckConnect();
@@ -139,7 +144,7 @@ void Network_Tick() {
 
 void Network_PollServers() {
     NetworkPass pass;
-    for (int32_t i = 0; i < kSocketTableSize; ++i) {
+    for (int32_t i = 0; i < SocketTableEnd; ++i) {
         if (SocketTable[i].inUse && SocketTable[i].server) SocketTable[i].server->Poll();
     }
 }

@@ -15,6 +15,8 @@ struct SocketSlot {
     vxServer* server;  // owned
 };
 extern SocketSlot SocketTable[kSocketTableSize];
+// One past the highest slot taken since the table was last all free: the per-step passes stop there.
+extern int32_t SocketTableEnd;
 
 // Every slot free (registration of the network built-ins).
 void SocketTable_MarkAllFree();

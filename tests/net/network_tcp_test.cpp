@@ -326,4 +326,24 @@ TEST_F(NetworkTcp, DestroyingAServerLeavesItsClientsOpenAsPlainSockets) {
     EXPECT_TRUE(peer.Receive(1, 100).empty());
 }
 
+// The step's pass stops after the highest slot taken, and a socket there is read with every slot
+// under it free.
+TEST_F(NetworkTcp, TheStepReadsASocketInTheHighestSlotTaken) {
+    std::vector<int32_t> fillers;
+    for (int i = 0; i < 6; ++i) fillers.push_back(Client());
+    const int32_t server = Server(true);
+    RawPeer peer;
+    ASSERT_TRUE(peer.Connect(port));
+    ASSERT_TRUE(TickUntilEvents(1));
+    const int32_t accepted = int32_t(events[0].Number("socket"));
+    EXPECT_GT(accepted, server);
+    for (int32_t id : fillers) Destroy(id);
+    Destroy(server);
+    events.clear();
+    peer.Send(Words({kPacketMagic, 12, 3}) + "top");
+    ASSERT_TRUE(TickUntilEvents(1));
+    EXPECT_EQ(events[0].Number("id"), accepted);
+    EXPECT_EQ(events[0].payload, "top");
+}
+
 }  // namespace
