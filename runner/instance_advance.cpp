@@ -34,8 +34,11 @@ void Instance_AdvanceAnimation(CInstance* instance, bool endEvent) {
     instance->image_index = float(index);
 
     const int32_t frames = instance->GetImageNumber();
-    // Compared truncated toward zero, as a double: a huge index is no integer overflow.
-    if (std::trunc(double(instance->image_index)) >= frames) {
+    // Compared truncated toward zero, as a double: a huge index is no integer overflow. Within 32 bits
+    // the integer cast truncates the same, without the rounding sequence a baseline build makes of trunc.
+    const double at = double(instance->image_index);
+    const bool past = at < 2147483648.0 && at > -2147483648.0 ? int64_t(at) >= frames : std::trunc(at) >= frames;
+    if (past) {
         instance->image_index = float(double(instance->image_index) - frames);
     } else if (instance->image_index < 0.0f) {
         instance->image_index = float(double(instance->image_index) + frames);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,10 @@ TEST_F(StepTest, AnimationWrapsByTheFrameCountAndEndsAnimation) {
         {0, 3.5f, 1.0f, 0.5f, true},
         {0, 1.0f, 1.0f, 2.0f, false},
         {0, 3.0f, 0.5f, 3.5f, false},   // 3.5 truncates to the last frame
+        {0, -0.5f, 0.0f, 3.5f, true},   // truncates to the first frame, yet below it
+        {0, 3e9f, 0.0f, 3e9f, true},    // past 32 bits: no integer overflow
+        {0, -3e9f, 0.0f, -3e9f, true},
+        {0, INFINITY, 0.0f, INFINITY, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.sprite << " " << c.index << " " << c.speed);
