@@ -577,10 +577,10 @@ void FuseConstToElement(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t
     }
     if (scope < 0) return;
     const VMFastOp& store = ops[k + at];
-    // The push's own fields stay for its case; a and mask, which no push reads, hold the int as the
-    // store takes it and the kind it stores.
-    first.b = form == 1 ? 1 : 0;
-    first.a = form == 2 ? int32_t(first.c.i32 != 0) : first.c.i32;
+    // The push's own fields stay for its case; a and b, and mask, which no push reads, hold the
+    // payload the store writes and the kind it stores.
+    const double stored = form == 1 ? first.c.real : form == 2 ? (first.c.i32 != 0 ? 1.0 : 0.0) : double(first.c.i32);
+    VM_SetStoredPayload(&first, stored);
     first.mask = uint8_t(form == 2 ? kKindBool : kKindNumber);
     first.index = store.a;
     first.dest = store.b;

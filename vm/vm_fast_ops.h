@@ -150,7 +150,7 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(LocalCompareElementLocal) X(LocalCompareElementGlobal)                                           \
     /* A constant made a value (PushIntValue or PushRealValue) and stored by such a pop, or a     */ \
     /* constant pushed and stored by such a pop of its own type, at local index's index into      */ \
-    /* array dest: the real c.real (b 1) or the int a, of kind mask.                              */ \
+    /* array dest: the number a and b hold (VM_StoredPayload), of kind mask.                      */ \
     X(ConstToElementLocal) X(ConstToElementGlobal)                                                     \
     /* push.l local a (then local b), then call.i of a built-in with `index` arguments, which has */ \
     /* a quick form for that many: c holds the quick form.                                       */ \
@@ -223,6 +223,17 @@ inline BuiltinQuickRoutine VM_CallQuick(const VMFastOp* op) {
     BuiltinQuickRoutine routine;
     std::memcpy(&routine, &op->b, sizeof routine);
     return routine;
+}
+
+// The number a ConstToElement record stores, kept in its a and b, which no push reads.
+inline void VM_SetStoredPayload(VMFastOp* op, double value) {
+    static_assert(offsetof(VMFastOp, b) == offsetof(VMFastOp, a) + 4, "a and b hold a real");
+    std::memcpy(&op->a, &value, sizeof value);
+}
+inline uint64_t VM_StoredPayload(const VMFastOp* op) {
+    uint64_t bits;
+    std::memcpy(&bits, &op->a, sizeof bits);
+    return bits;
 }
 
 // ---- Leaves --------------------------------------------------------------------------------------
@@ -362,7 +373,7 @@ inline uint8_t VM_CompareMask(int kind) {
 // Where the difference d lies against the epsilon e: bit 0 d < -e, bit 1 d > e, 4 when unordered
 // (a NaN), 0 within. Mask bit (state) then gives VM_CompareByKind without a branch on the kind.
 inline bool VM_CompareWithMask(uint8_t mask, double d, double e) {
-    const unsigned unordered = (d == d && e == e) ? 0u : 4u;
+    const unsigned unordered = __builtin_isunordered(d, e) ? 4u : 0u;
     const unsigned state = unsigned(d < -e) | unsigned(d > e) << 1 | unordered;
     return (mask >> state) & 1;
 }

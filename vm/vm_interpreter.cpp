@@ -50,7 +50,21 @@ void VM_FreeTryRecords(VMTryRecord* records) {
 
 namespace {
 
-uint32_t BranchCounter = 0;
+// Branches left before the next message pump: a long loop keeps the window alive with one pump
+// per 4096 branches. The loop's cases count down in place and leave the branch that would reach 0
+// to its handler, which pumps.
+constexpr uint32_t kBranchesPerPump = 4096;
+uint32_t BranchesToPump = kBranchesPerPump;
+
+// A branch the loop takes in place: false, with nothing counted, for the one the handler must take.
+[[gnu::always_inline]] inline bool CountFastBranch() {
+    if (__builtin_expect(--BranchesToPump == 0, 0)) {
+        BranchesToPump = 1;
+        return false;
+    }
+    return true;
+}
+
 int32_t NestedRuns = 0;
 
 uint32_t WordAt(const uint8_t* p) {
@@ -185,6 +199,14 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
 // anything else (errors included) calls the handler, and a fused case that cannot run falls back
 // to its first instruction's own case.
 
+// A value of kind number: one test of its kind word in memory, where the loop's values mostly are.
+[[gnu::always_inline]] inline bool IsReal(const RValue* value) { return (value->kind & kKindMask) == kKindNumber; }
+
+// Whether a store over the value has nothing to release (RValue_NeedsFree), a number told first.
+[[gnu::always_inline]] inline bool HoldsNoReference(const RValue* value) {
+    return __builtin_expect(IsReal(value), 1) || !RValue_NeedsFree(value->kind);
+}
+
 // A set local holding a number or bool.
 [[gnu::always_inline]] inline bool SlotNumber(const RValue* slots, uint32_t count, int32_t k, double* out) {
     if (uint32_t(k) >= count) return false;
@@ -207,6 +229,23 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
     return row;
 }
 
+// Row `row` (< rowCount) of an array: a record with rows has its row table (SharedArray's invariant).
+[[gnu::always_inline]] inline SharedArrayRow* RowAt(const SharedArray* array, int32_t row) {
+    SharedArrayRow* rows = array->rows;
+    assert(rows);
+    if (!rows) __builtin_unreachable();
+    return &rows[row];
+}
+
+// Element `column` of a row whose storage reaches it (its length or its capacity): a row with
+// storage has its block.
+[[gnu::always_inline]] inline RValue* StoredElement(const SharedArrayRow* row, int32_t column) {
+    RValue* elements = row->elements;
+    assert(elements);
+    if (!elements) __builtin_unreachable();
+    return &elements[column];
+}
+
 // The row of the array a local owns (the one value that may write it in place) that a flat index
 // names, and the column in it; null where the general way must decide (not an array, shared, a
 // negative index, a row not there yet).
@@ -214,8 +253,8 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
     if (!slot || index < 0 || (slot->kind & kKindMask) != kKindArray) return nullptr;
     SharedArray* array = slot->arr;
     const int32_t row = RowOfIndex(index, column);
-    if (!array || array->owner != slot || row >= array->rowCount || !array->rows) return nullptr;
-    return &array->rows[row];
+    if (!array || array->owner != slot || row >= array->rowCount) return nullptr;
+    return RowAt(array, row);
 }
 // The row a read of the array a local (or an argument) holds names: a read writes nothing, so the
 // slot need not own the array, but its record must name an owner (the general read makes the slot
@@ -224,13 +263,17 @@ uint8_t* RunInstructions(uint8_t* sp, VMExec* ctx) {
     if (!slot || index < 0 || (slot->kind & kKindMask) != kKindArray) return nullptr;
     const SharedArray* array = slot->arr;
     const int32_t row = RowOfIndex(index, column);
-    if (!array || !array->owner || row >= array->rowCount || !array->rows) return nullptr;
-    return &array->rows[row];
+    if (!array || !array->owner || row >= array->rowCount) return nullptr;
+    return RowAt(array, row);
 }
 
 // Local k's slot, or null past the call's slots.
 [[gnu::always_inline]] inline RValue* LocalCell(RValue* slots, uint32_t count, int32_t k) {
-    return uint32_t(k) < count ? &slots[k] : nullptr;
+    if (uint32_t(k) >= count) return nullptr;
+    // A call with slots has their block.
+    RValue* slot = &slots[k];
+    if (!slot) __builtin_unreachable();
+    return slot;
 }
 
 // The global object's cell of slot k when it has one; none is made here.
@@ -259,7 +302,7 @@ template <bool kLends>
 [[gnu::always_inline]] inline const RValue* CellElementAt(const RValue* cell, int32_t index) {
     int32_t column;
     const SharedArrayRow* row = kLends ? ReadableRowOf(cell, index, &column) : OwnedRowOf(const_cast<RValue*>(cell), index, &column);
-    return row && column < row->length ? &row->elements[column] : nullptr;
+    return row && column < row->length ? StoredElement(row, column) : nullptr;
 }
 // The same of local or global array `array`.
 template <bool kGlobal>
@@ -285,20 +328,26 @@ template <bool kGlobal>
 
 // Where an element store of a number may write in place: over an element that holds no reference,
 // or appended where the row's storage already has room (the store writes the whole element).
-[[gnu::always_inline]] inline RValue* ElementForNumberOf(RValue* slot, int32_t index) {
+// `plain`: a kind word that holds no reference (the stored number's or bool's), which an element
+// that is rewritten with its own kind is told by at once.
+[[gnu::always_inline]] inline RValue* ElementForNumberOf(RValue* slot, int32_t index, uint32_t plain) {
     int32_t column;
     SharedArrayRow* row = OwnedRowOf(slot, index, &column);
     if (!row) return nullptr;
     const int32_t length = row->length;
     // The element's address only once it is inside the row's storage: an empty row has none.
-    if (column < length) return RValue_NeedsFree(row->elements[column].kind) ? nullptr : &row->elements[column];
+    if (column < length) {
+        RValue* element = StoredElement(row, column);
+        assert(!RValue_NeedsFree(plain));
+        return element->kind == plain || HoldsNoReference(element) ? element : nullptr;
+    }
     if (column != length || column >= row->capacity) return nullptr;
     row->length = column + 1;
-    return &row->elements[column];
+    return StoredElement(row, column);
 }
-[[gnu::always_inline]] inline RValue* ElementForNumber(RValue* slots, uint32_t count, int32_t array, int32_t index) {
+[[gnu::always_inline]] inline RValue* ElementForNumber(RValue* slots, uint32_t count, int32_t array, int32_t index, uint32_t plain) {
     RValue* slot = LocalCell(slots, count, array);
-    return slot ? ElementForNumberOf(slot, index) : nullptr;
+    return slot ? ElementForNumberOf(slot, index, plain) : nullptr;
 }
 
 inline const RValue* ArgumentSlot(int32_t k) {
@@ -425,7 +474,7 @@ RValue ElementCopyOwner;
 // Whether a value may be stored over the slot in place: it holds no reference, or a text, which
 // is released here as the general store's assignment releases it. False with nothing changed.
 [[gnu::always_inline]] inline bool ClearForStore(RValue* slot) {
-    if (!RValue_NeedsFree(slot->kind)) return true;
+    if (HoldsNoReference(slot)) return true;
     if ((slot->kind & kKindMask) != kKindString) return false;
     if (slot->str) SharedString::Release(slot->str);
     return true;
@@ -504,10 +553,11 @@ template <bool kLends>
 // The element of local or global array `array` a store of a number writes in place (see
 // ElementForNumberOf) at the index local `index` holds (as conv.v.i takes it).
 template <bool kGlobal>
-[[gnu::always_inline]] inline RValue* ElementToStoreAt(RValue* slots, uint32_t count, int32_t array, int32_t index) {
+[[gnu::always_inline]] inline RValue* ElementToStoreAt(RValue* slots, uint32_t count, int32_t array, int32_t index, uint32_t plain) {
     double at = 0;
     if (!SlotNumber(slots, count, index, &at)) return nullptr;
-    return kGlobal ? ElementForNumberOf(GlobalCell(array), TruncIndex(at)) : ElementForNumber(slots, count, array, TruncIndex(at));
+    return kGlobal ? ElementForNumberOf(GlobalCell(array), TruncIndex(at), plain)
+                   : ElementForNumber(slots, count, array, TruncIndex(at), plain);
 }
 
 // A local holding no array or reference, whose store of a number at `index` in the first row
@@ -540,7 +590,7 @@ template <int kScope = -1>
     if (!cell || !ItemBits(access->mask, item, &payload, &kind)) return false;
     const bool array = local && (kind & kKindMask) == kKindArray;
     if (!NumberKind(kind) && !array) return false;
-    RValue* element = ElementForNumberOf(cell, index);
+    RValue* element = ElementForNumberOf(cell, index, array ? kKindNumber : kind);
     if (element) {
         if (array) AdoptArray(item, element);
         VM_WriteBits(element, payload, kind);
@@ -1299,15 +1349,13 @@ dispatchOp:
 
     // Branches: the one that pumps the messages goes to the handler.
     VM_CASE(kFastBranch) {
-        if (((BranchCounter + 1) & 0xFFF) == 0) goto toHandler;
-        ++BranchCounter;
+        if (!CountFastBranch()) goto toHandler;
         pc = pc + pc->dest;
         VM_DISPATCH();
     }
     VM_CASE(kFastBranchTrue)
     VM_CASE(kFastBranchFalse) {
-        if (((BranchCounter + 1) & 0xFFF) == 0 || callRecord - sp < 4) goto toHandler;
-        ++BranchCounter;
+        if (callRecord - sp < 4 || !CountFastBranch()) goto toHandler;
         const bool taken = (VM_ReadInt32(sp) != 0) == (pc->mask != 0);
         sp += 4;
         pc = taken ? pc + pc->dest : pc + 1;
@@ -1347,7 +1395,7 @@ dispatchOp:
     VM_CASE(name) {                                                                                   \
         double l = 0, r = 0;                                                                          \
         if (!SlotNumber(slots, slotCount, pc->a, &l) || !SourceNumber<kSource>(pc, pc->b, slots, slotCount, &r) || \
-            uint32_t(pc->dest) >= slotCount || RValue_NeedsFree(slots[pc->dest].kind))                \
+            uint32_t(pc->dest) >= slotCount || !HoldsNoReference(&slots[pc->dest]))                \
             VM_RUN_SINGLE();                                                                          \
         VM_WriteNumber(&slots[pc->dest], Apply<kOp>(l, r));                                           \
         pc += VM_FusedArithSpan(kSource == kSourceElement, true);                                     \
@@ -1388,9 +1436,8 @@ dispatchOp:
     VM_CASE(name) {                                                                                   \
         double l = 0, r = 0;                                                                          \
         if (!SourceNumber<kLeft>(pc, pc->a, slots, slotCount, &l) ||                                  \
-            !SourceNumber<kRight>(pc, pc->b, slots, slotCount, &r) || ((BranchCounter + 1) & 0xFFF) == 0) \
+            !SourceNumber<kRight>(pc, pc->b, slots, slotCount, &r) || !CountFastBranch())             \
             VM_RUN_SINGLE();                                                                          \
-        ++BranchCounter;                                                                              \
         /* Bit 7 of the mask is the branch's sense: bt. */                                            \
         const bool taken = VM_CompareByKind(kKind, l - r) == ((pc->mask & 0x80) != 0);                \
         pc = taken ? pc + pc->dest : pc + kFusedCompareSpan;                                          \
@@ -1413,7 +1460,7 @@ dispatchOp:
     VM_CASE(name) {                                                                                   \
         double l = 0;                                                                                 \
         if (!SlotNumber(slots, slotCount, pc->a, &l) || uint32_t(pc->dest) >= slotCount ||            \
-            RValue_NeedsFree(slots[pc->dest].kind))                                                   \
+            !HoldsNoReference(&slots[pc->dest]))                                                      \
             VM_RUN_SINGLE();                                                                          \
         const int32_t stepped = pc->dest;                                                             \
         double cl = Apply<kOp>(l, pc->c.real), cr = 0;                                                \
@@ -1422,9 +1469,8 @@ dispatchOp:
         /* The compare's own case takes over where it cannot run here; the stepped local is the */    \
         /* number just written. */                                                                    \
         if ((pc->a != stepped && !SlotNumber(slots, slotCount, pc->a, &cl)) ||                        \
-            !SourceNumber<kRight>(pc, pc->b, slots, slotCount, &cr) || ((BranchCounter + 1) & 0xFFF) == 0) \
+            !SourceNumber<kRight>(pc, pc->b, slots, slotCount, &cr) || !CountFastBranch())            \
             VM_DISPATCH();                                                                            \
-        ++BranchCounter;                                                                              \
         const bool taken = VM_CompareByKind(kKind, cl - cr) == ((pc->mask & 0x80) != 0);              \
         pc = taken ? pc + pc->dest : pc + kFusedCompareSpan;                                          \
         VM_DISPATCH();                                                                                \
@@ -1448,7 +1494,7 @@ dispatchOp:
         if (uint32_t(pc->a) >= slotCount || !NumberKind(reinterpret_cast<const uint8_t*>(&slots[pc->a])) ||
             !SlotNumber(slots, slotCount, pc->index, &at))
             VM_RUN_SINGLE();
-        RValue* element = ElementForNumber(slots, slotCount, pc->b, TruncIndex(at));
+        RValue* element = ElementForNumber(slots, slotCount, pc->b, TruncIndex(at), slots[pc->a].kind);
         if (!element) VM_RUN_SINGLE();
         const RValue& value = slots[pc->a];
         VM_WriteBits(element, value.v64, value.kind);
@@ -1516,9 +1562,8 @@ dispatchOp:
     VM_CASE(name) {                                                                                   \
         double l = 0, r = 0;                                                                          \
         if (callRecord - sp < 16 || !NumberKind(sp) || !SourceNumber<kSource>(pc, pc->a, slots, slotCount, &r) || \
-            ((BranchCounter + 1) & 0xFFF) == 0)                                                       \
+            !CountFastBranch())                                                                       \
             VM_RUN_SINGLE();                                                                          \
-        ++BranchCounter;                                                                              \
         std::memcpy(&l, sp, 8);                                                                       \
         sp += 16;                                                                                     \
         const bool taken = VM_CompareWithMask(pc->mask, l - r, MathEpsilon) == (pc->b != 0);           \
@@ -1532,9 +1577,8 @@ dispatchOp:
 #define VM_SET_BRANCH(name, Type, bytes, kRightValue)                                                 \
     VM_CASE(name) {                                                                                   \
         if (callRecord - sp < 16 + (bytes) || !NumberKind(sp + (bytes)) || (kRightValue && !NumberKind(sp)) || \
-            ((BranchCounter + 1) & 0xFFF) == 0)                                                       \
+            !CountFastBranch())                                                                       \
             VM_RUN_SINGLE();                                                                          \
-        ++BranchCounter;                                                                              \
         Type right;                                                                                   \
         double l = 0;                                                                                 \
         std::memcpy(&right, sp, sizeof(Type));                                                        \
@@ -1549,8 +1593,7 @@ dispatchOp:
 #undef VM_SET_BRANCH
     VM_CASE(kFastBoolBranch) {
         // True above one half, as conv.v.b takes a number; then the branch of the next record.
-        if (callRecord - sp < 16 || !NumberKind(sp) || ((BranchCounter + 1) & 0xFFF) == 0) VM_RUN_SINGLE();
-        ++BranchCounter;
+        if (callRecord - sp < 16 || !NumberKind(sp) || !CountFastBranch()) VM_RUN_SINGLE();
         double d = 0;
         std::memcpy(&d, sp, 8);
         sp += 16;
@@ -1646,7 +1689,7 @@ dispatchOp:
         uint64_t payload;                                                                             \
         std::memcpy(&payload, from, 8);                                                               \
         const uint32_t kind = VM_ReadKind(reinterpret_cast<const uint8_t*>(from));                    \
-        RValue* to = ElementToStoreAt<kGlobal>(slots, slotCount, pc->dest, pc->index);                \
+        RValue* to = ElementToStoreAt<kGlobal>(slots, slotCount, pc->dest, pc->index, kind);          \
         if (!to) VM_RUN_SINGLE();                                                                     \
         VM_WriteBits(to, payload, kind);                                                              \
         pc += kElementToElementSpan;                                                                  \
@@ -1663,9 +1706,8 @@ dispatchOp:
         double r = 0;                                                                                 \
         const RValue* element = NumberElementAt<kGlobal>(slots, slotCount, pc->b, pc->a);             \
         if (!element || !SourceNumber<kSource>(compare, compare->a, slots, slotCount, &r) ||          \
-            ((BranchCounter + 1) & 0xFFF) == 0)                                                       \
+            !CountFastBranch())                                                                       \
             VM_RUN_SINGLE();                                                                          \
-        ++BranchCounter;                                                                              \
         const bool taken = VM_CompareWithMask(compare->mask, element->real - r, MathEpsilon) == (compare->b != 0); \
         pc = taken ? compare + compare->dest : compare + kTopCompareSpan;                             \
         VM_DISPATCH();                                                                                \
@@ -1682,9 +1724,8 @@ dispatchOp:
         const VMFastOp* read = pc + 1;                                                                \
         double l = 0;                                                                                 \
         const RValue* element = NumberElementAt<kGlobal>(slots, slotCount, read->b, read->a);         \
-        if (!SlotNumber(slots, slotCount, pc->a, &l) || !element || ((BranchCounter + 1) & 0xFFF) == 0) \
+        if (!SlotNumber(slots, slotCount, pc->a, &l) || !element || !CountFastBranch())               \
             VM_RUN_SINGLE();                                                                          \
-        ++BranchCounter;                                                                              \
         const VMFastOp* set = read + kLocalIndexSpan;                                                 \
         pc = TakeBranch(set + 1, VM_CompareWithMask(set->mask, l - element->real, MathEpsilon));      \
         VM_DISPATCH();                                                                                \
@@ -1696,12 +1737,9 @@ dispatchOp:
     // pop stores the number its push made.
 #define VM_CONST_TO_ELEMENT(name, kGlobal)                                                            \
     VM_CASE(name) {                                                                                   \
-        RValue* element = ElementToStoreAt<kGlobal>(slots, slotCount, pc->dest, pc->index);           \
+        RValue* element = ElementToStoreAt<kGlobal>(slots, slotCount, pc->dest, pc->index, pc->mask); \
         if (!element) VM_RUN_SINGLE();                                                                \
-        const double d = pc->b ? pc->c.real : double(pc->a);                                          \
-        uint64_t bits;                                                                                \
-        std::memcpy(&bits, &d, 8);                                                                    \
-        VM_WriteBits(element, bits, pc->mask);                                                        \
+        VM_WriteBits(element, VM_StoredPayload(pc), pc->mask);                                        \
         pc += pc->span;                                                                               \
         VM_DISPATCH();                                                                                \
     }
@@ -2086,9 +2124,10 @@ void VM_ExecuteScoped(CCode* code, CInstance* self, CInstance* other, RValue* re
 
 namespace {
 
-// A long loop keeps the window alive: one message pump per 4096 branches.
 void CountBranch() {
-    if ((++BranchCounter & 0xFFF) == 0) Shell_Hooks.processMessages();
+    if (--BranchesToPump != 0) return;
+    BranchesToPump = kBranchesPerPump;
+    Shell_Hooks.processMessages();
 }
 
 }  // namespace
