@@ -216,6 +216,9 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
         set(kFastPushLocal);
     } else if (handler == DoPopLocal && (uint32_t(VM_ReadInt32(operand)) & (kRefScalar | kRefScopeInField)) == (kRefScalar | kRefScopeInField)) {
         op->a = SlotOf(operand);
+        // As a local's access record would name it, for the cases that read the pop's record.
+        op->b = kAccessLocal;
+        op->mask = kVMTypeVariable;
         set(kFastPopLocal);
     } else if (handler == DoConv && ((word >> 16) & 0xFF) == 0x25 && plainMode) {
         set(kFastConvValueToInt);
@@ -558,47 +561,51 @@ void FuseLocalCompareElement(VMFastOp* ops, int32_t k, int32_t n) {
     first.span = 1 + kLocalIndexSpan + 2;
 }
 
-// A constant made a value (a fused pair) and stored by pop.v.v into an element at a local's index
-// (a fused run), or a constant pushed and stored by a pop of its own type: one case, the push's
-// constant where it was.
-void FuseConstToElement(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
+// A constant pushed (an int, real or bool of the pop's own item type, or an int or real made a
+// value, a fused pair) and stored by the pop that takes it: a scalar's pop of any scope but one
+// named on the stack (whose id would lie between them), or the run of an element pop at a local's
+// index. One case, which the pop's record tells where to store; the push's constant stays for its
+// own case, and a, b and mask, which no push reads, hold the payload and kind the pop makes of it.
+void FuseConstStore(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     VMFastOp& first = ops[k];
-    if (k + 1 >= n) return;
-    int at = 2, form = 0, scope = -1;
+    int at = 1, type = -1;
+    double value = 0;
     if (first.op == kFastPushIntValue || first.op == kFastPushRealValue) {
-        scope = ElementRunScope(ops, k + 2, kFastLocalIndexPopElement, 2);
-        form = first.op == kFastPushRealValue ? 1 : 0;
+        at = 2;
+        type = kVMTypeVariable;
+        value = first.op == kFastPushRealValue ? first.c.real : double(first.c.i32);
     } else if (first.op == first.single) {
-        int type = ConstantType(first, words[k]);
-        if (first.single == kFastPush4 && VM_FirstType(words[k]) == kVMTypeBool) type = kVMTypeBool;
-        at = 1;
-        if (type >= 0) scope = ElementRunScope(ops, k + 1, kFastLocalIndexPopElement, 2, type);
-        form = type == kVMTypeDouble ? 1 : type == kVMTypeBool ? 2 : 0;
+        type = ConstantType(first, words[k]);
+        if (type >= 0) value = ConstantValue(first);
+        if (first.single == kFastPush4 && VM_FirstType(words[k]) == kVMTypeBool) {
+            type = kVMTypeBool;
+            value = first.c.i32 != 0 ? 1.0 : 0.0;
+        }
     }
-    if (scope < 0) return;
-    const VMFastOp& store = ops[k + at];
-    // The push's own fields stay for its case; a and b, and mask, which no push reads, hold the
-    // payload the store writes and the kind it stores.
-    const double stored = form == 1 ? first.c.real : form == 2 ? (first.c.i32 != 0 ? 1.0 : 0.0) : double(first.c.i32);
-    VM_SetStoredPayload(&first, stored);
-    first.mask = uint8_t(form == 2 ? kKindBool : kKindNumber);
-    first.index = store.a;
-    first.dest = store.b;
-    first.op = scope == kAccessGlobal ? kFastConstToElementGlobal : kFastConstToElementLocal;
-    first.span = uint8_t(at + kLocalIndexSpan);
-}
-
-// An int or real constant pushed and stored typed into a local (`pushi 0; pop.v.i local.i`): one case.
-void FuseStoreConst(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
-    if (k + 1 >= n) return;
-    VMFastOp& first = ops[k];
-    const int constant = ConstantType(first, words[k]);
-    if ((constant != kVMTypeInt && constant != kVMTypeDouble) || !IsAccess(ops[k + 1], kFastPopScalar, kAccessLocal, constant)) return;
-    // The push's own constant stays for its case; b tells which half holds it.
-    first.b = constant == kVMTypeDouble ? 1 : 0;
-    first.dest = ops[k + 1].a;
-    first.op = kFastStoreConstLocal;
-    first.span = 2;
+    if (type < 0 || k + at >= n) return;
+    const VMFastOp& pop = ops[k + at];
+    const VMFastOp* access = &pop;
+    int span = at + 1;
+    bool element = false;
+    if (pop.single == kFastPopLocal) {
+        if (type != kVMTypeVariable || VM_SecondType(words[k + at]) != kVMTypeVariable) return;
+    } else if (pop.op == kFastLocalIndexPopElement) {
+        access = &ops[k + at + 2];
+        span = at + kLocalIndexSpan;
+        element = true;
+    } else if (pop.single != kFastPopScalar) {
+        return;
+    }
+    if (access->mask != type || access->b == kAccessStackId) return;
+    VM_SetStoredPayload(&first, value);
+    first.mask = uint8_t(type == kVMTypeBool ? kKindBool : kKindNumber);
+    first.index = element ? pop.a : -1;
+    first.dest = access->a;
+    const uint8_t elementCase = access->b == kAccessLocal    ? kFastConstToElementLocal
+                                : access->b == kAccessGlobal ? kFastConstToElementGlobal
+                                                             : kFastConstToElement;
+    first.op = element ? elementCase : uint8_t(kFastStoreConst);
+    first.span = uint8_t(span);
 }
 
 // local b[int(local index)] = local a: push.l a; push.l i; conv.v.i; pop.v.v b[].
@@ -687,7 +694,6 @@ void VM_BuildFastOps(VMBuffer* buffer) {
         if (ops[k].op == ops[k].single) FuseTop(ops, words.data(), k, n);
         if (ops[k].op == ops[k].single) FuseMove(ops, k, n);
         if (ops[k].op == ops[k].single) FuseTopCompare(ops, words.data(), k, n);
-        if (ops[k].op == ops[k].single) FuseStoreConst(ops, words.data(), k, n);
         if (ops[k].op == ops[k].single) FuseIndex(ops, k, n);
         if (ops[k].op == ops[k].single) FuseLocalIndex(ops, k, n);
     }
@@ -714,7 +720,7 @@ void VM_BuildFastOps(VMBuffer* buffer) {
         FuseElementMove(ops, k, n);
         FuseIndexToLocal(ops, k, n);
         FuseLocalCompareElement(ops, k, n);
-        FuseConstToElement(ops, words.data(), k, n);
+        FuseConstStore(ops, words.data(), k, n);
     }
 }
 
@@ -739,7 +745,7 @@ constexpr uint8_t kLeafCases[] = {
     VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopLocal) VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopArg)
     VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopInt)
 #undef VM_LEAF_TOP
-    kFastPushIntValue, kFastPushRealValue, kFastStoreConstLocal, kFastMoveLocal, kFastMoveArgument,
+    kFastPushIntValue, kFastPushRealValue, kFastStoreConst, kFastMoveLocal, kFastMoveArgument,
     // Branches, each forward (see VM_IsLeafRun), and the compares fused with them.
     kFastBranch, kFastBranchTrue, kFastBranchFalse,
 #define VM_LEAF_KIND(name) name,

@@ -120,7 +120,6 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* mul / mod div, the operand a local a, argument a or the int c.i32 pushed.                  */  \
     VM_FAST_OPERATORS(X, TopLocal) VM_FAST_OPERATORS(X, TopArg) VM_FAST_OPERATORS(X, TopInt)          \
     X(PushIntValue) X(PushRealValue) /* a constant push and its conversion to a value */               \
-    X(StoreConstLocal)  /* an int (b 0: c.i32) or real (b 1: c.real) pushed, stored typed in local dest */ \
     X(MoveLocal) X(MoveArgument) /* local a or argument a pushed, then popped into local dest */       \
     /* A number on top compared (by the set's mask) with local a or the int c.i32 pushed, then    */  \
     /* bt/bf (b: 1 for bt) to dest records on.                                                   */  \
@@ -148,10 +147,12 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* push.l of local a, such a push of an element (the next record's) and set.v.v with its       */ \
     /* bt/bf (the fused records after it): the local compared with the element.                    */ \
     X(LocalCompareElementLocal) X(LocalCompareElementGlobal)                                           \
-    /* A constant made a value (PushIntValue or PushRealValue) and stored by such a pop, or a     */ \
-    /* constant pushed and stored by such a pop of its own type, at local index's index into      */ \
-    /* array dest: the number a and b hold (VM_StoredPayload), of kind mask.                      */ \
-    X(ConstToElementLocal) X(ConstToElementGlobal)                                                     \
+    /* A constant pushed (or made a value: PushIntValue, PushRealValue) and stored by the pop of  */ \
+    /* the run's last record, of any scope but an id on the stack: a scalar's, or an element's    */ \
+    /* at local index's index (a LocalIndexPopElement run). The payload a and b hold              */ \
+    /* (VM_StoredPayload), of kind mask; an element of a local's or a global's array by its      */ \
+    /* scope's own case.                                                                         */ \
+    X(StoreConst) X(ConstToElement) X(ConstToElementLocal) X(ConstToElementGlobal)                     \
     /* push.l local a (then local b), then call.i of a built-in with `index` arguments, which has */ \
     /* a quick form for that many: c holds the quick form.                                       */ \
     X(PushLocalQuick) X(PushLocalsQuick)                                                               \
@@ -225,7 +226,7 @@ inline BuiltinQuickRoutine VM_CallQuick(const VMFastOp* op) {
     return routine;
 }
 
-// The number a ConstToElement record stores, kept in its a and b, which no push reads.
+// The number a StoreConst or ConstToElement record stores, kept in its a and b, which no push reads.
 inline void VM_SetStoredPayload(VMFastOp* op, double value) {
     static_assert(offsetof(VMFastOp, b) == offsetof(VMFastOp, a) + 4, "a and b hold a real");
     std::memcpy(&op->a, &value, sizeof value);

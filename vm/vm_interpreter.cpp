@@ -576,20 +576,18 @@ template <int kScope = -1>
     return scope <= kAccessArgument ? CellElementToPush<true>(cell, index) : CellElementToPush<false>(cell, index);
 }
 
-// The element store of access record `access` of the item at `item` at `index`: a number or bool
-// into an element of an array the cell owns, whose own flags stay as they are; a local's element
-// also takes an array value, and a local's first store makes its array. False, with nothing
-// changed, where the handler must run.
-template <int kScope = -1>
-[[gnu::always_inline]] inline bool StoreAccessElement(const VMFastOp* access, const VMExec* ctx, RValue* slots, uint32_t count,
-                                                      const uint8_t* id, int32_t index, const uint8_t* item) {
-    const bool local = (kScope >= 0 ? kScope : access->b) == kAccessLocal;
-    RValue* cell = AccessCell<kScope>(access, ctx, slots, count, id);
-    uint64_t payload;
-    uint32_t kind;
-    if (!cell || !ItemBits(access->mask, item, &payload, &kind)) return false;
-    const bool array = local && (kind & kKindMask) == kKindArray;
-    if (!NumberKind(kind) && !array) return false;
+// The element store into the array in `cell` (a local's: `local`) of a value (payload and kind,
+// the item at `item`) at `index`: a number or bool into an element of an array the cell owns,
+// whose own flags stay as they are; a local's element also takes an array value, and a local's
+// first store makes its array. False, with nothing changed, where the handler must run. kPlain:
+// the kind is a number's or a bool's.
+template <bool kPlain = false>
+[[gnu::always_inline]] inline bool StoreCellElement(RValue* cell, bool local, int32_t index, uint64_t payload, uint32_t kind,
+                                                    const uint8_t* item) {
+    if (!cell) return false;
+    assert(!kPlain || NumberKind(kind));
+    const bool array = !kPlain && local && (kind & kKindMask) == kKindArray;
+    if (!kPlain && !NumberKind(kind) && !array) return false;
     RValue* element = ElementForNumberOf(cell, index, array ? kKindNumber : kind);
     if (element) {
         if (array) AdoptArray(item, element);
@@ -606,6 +604,16 @@ template <int kScope = -1>
     RValue_SetIndexed(cell, &value, index);
     if (array) RValue_FreeIfNeeded(&value);
     return true;
+}
+// The same into the cell of access record `access`, of the item of the pop's type at `item`.
+template <int kScope = -1>
+[[gnu::always_inline]] inline bool StoreAccessElement(const VMFastOp* access, const VMExec* ctx, RValue* slots, uint32_t count,
+                                                      const uint8_t* id, int32_t index, const uint8_t* item) {
+    uint64_t payload;
+    uint32_t kind;
+    if (!ItemBits(access->mask, item, &payload, &kind)) return false;
+    const bool local = (kScope >= 0 ? kScope : access->b) == kAccessLocal;
+    return StoreCellElement(AccessCell<kScope>(access, ctx, slots, count, id), local, index, payload, kind, item);
 }
 
 // and, or, xor (0, 1, 2).
@@ -1733,18 +1741,36 @@ dispatchOp:
     VM_LOCAL_COMPARE_ELEMENT(kFastLocalCompareElementLocal, false)
     VM_LOCAL_COMPARE_ELEMENT(kFastLocalCompareElementGlobal, true)
 #undef VM_LOCAL_COMPARE_ELEMENT
-    // A constant stored as a number at the index local `index` holds into array dest, as the run's
-    // pop stores the number its push made.
-#define VM_CONST_TO_ELEMENT(name, kGlobal)                                                            \
+    // A constant stored by the pop that ends the run (its record's), as the pop stores the item the
+    // push made: the payload a and b hold, of kind mask, into a scalar, or into an element at the
+    // index local `index` holds. No scope here takes an id from the stack.
+    VM_CASE(kFastStoreConst) {
+        const VMFastOp* access = pc + (pc->span - 1);
+        RValue* cell = StoreCell(access, ctx, slots, slotCount, sp);
+        if (!cell) VM_RUN_SINGLE();
+        if (access->b == kAccessLocal) {
+            if (!ClearForStore(cell)) VM_RUN_SINGLE();
+            VM_WriteBits(cell, VM_StoredPayload(pc), pc->mask);
+        } else if (!VM_StoreFieldBits(cell, VM_StoredPayload(pc), pc->mask)) {
+            VM_RUN_SINGLE();
+        }
+        pc += pc->span;
+        VM_DISPATCH();
+    }
+    // The element store of the run's pop; a local's or a global's array (slot dest) by its scope's
+    // own case.
+#define VM_CONST_TO_ELEMENT(name, cell, local)                                                        \
     VM_CASE(name) {                                                                                   \
-        RValue* element = ElementToStoreAt<kGlobal>(slots, slotCount, pc->dest, pc->index, pc->mask); \
-        if (!element) VM_RUN_SINGLE();                                                                \
-        VM_WriteBits(element, VM_StoredPayload(pc), pc->mask);                                        \
+        double at = 0;                                                                                \
+        if (!SlotNumber(slots, slotCount, pc->index, &at) ||                                          \
+            !StoreCellElement<true>(cell, local, TruncIndex(at), VM_StoredPayload(pc), pc->mask, nullptr)) \
+            VM_RUN_SINGLE();                                                                          \
         pc += pc->span;                                                                               \
         VM_DISPATCH();                                                                                \
     }
-    VM_CONST_TO_ELEMENT(kFastConstToElementLocal, false)
-    VM_CONST_TO_ELEMENT(kFastConstToElementGlobal, true)
+    VM_CONST_TO_ELEMENT(kFastConstToElement, AccessCell(pc + (pc->span - 1), ctx, slots, slotCount, sp), false)
+    VM_CONST_TO_ELEMENT(kFastConstToElementLocal, LocalCell(slots, slotCount, pc->dest), true)
+    VM_CONST_TO_ELEMENT(kFastConstToElementGlobal, GlobalCell(pc->dest), false)
 #undef VM_CONST_TO_ELEMENT
     // The locals pushed last before a built-in's call, lent to its quick form as they lie: the
     // kinds their own pushes copy (an array only where it names its owner), so the copies need no
@@ -1778,13 +1804,6 @@ dispatchOp:
     VM_PUSH_QUICK(kFastPushLocalQuick, 1)
     VM_PUSH_QUICK(kFastPushLocalsQuick, 2)
 #undef VM_PUSH_QUICK
-    VM_CASE(kFastStoreConstLocal) {
-        // The push and the typed store of it, without the push's room: nothing stays on the stack.
-        if (uint32_t(pc->dest) >= slotCount || !ClearForStore(&slots[pc->dest])) VM_RUN_SINGLE();
-        VM_WriteNumber(&slots[pc->dest], pc->b ? pc->c.real : double(pc->c.i32));
-        pc += 2;
-        VM_DISPATCH();
-    }
 #if !VM_THREADED
     default:
         // Every case VM_BuildFastOps writes is above: no range check on the dispatch.
