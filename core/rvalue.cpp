@@ -78,12 +78,18 @@ thread_local std::vector<SharedArray*> PendingArrays;
 void FreeArrayRecord(SharedArray* array) {
     for (int32_t r = 0; r < array->rowCount; ++r) {
         SharedArrayRow& row = array->rows[r];
-        // Only references need a release; the rest of the block is freed as it is.
-        for (int32_t c = 0; c < row.length; ++c) {
+        // Only references need a release; the rest of the block is freed as it is. The scan keeps
+        // the row in registers and reads it again after each release, which may run other code.
+        const RValue* at = row.elements;
+        const RValue* end = at + row.length;
+        for (; at < end; ++at) {
+            if (!RValue_NeedsFree(at->kind)) continue;
+            const int32_t c = int32_t(at - row.elements);
             RValue* e = &row.elements[c];
-            if (!RValue_NeedsFree(e->kind)) continue;
             RValue_Free(e);
             RValue_SetUndefined(e);
+            at = row.elements + c;
+            end = row.elements + row.length;
         }
     }
     ArrayStorage_Free(array);

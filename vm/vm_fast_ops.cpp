@@ -604,7 +604,7 @@ void FuseConstStore(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) 
     const uint8_t elementCase = access->b == kAccessLocal    ? kFastConstToElementLocal
                                 : access->b == kAccessGlobal ? kFastConstToElementGlobal
                                                              : kFastConstToElement;
-    first.op = element ? elementCase : uint8_t(kFastStoreConst);
+    first.op = element ? elementCase : access->b == kAccessLocal ? uint8_t(kFastStoreConstLocal) : uint8_t(kFastStoreConst);
     first.span = uint8_t(span);
 }
 
@@ -745,7 +745,7 @@ constexpr uint8_t kLeafCases[] = {
     VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopLocal) VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopArg)
     VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopInt)
 #undef VM_LEAF_TOP
-    kFastPushIntValue, kFastPushRealValue, kFastStoreConst, kFastMoveLocal, kFastMoveArgument,
+    kFastPushIntValue, kFastPushRealValue, kFastStoreConst, kFastStoreConstLocal, kFastMoveLocal, kFastMoveArgument,
     // Branches, each forward (see VM_IsLeafRun), and the compares fused with them.
     kFastBranch, kFastBranchTrue, kFastBranchFalse,
 #define VM_LEAF_KIND(name) name,

@@ -150,9 +150,9 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* A constant pushed (or made a value: PushIntValue, PushRealValue) and stored by the pop of  */ \
     /* the run's last record, of any scope but an id on the stack: a scalar's, or an element's    */ \
     /* at local index's index (a LocalIndexPopElement run). The payload a and b hold              */ \
-    /* (VM_StoredPayload), of kind mask; an element of a local's or a global's array by its      */ \
-    /* scope's own case.                                                                         */ \
-    X(StoreConst) X(ConstToElement) X(ConstToElementLocal) X(ConstToElementGlobal)                     \
+    /* (VM_StoredPayload), of kind mask; a local (slot dest) and an element of a local's or a    */ \
+    /* global's array (slot dest) by their scope's own cases.                                    */ \
+    X(StoreConst) X(StoreConstLocal) X(ConstToElement) X(ConstToElementLocal) X(ConstToElementGlobal) \
     /* push.l local a (then local b), then call.i of a built-in with `index` arguments, which has */ \
     /* a quick form for that many: c holds the quick form.                                       */ \
     X(PushLocalQuick) X(PushLocalsQuick)                                                               \

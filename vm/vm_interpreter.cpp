@@ -1747,13 +1747,15 @@ dispatchOp:
     VM_CASE(kFastStoreConst) {
         const VMFastOp* access = pc + (pc->span - 1);
         RValue* cell = StoreCell(access, ctx, slots, slotCount, sp);
-        if (!cell) VM_RUN_SINGLE();
-        if (access->b == kAccessLocal) {
-            if (!ClearForStore(cell)) VM_RUN_SINGLE();
-            VM_WriteBits(cell, VM_StoredPayload(pc), pc->mask);
-        } else if (!VM_StoreFieldBits(cell, VM_StoredPayload(pc), pc->mask)) {
-            VM_RUN_SINGLE();
-        }
+        if (!cell || !VM_StoreFieldBits(cell, VM_StoredPayload(pc), pc->mask)) VM_RUN_SINGLE();
+        pc += pc->span;
+        VM_DISPATCH();
+    }
+    VM_CASE(kFastStoreConstLocal) {
+        // Local dest, by its scope's own case: the value keeps no flags.
+        RValue* cell = LocalCell(slots, slotCount, pc->dest);
+        if (!cell || !ClearForStore(cell)) VM_RUN_SINGLE();
+        VM_WriteBits(cell, VM_StoredPayload(pc), pc->mask);
         pc += pc->span;
         VM_DISPATCH();
     }

@@ -192,7 +192,8 @@ TEST_F(VMFastPaths, ModOfRealsGivesTheBitsOfFmod) {
 TEST(VMCompareMask, AgreesWithTheComparisonByKind) {
     const double saved = MathEpsilon;
     const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
-    for (double e : {0.0, 1e-10, 0.01}) {
+    // math_set_epsilon takes any number: a negative, infinite or NaN epsilon too.
+    for (double e : {0.0, 1e-10, 0.01, -0.01, inf, nan}) {
         MathEpsilon = e;
         for (double d : {-inf, -1.0, -e - 1e-12, -e, -e / 2, 0.0, -0.0, e / 2, e, e + 1e-12, 1.0, inf, nan}) {
             for (int kind = 0; kind <= 8; ++kind) {

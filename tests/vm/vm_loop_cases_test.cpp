@@ -9,6 +9,7 @@
 #include "core/builtin_registry.h"
 #include "core/game_header.h"
 #include "core/profiler.h"
+#include "core/shell_hooks.h"
 #include "core/vm_buffer.h"
 #include "library/ds/ds_tables.h"
 #include "runner/profiler_report.h"
@@ -634,6 +635,34 @@ TEST_F(VMLoopCases, BreakpointsInFusedLoopsStopAtEveryRunOfTheirInstruction) {
         EXPECT_EQ(seen, std::vector<int32_t>(size_t(std::count(steps.begin(), steps.end(), at)), at));
         ASSERT_TRUE(VMBuffer_ClearBreak(program.codeBuffer, at));
     }
+}
+
+// A long loop pumps the window's messages once every 4096 branches, whichever case takes the
+// branch: a step with its compare, a compare and a plain branch back, an element compare and a
+// number's truth. Each loop takes 3 * 4096 branches, so it pumps three times from any start.
+TEST_F(VMLoopCases, LongLoopsPumpTheMessagesOncePer4096Branches) {
+    static int pumps;
+    const ShellHooks saved = Shell_Hooks;
+    Shell_Hooks.processMessages = [] { ++pumps; };
+    const char* loops[] = {
+        "pushi 0\npop.v.i local.i\ntop:\npush.l local.i\npushi 1\nadd.i.v\npop.v.v local.i\npush.l local.i\n"
+        "push.i 12288\nset.i.v lt\nbt top\n",
+        "push.i 6143\npop.v.i local.n\npushi 0\npop.v.i local.i\ntop:\npush.l local.i\npush.l local.n\nset.v.v ge\n"
+        "bt end\npush.l local.i\npushi 1\nadd.i.v\npop.v.v local.i\nb top\nend:\nb done\ndone:\n",
+        "pushi 1\nconv.i.v\npushi 0\npop.v.v local.a[]\npushi 0\npop.v.i local.z\npushi 0\npop.v.i local.i\ntop:\n"
+        "push.l local.z\nconv.v.i\npush.v local.a[]\npushi 0\nset.i.v eq\nbt never\npush.l local.i\nconv.v.b\nbf zero\n"
+        "zero:\npush.l local.i\npushi 1\nadd.i.v\npop.v.v local.i\npush.l local.i\npush.i 4096\nset.i.v lt\nbt top\n"
+        "never:\n",
+    };
+    for (const char* loop : loops) {
+        for (const bool handlersOnly : {false, true}) {
+            SCOPED_TRACE(std::string(loop) + (handlersOnly ? " by the handlers" : " in place"));
+            pumps = 0;
+            Run({{"main", std::string(loop) + "push.l local.i\ncall.i show_debug_message 1\npopz.v\n", 0, 8}}, handlersOnly);
+            EXPECT_EQ(pumps, 3);
+        }
+    }
+    Shell_Hooks = saved;
 }
 
 }  // namespace
