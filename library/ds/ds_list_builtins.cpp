@@ -27,7 +27,7 @@ template <auto& kTable, BuiltinRoutine routine, int kArgc>
 bool QuickOnLive(RValue* result, Args args) {
     for (int i = 0; i < kArgc; ++i)
         if (args[i].Kind() != kKindNumber) return false;
-    if (!kTable.Get(Argument_GetInt32(args, 0))) return false;
+    if (!kTable.GetNamed(&args[0])) return false;
     routine(result, nullptr, nullptr, kArgc, args);
     return true;
 }
@@ -38,7 +38,7 @@ template <auto& kTable>
 auto* OneValueTarget(Args args) {
     const uint32_t kind = args[1].Kind();
     const bool plain = args[0].Kind() == kKindNumber && (kind == kKindNumber || kind == kKindString);
-    return plain ? kTable.Get(Argument_GetInt32(args, 0)) : nullptr;
+    return plain ? kTable.GetNamed(&args[0]) : nullptr;
 }
 
 // One value added to a structure that has room for it: the routine's own add, which copies it. A
@@ -310,7 +310,7 @@ void F_DsListFindValue(RValue* result, CInstance*, CInstance*, int, Args args) {
 // QuickOnLive's form that looks the list up once: a number id of a live list and a number position.
 bool QuickFindValue(RValue* result, Args args) {
     if (args[0].Kind() != kKindNumber || args[1].Kind() != kKindNumber) return false;
-    const CDS_List* l = DsLists.Get(Argument_GetInt32(args, 0));
+    const CDS_List* l = DsLists.GetNamed(&args[0]);
     if (!l) return false;
     ReadItem(result, l, args);
     return true;

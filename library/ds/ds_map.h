@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <string>
 
@@ -225,12 +226,14 @@ private:
         return nullptr;
     }
     static bool HoldsRecord(const DsMapEntry* e, const SharedString* text) { return e->key.str == text && e->key.Kind() == kKindString; }
-    // The index slot of the hash, null when none holds it.
+    // The index slot of the hash, null when none holds it. An empty slot's hash is 0, which a text's
+    // kept hash never is, so a slot that matches is in use and a hit tests nothing more.
     const IndexSlot* IndexSlotOf(uint32_t h) const {
+        assert(h != 0);
         for (uint32_t i = IndexHome(h, indexMask);; i = (i + 1) & uint32_t(indexMask)) {
             const IndexSlot& slot = index[i];
-            if (!slot.first) return nullptr;
             if (slot.hash == h) return &slot;
+            if (!slot.first) return nullptr;
         }
     }
     // The comparison of the walk for an entry not holding the key's own record.

@@ -73,7 +73,7 @@ void RunLocked(RValue* result, CInstance*, CInstance*, int, Args args) noexcept 
     // A kept hash, then a real id naming a live map (the general form reports a bad one).
     const uint32_t hash = CDS_Map::QuickHash(&args[1]);
     if (hash == 0) return RunHeld<body>(result, args);
-    CDS_Map* m = args[0].kind == kKindNumber ? DsMaps.Get(Argument_GetInt32(args, 0)) : nullptr;
+    CDS_Map* m = args[0].kind == kKindNumber ? DsMaps.GetNamed(&args[0]) : nullptr;
     if (!m || RValue_NeedsFree(result->kind)) return RunHeld<body>(result, args);
     DsMapEntry* e;
     if (!m->FindQuick(&args[1], hash, &e)) return RunWalked<act, body>(result, args, m, e);
@@ -109,7 +109,7 @@ bool RunQuick(RValue* result, Args args) noexcept {
     const Mutex::FavouredFirst entry = DsMutex_Made().LockFavouredFirst();
     if (entry != Mutex::FavouredFirst::In) return entry == Mutex::FavouredFirst::Contended && QuickBackOff();
     const uint32_t hash = CDS_Map::QuickHash(&args[1]);
-    CDS_Map* m = hash && args[0].kind == kKindNumber ? DsMaps.Get(Argument_GetInt32(args, 0)) : nullptr;
+    CDS_Map* m = hash && args[0].kind == kKindNumber ? DsMaps.GetNamed(&args[0]) : nullptr;
     if (!m) return QuickLeave(false);
     DsMapEntry* e;
     if (!m->FindByRecord(args[1].str, hash, &e)) return QuickByText<act>(result, args, m, hash);

@@ -328,9 +328,10 @@ void Ds_FreeAll() {
         delete l;
     }
     auto freeTable = [](auto& table) {
-        for (auto*& s : table.slots) {
+        for (int32_t id = 0; id < table.count; ++id) {
+            auto* s = table.slots[size_t(id)];
+            table.Release(id);
             delete s;
-            s = nullptr;
         }
     };
     freeTable(DsStacks);

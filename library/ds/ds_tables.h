@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "core/argument_fetch.h"
 #include "core/mutex.h"
 #include "core/rvalue.h"
 
@@ -50,10 +52,33 @@ struct DsSlotTable {
     void Release(int32_t id) {
         slots[size_t(id)] = nullptr;
         if (id < firstFree) firstFree = id;
+        namedBits = kNoName;
+        named = nullptr;
     }
     // One unsigned compare: a negative id reads as past the count.
     T* Get(int32_t id) const { return uint32_t(id) < uint32_t(count) ? slots[size_t(uint32_t(id))] : nullptr; }
+    // Get of the id a number argument names, for a quick form that leaves null to its routine. A
+    // script names one structure by one real again and again, so the real's bits last found are
+    // kept with their structure: a match is one compare, with no truncation or table read for the
+    // structure's own reads to wait on. Only a live structure is kept, and Release drops it.
+    T* GetNamed(const RValue* number) const {
+        uint64_t bits;
+        std::memcpy(&bits, &number->real, sizeof bits);
+        if (bits == namedBits) return named;
+        T* found = Get(Argument_GetInt32(number, 0));
+        if (found) {
+            namedBits = bits;
+            named = found;
+        }
+        return found;
+    }
     bool InTable(int32_t id) const { return id >= 0 && id < count; }
+
+private:
+    // A NaN that no arithmetic makes: a script that still passes it gets null, and so the routine.
+    static constexpr uint64_t kNoName = 0x7FF4D5D5D5D5D5D5ull;
+    mutable uint64_t namedBits = kNoName;
+    mutable T* named = nullptr;
 };
 
 extern DsSlotTable<CDS_Map> DsMaps;

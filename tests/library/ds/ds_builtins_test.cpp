@@ -1,5 +1,7 @@
 // tests/library/ds/ds_builtins_test.cpp: the ds_* built-ins: registration order, ids and their reuse, bad ids, nested marks and grid access.
 #include <atomic>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +54,39 @@ TEST_F(DsBuiltins, IdsAreReusedLowestFirst) {
     EXPECT_EQ(Real("ds_exists", {N(-1), N(kDsMap)}), 0.0);
     EXPECT_EQ(Real("ds_stack_size", {N(1.7)}), 0.0);  // 1.7 names stack 1
     EXPECT_EQ(TakeFatal(), "");
+}
+
+// A quick form's named look-up answers as the table's look-up of the id its number truncates to,
+// asked again and again, across a destroy, a reuse of the id and the freeing of every structure.
+// Only the one NaN it keeps for "nothing named" may find nothing where a structure lives (the
+// quick form then leaves the call to its routine).
+TEST_F(DsBuiltins, NamedLookUpsAnswerAsTheIdTheyName) {
+    const uint64_t kKeptNaN = 0x7FF4D5D5D5D5D5D5ull;
+    double nothing;
+    std::memcpy(&nothing, &kKeptNaN, 8);
+    const double kReals[] = {0.0, -0.0, 1.0, 1.7, 2.0, 2.9999, -1.0, 3.0, 1e300, -1e300, 2147483648.0, 4294967297.0,
+                             std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), nothing};
+    for (int i = 0; i < 3; ++i) Real("ds_stack_create");
+    const auto check = [&](const char* when) {
+        for (int round = 0; round < 2; ++round) {
+            for (const double d : kReals) {
+                SCOPED_TRACE(std::string(when) + " " + std::to_string(d));
+                const RValue v = N(d);
+                CDS_Stack* named = DsStacks.GetNamed(&v);
+                CDS_Stack* byId = DsStacks.Get(Argument_GetInt32(&v, 0));
+                uint64_t bits;
+                std::memcpy(&bits, &d, 8);
+                if (bits != kKeptNaN || named) EXPECT_EQ(named, byId);
+            }
+        }
+    };
+    check("made");
+    Do("ds_stack_destroy", {N(1)});
+    check("destroyed");
+    EXPECT_EQ(Real("ds_stack_create"), 1.0);
+    check("reused");
+    Ds_FreeAll();
+    check("freed");
 }
 
 TEST_F(DsBuiltins, BadIdsReportOnceAndChangeNothing) {
