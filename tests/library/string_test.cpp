@@ -150,6 +150,14 @@ TEST_F(Strings, TableOfCases) {
         {"string_lettersdigits", {"a-1_B\xC3\x89"}, "a1B"},
         {"string_upper", {"Hello, 42!"}, "HELLO, 42!"},
         {"string_lower", {"Hello, 42!"}, "hello, 42!"},
+        {"string_upper", {"h\xC3\xA9llo"}, "H\xC3\x89LLO"},
+        {"string_lower", {""}, ""},
+        {"string_letters", {"a-1_B\xC3\x89"}, "aB"},
+        {"string_digits", {"a-1_B2"}, "12"},
+        {"string_copy", {"h\xC3\xA9llo", 2, 3}, "\xC3\xA9ll"},
+        {"string_copy", {"abc", -4, 9}, "abc"},
+        {"ord", {"\xC3\xA9"}, 0xE9},
+        {"string_pos", {"l", "h\xC3\xA9llo"}, 3},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name + std::string(" ") + (c.args[0].text ? c.args[0].text : ""));
@@ -159,6 +167,21 @@ TEST_F(Strings, TableOfCases) {
             EXPECT_EQ(CallText(c.name, args), c.expected.text);
         } else {
             EXPECT_EQ(CallReal(c.name, args), c.expected.real);
+        }
+        // A quick form, where the row has one, answers as the routine.
+        int id = -1;
+        ASSERT_TRUE(Builtin_ResolveName(c.name, &id));
+        if (const BuiltinQuickRoutine quick = Builtin_QuickFor(id, int(args.size()))) {
+            RValue r = Real(0);
+            ASSERT_TRUE(quick(&r, args.data()));
+            if (c.expected.text) {
+                EXPECT_EQ(r.Kind(), kKindString);
+                EXPECT_EQ(Text(r), c.expected.text);
+            } else {
+                EXPECT_EQ(r.Kind(), kKindNumber);
+                EXPECT_EQ(r.real, c.expected.real);
+            }
+            RValue_FreeIfNeeded(&r);
         }
         for (RValue& a : args) RValue_FreeIfNeeded(&a);
     }
