@@ -76,7 +76,9 @@ TEST_F(DsBuiltins, NamedLookUpsAnswerAsTheIdTheyName) {
                 CDS_Stack* byId = DsStacks.Get(Argument_GetInt32(&v, 0));
                 uint64_t bits;
                 std::memcpy(&bits, &d, 8);
-                if (bits != kKeptNaN || named) EXPECT_EQ(named, byId);
+                if (bits != kKeptNaN || named) {
+                    EXPECT_EQ(named, byId);
+                }
             }
         }
     };
