@@ -25,6 +25,13 @@ struct VMCodeState {
     int32_t entry = 0;
     // A leaf the plain loop runs without a call record: its locals' slot count there; -1 for any other.
     int32_t leafSlots = -1;
+    // The leaf's slots its block's stores can set, [first, end): what its return unsets.
+    int32_t leafStoresFirst = 0;
+    int32_t leafStoresEnd = 0;
+    // Whether a call of it makes locals of its own as it enters with script objects and the debug
+    // loop off, and whether it keeps none (its flag 4): what its entry decides, decided once.
+    bool makesLocals = false;
+    bool keepsNoLocals = false;
 };
 
 // One piece of game code: a script body, an object event, a room's or a placed instance's creation

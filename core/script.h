@@ -69,7 +69,8 @@ int Script_IndexOf(const char* name);
 // The table's entries, read in place by calls (Script_At); written only by this module.
 extern CScript** Script_Entries;
 extern int32_t Script_EntryCount;
-inline CScript* Script_At(int32_t index) { return index >= 0 && index < Script_EntryCount ? Script_Entries[index] : nullptr; }
+// The count is never negative, so one unsigned compare bounds both ends.
+inline CScript* Script_At(int32_t index) { return uint32_t(index) < uint32_t(Script_EntryCount) ? Script_Entries[index] : nullptr; }
 // The script that owns the bytecode block the named script runs in; null when none.
 CScript* Script_FindCodeOwner(const char* name);
 // Shutdown step: as Script_ClearTable.

@@ -89,6 +89,9 @@ struct VMCallRecord {
     VMTryRecord* tryRecords;          // the caller's
 };
 constexpr int32_t kVMCallRecordBytes = (int32_t(sizeof(VMCallRecord)) + 15) & ~15;
+// Room a call takes below its arguments beyond the headroom: their alignment, the record and the
+// callee's first instructions.
+constexpr int32_t kVMCallFrameRoom = kVMCallRecordBytes + 8;
 
 constexpr int32_t kVMStackFirstSize = 32768;
 constexpr int32_t kVMStackGrowStep = 16384;
@@ -161,14 +164,6 @@ inline uint32_t VM_ReadKind(const uint8_t* p) {
     uint32_t kind;
     std::memcpy(&kind, p + 12, 4);
     return kind;
-}
-// The kind of the value at p as the half VM_WriteHalves writes for flags 0, shifted here, for a
-// value held across much work. Kept as the kind alone, it may be saved to the stack in 4 bytes and
-// read back in 8 for the shift (which drops the other 4), a read the store buffer cannot forward.
-inline uint64_t VM_ReadKindHalf(const uint8_t* p) {
-    uint64_t tail = uint64_t(VM_ReadKind(p)) << 32;
-    asm("" : "+r"(tail));
-    return tail;
 }
 
 // Reports a VM error and makes the run leave; the handler then returns its stack pointer as it is.

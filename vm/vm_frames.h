@@ -191,9 +191,8 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
     }
     if (__builtin_expect(VM_Switches.trace, 0)) DebugConsole->Output("script call = %s\n", script->name ? script->name : "");
 
-    // Room for the alignment, the record and the callee's first instructions.
-    if (__builtin_expect(sp - ctx->stackBlock < kVMStackHeadroom + kVMCallRecordBytes + 8, 0)) {
-        sp = VM_GrowStack(sp, ctx, kVMCallRecordBytes + 8);
+    if (__builtin_expect(sp - ctx->stackBlock < kVMStackHeadroom + kVMCallFrameRoom, 0)) {
+        sp = VM_GrowStack(sp, ctx, kVMCallFrameRoom);
         if (ctx->leaving) return sp;
     }
     if (__builtin_expect(!buffer->fastOps, 0)) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
@@ -231,14 +230,13 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
 }
 
 // The code of a script the plain loop may enter in place: its block prepared, the arguments at sp
-// aligned, room for its frame; null where the general entry must decide. Its entry is known then.
+// aligned; null where the general entry must decide. Its entry is known then. The caller saw
+// kVMCallFrameRoom bytes and the headroom below sp.
 [[gnu::always_inline]] inline CCode* VM_PlainCallee(CScript* script, const uint8_t* sp, const VMExec* ctx) {
     if (!script) return nullptr;
     CCode* code = script->GetCode();
     VMBuffer* buffer = code ? code->codeBuffer : nullptr;
-    if (!buffer || ctx->depth >= kVMMaxCallDepth || VM_Switches.trace || (reinterpret_cast<uintptr_t>(sp) & 7) ||
-        sp - ctx->stackBlock < kVMStackHeadroom + kVMCallRecordBytes + 8)
-        return nullptr;
+    if (!buffer || ctx->depth >= kVMMaxCallDepth || VM_Switches.trace || (reinterpret_cast<uintptr_t>(sp) & 7)) return nullptr;
     if (__builtin_expect(code->vmState.enteredBlock != buffer, 0)) {
         // Once per code object: its block's fast records and the entry; a block with none to run,
         // unprepared or entered off an instruction goes the general entry's way each time.
@@ -247,9 +245,15 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
         const int32_t found = buffer->EntryAt(code->codeOffset);
         if (found == 0) return nullptr;
         code->vmState.entry = found;
+        code->vmState.makesLocals = !(code->argumentFlags & 4) && (code->localCount || buffer->namesLocals);
+        code->vmState.keepsNoLocals = (code->argumentFlags & 4) != 0;
         code->vmState.leafSlots = -1;
         const int32_t slots = VM_PlainLocalsSlots(code, buffer);
-        if (slots <= kVMLeafSlots && VM_IsLeafRun(buffer->fastOps + (found - 1))) code->vmState.leafSlots = slots;
+        if (slots <= kVMLeafSlots && VM_IsLeafRun(buffer->fastOps + (found - 1))) {
+            code->vmState.leafSlots = slots;
+            code->vmState.leafStoresEnd = std::min(buffer->localStoresEnd, slots);
+            code->vmState.leafStoresFirst = std::min(buffer->localStoresFirst, code->vmState.leafStoresEnd);
+        }
         code->vmState.enteredBlock = buffer;
     }
     return code;
@@ -262,16 +266,25 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
 
 // The call of a code VM_PlainCallee gave, its argc arguments at `args`: entered as VM_EnterScript
 // enters it, its record below the arguments; the callee's first record. The caller resumes at
-// `resume`, the record after the call's. The position stays the loop's own: whatever leaves its
-// cases (a handler, a built-in's routine, a call or return made the general way, the block's end)
-// sets the context's first.
-[[gnu::always_inline]] inline const VMFastOp* VM_CommitPlainCall(CCode* code, int argc, uint8_t* args, VMExec* ctx, const VMFastOp* resume) {
+// `resume`, the record after the call's, whose ordinal is resumeEntry - 1. The position stays the
+// loop's own: whatever leaves its cases (a handler, a built-in's routine, a call or return made the
+// general way, the block's end) sets the context's first.
+[[gnu::always_inline]] inline const VMFastOp* VM_CommitPlainCall(CCode* code, int argc, uint8_t* args, VMExec* ctx, const VMFastOp* resume,
+                                                               int32_t resumeEntry) {
     VMBuffer* buffer = code->codeBuffer;
     const int32_t entry = code->vmState.entry;
+    // Read before the record's stores, which the compiler cannot tell from these.
+    const bool plainLocals = !ScriptObjectsEnabled && !VM_DebugLoopOn;
     uint8_t* record = args - kVMCallRecordBytes;
-    VM_WriteCallRecord(record, ctx, argc, 0, resume->at, int32_t(resume - ctx->buffer->fastOps) + 1);
+    VM_WriteCallRecord(record, ctx, argc, 0, resume->at, resumeEntry);
     VM_SwitchToCallee(ctx, record, reinterpret_cast<RValue*>(args), argc, code);
-    VM_SetOwnLocals(ctx, code, buffer);
+    if (__builtin_expect(plainLocals, 1)) {
+        // VM_SetOwnLocals as VM_PlainCallee decided it for these switches.
+        ctx->locals = code->vmState.makesLocals ? VM_TakeLocals(code->localCount) : nullptr;
+        ctx->localsBorrowed = code->vmState.keepsNoLocals;
+    } else {
+        VM_SetOwnLocals(ctx, code, buffer);
+    }
     ctx->withDepth = 0;
     ++ctx->depth;
     VM_UseBlock(ctx, buffer);
@@ -327,14 +340,18 @@ template <bool kInlineLocals = false>
 
 // The plain loop's return into a caller it runs: left as VM_LeaveCall leaves it but for the
 // position, which is the loop's (see VM_CommitPlainCall), giving the caller's record to resume at
-// and its stack in *sp; null, with nothing changed, otherwise.
+// and its stack in *sp; null, with nothing changed, otherwise (at depth 0 among them: the run's
+// base record has no block).
 [[gnu::always_inline]] inline const VMFastOp* VM_LeavePlain(VMExec* ctx, uint8_t** sp) {
     uint8_t* record = ctx->callRecord;
     const VMCallRecord& r = *std::launder(reinterpret_cast<const VMCallRecord*>(record));
     VMBuffer* buffer = VM_Field(r.buffer);
-    if (!buffer || !buffer->fastOps || ctx->tryRecords) return nullptr;
+    if (!buffer || !buffer->fastOps) return nullptr;
     const int32_t entry = VM_Field(r.callerEntry);
     if (entry == 0) return nullptr;
     *sp = VM_RestoreCaller<true>(ctx, record, r, buffer);
-    return buffer->fastOps + (entry - 1);
+    const VMFastOp* resumed = buffer->fastOps + (entry - 1);
+    // Spares the caller a test for null.
+    if (!resumed) __builtin_unreachable();
+    return resumed;
 }

@@ -718,7 +718,7 @@ struct LeafCall {
     std::memmove(sp - kVMCallRecordBytes, sp, size_t(leaf->args - sp));
     sp -= kVMCallRecordBytes;
     ctx->buffer = leaf->callerBuffer;
-    VM_CommitPlainCall(leaf->code, leaf->argc, leaf->args, ctx, leaf->resume);
+    VM_CommitPlainCall(leaf->code, leaf->argc, leaf->args, ctx, leaf->resume, int32_t(leaf->resume - leaf->callerBuffer->fastOps) + 1);
     VxObjectBase* locals = ctx->locals;
     assert(leaf->slotCount == 0 || (locals && locals->slotCapacity >= leaf->slotCount));
     for (int32_t i = 0; locals && i < leaf->slotCount; ++i) {
@@ -894,13 +894,13 @@ dispatchOp:
     }
     VM_CASE(kFastCallScript) {
         // A script by id, entered as its handler enters it, without the handler's decoding.
-        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < int64_t(pc->a) * 16) goto toHandler;
+        if (__builtin_expect(sp < stackLimit + kVMCallFrameRoom, 0) || callRecord - sp < int64_t(pc->a) * 16) goto toHandler;
         if (CCode* callee = VM_PlainCallee(Script_At(pc->c.i32 - kScriptIdBase), sp, ctx)) {
             if (VM_LeafCallNow(callee)) {
                 VM_ENTER_LEAF(callee, pc->a, sp);
                 VM_DISPATCH();
             }
-            const VMFastOp* entered = VM_CommitPlainCall(callee, pc->a, sp, ctx, pc + 1);
+            const VMFastOp* entered = VM_CommitPlainCall(callee, pc->a, sp, ctx, pc + 1, pc->dest + 2);
             sp -= kVMCallRecordBytes;
             VM_USE_FRAME(entered);
             VM_DISPATCH();
@@ -921,7 +921,8 @@ dispatchOp:
     VM_CASE(kFastCallScriptExecute) {
         // script_execute(index, ...) with an integral number for the index: the script entered in
         // place with the rest of the arguments, as the handler calls it; anything else is the handler's.
-        if (__builtin_expect(sp < stackLimit, 0) || callRecord - sp < int64_t(pc->a) * 16 || !RealKind(sp)) goto toHandler;
+        if (__builtin_expect(sp < stackLimit + kVMCallFrameRoom, 0) || callRecord - sp < int64_t(pc->a) * 16 || !RealKind(sp))
+            goto toHandler;
         double d = 0;
         std::memcpy(&d, sp, 8);
         const int32_t index = TruncIndex(d);
@@ -932,7 +933,7 @@ dispatchOp:
                 VM_ENTER_LEAF(callee, pc->a - 1, args);
                 VM_DISPATCH();
             }
-            const VMFastOp* entered = VM_CommitPlainCall(callee, pc->a - 1, args, ctx, pc + 1);
+            const VMFastOp* entered = VM_CommitPlainCall(callee, pc->a - 1, args, ctx, pc + 1, pc->dest + 2);
             sp = args - kVMCallRecordBytes;
             VM_USE_FRAME(entered);
             VM_DISPATCH();
@@ -949,8 +950,7 @@ dispatchOp:
             std::memcpy(&payload, sp, 8);
             const uint32_t kind = VM_ReadKind(sp);
             // Only the block's stores set slots; each is unset again for the next leaf.
-            const VMBuffer* block = ctx->buffer;
-            VM_ReleaseSlots(leaf.slots, block->localStoresFirst, std::min(block->localStoresEnd, leaf.slotCount));
+            VM_ReleaseSlots(leaf.slots, leaf.code->vmState.leafStoresFirst, leaf.code->vmState.leafStoresEnd);
             VM_ReleaseArguments(reinterpret_cast<RValue*>(leaf.args), leaf.argc);
             sp = leaf.args + int64_t(leaf.argc) * 16 - 16;
             VM_WriteBits(sp, payload, kind);
@@ -964,29 +964,17 @@ dispatchOp:
             leaf.args = nullptr;
             VM_DISPATCH();
         }
-        if (ctx->depth <= 0 || callRecord - sp != 16) goto toHandler;
+        if (callRecord - sp != 16) goto toHandler;
+        // Leaving in place, the caller's position is the loop's own again. The value stays where
+        // it lies meanwhile: the leave writes nothing of the stack.
+        const uint8_t* value = sp;
+        const VMFastOp* resumed = VM_LeavePlain(ctx, &sp);
+        if (!resumed) goto toHandler;
         uint64_t payload;
-        std::memcpy(&payload, sp, 8);
-        // Held across the frame's restore, which leaves few registers free.
-        const uint64_t tail = VM_ReadKindHalf(sp);
-        // Leaving in place, the caller's position is the loop's own again.
-        if (const VMFastOp* resumed = VM_LeavePlain(ctx, &sp)) {
-            sp -= 16;
-            VM_WriteHalves(sp, payload, tail);
-            VM_USE_FRAME(resumed);
-            VM_DISPATCH();
-        }
-        const int32_t at = pc->at;
-        ctx->current = at;
-        ctx->offset = pc[1].at;
-        sp = VM_PopFrame(sp, ctx) - 16;
-        VM_WriteHalves(sp, payload, tail);
-        if (ctx->leaving) {
-            Stop(ctx, kVMStopUnknown, at);
-            return sp;
-        }
-        if (ctx->offset >= VM_CodeSize(ctx)) return sp;
-        VM_LOAD_FRAME();
+        std::memcpy(&payload, value, 8);
+        sp -= 16;
+        VM_WriteBits(sp, payload, VM_ReadKind(value));
+        VM_USE_FRAME(resumed);
         VM_DISPATCH();
     }
     VM_CASE(kFastEnd) {
