@@ -339,19 +339,19 @@ template <bool kInlineLocals = false>
 }
 
 // The plain loop's return into a caller it runs: left as VM_LeaveCall leaves it but for the
-// position, which is the loop's (see VM_CommitPlainCall), giving the caller's record to resume at
-// and its stack in *sp; null, with nothing changed, otherwise (at depth 0 among them: the run's
-// base record has no block).
-[[gnu::always_inline]] inline const VMFastOp* VM_LeavePlain(VMExec* ctx, uint8_t** sp) {
+// position, which is the loop's (see VM_CommitPlainCall), giving the caller's stack and the
+// caller's record to resume at in *resumed; null, with nothing changed, otherwise (at depth 0
+// among them: the run's base record has no block).
+[[gnu::always_inline]] inline uint8_t* VM_LeavePlain(VMExec* ctx, const VMFastOp** resumed) {
     uint8_t* record = ctx->callRecord;
     const VMCallRecord& r = *std::launder(reinterpret_cast<const VMCallRecord*>(record));
     VMBuffer* buffer = VM_Field(r.buffer);
     if (!buffer || !buffer->fastOps) return nullptr;
     const int32_t entry = VM_Field(r.callerEntry);
     if (entry == 0) return nullptr;
-    *sp = VM_RestoreCaller<true>(ctx, record, r, buffer);
-    const VMFastOp* resumed = buffer->fastOps + (entry - 1);
+    uint8_t* sp = VM_RestoreCaller<true>(ctx, record, r, buffer);
+    *resumed = buffer->fastOps + (entry - 1);
     // Spares the caller a test for null.
-    if (!resumed) __builtin_unreachable();
-    return resumed;
+    if (!sp) __builtin_unreachable();
+    return sp;
 }

@@ -967,13 +967,14 @@ dispatchOp:
         if (callRecord - sp != 16) goto toHandler;
         // Leaving in place, the caller's position is the loop's own again. The value stays where
         // it lies meanwhile: the leave writes nothing of the stack.
-        const uint8_t* value = sp;
-        const VMFastOp* resumed = VM_LeavePlain(ctx, &sp);
-        if (!resumed) goto toHandler;
+        const VMFastOp* resumed;
+        uint8_t* top = VM_LeavePlain(ctx, &resumed);
+        if (!top) goto toHandler;
         uint64_t payload;
-        std::memcpy(&payload, value, 8);
-        sp -= 16;
-        VM_WriteBits(sp, payload, VM_ReadKind(value));
+        std::memcpy(&payload, sp, 8);
+        const uint32_t kind = VM_ReadKind(sp);
+        sp = top - 16;
+        VM_WriteBits(sp, payload, kind);
         VM_USE_FRAME(resumed);
         VM_DISPATCH();
     }
