@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/block_pool.h"
 #include "core/current_object_stack.h"
 #include "core/error_report.h"
 #include "core/memory_manager.h"
@@ -23,10 +24,16 @@ GCMarkState GCMark = {0, false, 0x7FFFFFFF, nullptr, 0};
 namespace {
 
 // Map cells: 16-byte values in private 1 MiB pages, so a variable costs no memory-manager call.
-CBucket<16, 0x100000, false> ValueCells;
+CBlockPool<16, 16, 0x100000> ValueCells;
 VxObjectBase* FreePoolHead = nullptr;
 
 constexpr int32_t kVarMapFirstCapacity = 8;
+
+// Every map cell comes from the pool: nothing else inserts into a variable map.
+void FreeCell(RValue* cell) {
+    assert(ValueCells.Owns(cell));
+    ValueCells.Free(cell);
+}
 
 void ReleaseToUndefined(RValue* value) {
     RValue_FreeIfNeeded(value);
@@ -95,7 +102,7 @@ RValue* VxObjectBase::GetSlot(int32_t slot) {
     }
     if (!varMap) NewVarMap(kVarMapFirstCapacity);
     if (RValue** found = varMap->Find(slot)) return *found;
-    auto* cell = static_cast<RValue*>(ValueCells.Alloc(false));
+    auto* cell = static_cast<RValue*>(ValueCells.Alloc());
     assert(cell && "a failed page allocation ends the process");
     PresetKinds(cell, 0, 1, defaultKind);
     varMap->Insert(slot, cell);
@@ -133,7 +140,7 @@ void VxObjectBase::FreeValues() {
         int32_t cursor = -1;
         while (RValue** cell = varMap->Next(&cursor, nullptr)) {
             ReleaseToUndefined(*cell);
-            ValueCells.Free(*cell);  // a cell outside every page is left alone
+            FreeCell(*cell);
         }
         DeleteVarMap();
     }
@@ -237,14 +244,14 @@ void VxObjectBase::CopyPropertiesFrom(const VxObjectBase& other) {
         int32_t cursor = -1;
         while (RValue** cell = varMap->Next(&cursor, nullptr)) {
             ReleaseToUndefined(*cell);
-            ValueCells.Free(*cell);
+            FreeCell(*cell);
         }
         DeleteVarMap();
     }
     NewVarMap(kVarMapFirstCapacity);
     int32_t cursor = -1, slot = 0;
     while (RValue** source = other.varMap->Next(&cursor, &slot)) {
-        auto* cell = static_cast<RValue*>(ValueCells.Alloc(false));
+        auto* cell = static_cast<RValue*>(ValueCells.Alloc());
         assert(cell && "a failed page allocation ends the process");
         cell->CopyFrom(**source);
         varMap->Insert(slot, cell);
@@ -273,7 +280,7 @@ void VxObjectBase::CopyLayoutFrom(const VxObjectBase& layout) {
     for (int32_t i = 0; i < varMap->capacity; ++i) {
         auto& entry = varMap->entries[i];
         if (entry.hash == 0) continue;
-        auto* cell = static_cast<RValue*>(ValueCells.Alloc(false));
+        auto* cell = static_cast<RValue*>(ValueCells.Alloc());
         assert(cell && "a failed page allocation ends the process");
         cell->CopyFrom(*entry.value);
         entry.value = cell;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "core/block_pool.h"
 #include "core/game_header.h"
 #include "core/memory_manager.h"
 #include "core/script_object_services.h"
@@ -74,18 +75,18 @@ bool OnActiveList(const RoomInstances& room, const CInstance* instance) {
 
 // Instances' blocks, from 1 MB pages that are kept once made. Instances are made and ended on the
 // main thread only.
-constinit CBucket<int(CInstance::kInstanceBlockBytes), 0x100000, false> InstanceBlocks;
+constinit CBlockPool<CInstance::kInstanceBlockBytes, CInstance::kInstanceBlockBytes, 0x100000> InstanceBlocks;
 
 }  // namespace
 
 void* CInstance::operator new(size_t size) {
     static_assert(sizeof(CInstance) <= kInstanceBlockBytes, "an instance fits its block");
     if (size > kInstanceBlockBytes) MemoryManager_OutOfMemory(size);
-    return InstanceBlocks.Alloc(false);
+    return InstanceBlocks.Alloc();
 }
 
 void CInstance::operator delete(void* p) {
-    if (p) InstanceBlocks.FreeOwnBlock(p, int(kInstanceBlockBytes));
+    if (p) InstanceBlocks.Free(p);
 }
 
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex, bool addToObjectLists)
