@@ -3,8 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
+#include "core/block_pool.h"
 #include "core/code.h"
 #include "core/console.h"
 #include "core/error_report.h"
@@ -23,7 +25,11 @@ bool ObjectSpriteMarker = false;
 namespace {
 
 constexpr const char* kModule = "Object_Class";
-constexpr const char* kListModule = "SLinkedList";
+// Nodes of the definitions' instance lists: every instance takes one on each of its objects' lists,
+// so they come from a pool of their own, carved in the order instances are made, each on a cache
+// line of its own. Main thread only.
+static_assert(sizeof(ObjectInstanceNode) == 64, "a node is one cache line");
+constinit CBlockPool<64, 64, 0x100000> ListNodes;
 
 // Table order walks buckets of index modulo 512, each in insertion order. Indices are only ever
 // inserted in rising order (the chunk's, then each addition's), so a direct array walked bucket by
@@ -127,7 +133,7 @@ uint64_t Object_DefinitionChanges = 1;
 // ---- Instance lists ------------------------------------------------------------------------------
 
 void ObjectInstanceList::Append(CInstance* instance) {
-    auto* node = static_cast<ObjectInstanceNode*>(MemoryManager_Alloc(sizeof(ObjectInstanceNode), kListModule, __LINE__, true));
+    auto* node = new (ListNodes.Alloc()) ObjectInstanceNode{};
     node->instance = instance;
     node->owner = this;
     node->previous = tail;
@@ -155,7 +161,7 @@ void ObjectInstanceList::Unlink(ObjectInstanceNode* n) {
             if (m->group == n) m->group = nullptr;
         }
     }
-    MemoryManager_Free(n);
+    ListNodes.Free(n);
     --count;
     ++removals;
     if (count == 0) mayRepeat = false;
