@@ -135,9 +135,11 @@ void CInstance::Retire() {
     Detach();
     previousObject = nullptr;
     object = nullptr;
-    MarkDestroyed();
-    // In no room list any more: no sweep looks for it, and the collector may delete it first.
-    Instance_ForgetUnswept(this);
+    // Marked destroyed but not noted: in no room list any more, no sweep looks for it, and the
+    // collector may delete it first.
+    markedDestroyed = true;
+    ++InstanceFieldChanges;
+    ++Instance_DestroyedUnswept;
     ObjectTable_InstanceRetiring(this);
     flags |= kObjectFlagRetired;
     FreeValues();
