@@ -26,10 +26,12 @@ namespace {
 
 constexpr const char* kModule = "Object_Class";
 // Nodes of the definitions' instance lists: every instance takes one on each of its objects' lists,
-// so they come from a pool of their own, carved in the order instances are made, each on a cache
-// line of its own. Main thread only.
+// so they come from pools of their own, carved in the order instances are made, each on a cache
+// line of its own; the gathered lists' nodes apart from the others'. Main thread only.
 static_assert(sizeof(ObjectInstanceNode) == 64, "a node is one cache line");
-constinit CBlockPool<64, 64, 0x100000> ListNodes;
+using NodePool = CBlockPool<64, 64, 0x100000>;
+constinit NodePool OwnListNodes;
+constinit NodePool GatheredListNodes;
 
 // Table order walks buckets of index modulo 512, each in insertion order. Indices are only ever
 // inserted in rising order (the chunk's, then each addition's), so a direct array walked bucket by
@@ -133,7 +135,7 @@ uint64_t Object_DefinitionChanges = 1;
 // ---- Instance lists ------------------------------------------------------------------------------
 
 void ObjectInstanceList::Append(CInstance* instance) {
-    auto* node = new (ListNodes.Alloc()) ObjectInstanceNode{};
+    auto* node = new ((gathered ? GatheredListNodes : OwnListNodes).Alloc()) ObjectInstanceNode{};
     node->instance = instance;
     node->owner = this;
     node->previous = tail;
@@ -161,7 +163,7 @@ void ObjectInstanceList::Unlink(ObjectInstanceNode* n) {
             if (m->group == n) m->group = nullptr;
         }
     }
-    ListNodes.Free(n);
+    (gathered ? GatheredListNodes : OwnListNodes).Free(n);
     --count;
     ++removals;
     if (count == 0) mayRepeat = false;

@@ -39,7 +39,7 @@ struct ObjectInstanceNode {
     uint64_t deadRunRemovals;
 };
 
-// Nodes are appended at the tail and come from the memory manager; the list owns its nodes only.
+// Nodes are appended at the tail and come from a pool of nodes; the list owns its nodes only.
 struct ObjectInstanceList {
     ObjectInstanceNode* head = nullptr;
     ObjectInstanceNode* tail = nullptr;
@@ -51,6 +51,9 @@ struct ObjectInstanceList {
     // Set when an instance was appended while the list held it already; cleared only when the list
     // empties. While it is clear no instance is on the list twice.
     bool mayRepeat = false;
+    // A list of an object and its descendants, which with-statements walk: its nodes come from a
+    // pool of their own, so that a walk reads node after node, not every other one.
+    bool gathered = false;
 
     void Append(CInstance* instance);
     // Removes the first node naming the instance; a missing one is ignored.
@@ -135,7 +138,7 @@ public:
     CObject* parent = nullptr;       // not owned; linked from parentIndex after loading
     ObjectEventArray events[kObjectEventTypeCount];
     ObjectInstanceList instances;     // the object's own instances
-    ObjectInstanceList allInstances;  // its own and its descendants' instances
+    ObjectInstanceList allInstances{.gathered = true};  // its own and its descendants' instances
 
 private:
     void FreeEvents();

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -56,10 +55,9 @@ TEST(BlockPool, HandsOutFreedBlocksNewestFirstBeforeCarving) {
 }
 
 TEST(BlockPool, OwnsNothingOutsideItsPages) {
-    void* outside = std::malloc(64);
-    EXPECT_FALSE(LinePages.Owns(outside));
+    const int onTheStack = 0;
+    EXPECT_FALSE(LinePages.Owns(&onTheStack));
     EXPECT_FALSE(LinePages.Owns(nullptr));
-    std::free(outside);
 #if defined(ENGINE_ASAN)
     void* block = LinePages.Alloc();
     LinePages.Free(block);
