@@ -73,9 +73,12 @@ bool OnActiveList(const RoomInstances& room, const CInstance* instance) {
     return (instance->prev || room.active.head == instance) && !room.deactivated.Contains(instance);
 }
 
-// Instances' blocks, from 1 MB pages that are kept once made. Instances are made and ended on the
-// main thread only.
-constinit CBlockPool<CInstance::kInstanceBlockBytes, CInstance::kInstanceBlockBytes, 0x100000> InstanceBlocks;
+// Instances' blocks, from 1 MB pages that are kept once made. Each run of eight is followed by a
+// line's gap, so that the first lines of the instances, where their variables are found, fall on
+// every cache set, not an eighth of them (with a pair's gap, half: a with-statement over particles
+// made and destroyed frame after frame misses the last level a third more often). The per-frame
+// passes' pair is aligned in every other run. Instances are made and ended on the main thread only.
+constinit CBlockPool<CInstance::kInstanceBlockBytes, 64, 0x100000, 64> InstanceBlocks;
 
 }  // namespace
 
