@@ -74,11 +74,12 @@ bool OnActiveList(const RoomInstances& room, const CInstance* instance) {
 }
 
 // Instances' blocks, from 1 MB pages that are kept once made. Each run of eight is followed by a
-// line's gap, so that the first lines of the instances, where their variables are found, fall on
-// every cache set, not an eighth of them (with a pair's gap, half: a with-statement over particles
-// made and destroyed frame after frame misses the last level a third more often). The per-frame
-// passes' pair is aligned in every other run. Instances are made and ended on the main thread only.
-constinit CBlockPool<CInstance::kInstanceBlockBytes, 64, 0x100000, 64> InstanceBlocks;
+// gap of one line pair, so that the first lines of the instances, where their variables are found,
+// fall on half the cache sets, not an eighth of them. A gap of one line would spread them over all
+// sets, but leaves the per-frame passes' pair unaligned in every other run, which costs the step of
+// a room of 100,000 instances more than it saves a with-statement. Instances are made and ended on
+// the main thread only.
+constinit CBlockPool<CInstance::kInstanceBlockBytes, 128, 0x100000, 128> InstanceBlocks;
 
 }  // namespace
 

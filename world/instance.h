@@ -87,9 +87,9 @@ public:
     // Leaves the pending lists, the object's lists, the collision tree and the object table. The
     // room lists and the id map are the caller's to leave first.
     ~CInstance() override;
-    // Made in a block of kInstanceBlockBytes on a 64-byte boundary, from pages of many (so
-    // instances made together lie together), where the fields the per-frame passes read form two
-    // whole cache lines, in every other run of blocks an aligned pair (see instance.cpp). The type keeps its natural alignment: a self of another kind is
+    // Made in a block of kInstanceBlockBytes on a 128-byte boundary, from pages of many (so
+    // instances made together lie together), where the fields the per-frame passes read form one
+    // aligned pair of cache lines. The type keeps its natural alignment: a self of another kind is
     // handed about as a CInstance pointer.
     static void* operator new(size_t size);
     static void operator delete(void* p);
