@@ -10,16 +10,11 @@
 // made. A page is written only as far as blocks were taken from it, so its memory is faulted in as
 // it is used, not all at once; blocks taken one after another lie one after another. A freed block
 // is handed out again before a new one is carved. One thread only.
-// kRunGap bytes are left out after each 4 KB worth of blocks: blocks of a large power-of-two size
-// all begin on the same few cache sets (an eighth of them at 512 bytes), and the runs' shifted
-// starts spread a field that every block has over more of them.
-template <size_t kBlockSize, size_t kAlign, size_t kPageBytes, size_t kRunGap = 0>
+template <size_t kBlockSize, size_t kAlign, size_t kPageBytes>
 class CBlockPool {
     static_assert((kAlign & (kAlign - 1)) == 0 && kBlockSize % kAlign == 0 && kBlockSize >= sizeof(void*),
                   "blocks are whole multiples of a power-of-two boundary and hold the free list's link");
     static_assert(kPageBytes >= kBlockSize, "a page holds a block");
-    static_assert(kRunGap % kAlign == 0, "a gap keeps the blocks on their boundaries");
-    static constexpr int32_t kRunBlocks = kBlockSize >= 4096 ? 1 : int32_t(4096 / kBlockSize);
 
 public:
     // Never null: a page that cannot be had ends the process.
@@ -29,14 +24,10 @@ public:
             MEM_UNPOISON(block, kBlockSize);
             freeHead = *static_cast<void**>(block);
         } else {
-            if (carve + kBlockSize > carveEnd) AddPage();  // a gap may have taken carve past the end
+            if (carveEnd - carve < kBlockSize) AddPage();
             block = reinterpret_cast<void*>(carve);
             MEM_UNPOISON(block, kBlockSize);
             carve += kBlockSize;
-            if (kRunGap > 0 && ++carvedInRun == kRunBlocks) {
-                carvedInRun = 0;
-                carve += kRunGap;
-            }
         }
         ++usedCount;
         return block;
@@ -77,7 +68,6 @@ private:
         pages = page;
         carve = page->first;
         carveEnd = page->first + kPageBytes / kBlockSize * kBlockSize;
-        carvedInRun = 0;
         MEM_POISON(reinterpret_cast<void*>(carve), carveEnd - carve);
         MemoryManager_OnPoolPage(raw);
     }
@@ -85,6 +75,5 @@ private:
     void* freeHead = nullptr;  // a free block's first word is the next free block
     uintptr_t carve = 0;       // the newest page's first block never handed out
     uintptr_t carveEnd = 0;
-    int32_t carvedInRun = 0;  // blocks carved since the last gap
     Page* pages = nullptr;
 };

@@ -73,13 +73,9 @@ bool OnActiveList(const RoomInstances& room, const CInstance* instance) {
     return (instance->prev || room.active.head == instance) && !room.deactivated.Contains(instance);
 }
 
-// Instances' blocks, from 1 MB pages that are kept once made. Each run of eight is followed by a
-// gap of one line pair, so that the first lines of the instances, where their variables are found,
-// fall on half the cache sets, not an eighth of them. A gap of one line would spread them over all
-// sets, but leaves the per-frame passes' pair unaligned in every other run, which costs the step of
-// a room of 100,000 instances more than it saves a with-statement. Instances are made and ended on
-// the main thread only.
-constinit CBlockPool<CInstance::kInstanceBlockBytes, 128, 0x100000, 128> InstanceBlocks;
+// Instances' blocks, from 1 MB pages that are kept once made. Instances are made and ended on the
+// main thread only.
+constinit CBlockPool<CInstance::kInstanceBlockBytes, CInstance::kInstanceBlockBytes, 0x100000> InstanceBlocks;
 
 }  // namespace
 

@@ -87,7 +87,7 @@ public:
     // Leaves the pending lists, the object's lists, the collision tree and the object table. The
     // room lists and the id map are the caller's to leave first.
     ~CInstance() override;
-    // Made in a block of kInstanceBlockBytes on a 128-byte boundary, from pages of many (so
+    // Made in a block of kInstanceBlockBytes on a boundary of its size, from pages of many (so
     // instances made together lie together), where the fields the per-frame passes read form one
     // aligned pair of cache lines. The type keeps its natural alignment: a self of another kind is
     // handed about as a CInstance pointer.
