@@ -109,12 +109,7 @@ protected:
     // main sets local i to 2 and local arr to an array, then calls f (the body) with an array and a
     // number, self and other two instances.
     std::vector<std::string> Run(const std::string& body, bool scriptObjects, bool handlersOnly) {
-        game = FormWriter();
-        if (scriptObjects) game.header.infoFlags |= kHeaderFlagScriptObjects;
-        FormObject thing;
-        thing.name = "thing";
-        game.objects = {thing};
-        BuiltinVariable_RegisterAll();
+        NewGameOfOneObject(scriptObjects);
         const std::string prologue = "pushi 2\npop.v.i local.i\npushi 9\npushi 1\npop.v.i local.arr[]\n";
         const std::string main = "push.d 1.5\nconv.d.v\npushi 6\npushi 3\npop.v.i local.list[]\npush.l local.list\ncall.i f 2\n"
                                  "call.i show_debug_message 1\npopz.v\n";

@@ -11,6 +11,7 @@
 #include "core/error_report.h"
 #include "core/game_header.h"
 #include "core/script.h"
+#include "runner/variable_catalogue.h"
 #include "tests/resources/gamedata_fixture.h"
 #include "tools/packer/bytecode_assembler.h"
 #include "vm/vm_interpreter.h"
@@ -38,6 +39,33 @@ protected:
         Script_ClearTable();
         Error_ResetState();
         GameDataTest::TearDown();
+    }
+
+    // A fresh game of one object, "thing", script objects on or off, the built-in variables registered.
+    void NewGameOfOneObject(bool scriptObjects) {
+        game = FormWriter();
+        if (scriptObjects) game.header.infoFlags |= kHeaderFlagScriptObjects;
+        FormObject thing;
+        thing.name = "thing";
+        game.objects = {thing};
+        BuiltinVariable_RegisterAll();
+    }
+
+    // Each case through the handlers alone and through the plain loop, script objects off and on:
+    // the same lines both ways, and with script objects off the case's expected ones where it has
+    // them. run(case, scriptObjects, handlersOnly) gives a run's lines.
+    template <class Case, class Run>
+    static void ExpectLoopsAgree(const std::vector<Case>& cases, Run run) {
+        for (const Case& c : cases) {
+            for (bool scriptObjects : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (scriptObjects ? ", script objects on" : ", script objects off"));
+                const std::vector<std::string> handlers = run(c, scriptObjects, true);
+                EXPECT_EQ(run(c, scriptObjects, false), handlers);
+                if (!scriptObjects && !c.expected.empty()) {
+                    EXPECT_EQ(handlers, c.expected);
+                }
+            }
+        }
     }
 
     // Assembles the codes into `game` (scripts named after their codes).

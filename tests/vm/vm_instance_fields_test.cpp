@@ -102,12 +102,7 @@ protected:
     // with the debug loop (handlers only) or the plain one.
     std::vector<std::string> Run(const std::string& body, bool scriptObjects, const Start& start, const Condition& condition,
                                  bool subjectIsOther, bool handlersOnly) {
-        game = FormWriter();
-        if (scriptObjects) game.header.infoFlags |= kHeaderFlagScriptObjects;
-        FormObject thing;
-        thing.name = "thing";
-        game.objects = {thing};
-        BuiltinVariable_RegisterAll();
+        NewGameOfOneObject(scriptObjects);
         Assemble({{"main", body, 0, 4}, {"get", kGet, 1}, {"put", kPut, 2}});
         EXPECT_TRUE(LoadGame());
         const int32_t hp = Variable_ResolveName("hp", 1);
@@ -243,11 +238,7 @@ protected:
     // The lines of two runs of `body` with `between` applied after the first, and the subject's
     // field after them, with the handlers alone or the plain loop.
     std::vector<std::string> RunTwice(const std::string& body, const Between& between, bool subjectIsOther, bool handlersOnly) {
-        game = FormWriter();
-        FormObject thing;
-        thing.name = "thing";
-        game.objects = {thing};
-        BuiltinVariable_RegisterAll();
+        NewGameOfOneObject(false);
         Assemble({{"main", body, 0, 4}, {"get", kGet, 1}, {"put", kPut, 2}});
         EXPECT_TRUE(LoadGame());
         auto scene = std::make_unique<Scene>();

@@ -93,12 +93,7 @@ protected:
     // The run's lines and error, with the debug loop (handlers only, every call making its locals
     // on entry) or the plain one; `check` sees the game's scripts after the run.
     std::vector<std::string> Run(const Case& c, bool scriptObjects, bool handlersOnly, void (*check)() = nullptr) {
-        game = FormWriter();
-        if (scriptObjects) game.header.infoFlags |= kHeaderFlagScriptObjects;
-        FormObject thing;
-        thing.name = "thing";
-        game.objects = {thing};
-        BuiltinVariable_RegisterAll();
+        NewGameOfOneObject(scriptObjects);
         std::vector<vm_test::Code> codes = {{"main", c.main, 0, c.mainSlots}, {"put", kPut, 2}, {"peek", kPeek, 1}};
         codes.insert(codes.end(), c.scripts.begin(), c.scripts.end());
         Assemble(codes);
@@ -139,16 +134,7 @@ protected:
 };
 
 TEST_F(VMLocalsOnDemand, StackScopedAccessesMatchCallsThatMakeTheirLocalsOnEntry) {
-    for (const Case& c : Cases()) {
-        for (bool scriptObjects : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (scriptObjects ? ", script objects on" : ", script objects off"));
-            const std::vector<std::string> handlers = Run(c, scriptObjects, true);
-            EXPECT_EQ(Run(c, scriptObjects, false), handlers);
-            if (!scriptObjects && !c.expected.empty()) {
-                EXPECT_EQ(handlers, c.expected);
-            }
-        }
-    }
+    ExpectLoopsAgree(Cases(), [&](const Case& c, bool scriptObjects, bool handlersOnly) { return Run(c, scriptObjects, handlersOnly); });
 }
 
 // The scripts that reach locals only through a scope on the stack make none on entry; a local

@@ -86,12 +86,7 @@ protected:
 
     // The run's lines and error, with the handlers alone (the debug loop) or the plain loop.
     std::vector<std::string> Run(const Case& c, bool scriptObjects, bool handlersOnly) {
-        game = FormWriter();
-        if (scriptObjects) game.header.infoFlags |= kHeaderFlagScriptObjects;
-        FormObject thing;
-        thing.name = "thing";
-        game.objects = {thing};
-        BuiltinVariable_RegisterAll();
+        NewGameOfOneObject(scriptObjects);
         std::vector<Code> codes = {{"main", c.main, 0, 4}};
         codes.insert(codes.end(), c.scripts.begin(), c.scripts.end());
         Assemble(codes);
@@ -121,16 +116,7 @@ protected:
 };
 
 TEST_F(VMPlainCalls, CallsInPlaceGiveWhatTheHandlersGive) {
-    for (const Case& c : Cases()) {
-        for (bool scriptObjects : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (scriptObjects ? ", script objects on" : ", script objects off"));
-            const std::vector<std::string> handlers = Run(c, scriptObjects, true);
-            EXPECT_EQ(Run(c, scriptObjects, false), handlers);
-            if (!scriptObjects && !c.expected.empty()) {
-                EXPECT_EQ(handlers, c.expected);
-            }
-        }
-    }
+    ExpectLoopsAgree(Cases(), [&](const Case& c, bool scriptObjects, bool handlersOnly) { return Run(c, scriptObjects, handlersOnly); });
 }
 
 }  // namespace
