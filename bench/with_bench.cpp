@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/bench_objects.h"
+#include "core/frame_hooks.h"
 #include "room/instance_commands.h"
 #include "room/room.h"
 #include "room/room_table.h"
@@ -56,6 +57,17 @@ float WithSum(int32_t target) {
     return sum;
 }
 
+// The collection that follows a frame, untimed, once every `every` rounds: it deletes the swept
+// instances no value names, so their blocks are used again as in a running game, where without it
+// each round takes fresh pages. Rounds far smaller than a frame's collection (which marks every live
+// instance) collect only now and then.
+void CollectAsFramesDo(benchmark::State& state, int64_t round, int64_t every) {
+    if (round % every != every - 1) return;
+    state.PauseTiming();
+    GC_Collect();
+    state.ResumeTiming();
+}
+
 // One event that makes N instances one at a time, each destroyed at once, with a with-statement over
 // the object after each (visiting the residents), then the sweep. Items: the statements.
 void BM_WithAmidDestruction(benchmark::State& state) {
@@ -63,12 +75,14 @@ void BM_WithAmidDestruction(benchmark::State& state) {
     const int n = int(state.range(0));
     for (int i = 0; i < kResidents; ++i) Instance_Create(i % 2 ? kEmber : kSpark, float(i), 0.0f);
     float sum = 0.0f;
+    int64_t round = 0;
     for (auto _ : state) {
         for (int i = 0; i < n; ++i) {
             Instance_Destroy(Instance_Create(i % 2 ? kEmber : kSpark, float(i), 0.0f));
             sum += WithSum(kSpark);
         }
         scene.room.RemoveDestroyedInstances();
+        CollectAsFramesDo(state, round++, 1);
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * n);
@@ -83,6 +97,7 @@ void BM_BurstThenWith(benchmark::State& state) {
     const int n = int(state.range(0));
     std::vector<CInstance*> made(size_t(n), nullptr);
     float sum = 0.0f;
+    int64_t round = 0;
     for (auto _ : state) {
         for (int i = 0; i < n; ++i) made[size_t(i)] = Instance_Create(i % 2 ? kEmber : kSpark, float(i), 0.0f);
         for (int i = 0; i < n; i += 2) Instance_Destroy(made[size_t(i)]);
@@ -90,6 +105,7 @@ void BM_BurstThenWith(benchmark::State& state) {
         for (int i = 1; i < n; i += 2) Instance_Destroy(made[size_t(i)]);
         sum += WithSum(kSpark);
         scene.room.RemoveDestroyedInstances();
+        CollectAsFramesDo(state, round++, 1);
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * (n + 8 * (n / 2 + n / 2)));
@@ -131,6 +147,7 @@ void BM_IdLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_IdLookup)->Arg(1000)->Arg(10000)->Arg(100000);
 
+
 // The sweep of 1000 instances made and destroyed in one event while N instances sleep deactivated
 // in the room. Items: instances swept.
 void BM_SweepBesideDeactivated(benchmark::State& state) {
@@ -144,9 +161,11 @@ void BM_SweepBesideDeactivated(benchmark::State& state) {
     scene.room.ApplyActivation();
     Instance_ActivationList.Clear();
     constexpr int kSwept = 1000;
+    int64_t round = 0;
     for (auto _ : state) {
         for (int i = 0; i < kSwept; ++i) Instance_Destroy(Instance_Create(kEmber, 0.0f, 0.0f));
         scene.room.RemoveDestroyedInstances();
+        CollectAsFramesDo(state, round++, 64);
     }
     state.SetItemsProcessed(state.iterations() * kSwept);
     scene.room.DeleteDeactivatedInstances();
@@ -160,9 +179,11 @@ void BM_SweepBesideResidents(benchmark::State& state) {
     const int n = int(state.range(0));
     for (int i = 0; i < n; ++i) Instance_Create(kSpark, 0.0f, 0.0f);
     constexpr int kSwept = 1000;
+    int64_t round = 0;
     for (auto _ : state) {
         for (int i = 0; i < kSwept; ++i) Instance_Destroy(Instance_Create(kEmber, 0.0f, 0.0f));
         scene.room.RemoveDestroyedInstances();
+        CollectAsFramesDo(state, round++, 64);
     }
     state.SetItemsProcessed(state.iterations() * kSwept);
 }
