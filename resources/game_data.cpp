@@ -15,6 +15,7 @@ void GameData_SetBlock(const uint8_t* block, uint32_t size) {
     GameData.base = block;
     GameData.end = block ? block + size : nullptr;
     GameData.size = block ? size : 0;
+    ++GameData.generation;
 }
 
 bool GameData_ContainsPointer(const void* pointer) {

@@ -18,6 +18,9 @@ struct GameDataState {
     const uint8_t* codeEntries;     // CODE: the u32 entry offsets after its count
     const uint8_t* variables;       // VARI chunk data
     uint32_t variablesSize;
+    // Raised by each GameData_SetBlock: what was made from a block's contents and kept is stale once
+    // it moves (another block may take the same address).
+    uint32_t generation;
 };
 extern GameDataState GameData;
 

@@ -30,6 +30,7 @@
 #include "runner/main_window.h"
 #include "runner/shell_services.h"
 #include "runner/startup.h"
+#include "vm/vm_exec.h"
 
 namespace {
 
@@ -334,6 +335,7 @@ void FreeGameData() {
     GameData.textureEntries = nullptr;
     GameData.stringEntries = nullptr;
     GameData.stringCount = 0;
+    VM_ReleaseConstantStrings();
     GameData.codeEntries = nullptr;
     GameData.variables = nullptr;
     GameData.variablesSize = 0;

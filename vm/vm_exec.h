@@ -191,6 +191,8 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* ctx, int64_t bytes = 0);
 // The text of a game-data string-table entry (not NUL-terminated) and its length; null for entry 0
 // or an index outside the table, and with *inside false when the entry lies outside the game data.
 const char* VM_StringTableText(int32_t index, uint32_t* length, bool* inside);
+// Lets go of the string constants pushes made (each is made once per loaded block and kept for it).
+void VM_ReleaseConstantStrings();
 
 // The run-wide current context, null when no bytecode runs.
 extern VMExec* VM_CurrentContext;

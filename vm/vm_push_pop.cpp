@@ -1,4 +1,5 @@
 // vm/vm_push_pop.cpp: the handlers that move data between the VM stack and variables of every scope, immediates and strings.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -6,6 +7,7 @@
 
 #include "core/builtin_registry.h"
 #include "core/game_header.h"
+#include "core/memory_manager.h"
 #include "core/current_object_stack.h"
 #include "core/object_base.h"
 #include "core/script.h"
@@ -343,7 +345,39 @@ SharedString* DebugStringEntry(int32_t index, VMExec* ctx) {
     return SharedString::Create(text.c_str(), uint32_t(text.size()));
 }
 
-// A new string from the game data's string table; null for entry 0 or one outside the block.
+// The game's string constants, each made on its first push and held here while the block that
+// holds its text is loaded: a push takes a reference where it made a copy of the text, and what a
+// record keeps (its map-key hash, its ASCII length) is found once per constant, not once per push.
+struct ConstantStrings {
+    uint32_t generation = 0;
+    int32_t count = 0;        // entries the table has room for: those whose offsets lie in the block
+    SharedString** items = nullptr;
+};
+ConstantStrings Constants;
+
+void ReleaseConstants() {
+    for (int32_t i = 0; i < Constants.count; ++i) SharedString::ReleaseChecked(Constants.items[i]);
+    MemoryManager_Free(Constants.items);
+    Constants = {};
+}
+
+// The table's entry for a constant, made for the block that is loaded now; null where the table
+// has none (the entry's offset lies past the block, which the text's read then refuses).
+SharedString** ConstantSlot(int32_t index) {
+    if (Constants.generation != GameData.generation || !Constants.items) {
+        ReleaseConstants();
+        const uint8_t* entries = GameData.stringEntries;
+        int64_t room = GameData_ContainsPointer(entries) ? (GameData.end - entries) / 4 : 0;
+        room = std::min<int64_t>(room, GameData.stringCount);
+        if (room <= 0) return nullptr;
+        Constants.items = static_cast<SharedString**>(MEM_ALLOC_CLEAR(sizeof(SharedString*) * size_t(room)));
+        Constants.count = int32_t(room);
+        Constants.generation = GameData.generation;
+    }
+    return index < Constants.count ? &Constants.items[index] : nullptr;
+}
+
+// The game data's string table entry (a reference the caller owns); null for entry 0 or one outside the block.
 SharedString* StringTableEntry(int32_t index, VMExec* ctx) {
     // The debugger's own code carries its texts; game code it calls keeps the game's.
     if (__builtin_expect(VM_DebugStrings != nullptr, 0) && ctx->buffer == VM_DebugStringsCode) return DebugStringEntry(index, ctx);
@@ -358,10 +392,17 @@ SharedString* StringTableEntry(int32_t index, VMExec* ctx) {
         VM_Fail(ctx, "Push :: Execution Error - string %d lies outside the game data", index);
         return nullptr;
     }
-    return text ? SharedString::Create(text, length) : nullptr;
+    if (!text) return nullptr;
+    SharedString** slot = ConstantSlot(index);
+    if (!slot) return SharedString::Create(text, length);
+    if (!*slot) *slot = SharedString::Create(text, length);
+    ++(*slot)->refCount;
+    return *slot;
 }
 
 }  // namespace
+
+void VM_ReleaseConstantStrings() { ReleaseConstants(); }
 
 const char* VM_StringTableText(int32_t index, uint32_t* length, bool* inside) {
     *length = 0;

@@ -1,6 +1,7 @@
 // tests/vm/vm_programs_test.cpp: assembled programs run through the interpreter: what they print, what they return and the errors they stop with.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/game_header.h"
@@ -224,6 +225,35 @@ TEST_F(VMRun, ReturnAtTheTopGivesTheRunsResult) {
     ASSERT_EQ(result.Kind(), kKindString);
     EXPECT_STREQ(RValue_StringText(&result), "done");
     RValue_FreeIfNeeded(&result);
+}
+
+// A string constant is one record per loaded game, shared by its pushes: a value made from it
+// (a join) is a text of its own, a value kept past the game's end still reads its text, and the
+// next game's constants at the same index are its own texts, wherever its block lands.
+TEST_F(VMRun, StringConstantsAreTheLoadedGamesOwn) {
+    const std::string program =
+        "push.s \"%s\"\npop.v.s global.a\npush.s \"%s\"\npush.s \"!\"\nadd.s.s\npop.v.s global.b\n"
+        "push.v global.a\ncall.i show_debug_message 1\npopz.v\npush.v global.b\ncall.i show_debug_message 1\npopz.v\n"
+        "push.s \"%s\"\npop.v.s global.r\npush.v global.r\nret.v\n";
+    RValue kept;
+    RValue_SetUndefined(&kept);
+    for (const char* word : {"first", "second"}) {
+        SCOPED_TRACE(word);
+        game = FormWriter();
+        char text[512];
+        std::snprintf(text, sizeof text, program.c_str(), word, word, word);
+        Assemble({{"main", text}});
+        ASSERT_TRUE(LoadGame());
+        RValue result;
+        RValue_SetUndefined(&result);
+        EXPECT_EQ(RunProgram(&result), (std::vector<std::string>{word, std::string(word) + "!"}));
+        ASSERT_EQ(result.Kind(), kKindString);
+        EXPECT_STREQ(RValue_StringText(&result), word);
+        if (kept.Kind() == kKindString) EXPECT_STREQ(RValue_StringText(&kept), "first");
+        RValue_FreeIfNeeded(&kept);
+        kept = result;
+    }
+    RValue_FreeIfNeeded(&kept);
 }
 
 struct ErrorCase {
