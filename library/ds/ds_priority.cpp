@@ -109,6 +109,16 @@ const DsPriorityHeap& CDS_Priority::HeapFor(int sign) const {
     return *heap;
 }
 
+// The next find or delete reads the top's value and priority: asked for now, they come while the
+// caller goes on.
+void CDS_Priority::FetchTops() const {
+    for (const auto& heap : heaps) {
+        if (!heap || heap->Empty()) continue;
+        __builtin_prefetch(&values[heap->Top()]);
+        __builtin_prefetch(&priorities[heap->Top()]);
+    }
+}
+
 void CDS_Priority::Add(const RValue* value, const RValue* priority) {
     if (count >= valueCapacity) {
         values = Grow(values, count + 16, count);
@@ -124,6 +134,7 @@ void CDS_Priority::Add(const RValue* value, const RValue* priority) {
     for (int sign : {-1, 1})
         if (heaps[sign > 0]) heaps[sign > 0]->Push(KeyOf(stored, sign));
     CountDistinct(stored, 1);
+    FetchTops();
 }
 
 int32_t CDS_Priority::IndexOf(const RValue* value) const {
@@ -207,6 +218,7 @@ void CDS_Priority::RemoveAt(int32_t k) {
     RValue_SetReal(&values[last], 0.0);
     RValue_SetReal(&priorities[last], 0.0);
     --count;
+    FetchTops();
 }
 
 void CDS_Priority::DeleteMin(RValue* out) {
@@ -242,6 +254,7 @@ void CDS_Priority::ChangePriority(const RValue* value, const RValue* priority) {
     for (int sign : {-1, 1})
         if (heaps[sign > 0]) heaps[sign > 0]->Rekey(i, KeyOf(stored, sign));
     CountDistinct(stored, 1);
+    FetchTops();
 }
 
 void CDS_Priority::Clear() {

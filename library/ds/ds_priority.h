@@ -67,6 +67,7 @@ private:
     // the top's band holds its key alone.
     mutable std::unique_ptr<std::map<double, int32_t>> distinct;
     bool NextKeyApart(int sign, double top, double epsilon) const;
+    void FetchTops() const;
     void CountDistinct(const RValue& priority, int32_t delta);
 
     // The last pick of each way and the precision it was made under, dropped whenever a priority

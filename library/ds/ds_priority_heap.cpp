@@ -1,13 +1,32 @@
 // library/ds/ds_priority_heap.cpp: DsPriorityHeap: sifting, removal with the queue's renumbering, and the scan's pick read off the top.
 #include "library/ds/ds_priority_heap.h"
 
+#include <cstring>
 #include <limits>
+#include <new>
+
+DsPriorityHeap::~DsPriorityHeap() {
+    if (nodes_) ::operator delete(nodes_ - kLead, std::align_val_t(kLine));
+}
+
+void DsPriorityHeap::Reserve(size_t n) {
+    if (n <= capacity_) return;
+    const size_t capacity = n < 2 * capacity_ ? 2 * capacity_ : (n < 16 ? 16 : n);
+    Node* block = static_cast<Node*>(::operator new(sizeof(Node) * (kLead + capacity), std::align_val_t(kLine)));
+    if (nodes_) {
+        std::memcpy(static_cast<void*>(block + kLead), nodes_, sizeof(Node) * size_);
+        ::operator delete(nodes_ - kLead, std::align_val_t(kLine));
+    }
+    nodes_ = block + kLead;
+    capacity_ = capacity;
+}
 
 void DsPriorityHeap::Build(const double* keys, int32_t count) {
-    nodes_.resize(size_t(count));
+    Reserve(size_t(count));
+    size_ = size_t(count);
     place_.resize(size_t(count));
     for (int32_t i = 0; i < count; ++i) Put(size_t(i), Node{keys[i], i});
-    for (size_t at = nodes_.size() / kArity + 1; at-- > 0;) SiftDown(at);
+    for (size_t at = size_ / kArity + 1; at-- > 0;) SiftDown(at);
 }
 
 void DsPriorityHeap::SiftUp(size_t at) {
@@ -23,13 +42,24 @@ void DsPriorityHeap::SiftUp(size_t at) {
 
 void DsPriorityHeap::SiftDown(size_t at) {
     const Node n = nodes_[at];
-    const size_t size = nodes_.size();
+    const size_t size = size_;
     for (;;) {
         const size_t first = kArity * at + 1;
         if (first >= size) break;
-        size_t child = first;
-        for (size_t c = first + 1; c < first + kArity && c < size; ++c)
-            if (Before(nodes_[c], nodes_[child])) child = c;
+        size_t child;
+        if (first + kArity <= size) {
+            // The next level's four lines lie together: fetched while this one is compared, the
+            // line the sift goes on to is on its way.
+            for (size_t next = kArity * first + 1, l = 0; l < kArity && next < size; ++l, next += kArity)
+                __builtin_prefetch(nodes_ + next);
+            child = first;
+            for (size_t c = first + 1; c < first + kArity; ++c)
+                if (Before(nodes_[c], nodes_[child])) child = c;
+        } else {
+            child = first;
+            for (size_t c = first + 1; c < size; ++c)
+                if (Before(nodes_[c], nodes_[child])) child = c;
+        }
         if (!Before(nodes_[child], n)) break;
         Put(at, nodes_[child]);
         at = child;
@@ -47,16 +77,16 @@ void DsPriorityHeap::Settle(size_t at) {
 
 void DsPriorityHeap::Push(double key) {
     const int32_t item = int32_t(place_.size());
-    nodes_.push_back(Node{key, item});
-    place_.push_back(int32_t(nodes_.size() - 1));
-    SiftUp(nodes_.size() - 1);
+    Reserve(size_ + 1);
+    nodes_[size_] = Node{key, item};
+    place_.push_back(int32_t(size_));
+    SiftUp(size_++);
 }
 
 void DsPriorityHeap::RemoveMovingLast(int32_t k) {
     const size_t at = size_t(place_[size_t(k)]);
-    const Node tail = nodes_.back();
-    nodes_.pop_back();
-    if (at < nodes_.size()) {
+    const Node tail = nodes_[--size_];
+    if (at < size_) {
         Put(at, tail);
         Settle(at);
     }
@@ -93,7 +123,7 @@ int32_t DsPriorityHeap::ScanPick(double epsilon) const {
     // Each band node's children are looked at once.
     walk_.clear();
     walk_.push_back(0);
-    const size_t size = nodes_.size();
+    const size_t size = size_;
     while (!walk_.empty()) {
         const size_t at = walk_.back();
         walk_.pop_back();
