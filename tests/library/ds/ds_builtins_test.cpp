@@ -1,4 +1,5 @@
 // tests/library/ds/ds_builtins_test.cpp: the ds_* built-ins: registration order, ids and their reuse, bad ids, nested marks and grid access.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -215,6 +216,47 @@ TEST_F(DsBuiltins, MapCallsAgreeForAHeldKeyAndAKeyMadeEachTime) {
     Do("ds_map_destroy", {N(b)});
     for (double id : {listA, listB}) EXPECT_EQ(Real("ds_exists", {N(id), N(kDsList)}), 0.0);
     for (double id : {mapA, mapB}) EXPECT_EQ(Real("ds_exists", {N(id), N(kDsMap)}), 0.0);
+    EXPECT_EQ(TakeFatal(), "");
+}
+
+// A walk with find_first and find_next that deletes each key once it has the next meets every key
+// once, in the order of a walk that deletes nothing, while every key still held is found by a record
+// made for the call: over hashes that collide, texts that end before, at and past the bytes the
+// index keeps of a text, and a map small enough to be a list and one with an index.
+TEST_F(DsBuiltins, MapWalkThatDeletesAsItGoesMeetsEveryKeyInOrder) {
+    const std::vector<std::string> tricky = {"k29685295", "k32060020", "level_score_29685295", "level_score_32060020",
+                                             "eleven_byte", "twelve_bytes", ""};
+    for (const int fillers : {3, 300}) {
+        SCOPED_TRACE(fillers);
+        const double m = Real("ds_map_create");
+        std::vector<std::string> keys = tricky;
+        for (int i = 0; i < fillers; ++i) keys.push_back("f" + std::to_string(i * 7919));
+        for (size_t i = 0; i < keys.size(); ++i) Do("ds_map_add", {N(m), S(keys[i].c_str()), N(double(i))});
+        auto walk = [&](bool deleting) {
+            std::vector<std::string> met;
+            for (RValue key = Call("ds_map_find_first", {N(m)}); key.Kind() == kKindString;) {
+                met.push_back(RValue_StringText(&key));
+                RValue next = Call("ds_map_find_next", {N(m), key});
+                if (deleting) {
+                    Do("ds_map_delete", {N(m), key});
+                    for (size_t k = met.size() % 5; k < keys.size(); k += 5) {
+                        const bool held = std::find(met.begin(), met.end(), keys[k]) == met.end();
+                        RValue made = builtin_test::Text(keys[k].c_str());
+                        EXPECT_EQ(CallShow("ds_map_find_value", {N(m), made}), held ? std::to_string(k) : "undefined") << keys[k];
+                        RValue_Free(&made);
+                    }
+                }
+                RValue_Free(&key);
+                key = next;
+            }
+            return met;
+        };
+        const std::vector<std::string> order = walk(false);
+        ASSERT_EQ(order.size(), keys.size());
+        EXPECT_EQ(walk(true), order);
+        EXPECT_EQ(Real("ds_map_size", {N(m)}), 0.0);
+        Do("ds_map_destroy", {N(m)});
+    }
     EXPECT_EQ(TakeFatal(), "");
 }
 
