@@ -23,6 +23,7 @@
 #include "world/event_passes.h"
 #include "world/instance.h"
 #include "world/instance_array.h"
+#include "world/instance_walk.h"
 #include "runner/platform_services.h"
 
 int64_t StepStartTime = 0;
@@ -96,8 +97,7 @@ PhaseResult AdvanceInstances(StepState& state) {
     if (!CurrentRoom) return PhaseResult::Skipped;
     // Only a handler could change who has one: with none at the start, none runs in the pass.
     const bool animationEnd = Room_AnyoneHasEvent(kEventOther, kOtherAnimationEnd);
-    for (CInstance *instance = CurrentRoom->active.head, *next; instance; instance = next) {
-        next = instance->next;
+    for (InstanceWalk walk(CurrentRoom->active); CInstance* instance = walk.Next();) {
         if (instance->markedDestroyed || instance->deactivated) continue;
         instance->xprevious = instance->x;
         instance->yprevious = instance->y;

@@ -14,6 +14,7 @@
 #include "world/event_dispatch.h"
 #include "world/instance.h"
 #include "world/instance_path.h"
+#include "world/instance_walk.h"
 
 namespace {
 constexpr int32_t kSpeedFramesPerGameFrame = 1;
@@ -68,8 +69,7 @@ bool HandleInstanceMovement(bool anyOnPath) {
     if (PhysicsWorld_Update(room, speed, anyOnPath)) return true;
 
     const uint64_t stamp = Instance_StepStamp++;
-    for (CInstance *instance = room->active.head, *next; instance; instance = next) {
-        next = instance->next;
+    for (InstanceWalk walk(room->active); CInstance* instance = walk.Next();) {
         if (instance->markedDestroyed || instance->deactivated || AtRest(instance)) continue;
         instance->ApplyFrictionAndGravity();
         if (Instance_AdvancePath(instance) && instance->creationStamp <= stamp) {

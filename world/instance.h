@@ -257,3 +257,11 @@ public:
     uint32_t MouseOverState = kMouseOverOutside;
     InstanceLink treeMovedLink;                 // the collision tree's moved list
 };
+
+// Starts loading the two cache lines every per-frame pass reads of the instance (a hint: the
+// pointer may name an instance deleted since, whose memory the load only touches).
+inline void Instance_PrefetchPassLines(const CInstance* instance) {
+    const char* lines = reinterpret_cast<const char*>(&instance->next);
+    __builtin_prefetch(lines);
+    __builtin_prefetch(lines + 64);
+}
