@@ -258,10 +258,11 @@ public:
     InstanceLink treeMovedLink;                 // the collision tree's moved list
 };
 
-// Starts loading the two cache lines every per-frame pass reads of the instance (a hint: the
-// pointer may name an instance deleted since, whose memory the load only touches).
-inline void Instance_PrefetchPassLines(const CInstance* instance) {
-    const char* lines = reinterpret_cast<const char*>(&instance->next);
+// Where the two cache lines every per-frame pass reads of a live instance start.
+inline const void* Instance_PassLines(const CInstance* instance) { return &instance->next; }
+// Starts loading them, from what Instance_PassLines gave (a hint: the instance may have been
+// deleted since, and its memory is only touched, never read as an instance).
+inline void Instance_PrefetchPassLines(const void* lines) {
     __builtin_prefetch(lines);
-    __builtin_prefetch(lines + 64);
+    __builtin_prefetch(static_cast<const char*>(lines) + 64);
 }

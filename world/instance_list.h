@@ -23,9 +23,10 @@ struct InstanceList {
     // and no depth is NaN. It holds again once the list is empty.
     uint32_t nextNumber = 1;
     bool ordered = true;
-    // The order the last InstanceWalk of the list went in: a guess of what comes next, which no
-    // walk trusts (see world/instance_walk.h).
-    std::vector<CInstance*> walkOrder;
+    // The order the last InstanceWalk of the list went in, as the instances' pass lines
+    // (Instance_PassLines): a guess of what comes next, which no walk trusts or reads as an
+    // instance (see world/instance_walk.h).
+    std::vector<const void*> walkOrder;
 
     // Walks from the tail towards the head past every instance whose sortDepth is above the new
     // depth, so that equal depths keep insertion order; sortDepth takes the depth.

@@ -27,12 +27,13 @@ public:
             return nullptr;
         }
         following_ = current->next;
-        std::vector<CInstance*>& order = list_.walkOrder;
+        std::vector<const void*>& order = list_.walkOrder;
+        const void* lines = Instance_PassLines(current);
         if (at_ < order.size()) {
-            if (order[at_] != current) order[at_] = current;
+            if (order[at_] != lines) order[at_] = lines;
             if (at_ + kAhead < order.size()) Instance_PrefetchPassLines(order[at_ + kAhead]);
         } else {
-            order.push_back(current);
+            order.push_back(lines);
         }
         ++at_;
         return current;
