@@ -209,7 +209,7 @@ bool AnyoneDraws(int32_t number) {
         }
         return false;
     }
-    if (!handled) return false;
+    if (!handled || Instance_VisibleCount == 0) return false;
     for (const CInstance* i = room->active.tail; i; i = i->prev)
         if (Drawable(i) && i->object && i->object->HasEvent(kEventDraw, number)) return true;
     return false;
@@ -501,7 +501,7 @@ bool Room_PerformPreDrawEvent(const GrRect& view, int32_t type, int32_t number, 
         }
         return cleared;
     }
-    for (CInstance* i = handled ? CurrentRoom->active.tail : nullptr; i;) {
+    for (CInstance* i = handled && Instance_VisibleCount > 0 ? CurrentRoom->active.tail : nullptr; i;) {
         CInstance* previous = i->prev;
         if (Drawable(i) && i->object && i->object->HasEvent(type, number)) perform(i);
         i = previous;
@@ -515,7 +515,8 @@ void Room_DrawDepthMerged(const GrRect& view) {
     const LiveTile* tiles = room->tiles.items;
     const int32_t tileCount = room->tiles.count;
     int32_t t = 0;
-    CInstance* instance = room->active.tail;
+    // With no instance visible none is drawn: the walk is left out.
+    CInstance* instance = Instance_VisibleCount > 0 ? room->active.tail : nullptr;
     float particles = ParticleSystem_GetMaxDepth();
     for (;;) {
         while (instance && !Drawable(instance)) instance = instance->prev;
@@ -542,7 +543,9 @@ void Room_DrawDepthMerged(const GrRect& view) {
 
 void Room_DrawInstances() {
     if (!CurrentRoom) return;
-    for (CInstance* i = CurrentRoom->active.tail; i;) {
+    // With no instance visible none is drawn (and the depth the walk would set in 3D mode is set
+    // again after it): the walk is left out.
+    for (CInstance* i = Instance_VisibleCount > 0 ? CurrentRoom->active.tail : nullptr; i;) {
         CInstance* previous = i->prev;
         if (Graphics3DMode) GR_SetDrawDepth(std::min(i->depth, kContentDepthLimit));
         Room_DrawInstance(i);

@@ -24,6 +24,7 @@
 
 uint64_t Instance_StepStamp = 0;
 uint32_t Instance_DestroyedUnswept = 0;
+int32_t Instance_VisibleCount = 0;
 UnsweptInstances Instance_Unswept = {nullptr, 0, 0};
 
 void Instance_NoteUnswept(CInstance* instance) {

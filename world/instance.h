@@ -73,6 +73,28 @@ CInstance* Instance_CarriedSuccessor(const VxObjectBase* object);
 // object itself, so the original and its copy are one instance to the comparisons.
 const VxObjectBase* Instance_ComparedObject(const VxObjectBase* object);
 
+// Instances whose `visible` is set, in any room, deactivated and destroyed ones too, until deleted:
+// while it is 0 no instance can draw, and the draw passes need not walk a room's list.
+extern int32_t Instance_VisibleCount;
+
+// An instance's `visible`, a bool that keeps Instance_VisibleCount as it changes.
+class InstanceVisibleFlag {
+public:
+    InstanceVisibleFlag() = default;
+    InstanceVisibleFlag(const InstanceVisibleFlag&) = delete;
+    ~InstanceVisibleFlag() { Instance_VisibleCount -= int32_t(on_); }
+    InstanceVisibleFlag& operator=(bool on) {
+        Instance_VisibleCount += int32_t(on) - int32_t(on_);
+        on_ = on;
+        return *this;
+    }
+    InstanceVisibleFlag& operator=(const InstanceVisibleFlag& other) { return *this = other.on_; }
+    operator bool() const { return on_; }
+
+private:
+    bool on_ = false;
+};
+
 // `MouseOverState` bits: inside / outside at the last update, and which of the two changed then.
 constexpr uint32_t kMouseOverInside = 0x1;
 constexpr uint32_t kMouseOverOutside = 0x2;
@@ -212,7 +234,7 @@ public:
     CInstance* prev = nullptr;
     bool markedDestroyed = false;  // Destroy and Clean Up ran; the room's sweep deletes it
     bool deactivated = false;
-    bool visible = false;
+    InstanceVisibleFlag visible;
     bool bboxDirty = false;
     bool solid = false;
     bool persistent = false;

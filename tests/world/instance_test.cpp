@@ -226,6 +226,30 @@ TEST_F(Instances, CopyTakesFieldsAndOwnVariableCells) {
     EXPECT_EQ(copy->Schedule().path_index, -1);
 }
 
+// The draw passes leave their walks out while no instance is visible: every change of the flag
+// keeps the count, a repeated one included.
+TEST_F(Instances, VisibleCountFollowsEveryChangeOfTheFlag) {
+    FormObject hidden = Def("hidden");
+    hidden.visible = false;
+    LoadObjects({Def("shown"), hidden});
+    const int32_t before = Instance_VisibleCount;
+    CInstance* a = room.CreateInstance(0, 0, 1);
+    CInstance* b = room.CreateInstance(0, 0, 0);
+    EXPECT_EQ(Instance_VisibleCount, before + 1);
+    a->visible = true;
+    a->visible = true;
+    EXPECT_EQ(Instance_VisibleCount, before + 2);
+    b->SetObjectIndex(1);
+    EXPECT_EQ(Instance_VisibleCount, before + 1);
+    b->CopyFrom(*a, false);
+    EXPECT_EQ(Instance_VisibleCount, before + 2);
+    a->visible = false;
+    EXPECT_EQ(Instance_VisibleCount, before + 1);
+    // The room retires what it deletes, and the collector deletes it later: delete one outright.
+    delete new CInstance(0, 0, 200001, 0);
+    EXPECT_EQ(Instance_VisibleCount, before + 1);
+}
+
 TEST_F(Instances, SpeedAndDirectionStayConsistent) {
     LoadObjects({Def("o")});
     CInstance* i = Make(0);
