@@ -56,7 +56,7 @@ namespace {
 // compares equal to itself).
 bool AtRest(const CInstance* i) {
     return i->hspeed == 0.0f && i->vspeed == 0.0f && i->friction == 0.0f && i->gravity == 0.0f && i->Schedule().path_index < 0 &&
-           !i->skeleton && i->x == i->x && i->y == i->y;
+           !i->hasSkeleton && i->x == i->x && i->y == i->y;
 }
 
 }  // namespace

@@ -119,8 +119,7 @@ void CInstance::Detach() {
     Instance_ForgetPending(this);
     Physics_Hooks.releaseBody(this);
     assert(!physicsBody);
-    delete skeleton;
-    skeleton = nullptr;
+    ReplaceSkeleton(nullptr);
     assert(!withLink.Linked() && "with-collections are drained before any code runs");
     // After an object change that was not relinked yet, the old definition's lists hold it.
     if (previousObject) previousObject->RemoveInstance(this);
@@ -223,10 +222,9 @@ void CInstance::CopyFrom(const CInstance& source, bool addToObjectLists) {
     creationCode = source.creationCode;
     preCreationCode = source.preCreationCode;
     wasOutsideRoom = source.wasOutsideRoom;
-    delete skeleton;
-    skeleton = nullptr;
+    ReplaceSkeleton(nullptr);
     if (source.skeleton) {
-        skeleton = new CSkeletonSprite(nullptr);
+        ReplaceSkeleton(new CSkeletonSprite(nullptr));
         skeleton->CopyFrom(*source.skeleton);
     }
     layer = source.layer;
@@ -283,10 +281,7 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
         frames = s->frameCount;
     }
     // A new sprite, skeleton or not, starts from a fresh state made on first use.
-    if (changed) {
-        delete skeleton;
-        skeleton = nullptr;
-    }
+    if (changed) ReplaceSkeleton(nullptr);
     if (int32_t(image_index) >= frames) image_index = 0.0f;
     MarkChanged(this);
 }
@@ -300,10 +295,16 @@ int32_t CInstance::GetImageNumber() const {
     return s ? s->frameCount : 0;
 }
 
+void CInstance::ReplaceSkeleton(CSkeletonSprite* with) {
+    delete skeleton;
+    skeleton = with;
+    hasSkeleton = with != nullptr;
+}
+
 CSkeletonSprite* CInstance::GetSkeletonInstance() {
     if (!skeleton) {
         CSprite* s = Sprite_Exists(sprite_index) ? Sprite_Get(sprite_index) : nullptr;
-        if (s && s->kind == kSpriteKindSkeleton && s->skeletonData) skeleton = new CSkeletonSprite(s->skeletonData);
+        if (s && s->kind == kSpriteKindSkeleton && s->skeletonData) ReplaceSkeleton(new CSkeletonSprite(s->skeletonData));
     }
     return skeleton;
 }

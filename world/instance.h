@@ -110,8 +110,8 @@ public:
     // room lists and the id map are the caller's to leave first.
     ~CInstance() override;
     // Made in a block of kInstanceBlockBytes on a boundary of its size, from pages of many (so
-    // instances made together lie together), where the fields the per-frame passes read form one
-    // aligned pair of cache lines. The type keeps its natural alignment: a self of another kind is
+    // instances made together lie together), where the fields the per-frame passes read lie in
+    // aligned cache lines. The type keeps its natural alignment: a self of another kind is
     // handed about as a CInstance pointer.
     static void* operator new(size_t size);
     static void operator delete(void* p);
@@ -159,6 +159,8 @@ public:
     void SetImageAngle(float angle);
     void SetPosition(float px, float py);
     void SetDeactivated(bool flag);
+    // Deletes the skeleton state and takes `with` (owned; may be null).
+    void ReplaceSkeleton(CSkeletonSprite* with);
 
     // Motion (world/instance_motion.cpp). Degrees, counter-clockwise, screen y down.
     void SetDirection(float d);
@@ -226,15 +228,32 @@ public:
     ObjectInstanceNode* objectNodes = nullptr;  // its nodes on the definitions' lists, newest first
     const InstanceList* holder = nullptr;       // the room list that holds it, null when none
 
-    // What the per-frame passes read of every instance: two cache lines, one aligned pair. The
-    // room's links and the state flags beside them (a walk that skips an instance reads no more),
-    // then what the motion pass tests an instance at rest by, then the animation and the event
-    // passes' tests.
+    // What every per-frame pass over a room list reads of an instance: one aligned cache line. The
+    // room's link and the state flags (a walk that skips an instance reads no more), then what the
+    // motion pass tests an instance at rest by and what the animation advances.
     CInstance* next = nullptr;                  // links of the room list that holds the instance
-    CInstance* prev = nullptr;
+    std::unique_ptr<InstanceSchedule> schedule;  // null while it has none; once made, kept till the end
+    float x, y, xprevious, yprevious;
+    float hspeed = 0.0f;
+    float vspeed = 0.0f;
+    float friction = 0.0f;
+    float gravity = 0.0f;
+    float image_index = 0.0f;
+    float image_speed = 1.0f;
+    int32_t sprite_index = -1;
     bool markedDestroyed = false;  // Destroy and Clean Up ran; the room's sweep deletes it
     bool deactivated = false;
     InstanceVisibleFlag visible;
+    bool hasSkeleton = false;      // skeleton is not null
+    // The next line: the draw walk's link and the event passes' tests.
+    CInstance* prev = nullptr;
+    uint64_t creationStamp = 0;
+    CObject* object = nullptr;                  // not owned; null when the index names no definition
+    int32_t object_index = 0;
+    int32_t id;
+    CSkeletonSprite* skeleton = nullptr;        // owned; null when none; set through ReplaceSkeleton
+    uint32_t listNumber = 0;                    // its number on the room list that holds it
+    float depth = 0.0f;
     bool bboxDirty = false;
     bool solid = false;
     bool persistent = false;
@@ -243,22 +262,6 @@ public:
     bool carriedAway = false;      // ended by a room change that carried a copy of it on
     bool created = false;          // its creation events have run
     bool precise = false;
-    float x, y, xprevious, yprevious;
-    float hspeed = 0.0f;
-    float vspeed = 0.0f;
-    float friction = 0.0f;
-    float gravity = 0.0f;
-    CSkeletonSprite* skeleton = nullptr;        // owned; null when none
-    std::unique_ptr<InstanceSchedule> schedule;  // null while it has none; once made, kept till the end
-    float image_index = 0.0f;
-    float image_speed = 1.0f;
-    int32_t sprite_index = -1;
-    uint32_t listNumber = 0;                    // its number on the room list that holds it
-    uint64_t creationStamp = 0;
-    CObject* object = nullptr;                  // not owned; null when the index names no definition
-    int32_t id;
-    int32_t object_index = 0;
-    float depth = 0.0f;
     float image_xscale = 1.0f;
     float image_yscale = 1.0f;
     float image_angle = 0.0f;
@@ -280,11 +283,8 @@ public:
     InstanceLink treeMovedLink;                 // the collision tree's moved list
 };
 
-// Where the two cache lines every per-frame pass reads of a live instance start.
+// Where the cache line every per-frame pass reads of a live instance starts.
 inline const void* Instance_PassLines(const CInstance* instance) { return &instance->next; }
-// Starts loading them, from what Instance_PassLines gave (a hint: the instance may have been
-// deleted since, and its memory is only touched, never read as an instance).
-inline void Instance_PrefetchPassLines(const void* lines) {
-    __builtin_prefetch(lines);
-    __builtin_prefetch(static_cast<const char*>(lines) + 64);
-}
+// Starts loading it, from what Instance_PassLines gave (a hint: the instance may have been deleted
+// since, and its memory is only touched, never read as an instance).
+inline void Instance_PrefetchPassLines(const void* lines) { __builtin_prefetch(lines); }
