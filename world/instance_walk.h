@@ -40,8 +40,9 @@ public:
     }
 
 private:
-    // Far enough ahead to cover a miss while the visits between are short ones.
-    static constexpr size_t kAhead = 12;
+    // Far enough ahead to cover a miss while the visits between are short ones (at 100,000
+    // instances 24 stepped faster than 12 or 40).
+    static constexpr size_t kAhead = 24;
 
     InstanceList& list_;
     CInstance* following_;
