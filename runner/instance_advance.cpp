@@ -23,7 +23,8 @@ constexpr int32_t kSpeedFramesPerGameFrame = 1;
 void Instance_AdvanceAnimation(CInstance* instance, bool endEvent) {
     // Sums are formed in double precision and stored as floats.
     double index = instance->image_index;
-    const CSprite* sprite = LayerMode ? Sprite_Get(instance->sprite_index) : nullptr;
+    const CSprite* own = Sprite_Get(instance->sprite_index);
+    const CSprite* sprite = LayerMode ? own : nullptr;
     if (!sprite) {
         index += instance->image_speed;
     } else if (sprite->playbackSpeedType == kSpeedFramesPerGameFrame) {
@@ -34,7 +35,8 @@ void Instance_AdvanceAnimation(CInstance* instance, bool endEvent) {
     }
     instance->image_index = float(index);
 
-    const int32_t frames = instance->GetImageNumber();
+    // GetImageNumber's count, without its second look-up but for a skeleton's.
+    const int32_t frames = !own ? 0 : own->kind == kSpriteKindSkeleton ? instance->GetImageNumber() : own->frameCount;
     // Compared truncated toward zero, as a double: a huge index is no integer overflow. Within 32 bits
     // the integer cast truncates the same, without the rounding sequence a baseline build makes of trunc.
     const double at = double(instance->image_index);
