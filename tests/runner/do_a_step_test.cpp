@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/memory_manager.h"
+#include "resources/sprites/skeleton_sprite.h"
 #include "resources/sprites/sprite.h"
 #include "resources/sprites/sprite_table.h"
 #include "runner/instance_advance.h"
@@ -102,6 +103,30 @@ TEST_F(StepTest, PendingListsApplyAfterEachPhase) {
     EXPECT_EQ(room.deactivated.head, hidden);
     EXPECT_EQ(Instance_ActivationList.count, 0);
     EXPECT_EQ(Instance_ResortList.count, 0);
+}
+
+// The motion pass skips an instance at rest, but a skeleton's position counts as changed every step.
+TEST_F(StepTest, MotionMarksMovedWhatIsNotAtRest) {
+    LoadObjects({Def("body")});
+    struct Case {
+        float hspeed;
+        bool skeleton, moved;
+    };
+    const Case kCases[] = {{0.0f, false, false}, {-0.0f, false, false}, {1.0f, false, true}, {0.0f, true, true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.hspeed << " " << c.skeleton);
+        CInstance* i = Make(0);
+        i->hspeed = c.hspeed;
+        if (c.skeleton) i->ReplaceSkeleton(new CSkeletonSprite(nullptr));
+        i->bboxDirty = false;
+        HandleInstanceMovement(false);
+        EXPECT_EQ(i->bboxDirty, c.moved);
+        i->ReplaceSkeleton(nullptr);
+        i->bboxDirty = false;
+        HandleInstanceMovement(false);
+        EXPECT_EQ(i->bboxDirty, c.hspeed != 0.0f);
+        i->hspeed = 0.0f;
+    }
 }
 
 TEST_F(StepTest, AnimationWrapsByTheFrameCountAndEndsAnimation) {
