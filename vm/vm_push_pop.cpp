@@ -385,6 +385,12 @@ SharedString* StringTableEntry(int32_t index, VMExec* ctx) {
         VM_Fail(ctx, "Push :: Execution Error - string index %d is out of range", index);
         return nullptr;
     }
+    // A constant made already was read and checked when it was made, in this same block.
+    SharedString** slot = ConstantSlot(index);
+    if (slot && *slot) {
+        ++(*slot)->refCount;
+        return *slot;
+    }
     bool inside = true;
     uint32_t length = 0;
     const char* text = VM_StringTableText(index, &length, &inside);
@@ -393,9 +399,8 @@ SharedString* StringTableEntry(int32_t index, VMExec* ctx) {
         return nullptr;
     }
     if (!text) return nullptr;
-    SharedString** slot = ConstantSlot(index);
     if (!slot) return SharedString::Create(text, length);
-    if (!*slot) *slot = SharedString::Create(text, length);
+    *slot = SharedString::Create(text, length);
     ++(*slot)->refCount;
     return *slot;
 }
