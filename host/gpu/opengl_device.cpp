@@ -302,7 +302,7 @@ bool COpenGLDevice::Present() {
     // A frame of clears alone queues nothing.
     if (windowDrawn_) glFlush();
     SDL_GL_SwapWindow(sdlWindow_);
-    windowTouched_ = windowDrawn_ = false;
+    windowTouched_ = windowDrawn_ = targetDrawn_ = false;
     bool ok = glGetError() == GL_NO_ERROR;
     ChooseBackBufferHome();  // the window may have been resized
     return ok || Fail(false, "present failed");

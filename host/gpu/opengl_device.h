@@ -377,6 +377,7 @@ private:
     bool windowAsTarget_ = false;  // drawing to the window turns the clip origin instead of mirroring y
     bool windowTouched_ = false;   // something was cleared or drawn in the window since the present
     bool windowDrawn_ = false;     // something was drawn (not only cleared) in the window since then
+    bool targetDrawn_ = false;     // something was cleared or drawn in another target since then
     GLenum drawBuffersSet_ = 0;  // how many draw buffers were last enabled, as a count
 
     GLuint vertexArray_ = 0;

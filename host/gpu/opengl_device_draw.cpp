@@ -257,15 +257,17 @@ bool COpenGLDevice::PrepareDraw(const GlLayout& layout, uint32_t baseOffset, uin
         const GlPendingClear& pending = d->pendingClear;
         if (renderStates_[uint32_t(GpuRenderState::ZEnable)] || renderStates_[uint32_t(GpuRenderState::StencilEnable)]) {
             FinishPendingClear();
-        } else if (drawingToWindow_ && !windowTouched_) {
-            // The software rasteriser holds this thread until earlier work is rasterised when a frame
-            // starts the window with a draw; one pixel of the waiting clear, done first, avoids that.
+        } else if (drawingToWindow_ && !windowTouched_ && targetDrawn_) {
+            // The software rasteriser holds this thread until another target's work is rasterised when
+            // a frame starts the window with a draw after it; one pixel of the waiting clear, done first,
+            // avoids that. With no such work the pixel is dearer than the draw it goes before.
             ClearBits(pending.bits, 0, pending.z, pending.stencil,
                       {pending.viewport.x, pending.viewport.y, 1, 1, 0.0f, 1.0f});
         }
     }
     windowTouched_ = windowTouched_ || drawingToWindow_;
     windowDrawn_ = windowDrawn_ || drawingToWindow_;
+    targetDrawn_ = targetDrawn_ || !drawingToWindow_;
     ApplyViewport();
     const bool guarded = clipScale_[0] != 1.0f || std::abs(clipScale_[1]) != 1.0f;
     SetScissor(guarded, viewport_.x, viewport_.y, viewport_.width, viewport_.height);

@@ -293,6 +293,7 @@ bool COpenGLDevice::StretchRect(GpuSurface source, const GpuRect* sourceRect, Gp
     } else {
         BindDrawFramebuffer(blitFramebuffer_);
         AttachSurface(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, d);
+        targetDrawn_ = true;
     }
     ForgetOpaque(*d);
     SetScissor(false, 0, 0, 0, 0);  // blits obey the scissor, copies do not
@@ -390,5 +391,6 @@ void COpenGLDevice::ClearBits(GLbitfield bits, uint32_t argb, float z, GLint ste
     }
     glClear(bits);
     windowTouched_ = windowTouched_ || drawingToWindow_;
+    targetDrawn_ = targetDrawn_ || !drawingToWindow_;
     renderStatesDirty_ = true;
 }
