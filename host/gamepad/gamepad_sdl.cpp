@@ -7,6 +7,7 @@
 
 #include "host/gamepad/gamepad_backend.h"
 #include "host/gamepad/sdl_hat.h"
+#include "host/gamepad/sdl_joysticks.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ void Release(SdlPad& p) {
 bool Open(std::string* whyNot) {
     // The runner decides whether an unfocused window reads its pads.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SdlJoysticks_TakeOverPolling();
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         *whyNot = SDL_GetError();
         return false;
@@ -89,7 +91,7 @@ bool OpenDevice(int index, SdlPad* pad) {
 }
 
 std::vector<HostGamepadInfo> List() {
-    SDL_JoystickUpdate();
+    SdlJoysticks_Poll();
     for (auto it = Pads.begin(); it != Pads.end();) {
         if (SDL_JoystickGetAttached(it->joystick)) {
             ++it;
@@ -109,7 +111,8 @@ std::vector<HostGamepadInfo> List() {
     return out;
 }
 
-void Poll() { SDL_JoystickUpdate(); }
+// With no pad open only arrivals are looked for, and not every frame.
+void Poll() { SdlJoysticks_PollWhenDue(!Pads.empty()); }
 
 // SDL's Y axes grow downwards; the standard pad's grow upwards.
 int16_t Upwards(Sint16 v) { return int16_t(v == -32768 ? 32767 : -v); }

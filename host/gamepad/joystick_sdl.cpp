@@ -6,12 +6,14 @@
 
 #include "host/gamepad/joystick_backend.h"
 #include "host/gamepad/sdl_hat.h"
+#include "host/gamepad/sdl_joysticks.h"
 
 namespace {
 
 SDL_Joystick* Opened[2] = {};
 
 bool Open(std::string* whyNot) {
+    SdlJoysticks_TakeOverPolling();
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
         *whyNot = SDL_GetError();
         return false;
@@ -29,7 +31,7 @@ void Close() {
 
 // The device at that place in SDL's list, opened on first use; null when it is not there (any more).
 SDL_Joystick* Device(int index) {
-    SDL_JoystickUpdate();
+    SdlJoysticks_Poll();
     SDL_Joystick*& j = Opened[index];
     if (j && !SDL_JoystickGetAttached(j)) {
         SDL_JoystickClose(j);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/gamepad/sdl_joysticks.h"
 #include "host/window/window_backend.h"
 #include "host/window/window_sdl.h"
 
@@ -153,8 +154,10 @@ HostWindow* EventTarget(const SDL_Event& e) {
     return nullptr;
 }
 
-// SDL has one event queue for all windows: every pump drains it into the windows' own queues.
+// SDL has one event queue for all windows: every pump drains it into the windows' own queues. The
+// joysticks' arrivals and removals come in it too, looked for here when no pad poll has lately.
 void Pump(HostWindow*) {
+    if (SDL_WasInit(SDL_INIT_JOYSTICK)) SdlJoysticks_PollWhenDue(false);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (HostWindow* target = EventTarget(event)) HostWindow_TranslateSdlEvent(target, event);
