@@ -78,9 +78,17 @@ struct GlSurface {
 
 struct GlVertexBuffer {
     GLuint name = 0;
-    std::vector<uint8_t> shadow;  // what a lock hands out; the locked range is uploaded at unlock
+    std::vector<uint8_t> shadow;  // what a lock hands out; GL takes written ranges when a draw reads them
     bool locked = false, lockDiscard = false;
     uint32_t lockOffset = 0, lockBytes = 0;
+    // Written since GL last took them, as byte ranges [begin, end); with no slot left they are sent. A pass
+    // the memo device leaves out draws nothing, so what it wrote is never sent.
+    static constexpr int kMaxPending = 8;
+    struct Range {
+        uint32_t begin, end;
+    } pending[kMaxPending] = {};
+    int pendingCount = 0;
+    bool orphanPending = false;  // a discarding lock waits to give GL a fresh store
 };
 
 struct GlLayout {
@@ -258,6 +266,7 @@ private:
     // opengl_device.cpp: binding with the shadow, render states to GL.
     void UseProgram(GLuint name);
     void BindArrayBuffer(GLuint name);
+    void UploadRead(GlVertexBuffer& b, uint32_t begin, uint32_t end);
     void MakeQuadIndices();
     void BindDrawFramebuffer(GLuint name);
     void BindReadFramebuffer(GLuint name);

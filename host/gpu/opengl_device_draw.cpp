@@ -114,6 +114,12 @@ void* COpenGLDevice::LockVertexBuffer(GpuVertexBuffer buffer, uint32_t offset, u
     if (b->locked) return Fail(nullptr, "vertex buffer already locked");
     if (bytes == 0 && offset <= size) bytes = size - offset;  // as Direct3D: 0 locks the rest
     if (offset > size || bytes > size - offset || bytes == 0) return Fail(nullptr, "lock outside the vertex buffer");
+    // What waits to be sent is sent before the shadow can be written again: bytes a lock writes but does
+    // not count as written never reach GL.
+    if (b->pendingCount > 0 && !discard) {
+        BindArrayBuffer(b->name);
+        UploadRead(*b, offset, offset + bytes);
+    }
     b->locked = true;
     b->lockDiscard = discard;
     b->lockOffset = offset;
@@ -125,11 +131,37 @@ bool COpenGLDevice::UnlockVertexBuffer(GpuVertexBuffer buffer, uint32_t bytesWri
     GlVertexBuffer* b = buffers_.Get(buffer.id);
     if (!b || !b->locked) return Fail(false, "vertex buffer not locked");
     b->locked = false;
-    BindArrayBuffer(b->name);
-    // A discarding lock gives GL a fresh store, so no draw still reading the old one waits for it.
-    if (b->lockDiscard) glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b->shadow.size()), nullptr, GL_DYNAMIC_DRAW);
-    UploadArrayBuffer(b->lockOffset, std::min(bytesWritten, b->lockBytes), b->shadow.data() + b->lockOffset);
+    // A discarding lock leaves the rest of the buffer undefined: what waits for the old store goes with it.
+    if (b->lockDiscard) {
+        b->orphanPending = true;
+        b->pendingCount = 0;
+    }
+    const uint32_t begin = b->lockOffset, end = begin + std::min(bytesWritten, b->lockBytes);
+    if (end == begin) return true;
+    if (b->pendingCount == GlVertexBuffer::kMaxPending) {
+        // No slot left: what waits is sent now (merged ranges could carry bytes no lock counted).
+        BindArrayBuffer(b->name);
+        UploadRead(*b, 0, uint32_t(b->shadow.size()));
+    }
+    b->pending[b->pendingCount++] = {begin, end};
     return true;
+}
+
+// Before a draw reads bytes [begin, end) of the bound buffer: a discard's fresh store first, then the
+// written ranges the draw reads; the others wait for a draw of their own.
+void COpenGLDevice::UploadRead(GlVertexBuffer& b, uint32_t begin, uint32_t end) {
+    // A discarding lock gives GL a fresh store, so no draw still reading the old one waits for it.
+    if (b.orphanPending) {
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.shadow.size()), nullptr, GL_DYNAMIC_DRAW);
+        b.orphanPending = false;
+    }
+    int kept = 0;
+    for (int i = 0; i < b.pendingCount; ++i) {
+        const GlVertexBuffer::Range r = b.pending[i];
+        if (r.begin < end && begin < r.end) UploadArrayBuffer(r.begin, r.end - r.begin, b.shadow.data() + r.begin);
+        else b.pending[kept++] = r;
+    }
+    b.pendingCount = kept;
 }
 
 // ---- Vertex layouts ----------------------------------------------------------------------------
@@ -325,6 +357,7 @@ bool COpenGLDevice::DrawPrimitive(GpuPrimitive type, uint32_t startVertex, uint3
     uint64_t end = uint64_t(streamOffset_) + (uint64_t(startVertex) + vertices) * streamStride_;
     if (end > b->shadow.size()) return Fail(false, "draw reads past the vertex buffer");
     BindArrayBuffer(b->name);
+    UploadRead(*b, uint32_t(uint64_t(streamOffset_) + uint64_t(startVertex) * streamStride_), uint32_t(end));
     const uint8_t* first = b->shadow.data() + streamOffset_ + size_t(startVertex) * streamStride_;
     if (!PrepareDraw(*layout, streamOffset_, streamStride_, first, vertices)) return false;
     return Draw(type, startVertex, primitiveCount);

@@ -368,6 +368,40 @@ TEST_F(OpenGlDraw, VertexBuffersAndDeclarations) {
     EXPECT_FALSE(device->SetStreamSource(buffer, 0, 16));
 }
 
+// Vertices written by many locks before any draw all reach it, more locks than wait apart too; a
+// discarding lock leaves behind what earlier locks wrote; a draw sees what the lock before it counted.
+TEST_F(OpenGlDraw, LockedVerticesReachTheDrawsThatReadThem) {
+    constexpr int kQuads = 12;
+    GpuVertexBuffer buffer = device->CreateVertexBuffer(kQuads * 4 * sizeof(ColourVertex), true);
+    ASSERT_TRUE(buffer);
+    auto colourOf = [](int q) { return 0xFF000000u | uint32_t(q * 20 + 10) << 8 | uint32_t(250 - q * 20); };
+    auto write = [&](int q, uint32_t colour, bool discard) {
+        auto* v = static_cast<ColourVertex*>(
+            device->LockVertexBuffer(buffer, uint32_t(q * 4 * sizeof(ColourVertex)), 4 * sizeof(ColourVertex), discard));
+        ASSERT_NE(v, nullptr);
+        const ColourVertex quad[4] = {{-1, 1, 0.5f, colour}, {1, 1, 0.5f, colour}, {-1, -1, 0.5f, colour}, {1, -1, 0.5f, colour}};
+        std::memcpy(v, quad, sizeof quad);
+        ASSERT_TRUE(device->UnlockVertexBuffer(buffer, sizeof quad));
+    };
+    for (int q = 0; q < kQuads; ++q) write(q, colourOf(q), q == 0);
+    ASSERT_TRUE(device->SetStreamSource(buffer, 0, sizeof(ColourVertex)));
+    for (int q : {kQuads - 1, 0, 5}) {
+        SCOPED_TRACE(q);
+        ASSERT_TRUE(device->DrawPrimitive(GpuPrimitive::TriangleStrip, uint32_t(q * 4), 2)) << device->LastError();
+        EXPECT_EQ(Probe(32, 32), colourOf(q));
+    }
+    write(3, 0xFF123456, false);  // over vertices already drawn from
+    ASSERT_TRUE(device->DrawPrimitive(GpuPrimitive::TriangleStrip, 12, 2));
+    EXPECT_EQ(Probe(32, 32), 0xFF123456u);
+    write(0, 0xFF654321, true);
+    write(1, 0xFFABCDEF, false);
+    ASSERT_TRUE(device->DrawPrimitive(GpuPrimitive::TriangleStrip, 0, 2));
+    EXPECT_EQ(Probe(32, 32), 0xFF654321u);
+    ASSERT_TRUE(device->DrawPrimitive(GpuPrimitive::TriangleStrip, 4, 2));
+    EXPECT_EQ(Probe(32, 32), 0xFFABCDEFu);
+    device->ReleaseVertexBuffer(buffer);
+}
+
 TEST_F(OpenGlDraw, PointsLinesAndFans) {
     ColourVertex fan[4] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {1, 1, 0.5f, 0xFFFFFFFF}, {1, -1, 0.5f, 0xFFFFFFFF}, {-1, -1, 0.5f, 0xFFFFFFFF}};
     ASSERT_TRUE(device->DrawPrimitiveUP(GpuPrimitive::TriangleFan, 2, fan, sizeof(ColourVertex)));
