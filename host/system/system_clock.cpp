@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <sys/prctl.h>
 #include <time.h>
 
 namespace {
@@ -15,7 +16,12 @@ int64_t ReadMonotonicMicroseconds() {
 const int64_t kClockOrigin = ReadMonotonicMicroseconds();
 
 // An absolute deadline, so that a signal ending the sleep early does not lengthen the total wait.
+// The sleeping thread's timer slack is made the least the system allows, once: by default the
+// system may end a sleep up to 50 microseconds late to gather wake-ups, which a frame's wait then
+// spends spinning.
 void SleepMonotonicMicroseconds(int64_t microseconds) {
+    thread_local const bool tightened = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+    (void)tightened;
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     int64_t nanoseconds = int64_t(deadline.tv_nsec) + (microseconds % 1000000) * 1000;
