@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -264,43 +265,48 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
     return code->vmState.leafSlots >= 0 && !ScriptObjectsEnabled && !VM_DebugLoopOn;
 }
 
+// What the plain loop keeps of the frame it runs after a call or return made in place: the record
+// to resume at, the frame's call record and its locals, as the context now holds them.
+struct VMPlainFrame {
+    const VMFastOp* next;
+    uint8_t* callRecord;
+    VxObjectBase* locals;
+};
+
 // The call of a code VM_PlainCallee gave, its argc arguments at `args`: entered as VM_EnterScript
-// enters it, its record below the arguments; the callee's first record. The caller resumes at
-// `resume`, the record after the call's, whose ordinal is resumeEntry - 1. The position stays the
-// loop's own: whatever leaves its cases (a handler, a built-in's routine, a call or return made the
-// general way, the block's end) sets the context's first.
-[[gnu::always_inline]] inline const VMFastOp* VM_CommitPlainCall(CCode* code, int argc, uint8_t* args, VMExec* ctx, const VMFastOp* resume,
-                                                               int32_t resumeEntry) {
-    VMBuffer* buffer = code->codeBuffer;
-    const int32_t entry = code->vmState.entry;
-    // Read before the record's stores, which the compiler cannot tell from these.
-    const bool plainLocals = !ScriptObjectsEnabled && !VM_DebugLoopOn;
+// enters it, its record below the arguments; the callee's frame, from its first record. The caller
+// resumes at `resume`, the record after the call's, whose ordinal is resumeEntry - 1. The position
+// stays the loop's own: whatever leaves its cases (a handler, a built-in's routine, a call or return
+// made the general way, the block's end) sets the context's first.
+[[gnu::always_inline]] inline VMPlainFrame VM_CommitPlainCall(CCode* code, int argc, uint8_t* args, VMExec* ctx, const VMFastOp* resume,
+                                                            int32_t resumeEntry) {
     uint8_t* record = args - kVMCallRecordBytes;
     VM_WriteCallRecord(record, ctx, argc, 0, resume->at, resumeEntry);
     VM_SwitchToCallee(ctx, record, reinterpret_cast<RValue*>(args), argc, code);
-    if (__builtin_expect(plainLocals, 1)) {
-        // VM_SetOwnLocals as VM_PlainCallee decided it for these switches.
-        ctx->locals = code->vmState.makesLocals ? VM_TakeLocals(code->localCount) : nullptr;
-        ctx->localsBorrowed = code->vmState.keepsNoLocals;
-    } else {
-        VM_SetOwnLocals(ctx, code, buffer);
-    }
     ctx->withDepth = 0;
     ++ctx->depth;
+    // The code's fields and the switches are read after the record's stores, which the compiler
+    // cannot tell from them: read before, they would wait in spilled registers.
+    VMBuffer* buffer = code->codeBuffer;
     VM_UseBlock(ctx, buffer);
-    return buffer->fastOps + (entry - 1);
+    VxObjectBase* locals;
+    if (__builtin_expect(!ScriptObjectsEnabled && !VM_DebugLoopOn, 1)) {
+        // VM_SetOwnLocals as VM_PlainCallee decided it for these switches.
+        ctx->localsBorrowed = code->vmState.keepsNoLocals;
+        locals = code->vmState.makesLocals ? VM_TakeLocals(code->localCount) : nullptr;
+        ctx->locals = locals;
+    } else {
+        VM_SetOwnLocals(ctx, code, buffer);
+        locals = ctx->locals;
+    }
+    return {code->codeBuffer->fastOps + (code->vmState.entry - 1), record, locals};
 }
 
 // The caller's frame back from the record of a call in `buffer`, the call's locals and arguments
 // released; the caller's stack with the arguments gone (above where they stood before alignment).
-// The plain loop's return releases the locals in place (kInlineLocals); the handlers call out.
-template <bool kInlineLocals = false>
 [[gnu::always_inline]] inline uint8_t* VM_RestoreCaller(VMExec* ctx, uint8_t* record, const VMCallRecord& r, VMBuffer* buffer) {
     --ctx->depth;
-    if (ctx->locals && !ctx->localsBorrowed) {
-        if (kInlineLocals) VM_ReleaseLocalsRange(ctx->locals, ctx->buffer->localStoresFirst, ctx->buffer->localStoresEnd);
-        else VM_ReleaseCallLocals(ctx->locals, ctx->buffer);
-    }
+    if (ctx->locals && !ctx->localsBorrowed) VM_ReleaseCallLocals(ctx->locals, ctx->buffer);
     ctx->locals = VM_Field(r.locals);
     ctx->localsBorrowed = VM_Field(r.localsBorrowed);
     ctx->self = VM_Field(r.self);
@@ -338,19 +344,46 @@ template <bool kInlineLocals = false>
     return sp;
 }
 
-// The plain loop's return into a caller it runs: left as VM_LeaveCall leaves it but for the
-// position, which is the loop's (see VM_CommitPlainCall), giving the caller's stack and the
-// caller's record to resume at in *resumed; null, with nothing changed, otherwise (at depth 0
-// among them: the run's base record has no block).
-[[gnu::always_inline]] inline uint8_t* VM_LeavePlain(VMExec* ctx, const VMFastOp** resumed) {
-    uint8_t* record = ctx->callRecord;
+// The plain loop's return into a caller it runs, from the call's record: left as VM_LeaveCall
+// leaves it but for the position, which is the loop's (see VM_CommitPlainCall), giving the caller's
+// stack and in *resumed the caller's frame, from the record to resume at; null, with nothing
+// changed, otherwise (at depth 0 among them: the run's base record has no block).
+[[gnu::always_inline]] inline uint8_t* VM_LeavePlain(VMExec* ctx, uint8_t* record, VMPlainFrame* resumed) {
+    // Every record but the run's base one (entry 0) names the block its caller ran, which ran
+    // prepared (its fast records built); a position that was none (entry 0 too) is the branch's to
+    // report.
+    if (std::launder(reinterpret_cast<const VMCallRecord*>(record))->callerEntry == 0) return nullptr;
+    assert(std::launder(reinterpret_cast<const VMCallRecord*>(record))->buffer->fastOps);
+    // What may call out goes first, while nothing of the caller's frame waits in a register: the
+    // call's locals, try records and arguments. None of them reaches the context's frame.
+    if (VxObjectBase* own = ctx->locals; own && !ctx->localsBorrowed)
+        VM_ReleaseLocalsRange(own, ctx->buffer->localStoresFirst, ctx->buffer->localStoresEnd);
+    if (__builtin_expect(ctx->tryRecords != nullptr, 0)) VM_FreeTryRecords(ctx->tryRecords);
+    {
+        const VMCallRecord& r = *std::launder(reinterpret_cast<const VMCallRecord*>(record));
+        VM_ReleaseArguments(reinterpret_cast<RValue*>(record + kVMCallRecordBytes), VM_Field(r.argumentCount));
+    }
+    // The record read afresh: its fields go straight from memory into the context.
+    asm("" : "+r"(record));
     const VMCallRecord& r = *std::launder(reinterpret_cast<const VMCallRecord*>(record));
+    --ctx->depth;
+    VxObjectBase* const locals = VM_Field(r.locals);
+    ctx->locals = locals;
+    ctx->localsBorrowed = VM_Field(r.localsBorrowed);
+    ctx->self = VM_Field(r.self);
+    ctx->other = VM_Field(r.other);
+    ctx->running = VM_Field(r.callerCode);
+    ctx->withDepth = VM_Field(r.withDepth);
+    ctx->tryRecords = VM_Field(r.tryRecords);
+    uint8_t* const callerRecord = record + VM_Field(r.callerRecordOffset);
+    ctx->callRecord = callerRecord;
+    VM_UseCallArguments(callerRecord);
     VMBuffer* buffer = VM_Field(r.buffer);
-    if (!buffer || !buffer->fastOps) return nullptr;
-    const int32_t entry = VM_Field(r.callerEntry);
-    if (entry == 0) return nullptr;
-    uint8_t* sp = VM_RestoreCaller<true>(ctx, record, r, buffer);
-    *resumed = buffer->fastOps + (entry - 1);
+    VM_UseBlock(ctx, buffer);
+    resumed->next = buffer->fastOps + (VM_Field(r.callerEntry) - 1);
+    resumed->callRecord = callerRecord;
+    resumed->locals = locals;
+    uint8_t* sp = record + kVMCallRecordBytes + VM_Field(r.pad) + int64_t(VM_Field(r.argumentCount)) * 16;
     // Spares the caller a test for null.
     if (!sp) __builtin_unreachable();
     return sp;

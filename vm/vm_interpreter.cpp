@@ -770,15 +770,27 @@ uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
         slots = locals_ ? locals_->slots : nullptr;                                               \
         slotCount = slots ? uint32_t(locals_->slotCapacity) : 0;                                  \
     } while (0)
+    // After a call entered or left in place, from what it gave: the context holds the same.
+#define VM_USE_PLAIN_FRAME(frame_)                                                                \
+    do {                                                                                          \
+        const VMPlainFrame plain_ = (frame_);                                                     \
+        pc = plain_.next;                                                                         \
+        callRecord = plain_.callRecord;                                                           \
+        slots = plain_.locals ? plain_.locals->slots : nullptr;                                   \
+        slotCount = slots ? uint32_t(plain_.locals->slotCapacity) : 0;                            \
+    } while (0)
     // A leaf's call (see LeafCall) of `code`, its argc arguments at args: the loop runs the leaf's
     // records over its own slots, the run-wide arguments and running block the leaf's.
 #define VM_ENTER_LEAF(code_, argc_, args_)                                                        \
     do {                                                                                          \
         CCode* leafCode_ = (code_);                                                               \
-        leaf.args = (args_);                                                                      \
-        leaf.argc = (argc_);                                                                      \
+        uint8_t* const leafArgs_ = (args_);                                                       \
+        const int32_t leafArgc_ = (argc_);                                                        \
+        leaf.args = leafArgs_;                                                                    \
+        leaf.argc = leafArgc_;                                                                    \
         leaf.code = leafCode_;                                                                    \
-        leaf.slotCount = leafCode_->vmState.leafSlots;                                            \
+        const int32_t leafSlots_ = leafCode_->vmState.leafSlots;                                  \
+        leaf.slotCount = leafSlots_;                                                              \
         leaf.resume = pc + 1;                                                                     \
         leaf.callerRecord = callRecord;                                                           \
         leaf.callerSlots = slots;                                                                 \
@@ -786,15 +798,15 @@ uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
         leaf.callerBuffer = ctx->buffer;                                                          \
         leaf.callerArguments = ScriptArguments.values;                                            \
         leaf.callerArgumentCount = ScriptArguments.count;                                         \
-        for (; leaf.unsetSlots < leaf.slotCount; ++leaf.unsetSlots) VM_WriteBits(&leaf.slots[leaf.unsetSlots], 0, kKindUnset); \
-        ScriptArguments.values = leaf.argc ? reinterpret_cast<RValue*>(leaf.args) : nullptr;      \
-        ScriptArguments.count = leaf.argc;                                                        \
+        for (; leaf.unsetSlots < leafSlots_; ++leaf.unsetSlots) VM_WriteBits(&leaf.slots[leaf.unsetSlots], 0, kKindUnset); \
+        ScriptArguments.values = leafArgc_ ? reinterpret_cast<RValue*>(leafArgs_) : nullptr;      \
+        ScriptArguments.count = leafArgc_;                                                        \
         VMBuffer* leafBuffer_ = leafCode_->codeBuffer;                                            \
         VM_UseBlock(ctx, leafBuffer_);                                                            \
-        sp = leaf.args;                                                                           \
-        callRecord = leaf.args;                                                                   \
+        sp = leafArgs_;                                                                           \
+        callRecord = leafArgs_;                                                                   \
         slots = leaf.slots;                                                                       \
-        slotCount = uint32_t(leaf.slotCount);                                                     \
+        slotCount = uint32_t(leafSlots_);                                                         \
         pc = leafBuffer_->fastOps + (leafCode_->vmState.entry - 1);                               \
     } while (0)
     // Before anything that needs the frame: a running leaf's is made.
@@ -900,9 +912,8 @@ dispatchOp:
                 VM_ENTER_LEAF(callee, pc->a, sp);
                 VM_DISPATCH();
             }
-            const VMFastOp* entered = VM_CommitPlainCall(callee, pc->a, sp, ctx, pc + 1, pc->dest + 2);
+            VM_USE_PLAIN_FRAME(VM_CommitPlainCall(callee, pc->a, sp, ctx, pc + 1, pc->dest + 2));
             sp -= kVMCallRecordBytes;
-            VM_USE_FRAME(entered);
             VM_DISPATCH();
         }
         const int32_t at = pc->at;
@@ -933,9 +944,8 @@ dispatchOp:
                 VM_ENTER_LEAF(callee, pc->a - 1, args);
                 VM_DISPATCH();
             }
-            const VMFastOp* entered = VM_CommitPlainCall(callee, pc->a - 1, args, ctx, pc + 1, pc->dest + 2);
+            VM_USE_PLAIN_FRAME(VM_CommitPlainCall(callee, pc->a - 1, args, ctx, pc + 1, pc->dest + 2));
             sp = args - kVMCallRecordBytes;
-            VM_USE_FRAME(entered);
             VM_DISPATCH();
         }
         goto toHandler;
@@ -967,15 +977,16 @@ dispatchOp:
         if (callRecord - sp != 16) goto toHandler;
         // Leaving in place, the caller's position is the loop's own again. The value stays where
         // it lies meanwhile: the leave writes nothing of the stack.
-        const VMFastOp* resumed;
-        uint8_t* top = VM_LeavePlain(ctx, &resumed);
+        assert(callRecord == ctx->callRecord);
+        VMPlainFrame resumed;
+        uint8_t* top = VM_LeavePlain(ctx, const_cast<uint8_t*>(callRecord), &resumed);
         if (!top) goto toHandler;
         uint64_t payload;
         std::memcpy(&payload, sp, 8);
         const uint32_t kind = VM_ReadKind(sp);
         sp = top - 16;
         VM_WriteBits(sp, payload, kind);
-        VM_USE_FRAME(resumed);
+        VM_USE_PLAIN_FRAME(resumed);
         VM_DISPATCH();
     }
     VM_CASE(kFastEnd) {
@@ -1809,6 +1820,7 @@ dispatchOp:
 #undef VM_NEXT
 #undef VM_LOAD_FRAME
 #undef VM_USE_FRAME
+#undef VM_USE_PLAIN_FRAME
 }
 
 [[gnu::always_inline]] inline uint8_t* Execute(VMExec* ctx) {
