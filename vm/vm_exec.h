@@ -75,10 +75,12 @@ constexpr uint8_t kVMStopBefore = 2;
 // record (the run's base record lies below the run's arguments).
 struct VMCallRecord {
     int32_t callerOffset;
-    int32_t callerEntry;              // the caller's block's offset-index entry for callerOffset
     int32_t callerRecordOffset;       // the caller's record from this one (above it; 0: none)
     int32_t argumentCount;            // the callee's
     int32_t pad;                      // bytes the arguments moved down to align them
+    // The caller's fast record for callerOffset, null for none: a block's records stay where they
+    // are for its life (breakpoints rebuild them in place), and the return needs no look-up.
+    const VMFastOp* resume;
     CInstance* self;
     CInstance* other;
     VMBuffer* buffer;                 // null only in a run's base record

@@ -91,10 +91,10 @@ inline T VM_Field(const T& field) {
 
 // The call's record below its arguments: what the caller's frame needs back (see VM_Field).
 [[gnu::always_inline]] inline void VM_WriteCallRecord(uint8_t* record, VMExec* ctx, int argc, int32_t pad, int32_t callerOffset,
-                                                    int32_t callerEntry) {
+                                                    const VMFastOp* resume) {
     VMCallRecord& r = *new (record) VMCallRecord;
     r.callerOffset = callerOffset;
-    r.callerEntry = callerEntry;
+    r.resume = resume;
     // Relative, so that a block that grows and moves keeps every link.
     r.callerRecordOffset = int32_t(VM_Field(ctx->callRecord) - record);
     r.argumentCount = argc;
@@ -201,7 +201,11 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
     RValue* args = VM_AlignArguments(sp, argc, &pad);
     uint8_t* record = reinterpret_cast<uint8_t*>(args) - kVMCallRecordBytes;
     const int32_t callerOffset = VM_Field(ctx->offset);
-    VM_WriteCallRecord(record, ctx, argc, pad, callerOffset, ctx->buffer->EntryAt(callerOffset));
+    // The caller's block ran prepared, so its fast records are built; a position that is no
+    // instruction has none, and its return goes the branch's way.
+    const int32_t callerEntry = ctx->buffer->EntryAt(callerOffset);
+    VM_WriteCallRecord(record, ctx, argc, pad, callerOffset,
+                       callerEntry && ctx->buffer->fastOps ? ctx->buffer->fastOps + (callerEntry - 1) : nullptr);
     VM_SwitchToCallee(ctx, record, args, argc, code);
     if (locals) {
         // Code other than the owner's writes them.
@@ -275,13 +279,13 @@ struct VMPlainFrame {
 
 // The call of a code VM_PlainCallee gave, its argc arguments at `args`: entered as VM_EnterScript
 // enters it, its record below the arguments; the callee's frame, from its first record. The caller
-// resumes at `resume`, the record after the call's, whose ordinal is resumeEntry - 1. The position
+// resumes at `resume`, the record after the call's. The position
 // stays the loop's own: whatever leaves its cases (a handler, a built-in's routine, a call or return
 // made the general way, the block's end) sets the context's first.
-[[gnu::always_inline]] inline VMPlainFrame VM_CommitPlainCall(CCode* code, int argc, uint8_t* args, VMExec* ctx, const VMFastOp* resume,
-                                                            int32_t resumeEntry) {
+[[gnu::always_inline]] inline VMPlainFrame VM_CommitPlainCall(CCode* code, int argc, uint8_t* args, VMExec* ctx,
+                                                            const VMFastOp* resume) {
     uint8_t* record = args - kVMCallRecordBytes;
-    VM_WriteCallRecord(record, ctx, argc, 0, resume->at, resumeEntry);
+    VM_WriteCallRecord(record, ctx, argc, 0, resume->at, resume);
     VM_SwitchToCallee(ctx, record, reinterpret_cast<RValue*>(args), argc, code);
     ctx->withDepth = 0;
     ++ctx->depth;
@@ -334,10 +338,9 @@ struct VMPlainFrame {
     // The caller's position was a valid one when the call began, and its block's instructions
     // stay; a position that was none goes the branch's way, which reports it.
     const int32_t at = VM_Field(r.callerOffset);
-    const int32_t entry = VM_Field(r.callerEntry);
-    if (__builtin_expect(entry != 0, 1)) {
+    if (const VMFastOp* resume = VM_Field(r.resume); __builtin_expect(resume != nullptr, 1)) {
         ctx->offset = at;
-        ctx->nextOrdinal = entry - 1;
+        ctx->nextOrdinal = int32_t(resume - buffer->fastOps);
     } else {
         VM_BranchTo(ctx, at);
     }
@@ -347,13 +350,11 @@ struct VMPlainFrame {
 // The plain loop's return into a caller it runs, from the call's record: left as VM_LeaveCall
 // leaves it but for the position, which is the loop's (see VM_CommitPlainCall), giving the caller's
 // stack and in *resumed the caller's frame, from the record to resume at; null, with nothing
-// changed, otherwise (at depth 0 among them: the run's base record has no block).
+// changed, otherwise (at depth 0 among them: the run's base record resumes nothing).
 [[gnu::always_inline]] inline uint8_t* VM_LeavePlain(VMExec* ctx, uint8_t* record, VMPlainFrame* resumed) {
-    // Every record but the run's base one (entry 0) names the block its caller ran, which ran
-    // prepared (its fast records built); a position that was none (entry 0 too) is the branch's to
-    // report.
-    if (std::launder(reinterpret_cast<const VMCallRecord*>(record))->callerEntry == 0) return nullptr;
-    assert(std::launder(reinterpret_cast<const VMCallRecord*>(record))->buffer->fastOps);
+    // The run's base record resumes nothing, nor does a record whose caller's position was none
+    // (which the branch reports).
+    if (!std::launder(reinterpret_cast<const VMCallRecord*>(record))->resume) return nullptr;
     // What may call out goes first, while nothing of the caller's frame waits in a register: the
     // call's locals, try records and arguments. None of them reaches the context's frame.
     if (VxObjectBase* own = ctx->locals; own && !ctx->localsBorrowed)
@@ -380,7 +381,7 @@ struct VMPlainFrame {
     VM_UseCallArguments(callerRecord);
     VMBuffer* buffer = VM_Field(r.buffer);
     VM_UseBlock(ctx, buffer);
-    resumed->next = buffer->fastOps + (VM_Field(r.callerEntry) - 1);
+    resumed->next = VM_Field(r.resume);
     resumed->callRecord = callerRecord;
     resumed->locals = locals;
     uint8_t* sp = record + kVMCallRecordBytes + VM_Field(r.pad) + int64_t(VM_Field(r.argumentCount)) * 16;

@@ -718,7 +718,7 @@ struct LeafCall {
     std::memmove(sp - kVMCallRecordBytes, sp, size_t(leaf->args - sp));
     sp -= kVMCallRecordBytes;
     ctx->buffer = leaf->callerBuffer;
-    VM_CommitPlainCall(leaf->code, leaf->argc, leaf->args, ctx, leaf->resume, int32_t(leaf->resume - leaf->callerBuffer->fastOps) + 1);
+    VM_CommitPlainCall(leaf->code, leaf->argc, leaf->args, ctx, leaf->resume);
     VxObjectBase* locals = ctx->locals;
     assert(leaf->slotCount == 0 || (locals && locals->slotCapacity >= leaf->slotCount));
     for (int32_t i = 0; locals && i < leaf->slotCount; ++i) {
@@ -912,7 +912,7 @@ dispatchOp:
                 VM_ENTER_LEAF(callee, pc->a, sp);
                 VM_DISPATCH();
             }
-            VM_USE_PLAIN_FRAME(VM_CommitPlainCall(callee, pc->a, sp, ctx, pc + 1, pc->dest + 2));
+            VM_USE_PLAIN_FRAME(VM_CommitPlainCall(callee, pc->a, sp, ctx, pc + 1));
             sp -= kVMCallRecordBytes;
             VM_DISPATCH();
         }
@@ -944,7 +944,7 @@ dispatchOp:
                 VM_ENTER_LEAF(callee, pc->a - 1, args);
                 VM_DISPATCH();
             }
-            VM_USE_PLAIN_FRAME(VM_CommitPlainCall(callee, pc->a - 1, args, ctx, pc + 1, pc->dest + 2));
+            VM_USE_PLAIN_FRAME(VM_CommitPlainCall(callee, pc->a - 1, args, ctx, pc + 1));
             sp = args - kVMCallRecordBytes;
             VM_DISPATCH();
         }

@@ -1,6 +1,7 @@
 // tests/vm/vm_plain_calls_test.cpp: scripts that call scripts, entered and left in place by the plain loop, give what the handlers give: results, locals, self and with-blocks after the call, try records left open, reports.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "runner/variable_catalogue.h"
 #include "tests/vm/vm_fixture.h"
 #include "vm/vm_debug.h"
+#include "vm/vm_exec.h"
 #include "world/instance.h"
 #include "world/instance_id_map.h"
 
@@ -120,3 +122,41 @@ TEST_F(VMPlainCalls, CallsInPlaceGiveWhatTheHandlersGive) {
 }
 
 }  // namespace
+
+// A call's record keeps where its caller resumes; a breakpoint set in the caller's block while the
+// callee runs rebuilds that block's records, and the return must resume at the rebuilt one (and so
+// stop there), the results as without it.
+TEST_F(VMPlainCalls, ABreakpointSetInTheCallerDuringTheCallStopsItsReturn) {
+    static std::vector<int32_t> hits;
+    const VMDebugHooks saved = VM_DebugHooks;
+    VM_DebugHooks.atBreak = [](VMExec* ctx) {
+        hits.push_back(ctx->current);
+        if (hits.size() > 1) return;
+        VMCallRecord r;
+        std::memcpy(static_cast<void*>(&r), ctx->callRecord, sizeof r);
+        hits.push_back(r.callerOffset);
+        EXPECT_TRUE(VMBuffer_SetBreak(r.buffer, r.callerOffset));
+    };
+    for (bool scriptObjects : {false, true}) {
+        SCOPED_TRACE(scriptObjects ? "script objects on" : "script objects off");
+        NewGameOfOneObject(scriptObjects);
+        Assemble({{"main", "call.i inner 0\n" + kShow, 0, 4}, {"inner", "pushi 7\nconv.i.v\n" + kShow + "pushi 8\nconv.i.v\nret.v\n"}});
+        ASSERT_TRUE(LoadGame());
+        CCode program(0, 0);
+        // The first run prepares the callee's block, the second enters it in place.
+        Code_Execute(nullptr, nullptr, &program, nullptr, 0);
+        const CCode* inner = Script_At(0)->GetCode();
+        ASSERT_TRUE(VMBuffer_SetBreak(inner->codeBuffer, inner->codeOffset));
+        hits.clear();
+        ClearLog();
+        Code_Execute(nullptr, nullptr, &program, nullptr, 0);
+        EXPECT_EQ(LogLines(), (std::vector<std::string>{"7", "8"}));
+        ASSERT_EQ(hits.size(), 3u);
+        // The callee's first instruction, where the caller resumes, and the stop there.
+        EXPECT_EQ(hits[0], inner->codeOffset);
+        EXPECT_EQ(hits[2], hits[1]);
+        EXPECT_EQ(LastError(), "");
+        Script_ClearTable();
+    }
+    VM_DebugHooks = saved;
+}
