@@ -2,7 +2,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -279,9 +278,9 @@ struct VMPlainFrame {
 
 // The call of a code VM_PlainCallee gave, its argc arguments at `args`: entered as VM_EnterScript
 // enters it, its record below the arguments; the callee's frame, from its first record. The caller
-// resumes at `resume`, the record after the call's. The position
-// stays the loop's own: whatever leaves its cases (a handler, a built-in's routine, a call or return
-// made the general way, the block's end) sets the context's first.
+// resumes at `resume`, the record after the call's. The position stays the loop's own: whatever
+// leaves its cases (a handler, a built-in's routine, a call or return made the general way, the
+// block's end) sets the context's first.
 [[gnu::always_inline]] inline VMPlainFrame VM_CommitPlainCall(CCode* code, int argc, uint8_t* args, VMExec* ctx,
                                                             const VMFastOp* resume) {
     uint8_t* record = args - kVMCallRecordBytes;
