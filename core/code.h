@@ -9,6 +9,7 @@
 class CInstance;
 class VMBuffer;
 struct CompiledEntry;
+struct VMFastOp;
 
 // Kinds of a code object; 0 or less holds nothing to run.
 constexpr int32_t kCodeKindPlain = 1;
@@ -18,11 +19,11 @@ constexpr int32_t kCodeKindConstant = 3;  // its result is the constant value
 // What the virtual machine keeps per code object between runs; cleared at creation. The
 // interpreter keeps its handler array with the block (VMBuffer) and each run's state in its own
 // context; here only where a call enters: the prepared block it was found in (a code object keeps
-// its block for life) and the offset-index entry of the code's first instruction there. Compiled
-// code keeps nothing.
+// its block for life) and the fast record of the code's first instruction there (a block's records
+// stay where they are for its life). Compiled code keeps nothing.
 struct VMCodeState {
     const VMBuffer* enteredBlock = nullptr;
-    int32_t entry = 0;
+    const VMFastOp* entry = nullptr;
     // A leaf the plain loop runs without a call record: its locals' slot count there; -1 for any other.
     int32_t leafSlots = -1;
     // The leaf's slots its block's stores can set, [first, end): what its return unsets.

@@ -248,7 +248,7 @@ inline void VM_MakeLocalsOnDemand(VMExec* ctx, int32_t scope, int32_t id) {
         if (buffer->size <= 0 || !buffer->fastOps || code->localCount > kVMBudgetedLocalSlots) return nullptr;
         const int32_t found = buffer->EntryAt(code->codeOffset);
         if (found == 0) return nullptr;
-        code->vmState.entry = found;
+        code->vmState.entry = buffer->fastOps + (found - 1);
         code->vmState.makesLocals = !(code->argumentFlags & 4) && (code->localCount || buffer->namesLocals);
         code->vmState.keepsNoLocals = (code->argumentFlags & 4) != 0;
         code->vmState.leafSlots = -1;
@@ -302,7 +302,7 @@ struct VMPlainFrame {
         VM_SetOwnLocals(ctx, code, buffer);
         locals = ctx->locals;
     }
-    return {code->codeBuffer->fastOps + (code->vmState.entry - 1), record, locals};
+    return {code->vmState.entry, record, locals};
 }
 
 // The caller's frame back from the record of a call in `buffer`, the call's locals and arguments

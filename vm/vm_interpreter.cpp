@@ -807,7 +807,7 @@ uint8_t* RunFast(uint8_t* sp, VMExec* ctx) {
         callRecord = leafArgs_;                                                                   \
         slots = leaf.slots;                                                                       \
         slotCount = uint32_t(leafSlots_);                                                         \
-        pc = leafBuffer_->fastOps + (leafCode_->vmState.entry - 1);                               \
+        pc = leafCode_->vmState.entry;                                                            \
     } while (0)
     // Before anything that needs the frame: a running leaf's is made.
 #define VM_LEAF_FRAME()                                          \
