@@ -307,17 +307,23 @@ struct VMPlainFrame {
 
 // The caller's frame back from the record of a call in `buffer`, the call's locals and arguments
 // released; the caller's stack with the arguments gone (above where they stood before alignment).
-[[gnu::always_inline]] inline uint8_t* VM_RestoreCaller(VMExec* ctx, uint8_t* record, const VMCallRecord& r, VMBuffer* buffer) {
+// The caller's frame fields back into the context from the call's record (the call's own locals
+// and try records released already).
+[[gnu::always_inline]] inline void VM_TakeCallerFields(VMExec* ctx, const VMCallRecord& r) {
     --ctx->depth;
-    if (ctx->locals && !ctx->localsBorrowed) VM_ReleaseCallLocals(ctx->locals, ctx->buffer);
     ctx->locals = VM_Field(r.locals);
     ctx->localsBorrowed = VM_Field(r.localsBorrowed);
     ctx->self = VM_Field(r.self);
     ctx->other = VM_Field(r.other);
     ctx->running = VM_Field(r.callerCode);
     ctx->withDepth = VM_Field(r.withDepth);
-    if (__builtin_expect(ctx->tryRecords != nullptr, 0)) VM_FreeTryRecords(ctx->tryRecords);
     ctx->tryRecords = VM_Field(r.tryRecords);
+}
+
+[[gnu::always_inline]] inline uint8_t* VM_RestoreCaller(VMExec* ctx, uint8_t* record, const VMCallRecord& r, VMBuffer* buffer) {
+    if (ctx->locals && !ctx->localsBorrowed) VM_ReleaseCallLocals(ctx->locals, ctx->buffer);
+    if (__builtin_expect(ctx->tryRecords != nullptr, 0)) VM_FreeTryRecords(ctx->tryRecords);
+    VM_TakeCallerFields(ctx, r);
     ctx->callRecord = record + VM_Field(r.callerRecordOffset);
     auto* args = reinterpret_cast<RValue*>(record + kVMCallRecordBytes);
     const int32_t argc = VM_Field(r.argumentCount);
@@ -366,15 +372,8 @@ struct VMPlainFrame {
     // The record read afresh: its fields go straight from memory into the context.
     asm("" : "+r"(record));
     const VMCallRecord& r = *std::launder(reinterpret_cast<const VMCallRecord*>(record));
-    --ctx->depth;
-    VxObjectBase* const locals = VM_Field(r.locals);
-    ctx->locals = locals;
-    ctx->localsBorrowed = VM_Field(r.localsBorrowed);
-    ctx->self = VM_Field(r.self);
-    ctx->other = VM_Field(r.other);
-    ctx->running = VM_Field(r.callerCode);
-    ctx->withDepth = VM_Field(r.withDepth);
-    ctx->tryRecords = VM_Field(r.tryRecords);
+    VM_TakeCallerFields(ctx, r);
+    VxObjectBase* const locals = ctx->locals;
     uint8_t* const callerRecord = record + VM_Field(r.callerRecordOffset);
     ctx->callRecord = callerRecord;
     VM_UseCallArguments(callerRecord);
