@@ -166,7 +166,30 @@ public:
         return e ? &e->value : nullptr;
     }
 
+    // FindWord that tests entry `*at` first: a used entry holding the key is the key's whatever
+    // the map's history, since an empty or cleared entry's word (hash 0) matches none. Otherwise
+    // the probe finds it and `*at` becomes its entry. Maps made by the same inserts hold a key at
+    // the same entry, so one guess serves them all; any int is a valid guess.
+    const Value* FindWordFrom(uint64_t want, int32_t* at) const
+        requires std::is_same_v<Traits, IntKey>
+    {
+        const uint32_t i = uint32_t(*at);
+        assert(entries || capacity == 0);
+        if (__builtin_expect(i < uint32_t(capacity), 1) && KeyHashWord(entries[i]) == want) return &entries[i].value;
+        return FindWordFromProbe(want, at);
+    }
+
 private:
+    // Kept out of FindWordFrom's callers: their guesses rarely miss.
+    [[gnu::noinline]] const Value* FindWordFromProbe(uint64_t want, int32_t* at) const
+        requires std::is_same_v<Traits, IntKey>
+    {
+        const Entry* e = FindEntryByWord(want);
+        if (!e) return nullptr;
+        *at = int32_t(e - entries);
+        return &e->value;
+    }
+
     // The used entry holding the key, or null.
     const Entry* FindEntry(Key key) const {
         if constexpr (std::is_same_v<Traits, IntKey>) {

@@ -205,7 +205,7 @@ struct VMFastOp {
     int32_t at;      // byte offset of the instruction
     int32_t a;       // slot (variable id - 100000) or argument number; -1 when none can match
     int32_t b;       // second slot: the right-hand local, or the array's local; an access's VMAccessScope
-    int32_t index;   // the local whose value indexes the array
+    int32_t index;   // the local whose value indexes the array; a self or other access: its entry guess (VM_FieldEntryGuess)
     int32_t dest;    // the stored local, or the branch target: records from this one
     union {
         double real;
@@ -253,27 +253,35 @@ bool VM_IsLeafRun(const VMFastOp* first);
 // neither destroyed nor deactivated. Anything else (no cell yet, an object base of another kind,
 // ids naming objects or nothing) is the general handler's, which makes cells and reports.
 
-// An instance keeps its variables in map cells only (its constructor makes no slot array and
-// GetSlot never adds one), so the object-base kind and the slot array need no test here.
 // Field k as the word its map's probe compares, which a self or other access record keeps in c,
 // made when the record is.
 inline uint64_t VM_FieldKeyWord(int32_t k) { return OpenHashMap_Int<RValue*>::KeyWord(k); }
 
-inline RValue* VM_InstanceFieldCellByWord(const CInstance* instance, uint64_t word) {
+// The map entry a self or other access record found its field at last, kept in its index (-1 at
+// first), which no such record reads otherwise and no fused run's first record is. Instances of one
+// object get their maps by the same inserts, so the entry found in one is the field's in the next;
+// the test of the entry is exact, so a guess from any map is safe. Written while the loop runs: the
+// records are the block's own heap memory.
+inline int32_t* VM_FieldEntryGuess(const VMFastOp* op) { return &const_cast<VMFastOp*>(op)->index; }
+
+// An instance keeps its variables in map cells only (its constructor makes no slot array and
+// GetSlot never adds one), so the object-base kind and the slot array need no test here. `at`: the
+// entry to test first (see VM_FieldEntryGuess), else null.
+inline RValue* VM_InstanceFieldCellByWord(const CInstance* instance, uint64_t word, int32_t* at = nullptr) {
     if (!instance) return nullptr;
     assert(!instance->slots && instance->objectKind == kObjectKindInstance);
     const OpenHashMap_Int<RValue*>* map = instance->varMap;
     if ((instance->slotCount == 0) | instance->markedDestroyed | instance->deactivated || !map) return nullptr;
-    RValue* const* found = map->FindWord(word);
+    RValue* const* found = at ? map->FindWordFrom(word, at) : map->FindWord(word);
     return found ? *found : nullptr;
 }
 inline RValue* VM_InstanceFieldCell(const CInstance* instance, int32_t k) {
     return VM_InstanceFieldCellByWord(instance, VM_FieldKeyWord(k));
 }
 
-inline RValue* VM_LiveFieldCellByWord(VxObjectBase* object, uint64_t word) {
+inline RValue* VM_LiveFieldCellByWord(VxObjectBase* object, uint64_t word, int32_t* at = nullptr) {
     if (!object || object->objectKind != kObjectKindInstance) return nullptr;
-    return VM_InstanceFieldCellByWord(static_cast<const CInstance*>(object), word);
+    return VM_InstanceFieldCellByWord(static_cast<const CInstance*>(object), word, at);
 }
 inline RValue* VM_LiveFieldCell(VxObjectBase* object, int32_t k) { return VM_LiveFieldCellByWord(object, VM_FieldKeyWord(k)); }
 
@@ -283,10 +291,10 @@ inline RValue* VM_LiveFieldCell(VxObjectBase* object, int32_t k) { return VM_Liv
     if (!instance || (instance->slotCount == 0) | instance->markedDestroyed | instance->deactivated) return nullptr;
     return instance->GetSlot(k);
 }
-inline RValue* VM_LiveFieldCellForStoreByWord(VxObjectBase* object, uint64_t word) {
+inline RValue* VM_LiveFieldCellForStoreByWord(VxObjectBase* object, uint64_t word, int32_t* at = nullptr) {
     if (!object || object->objectKind != kObjectKindInstance) return nullptr;
     auto* instance = static_cast<CInstance*>(object);
-    if (RValue* cell = VM_InstanceFieldCellByWord(instance, word)) return cell;
+    if (RValue* cell = VM_InstanceFieldCellByWord(instance, word, at)) return cell;
     return VM_MakeInstanceFieldCell(instance, int32_t(uint32_t(word)));
 }
 inline RValue* VM_LiveFieldCellForStore(VxObjectBase* object, int32_t k) {

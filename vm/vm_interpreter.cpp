@@ -369,8 +369,8 @@ template <int kScope = -1>
         case kAccessLocal: return LocalCell(slots, count, pc->a);
         case kAccessArgument: return const_cast<RValue*>(ArgumentSlot(pc->a));
         case kAccessGlobal: return GlobalCell(pc->a);
-        case kAccessSelf: return VM_LiveFieldCellByWord(ctx->self, uint64_t(pc->c.bits));
-        case kAccessOther: return VM_LiveFieldCellByWord(ctx->other, uint64_t(pc->c.bits));
+        case kAccessSelf: return VM_LiveFieldCellByWord(ctx->self, uint64_t(pc->c.bits), VM_FieldEntryGuess(pc));
+        case kAccessOther: return VM_LiveFieldCellByWord(ctx->other, uint64_t(pc->c.bits), VM_FieldEntryGuess(pc));
         case kAccessId: return VM_IdFieldCell(pc->c.i32, pc->a);
         default: return VM_IdFieldCell(int32_t(uint32_t(VM_ReadInt32(id)) + uint32_t(pc->c.i32)), pc->a);
     }
@@ -380,8 +380,8 @@ template <int kScope = -1>
 template <int kScope = -1>
 [[gnu::always_inline]] inline RValue* StoreCell(const VMFastOp* pc, VMExec* ctx, RValue* slots, uint32_t count, const uint8_t* id) {
     switch (kScope >= 0 ? kScope : pc->b) {
-        case kAccessSelf: return VM_LiveFieldCellForStoreByWord(ctx->self, uint64_t(pc->c.bits));
-        case kAccessOther: return VM_LiveFieldCellForStoreByWord(ctx->other, uint64_t(pc->c.bits));
+        case kAccessSelf: return VM_LiveFieldCellForStoreByWord(ctx->self, uint64_t(pc->c.bits), VM_FieldEntryGuess(pc));
+        case kAccessOther: return VM_LiveFieldCellForStoreByWord(ctx->other, uint64_t(pc->c.bits), VM_FieldEntryGuess(pc));
         case kAccessId: return VM_IdFieldCellForStore(pc->c.i32, pc->a);
         case kAccessStackId: return VM_IdFieldCellForStore(int32_t(uint32_t(VM_ReadInt32(id)) + uint32_t(pc->c.i32)), pc->a);
         default: return AccessCell<kScope>(pc, ctx, slots, count, id);
