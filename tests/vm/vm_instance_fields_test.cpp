@@ -164,6 +164,105 @@ TEST_F(VMInstanceFields, ReadsAndWritesMatchTheHandlers) {
     }
 }
 
+// ---- One script's records under changing owners ------------------------------------------------------
+// Owners of the fields `who` reads and writes, made before the run. The twin shares the subject's
+// layout; the stranger (object 1) holds hp one entry off, with other keys where the subject holds it;
+// the big one's map is so large that its hp entry lies past the small one's whole map.
+constexpr int32_t kTwin = 100002, kStranger = 100003, kSmall = 100004, kBig = 100005;
+
+class VMInstanceFieldsOwners : public VMInstanceFields {
+protected:
+    std::vector<std::string> RunOwners(const std::string& body, const std::string& who, bool scriptObjects, bool handlersOnly) {
+        NewGameOfOneObject(scriptObjects);
+        FormObject other;
+        other.name = "other_thing";
+        game.objects.push_back(other);
+        Assemble({{"main", body, 0, 4}, {"who", who, 0}});
+        EXPECT_TRUE(LoadGame());
+        const int32_t hp = Variable_ResolveName("hp", 1) - kUserVariableIdBase;
+        const int32_t mp = Variable_ResolveName("mp", 1) - kUserVariableIdBase;
+        std::vector<std::unique_ptr<CInstance>> owners;
+        auto make = [&](int32_t id, int32_t object, const std::vector<int32_t>& slots) {
+            owners.push_back(std::make_unique<CInstance>(0.0f, 0.0f, id, object, true));
+            for (int32_t slot : slots) RValue_AssignReal(owners.back()->GetSlot(slot), double(id - kInstanceIdBase) + slot * 0.001);
+            InstanceIdMap_Insert(owners.back().get());
+            return owners.back()->varMap;
+        };
+        const auto* subject = make(kSubject, 0, {mp, hp});
+        const auto* twin = make(kTwin, 0, {mp, hp});
+        const auto* stranger = make(kStranger, 1, {hp + 16, hp + 32, mp, hp});
+        const auto* small = make(kSmall, 1, {hp, mp});
+        // Keys with hp's home in a map of 128 push hp far from it.
+        std::vector<int32_t> many = {mp};
+        for (int32_t n = 1; n <= 40; ++n) many.push_back(hp + 128 * n);
+        many.push_back(hp);
+        const auto* big = make(kBig, 1, many);
+        // The owners lay the fields out as the cases need.
+        EXPECT_EQ(subject->FindIndex(hp), twin->FindIndex(hp));
+        EXPECT_NE(stranger->FindIndex(hp), subject->FindIndex(hp));
+        EXPECT_NE(stranger->entries[subject->FindIndex(hp)].hash, 0);
+        EXPECT_GE(big->FindIndex(hp), small->capacity);
+
+        VM_DebugLoopOn = handlersOnly;
+        ClearLog();
+        CCode program(0, 0);
+        Code_Execute(owners[0].get(), owners[1].get(), &program, nullptr, 0);
+        VM_DebugLoopOn = false;
+        std::vector<std::string> seen = LogLines();
+        seen.push_back("error: " + LastError());
+        for (const auto& owner : owners) {
+            RValue* const* cell = owner->varMap ? owner->varMap->Find(hp) : nullptr;
+            seen.push_back(std::to_string(owner->id) + " hp: " + (cell ? Text(**cell) : std::string("no cell")));
+            InstanceIdMap_Delete(owner->id);
+        }
+        owners.clear();
+        Error_ResetState();
+        Script_ClearTable();
+        return seen;
+    }
+};
+
+// who() reads self's and other's hp and mp, adds to self's and stores into other's, under owner after
+// owner: instances of one layout, of another, the small map after the big one, every instance of
+// object 1 in one with-statement, a script object as self and as other, the subject after variables
+// grew its map, after an object change and once destroyed. Each record keeps the entry it found
+// under the last owner; the plain loop agrees with the handlers throughout.
+TEST_F(VMInstanceFieldsOwners, OneScriptUnderChangingOwnersMatchesTheHandlers) {
+    const std::string show = "call.i show_debug_message 1\npopz.v\n";
+    const std::string who = "push.v self.hp\n" + show + "push.v other.hp\n" + show + "push.v self.mp\n" + show +
+                            "push.v other.mp\n" + show +
+                            "push.v self.hp\npushi 1\nadd.i.v\npop.v.v self.hp\npush.d 0.5\npop.v.d other.hp\n"
+                            "push.v self.hp\n" + show + "push.v other.hp\n" + show + "pushi 0\nconv.i.v\nret.v\n";
+    const std::string call = "call.i who 0\npopz.v\n";
+    int with = 0;
+    auto within = [&](const std::string& target, const std::string& inside, const char* pushenv = "pushenv") {
+        const std::string n = std::to_string(with++);
+        return target + pushenv + " e" + n + "\nb" + n + ":\n" + inside + "e" + n + ":\npopenv b" + n + "\n";
+    };
+    for (bool scriptObjects : {false, true}) {
+        with = 0;
+        std::string body = call;
+        for (int32_t id : {kTwin, kStranger, kSmall, kBig, kSmall, kSubject}) body += within("push.i " + std::to_string(id) + "\n", call);
+        body += within("pushi 1\n", call);
+        if (scriptObjects) {
+            body += within("call.i @@NewObject@@ 0\n",
+                           "pushi 5\nconv.i.v\npop.v.v self.hp\npushi 6\nconv.i.v\npop.v.v self.mp\n" + call +
+                               within("push.i 100003\n", call), "pushenv.object");
+        }
+        for (int n = 0; n < 12; ++n) {
+            body += "pushi " + std::to_string(n) + "\nconv.i.v\npush.s \"extra" + std::to_string(n) +
+                    "\"\nconv.s.v\npush.i 100001\nconv.i.v\ncall.i variable_instance_set 3\npopz.v\n";
+        }
+        body += call + within("push.i 100002\n", call) + call +
+                "pushi 0\nconv.i.v\npushi 1\nconv.i.v\ncall.i instance_change 2\npopz.v\n" + call +
+                within("pushi 1\n", call) + "call.i instance_destroy 0\npopz.v\n" + call + within("push.i 100002\n", call);
+        SCOPED_TRACE(scriptObjects ? "script objects on" : "script objects off");
+        const std::vector<std::string> handlers = RunOwners(body, who, scriptObjects, true);
+        EXPECT_EQ(RunOwners(body, who, scriptObjects, false), handlers);
+        EXPECT_GE(handlers.size(), 100u);
+    }
+}
+
 // ---- What the id forms keep between runs ------------------------------------------------------------
 // The subject lives in storage of the test's own, so another instance can be made at its address.
 struct Scene {
