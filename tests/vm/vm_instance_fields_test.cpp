@@ -222,17 +222,20 @@ protected:
     }
 };
 
-// who() reads self's and other's hp and mp, adds to self's and stores into other's, under owner after
-// owner: instances of one layout, of another, the small map after the big one, every instance of
-// object 1 in one with-statement, a script object as self and as other, the subject after variables
-// grew its map, after an object change and once destroyed. Each record keeps the entry it found
-// under the last owner; the plain loop agrees with the handlers throughout.
+// who() reads self's and other's hp and mp, adds to self's and stores into other's, then reads self's
+// x and the stranger's hp by its id, under owner after owner: instances of one layout, of another,
+// the small map after the big one, every instance of object 1 in one with-statement, a script object
+// as self and as other, the subject after variables grew its map, after an object change and once
+// destroyed. Each record keeps the entry it found under the last owner; the plain loop agrees with
+// the handlers throughout.
 TEST_F(VMInstanceFieldsOwners, OneScriptUnderChangingOwnersMatchesTheHandlers) {
     const std::string show = "call.i show_debug_message 1\npopz.v\n";
     const std::string who = "push.v self.hp\n" + show + "push.v other.hp\n" + show + "push.v self.mp\n" + show +
                             "push.v other.mp\n" + show +
                             "push.v self.hp\npushi 1\nadd.i.v\npop.v.v self.hp\npush.d 0.5\npop.v.d other.hp\n"
-                            "push.v self.hp\n" + show + "push.v other.hp\n" + show + "pushi 0\nconv.i.v\nret.v\n";
+                            "push.v self.hp\n" + show + "push.v other.hp\n" + show +
+                            // Records beside them that keep no entry: a built-in variable, an id on the stack.
+                            "push.v self.%x\n" + show + "push.i 100003\npush.v stack.hp\n" + show + "pushi 0\nconv.i.v\nret.v\n";
     const std::string call = "call.i who 0\npopz.v\n";
     int with = 0;
     auto within = [&](const std::string& target, const std::string& inside, const char* pushenv = "pushenv") {
