@@ -166,10 +166,10 @@ public:
         return e ? &e->value : nullptr;
     }
 
-    // FindWord that tests entry `*at` first: a used entry holding the key is the key's whatever
-    // the map's history, since an empty or cleared entry's word (hash 0) matches none. Otherwise
-    // the probe finds it and `*at` becomes its entry. Maps made by the same inserts hold a key at
-    // the same entry, so one guess serves them all; any int is a valid guess.
+    // FindWord that tests entry `*at` first, with the one load that compares key and hash: a match
+    // is the key's own entry whatever the map's history (an empty or cleared entry's hash 0 matches
+    // no key's word). Otherwise the probe finds the key and `*at` becomes its entry. Maps made by the
+    // same inserts hold a key at the same entry, so one guess serves them all; any int is a guess.
     const Value* FindWordFrom(uint64_t want, int32_t* at) const
         requires std::is_same_v<Traits, IntKey>
     {

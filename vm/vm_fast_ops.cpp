@@ -722,6 +722,13 @@ void VM_BuildFastOps(VMBuffer* buffer) {
         FuseLocalCompareElement(ops, k, n);
         FuseConstStore(ops, words.data(), k, n);
     }
+    // A field of self or other keeps its entry guess in its index (VM_FieldEntryGuess): no fused run
+    // may take it.
+    for (int32_t k = 0; k < n; ++k) {
+        [[maybe_unused]] const VMFastOp& op = ops[k];
+        assert(!(op.single >= kFastPushScalar && op.single <= kFastPopElement && (op.b == kAccessSelf || op.b == kAccessOther)) ||
+               op.index == -1);
+    }
 }
 
 namespace {

@@ -257,11 +257,11 @@ bool VM_IsLeafRun(const VMFastOp* first);
 // made when the record is.
 inline uint64_t VM_FieldKeyWord(int32_t k) { return OpenHashMap_Int<RValue*>::KeyWord(k); }
 
-// The map entry a self or other access record found its field at last, kept in its index (-1 at
-// first), which no such record reads otherwise and no fused run's first record is. Instances of one
-// object get their maps by the same inserts, so the entry found in one is the field's in the next;
-// the test of the entry is exact, so a guess from any map is safe. Written while the loop runs: the
-// records are the block's own heap memory.
+// Where a self or other access record looks for its field first: the map entry it found it at
+// last, kept in its index (-1 at first), which such a record has free (it never heads a fused run).
+// Instances of one object get their maps by the same inserts, so the entry that held the field in
+// one holds it in the next; the entry's key is tested, so a guess from another map only sends the
+// access on to the probe. The loop writes it as it runs: the records are the block's own heap memory.
 inline int32_t* VM_FieldEntryGuess(const VMFastOp* op) { return &const_cast<VMFastOp*>(op)->index; }
 
 // An instance keeps its variables in map cells only (its constructor makes no slot array and
