@@ -5,7 +5,6 @@
 #include <climits>
 
 #include "core/clock.h"
-#include "core/runner_settings.h"
 #include "core/shell_hooks.h"
 #include "host/system/system.h"
 
@@ -18,15 +17,6 @@ constexpr double kMaxTickMicroseconds = 1e15;
 
 int64_t TickLength(double rate) { return int64_t(std::min(kMicrosecondsPerSecond / rate, kMaxTickMicroseconds)); }
 
-// How late the frame wait's sleeps end, as the wait has lately seen it: it sleeps to this much before
-// its end and spins the rest. A later wake-up raises it at once, with room to spare; earlier ones
-// lower it by a sixteenth of the difference a wait. Main thread only.
-int64_t WakeLateness = kFrameWaitSpinMicroseconds;
-
-void LearnWakeLateness(int64_t late) {
-    const int64_t next = late > WakeLateness ? late + late / 4 : WakeLateness - (WakeLateness - late) / 16;
-    WakeLateness = std::clamp(next, kFrameWaitSpinMinMicroseconds, kFrameWaitSpinMicroseconds);
-}
 }  // namespace
 
 void FrameTimer::Reset() {
@@ -65,23 +55,20 @@ int64_t FrameTimer_FrameWait(int32_t rate, int64_t elapsed) {
     return wait >= double(kFrameWaitMaxMicroseconds) ? kFrameWaitMaxMicroseconds : int64_t(wait);
 }
 
+int64_t FrameWait_Until(int64_t end) {
+    const int64_t start = MicrosecondClock();
+    if (end <= start) return start;
+    end = std::min(end, start + kSleepWaitMaxMicroseconds);
+    SystemClock_Sleep(end - start);
+    int64_t now = MicrosecondClock();
+    Shell_Hooks.processMessages();
+    if (now < start) return now;
+    if (now - end > kFrameWakeAllowanceMicroseconds) return now;
+    while (now >= start && now < end) now = MicrosecondClock();
+    return now < start ? now : end;
+}
+
 void FrameWait(int64_t microseconds) {
     if (microseconds <= 0) return;
-    const int64_t d = std::min(microseconds, kSleepWaitMaxMicroseconds);
-    const int64_t start = MicrosecondClock();
-    const int64_t end = start + d;
-    // Whole milliseconds to sleep; a negative margin may not stretch the sleep past the wait.
-    const int64_t margin = int64_t(RunnerSettings.sleepMargin) * 1000;
-    const int64_t sleepMs = std::clamp<int64_t>((d - margin) / 1000, 0, d / 1000);
-    // One sleep: to the whole milliseconds the margin leaves or, the margin being for coarse system
-    // timers, to as late as sleeps have lately woken before the end, whichever is later.
-    int64_t now = MicrosecondClock();
-    const int64_t wake = std::max(start + sleepMs * 1000, end - WakeLateness);
-    if (now >= start && wake > now) {
-        SystemClock_Sleep(wake - now);
-        now = MicrosecondClock();
-        if (now >= start) LearnWakeLateness(now - wake);
-    }
-    Shell_Hooks.processMessages();
-    while (now >= start && now < end) now = MicrosecondClock();
+    FrameWait_Until(MicrosecondClock() + std::min(microseconds, kSleepWaitMaxMicroseconds));
 }

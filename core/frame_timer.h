@@ -33,14 +33,19 @@ constexpr int64_t kSleepWaitMaxMicroseconds = 3000000;  // nor does one call of 
 // 1,000,000 / rate − elapsed, truncated, within 0 .. 1,000,000. A rate below 1 counts as 1.
 int64_t FrameTimer_FrameWait(int32_t rate, int64_t elapsed);
 
-// The last part of a wait spins: a sleep ends late by the timer slack (50 us by default on Linux) and
-// the wake-up, measured at up to about 150 us on a busy machine. The spin is as long as sleeps have
-// lately ended late, within these bounds.
-constexpr int64_t kFrameWaitSpinMicroseconds = 200;
-constexpr int64_t kFrameWaitSpinMinMicroseconds = 20;
+// A frame's wait sleeps to its end, with the least timer slack the system allows, and the frame
+// starts when the sleep ends. A wake-up at most this late still counts as on time, so that the next
+// frame keeps its schedule and lateness does not add up from frame to frame; a later one (a stall)
+// starts the schedule again from the clock. A sleep that ends late by its slack and the wake-up takes
+// up to about 150 us on a busy machine.
+constexpr int64_t kFrameWakeAllowanceMicroseconds = 200;
 
-// Waits d microseconds (at most three seconds): sleeps for all but RunnerSettings.sleepMargin
-// milliseconds of it, then sleeps the margin up to the spin against the end time, handles window
-// messages once, and spins on the clock until the time is reached or the clock runs backwards. Also
-// serves "sleep" and the refresh-tied pacing of the frame's end.
+// Waits until `end` on MicrosecondClock, at most three seconds from now: one sleep to it, window
+// messages once, then a spin on the clock only if the sleep ended early, until the time is reached or
+// the clock runs backwards. An end already reached returns at once with the clock, handling nothing.
+// Returns when the frame after the wait counts as begun: `end` if the wait ended within the allowance
+// of it, else the clock at its end.
+int64_t FrameWait_Until(int64_t end);
+// The same for a wait of d microseconds from now (at most three seconds); d of 0 or less returns at
+// once. Serves "sleep" and the refresh-tied pacing of the frame's end too.
 void FrameWait(int64_t microseconds);

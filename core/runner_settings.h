@@ -4,7 +4,7 @@
 #include <cstdint>
 
 struct RunnerSettingsData {
-    int sleepMargin = 10;  // milliseconds before the frame target to stop sleeping and spin
+    int sleepMargin = 10;  // milliseconds; kept for the game to read back: the frame wait sleeps to its end
     bool showCursor = true;
     bool altEnterFullscreen = true;
     bool freezeWhenInactive = false;

@@ -44,8 +44,10 @@ int32_t FrameRate() {
     return CurrentRoom->speed;
 }
 
-void CountFrame() {
-    MainLoop.frameStart = MicrosecondClock();
+// `start` is when the frame counts as begun: its due time when the wait met it, so that each frame's
+// wait is measured from where the schedule stands rather than from a late wake-up.
+void CountFrame(int64_t start) {
+    MainLoop.frameStart = start;
     if (MainLoop.frameStart < MainLoop.fpsWindowStart) MainLoop.fpsWindowStart = MainLoop.frameStart;
     if (MainLoop.frameStart / kMicrosecondsPerSecond > MainLoop.fpsWindowStart / kMicrosecondsPerSecond) {
         MainLoop.fps = MainLoop.framesCounted;
@@ -148,21 +150,24 @@ void Runner_DoFrame() {
     // Without a fixed game speed, layer mode runs as fast as the present lets it.
     MainLoop.frameWait = LayerMode && !(GameClock.fixedRate > 0.0) ? 0 : FrameTimer_FrameWait(rate, elapsed);
 
+    int64_t start = 0;
     if (MainLoop.frameWaitOn) {
         if (GraphicsDevice.alternateSync) MainLoop.frameWait = 0;
         DebugOverlay_PushMarker(kColourTimingWait, "TimingWait");
         {
             ProfileMark mark(kMarkRoomSpeedSync);
-            FrameWait(MainLoop.frameWait);
+            start = FrameWait_Until(now + MainLoop.frameWait);
         }
         DebugOverlay_PopMarker();
+    } else {
+        start = MicrosecondClock();
     }
     if (!MainLoop.running) {  // the wait's message pump met the quit message
         Profiler_EndFrame();
         return;
     }
 
-    CountFrame();
+    CountFrame(start);
     SoundTick();
     if (!Debugger.paused && !StepAndPresent()) return;  // no frame end, no debugger tick
     Profiler_EndFrame();

@@ -43,95 +43,82 @@ TEST(FrameTimerWait, IsTheFrameTimeLeftWithinZeroToOneSecond) {
 class FrameWaitTest : public ::testing::Test {
 protected:
     void SetUp() override { Shell_Hooks.processMessages = [] { ++Pumps; }; }
-    void TearDown() override {
-        RunnerSettings.sleepMargin = 10;
-        Shell_Hooks.processMessages = ShellHooks{}.processMessages;
-    }
-    // Waits until the spin has shrunk to its least: the fake clock's sleeps end on time.
-    static void SettleOnTimeSleeps() {
-        for (int i = 0; i < 64; ++i) FrameWait(5000);
-        fake_clock::Sleeps.clear();
-    }
+    void TearDown() override { Shell_Hooks.processMessages = ShellHooks{}.processMessages; }
     static inline int Pumps = 0;
     fake_clock::Scope clock;
 };
 
-// The wait is one sleep, to the whole milliseconds the margin leaves or to the spin before the end,
-// whichever is later; only the last stretch spins, and window messages are handled once, whatever
-// the wait's length.
-TEST_F(FrameWaitTest, SleepsOnceToTheMarginOrTheSpinThenSpins) {
-    struct Case {
-        int64_t wait;
-        int margin;          // milliseconds
-        int64_t wholeSleep;  // the whole milliseconds the margin leaves; 0 for none
-        int64_t lasts;       // the time the wait takes
-    };
-    const Case kCases[] = {
-        {8000, 10, 0, 8000},              // shorter than the margin: slept to the spin
-        {50000, 10, 40000, 50000},
-        {10500, 0, 10000, 10500},
-        {5000000, 10, 2990000, 3000000},  // at most three seconds
-        {20000, -10, 20000, 20000},       // a negative margin does not sleep past the wait
-        {15, 10, 0, 15},                  // within the spin: no sleep at all
-    };
-    SettleOnTimeSleeps();
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.wait);
-        RunnerSettings.sleepMargin = c.margin;
-        fake_clock::Sleeps.clear();
-        Pumps = 0;
-        const int64_t before = fake_clock::Now;
-        FrameWait(c.wait);
-        const int64_t lasted = fake_clock::Now - before;
-        EXPECT_GE(lasted, c.lasts);
-        EXPECT_LE(lasted, c.lasts + 2);  // stops at the first read at or past the end
-        EXPECT_EQ(Pumps, 1);
-        // Each read of the fake clock costs a microsecond.
-        const int64_t slept = std::max(c.wholeSleep, c.lasts - kFrameWaitSpinMinMicroseconds);
-        if (slept > 4) {
-            ASSERT_EQ(fake_clock::Sleeps.size(), 1u);
-            EXPECT_GE(fake_clock::Sleeps[0], slept - 4);
-            EXPECT_LE(fake_clock::Sleeps[0], slept);
-        } else {
-            EXPECT_TRUE(fake_clock::Sleeps.empty());
-        }
-    }
-    Pumps = 0;
-    for (int64_t wait : {0, -5}) FrameWait(wait);
-    EXPECT_EQ(Pumps, 0);
-    EXPECT_TRUE(fake_clock::Sleeps.empty());
-}
-
-// Sleeps that end late lengthen the spin to cover them, so waits still end on time; once they end on
-// time again the spin shrinks back.
+// Sleeps that end this much after their time.
 int64_t SleepLateness = 0;
 void LateSleep(int64_t microseconds) {
     fake_clock::Sleep(microseconds);
     fake_clock::Now += SleepLateness;
 }
 
-TEST_F(FrameWaitTest, TheSpinCoversHowLateSleepsEnd) {
-    SettleOnTimeSleeps();
-    SystemClock_SetSource(fake_clock::Read, LateSleep);
-    SleepLateness = 120;
-    auto spun = [](int64_t wait) {  // the wait's sleep ends this long before the end
-        fake_clock::Sleeps.clear();
-        FrameWait(wait);
-        return wait - fake_clock::Sleeps.back() - 1;
+// The wait is one sleep to its end, whatever its length and the sleep margin; nothing spins after a
+// sleep that ends on time, and window messages are handled once.
+TEST_F(FrameWaitTest, SleepsOnceToTheEndAndPumpsOnce) {
+    struct Case {
+        int64_t wait;
+        int64_t lasts;
     };
-    int64_t before = fake_clock::Now;
-    spun(8000);  // the first late wake-up ends after the wait
-    EXPECT_LE(fake_clock::Now - before, 8000 + 120);
-    for (int i = 0; i < 20; ++i) {
-        before = fake_clock::Now;
-        const int64_t spin = spun(8000);
-        EXPECT_GE(spin, 120);
-        EXPECT_LE(spin, kFrameWaitSpinMicroseconds);
-        EXPECT_LE(fake_clock::Now - before, 8000 + 2);
+    const Case kCases[] = {{8000, 8000}, {16666, 16666}, {15, 15}, {5000000, 3000000}};  // at most three seconds
+    for (int margin : {10, 0, -10}) {
+        RunnerSettings.sleepMargin = margin;
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(testing::Message() << c.wait << " with a margin of " << margin);
+            fake_clock::Sleeps.clear();
+            Pumps = 0;
+            const int64_t before = fake_clock::Now;
+            FrameWait(c.wait);
+            const int64_t lasted = fake_clock::Now - before;
+            EXPECT_GE(lasted, c.lasts);
+            EXPECT_LE(lasted, c.lasts + 3);  // each read of the fake clock costs a microsecond
+            EXPECT_EQ(Pumps, 1);
+            ASSERT_EQ(fake_clock::Sleeps.size(), 1u);
+            EXPECT_GE(fake_clock::Sleeps[0], c.lasts - 2);
+            EXPECT_LE(fake_clock::Sleeps[0], c.lasts);
+        }
+    }
+    RunnerSettings.sleepMargin = 10;
+    Pumps = 0;
+    fake_clock::Sleeps.clear();
+    for (int64_t wait : {0, -5}) FrameWait(wait);
+    EXPECT_EQ(Pumps, 0);
+    EXPECT_TRUE(fake_clock::Sleeps.empty());
+}
+
+// A wake-up within the allowance counts as the end itself, so the next frame keeps the schedule; a
+// later one counts from the clock; an end already passed returns the clock without a sleep or pump.
+TEST_F(FrameWaitTest, TheFrameBeginsAtItsEndUnlessTheWakeUpIsPastTheAllowance) {
+    SystemClock_SetSource(fake_clock::Read, LateSleep);
+    struct Case {
+        int64_t lateness;
+        bool onTime;
+    };
+    const Case kCases[] = {{0, true}, {150, true}, {kFrameWakeAllowanceMicroseconds - 2, true},
+                           {kFrameWakeAllowanceMicroseconds + 1, false}, {4000, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.lateness);
+        SleepLateness = c.lateness;
+        Pumps = 0;
+        const int64_t end = fake_clock::Now + 10000;
+        const int64_t begun = FrameWait_Until(end);
+        EXPECT_EQ(Pumps, 1);
+        if (c.onTime) {
+            EXPECT_EQ(begun, end);
+        } else {
+            EXPECT_GE(begun, end + c.lateness);
+            EXPECT_LE(begun, end + c.lateness + 2);
+        }
     }
     SleepLateness = 0;
-    for (int i = 0; i < 64; ++i) spun(8000);
-    EXPECT_LE(spun(8000), kFrameWaitSpinMinMicroseconds + 1);
+    Pumps = 0;
+    fake_clock::Sleeps.clear();
+    const int64_t now = fake_clock::Now;
+    EXPECT_GE(FrameWait_Until(now - 5), now);
+    EXPECT_EQ(Pumps, 0);
+    EXPECT_TRUE(fake_clock::Sleeps.empty());
 }
 
 // The wait stops when the clock runs backwards instead of waiting for the old end.

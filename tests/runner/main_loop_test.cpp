@@ -108,6 +108,36 @@ TEST_F(FrameTest, FramesArePacedAndCountedEachSecond) {
     EXPECT_NEAR(double(StepDeltaTime), 33333.0, 10.0);
 }
 
+// Sleeps that wake this much after their time.
+int64_t WakeLateness = 0;
+void LateSleep(int64_t microseconds) {
+    fake_clock::Sleep(microseconds);
+    fake_clock::Now += WakeLateness;
+}
+
+// Wake-ups a little late keep every frame on the schedule, so the lateness does not add up; one past
+// the allowance (a stall) starts the schedule again from when it ended.
+TEST_F(FrameTest, LateWakeUpsKeepTheScheduleAndAStallRestartsIt) {
+    SystemClock_SetSource(fake_clock::Read, LateSleep);
+    WakeLateness = 150;
+    Runner_DoFrame();
+    const int64_t first = MainLoop.frameStart;
+    for (int frame = 1; frame <= 64; ++frame) {
+        Runner_DoFrame();
+        ASSERT_EQ(MainLoop.frameStart, first + frame * 33333) << frame;
+    }
+    EXPECT_EQ(MainLoop.fps, 30);
+    WakeLateness = 5000;
+    Runner_DoFrame();
+    const int64_t late = MainLoop.frameStart;
+    EXPECT_GE(late - first, 65 * 33333 + 5000);
+    EXPECT_LE(late - first, 65 * 33333 + 5010);
+    WakeLateness = 0;
+    Runner_DoFrame();
+    EXPECT_EQ(MainLoop.frameStart, late + 33333);
+    WakeLateness = 0;
+}
+
 TEST_F(FrameTest, DebuggerPauseWaitsAndCountsButRunsNoStep) {
     LoadObjects({Def("stepper", -1, {{kEventStep, 0, 0}})});
     Make(0);
