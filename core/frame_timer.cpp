@@ -57,7 +57,10 @@ int64_t FrameTimer_FrameWait(int32_t rate, int64_t elapsed) {
 
 int64_t FrameWait_Until(int64_t end) {
     const int64_t start = MicrosecondClock();
-    if (end <= start) return start;
+    if (end <= start) {
+        Shell_Hooks.processMessages();
+        return MicrosecondClock();
+    }
     end = std::min(end, start + kSleepWaitMaxMicroseconds);
     SystemClock_Sleep(end - start);
     int64_t now = MicrosecondClock();

@@ -42,9 +42,9 @@ constexpr int64_t kFrameWakeAllowanceMicroseconds = 200;
 
 // Waits until `end` on MicrosecondClock, at most three seconds from now: one sleep to it, window
 // messages once, then a spin on the clock only if the sleep ended early, until the time is reached or
-// the clock runs backwards. An end already reached returns at once with the clock, handling nothing.
-// Returns when the frame after the wait counts as begun: `end` if the wait ended within the allowance
-// of it, else the clock at its end.
+// the clock runs backwards. An end already reached handles the messages and returns the clock. Returns
+// when the frame after the wait counts as begun: `end` if the wait ended within the allowance of it,
+// else the clock at its end.
 int64_t FrameWait_Until(int64_t end);
 // The same for a wait of d microseconds from now (at most three seconds); d of 0 or less returns at
 // once. Serves "sleep" and the refresh-tied pacing of the frame's end too.

@@ -127,7 +127,10 @@ void Runner_MainLoop() {
     while (MainLoop.running) {
         IO_CopyPointers();
         Runner_DoFrame();
-        Platform_ProcessMessages();
+        // The next frame handles the window's messages once, after its wait. Virtual buttons read the
+        // pointers as the copy above takes them, so while any is in use the messages that came during
+        // this frame are handled before it, as the copy has always seen them.
+        if (IO_AnyVirtualButtonInUse()) Platform_ProcessMessages();
         // A termination signal once the game runs ends the loop as a quit message does.
         if (System_TakeTerminationRequest()) {
             MainLoop.running = false;
@@ -160,9 +163,9 @@ void Runner_DoFrame() {
         }
         DebugOverlay_PopMarker();
     } else {
-        start = MicrosecondClock();
+        start = FrameWait_Until(now);  // no wait: the messages only
     }
-    if (!MainLoop.running) {  // the wait's message pump met the quit message
+    if (!MainLoop.running) {  // the frame's message pump met the quit message
         Profiler_EndFrame();
         return;
     }

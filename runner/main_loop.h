@@ -17,10 +17,11 @@ struct MainLoopState {
 };
 extern MainLoopState MainLoop;
 
-// While the running flag is set: the frame's pointer copies, one frame, the message pump.
+// While the running flag is set: the frame's pointer copies and one frame.
 void Runner_MainLoop();
-// One turn of the loop: wait until the frame is due, count it, tick sound, then (unless the
-// debugger holds the game) begin the graphics frame, run one step, present, and act on PendingRoom.
+// One turn of the loop: wait until the frame is due, handle the window's messages once, count the
+// frame, tick sound, then (unless the debugger holds the game) begin the graphics frame, run one
+// step, present, and act on PendingRoom.
 void Runner_DoFrame();
 // The last step of preparing the game: starts the first room unless the loop already runs, then
 // enters the loop's clock.

@@ -127,6 +127,15 @@ void IO_ReadVirtualButtonsIni(const CIniFile* ini) {
     }
 }
 
+bool IO_AnyVirtualButtonInUse() {
+    const IO_VirtualButtonState& s = IO_VirtualButtons;
+    if (!s.slots) return false;
+    for (int32_t i = 0; i < s.count; ++i) {
+        if (InUse(s.slots[i])) return true;
+    }
+    return false;
+}
+
 void IO_UpdateVirtualButtons() {
     IO_VirtualButtonState& s = IO_VirtualButtons;
     if (!s.slots) return;

@@ -38,6 +38,8 @@ void IO_ReadVirtualButtonsIni(const CIniFile* ini);
 // The frame's pointer copies over the slots become key or mouse-button presses, holds and
 // releases; the copies are consumed (their flags cleared).
 void IO_UpdateVirtualButtons();
+// Whether any slot below the count is in use: without one the frame's pointer copies are read by nothing.
+bool IO_AnyVirtualButtonInUse();
 // Shown slots as white rectangles in window space.
 void IO_DrawVirtualButtons();
 // Room end: every slot below the count freed, the options file's too.

@@ -89,7 +89,8 @@ TEST_F(FrameWaitTest, SleepsOnceToTheEndAndPumpsOnce) {
 }
 
 // A wake-up within the allowance counts as the end itself, so the next frame keeps the schedule; a
-// later one counts from the clock; an end already passed returns the clock without a sleep or pump.
+// later one counts from the clock; an end already passed handles the messages and returns the clock
+// without a sleep.
 TEST_F(FrameWaitTest, TheFrameBeginsAtItsEndUnlessTheWakeUpIsPastTheAllowance) {
     SystemClock_SetSource(fake_clock::Read, LateSleep);
     struct Case {
@@ -117,7 +118,7 @@ TEST_F(FrameWaitTest, TheFrameBeginsAtItsEndUnlessTheWakeUpIsPastTheAllowance) {
     fake_clock::Sleeps.clear();
     const int64_t now = fake_clock::Now;
     EXPECT_GE(FrameWait_Until(now - 5), now);
-    EXPECT_EQ(Pumps, 0);
+    EXPECT_EQ(Pumps, 1);
     EXPECT_TRUE(fake_clock::Sleeps.empty());
 }
 

@@ -12,6 +12,7 @@
 #include "core/object_base.h"
 #include "core/pending_room.h"
 #include "core/platform_paths.h"
+#include "core/shell_hooks.h"
 #include "core/variable_names.h"
 #include "host/gpu/gpu_device.h"
 #include "host/gpu/recording_device.h"
@@ -136,6 +137,45 @@ TEST_F(FrameTest, LateWakeUpsKeepTheScheduleAndAStallRestartsIt) {
     Runner_DoFrame();
     EXPECT_EQ(MainLoop.frameStart, late + 33333);
     WakeLateness = 0;
+}
+
+// The loop handles the window's messages once a frame, after the wait, whether the frame waits or not;
+// a quit met there ends the frame before it is counted.
+TEST_F(FrameTest, EachFrameHandlesTheMessagesOnceAfterItsWait) {
+    static int pumps;
+    static bool quitAtPump;
+    Shell_Hooks.processMessages = [] {
+        ++pumps;
+        if (quitAtPump) MainLoop.running = false;
+    };
+    struct Case {
+        const char* name;
+        int64_t frameStart;  // relative to the clock
+        bool waitOn, alternateSync;
+    };
+    const Case kCases[] = {
+        {"a wait", 0, true, false},
+        {"a late frame", -50000, true, false},
+        {"alternate sync", 0, true, true},
+        {"the wait switched off", 0, false, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        pumps = 0;
+        MainLoop.frameStart = fake_clock::Now + c.frameStart;
+        MainLoop.frameWaitOn = c.waitOn;
+        GraphicsDevice.alternateSync = c.alternateSync;
+        Runner_DoFrame();
+        EXPECT_EQ(pumps, 1);
+    }
+    MainLoop.frameWaitOn = true;
+    GraphicsDevice.alternateSync = false;
+    quitAtPump = true;
+    const int32_t counted = MainLoop.framesCounted;
+    Runner_DoFrame();
+    quitAtPump = false;
+    EXPECT_EQ(MainLoop.framesCounted, counted);
+    Shell_Hooks.processMessages = ShellHooks{}.processMessages;
 }
 
 TEST_F(FrameTest, DebuggerPauseWaitsAndCountsButRunsNoStep) {
