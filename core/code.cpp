@@ -160,29 +160,11 @@ bool Code_ReadEntry(int32_t codeIndex, CodeEntryView* out) {
 
 CCode* Code_GetByIndex(int32_t position) { return CodeTable.Get(position); }
 
-namespace {
-
-// Counts the run; the outermost one, ending, lets go of what was kept for it.
-class RunDepthScope {
-public:
-    RunDepthScope() { ++Code_RunDepth; }
-    ~RunDepthScope() {
-        if (--Code_RunDepth > 0 || !Code_AfterOutermostRun) return;
-        void (*after)() = Code_AfterOutermostRun;
-        Code_AfterOutermostRun = nullptr;
-        after();
-    }
-    RunDepthScope(const RunDepthScope&) = delete;
-    RunDepthScope& operator=(const RunDepthScope&) = delete;
-};
-
-}  // namespace
-
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags) {
     if (!CodeExecutionOn) return true;
     ErrorState.codeError = false;
     if (!code) return true;
-    const RunDepthScope depth;
+    const CodeRunDepth depth;
     switch (code->kind) {
         case kCodeKindPlain:
         case kCodeKindFlagged:
@@ -209,6 +191,11 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
         default:
             return true;
     }
+}
+
+bool Code_IsBytecode(const CCode* code) {
+    return (code->kind == kCodeKindPlain || code->kind == kCodeKindFlagged) && !code->compiledEntry && code->codeBuffer &&
+           code->codeBuffer->size > 0;
 }
 
 bool Code_ReportFailedRun() {

@@ -5,6 +5,7 @@
 
 #include "core/c_array.h"
 #include "core/rvalue.h"
+#include "core/vm_running.h"
 
 class CInstance;
 class VMBuffer;
@@ -89,6 +90,19 @@ extern int32_t Code_RunDepth;
 // Called once, and cleared, when the outermost run ends: a module that had to keep something the
 // running code stood on sets it to free that then.
 extern void (*Code_AfterOutermostRun)();
+// Counts a run for as long as it lives; the outermost one, ending, lets go of what was kept for it.
+class CodeRunDepth {
+public:
+    CodeRunDepth() { ++Code_RunDepth; }
+    ~CodeRunDepth() {
+        if (--Code_RunDepth > 0 || !Code_AfterOutermostRun) return;
+        void (*after)() = Code_AfterOutermostRun;
+        Code_AfterOutermostRun = nullptr;
+        after();
+    }
+    CodeRunDepth(const CodeRunDepth&) = delete;
+    CodeRunDepth& operator=(const CodeRunDepth&) = delete;
+};
 
 // The game data's CODE chunk, as the header pass found it. The loader has checked that the entry
 // list lies inside the container; each entry's own fields are checked where they are read.
@@ -126,6 +140,16 @@ CCode* Code_GetByIndex(int32_t position);
 // Runs the code for (self, other); always true: failures inside are reported while the code runs.
 // A null code object runs as nothing.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags);
+// Code_Execute(self, other, code, result, 1) as one run of a series of runs of the same code on
+// instance after instance (core/vm_running.h): the interpreter finds what it needs of the code at
+// the series' first run and keeps it, and the run's bookkeeping is Code_Execute's own.
+inline bool Code_ExecuteInSeries(VMSeries* series, CInstance* self, CInstance* other, CCode* code, RValue* result) {
+    VM_RunCodeInSeries(series, code, self, other, result);
+    return true;
+}
+// Whether Code_Execute runs the code object through the interpreter: plain or flagged bytecode with
+// a block holding something.
+bool Code_IsBytecode(const CCode* code);
 // The non-fatal report of the pending error text that a failed checked run makes; false.
 bool Code_ReportFailedRun();
 // As Code_Execute; a failure becomes a non-fatal report of the pending error text.

@@ -19,6 +19,7 @@
 #include "core/game_options.h"
 #include "core/memory_manager.h"
 #include "core/object_base.h"
+#include "core/profiler.h"
 #include "core/value_convert.h"
 #include "core/script.h"
 #include "core/shared_array.h"
@@ -2037,39 +2038,25 @@ bool VM_AimAtHandler(VMExec* ctx, const RValue& exception) {
 
 namespace {
 
-// One run of a code object, as VM_ExecuteScoped describes; an event's or a room's run (no locals
-// given, no slot zero) is its own instance of it, with those tests folded away.
-[[gnu::always_inline]] inline void RunCodeObject(CCode* code, CInstance* self, CInstance* other, RValue* result,
-                                                 VxObjectBase* locals, VxObjectBase* slotZero) {
-    if (!code || !code->codeBuffer) return;
-    if (NestedRuns >= kVMMaxNestedRuns) {
-        VM_ReportStackOverflow(code->name);
-        return;
-    }
-    if (VM_Switches.trace) DebugConsole->Output("script = %s\n", code->name ? code->name : "");
-    if (VM_CodeListing) VM_ListCode(code->name, code->codeBuffer, DebugConsole);
-
+// A run's context as it starts: cleared, on its stack block, for (self, other) running the code.
+[[gnu::always_inline]] inline void StartContext(VMExec* ctx, uint8_t* stackBlock, CCode* code, CInstance* self, CInstance* other) {
     // Cleared in two halves: one clear of the whole context becomes a string instruction whose start
     // costs more than a short event's whole run.
     static_assert(std::is_trivially_default_constructible_v<VMExec> && sizeof(VMExec) <= 256);
-    VMExec ctx;
-    std::memset(static_cast<void*>(&ctx), 0, sizeof ctx / 2);
-    std::memset(reinterpret_cast<uint8_t*>(&ctx) + sizeof ctx / 2, 0, sizeof ctx - sizeof ctx / 2);
-    ctx.stackSize = kVMStackFirstSize;
-    ctx.stackBlock = VMStack_Take();
-    ctx.self = self;
-    ctx.other = other;
-    ctx.running = code;
+    std::memset(static_cast<void*>(ctx), 0, sizeof *ctx / 2);
+    std::memset(reinterpret_cast<uint8_t*>(ctx) + sizeof *ctx / 2, 0, sizeof *ctx - sizeof *ctx / 2);
+    ctx->stackSize = kVMStackFirstSize;
+    ctx->stackBlock = stackBlock;
+    ctx->self = self;
+    ctx->other = other;
+    ctx->running = code;
+}
 
-    // The run's arguments are copies taken from the run-wide ones; the run releases them.
-    const ScriptArgumentsData saved = ScriptArguments;
-    int32_t argc = saved.values ? saved.count : 0;
-    if (int64_t(argc) * 16 + 16 + kVMCallRecordBytes + kVMStackHeadroom > ctx.stackSize) argc = 0;
-    uint8_t* end = BlockEnd(&ctx);
-    auto* args = reinterpret_cast<RValue*>(end - 16 - 16 * argc);
-    for (int32_t i = 0; i < argc; ++i) args[i].CopyFrom(saved.values[i]);
-    ScriptArguments = {argc ? args : nullptr, argc};
-
+// A run past its arguments (argc of them, copied below the block's end): its base record, its
+// locals (the given ones, or its own), its entry (the series' when one is given, else found now),
+// the loop, and what the run leaves released. The arguments and the block stay the caller's.
+[[gnu::always_inline]] inline void RunFromRecord(VMExec& ctx, CCode* code, RValue* result, VxObjectBase* locals,
+                                                 VxObjectBase* slotZero, RValue* args, int32_t argc, const VMSeries* series) {
     // Written in place: a record built on the native stack and copied is read back in wider pieces
     // than its count was just written in, which the store buffer cannot forward.
     ctx.callRecord = reinterpret_cast<uint8_t*>(args) - kVMCallRecordBytes;
@@ -2081,7 +2068,8 @@ namespace {
     VM_CurrentContext = &ctx;
     ++NestedRuns;
 
-    if (VxObjectBase* borrowed = VM_DebugLocals) {
+    // A series' run starts only without a debugger's borrowed locals.
+    if (VxObjectBase* borrowed = series ? nullptr : VM_DebugLocals) {
         // A debugger's watch reads and writes the paused frame's locals.
         VM_DebugLocals = nullptr;
         ctx.locals = borrowed;
@@ -2096,14 +2084,22 @@ namespace {
     }
 
     uint8_t* sp = ctx.callRecord;
-    // VM_EnterBlock, in place.
     VMBuffer* buffer = code->codeBuffer;
-    if (__builtin_expect(!buffer->fastOps, 0)) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
-    VM_UseBlock(&ctx, buffer);
-    if (__builtin_expect(SetPosition(&ctx, code->codeOffset), 1))
+    if (series) {
+        // The entry the series found: its block was prepared then, and a block keeps its records.
+        VM_UseBlock(&ctx, buffer);
+        ctx.offset = series->entryOffset;
+        ctx.nextOrdinal = series->entryOrdinal;
         sp = Execute(&ctx);
-    else
-        ReportBadEntry(&ctx, code->codeOffset);
+    } else {
+        // VM_EnterBlock, in place.
+        if (__builtin_expect(!buffer->fastOps, 0)) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
+        VM_UseBlock(&ctx, buffer);
+        if (__builtin_expect(SetPosition(&ctx, code->codeOffset), 1))
+            sp = Execute(&ctx);
+        else
+            ReportBadEntry(&ctx, code->codeOffset);
+    }
     if (!ctx.leaving && !ctx.resultReady && sp < ctx.callRecord) {
         // An exit or the end of the block left items behind (`ret` releases those below its result).
         VM_ReleaseFrameItems(ctx.buffer, ctx.stopKind == kVMStopInside ? ctx.stopOffset : -1, false, sp, ctx.callRecord);
@@ -2124,11 +2120,96 @@ namespace {
     VM_CurrentContext = ctx.outer;
     if (ctx.outer) ctx.outer->inner = nullptr;
     FreeLocals(&ctx);
+}
+
+// The checks every run starts with; false when the run is refused (reported) or runs nothing.
+[[gnu::always_inline]] inline bool RunStarts(CCode* code) {
+    if (!code || !code->codeBuffer) return false;
+    if (NestedRuns >= kVMMaxNestedRuns) {
+        VM_ReportStackOverflow(code->name);
+        return false;
+    }
+    if (VM_Switches.trace) DebugConsole->Output("script = %s\n", code->name ? code->name : "");
+    if (VM_CodeListing) VM_ListCode(code->name, code->codeBuffer, DebugConsole);
+    return true;
+}
+
+// One run of a code object, as VM_ExecuteScoped describes; an event's or a room's run (no locals
+// given, no slot zero) is its own instance of it, with those tests folded away.
+[[gnu::always_inline]] inline void RunCodeObject(CCode* code, CInstance* self, CInstance* other, RValue* result,
+                                                 VxObjectBase* locals, VxObjectBase* slotZero) {
+    if (!RunStarts(code)) return;
+    VMExec ctx;
+    StartContext(&ctx, VMStack_Take(), code, self, other);
+
+    // The run's arguments are copies taken from the run-wide ones; the run releases them.
+    const ScriptArgumentsData saved = ScriptArguments;
+    int32_t argc = saved.values ? saved.count : 0;
+    if (int64_t(argc) * 16 + 16 + kVMCallRecordBytes + kVMStackHeadroom > ctx.stackSize) argc = 0;
+    uint8_t* end = BlockEnd(&ctx);
+    auto* args = reinterpret_cast<RValue*>(end - 16 - 16 * argc);
+    for (int32_t i = 0; i < argc; ++i) args[i].CopyFrom(saved.values[i]);
+    ScriptArguments = {argc ? args : nullptr, argc};
+
+    RunFromRecord(ctx, code, result, locals, slotZero, args, argc, nullptr);
+
     // The arguments may have moved with a grown block.
     auto* finalArgs = reinterpret_cast<RValue*>(BlockEnd(&ctx) - 16 - 16 * argc);
     for (int32_t i = 0; i < argc; ++i) RValue_FreeIfNeeded(&finalArgs[i]);
     ScriptArguments = saved;
     VMStack_Give(ctx.stackBlock, ctx.stackSize);
+}
+
+// Finds the code's entry for the series, preparing its block as the first run would; none for code
+// Code_Execute does not run as bytecode or whose entry is no instruction (such runs go through
+// Code_Execute, which reports that).
+[[gnu::noinline]] void FindSeriesEntry(VMSeries* series, CCode* code) {
+    series->code = code;
+    series->entered = false;
+    if (!code || !Code_IsBytecode(code)) return;
+    VMBuffer* buffer = code->codeBuffer;
+    if (!buffer->fastOps) buffer->Prepare(VM_ResolveHandler, VM_BuildFastOps);
+    VMExec probe;
+    std::memset(static_cast<void*>(&probe), 0, sizeof probe);
+    VM_UseBlock(&probe, buffer);
+    if (!SetPosition(&probe, code->codeOffset)) return;
+    series->entered = true;
+    series->entryOffset = probe.offset;
+    series->entryOrdinal = probe.nextOrdinal;
+}
+
+// The run VM_Execute makes, from the entry the series found, with no arguments around it.
+[[gnu::always_inline]] inline void RunInSeries(VMSeries* series, CCode* code, CInstance* self, CInstance* other, RValue* result) {
+    VMExec ctx;
+    StartContext(&ctx, VMStack_Take(), code, self, other);
+    const ScriptArgumentsData saved = ScriptArguments;
+    ScriptArguments = {nullptr, 0};
+    RunFromRecord(ctx, code, result, nullptr, nullptr, reinterpret_cast<RValue*>(BlockEnd(&ctx) - 16), 0, series);
+    ScriptArguments = saved;
+    VMStack_Give(ctx.stackBlock, ctx.stackSize);
+}
+
+// Code_Execute(self, other, code, result, 1) as one run of a series. Its bookkeeping for bytecode is
+// made here, so that the run is one call; code it would not run as bytecode goes through it.
+// A run with arguments around it, a debugger's borrowed locals, the trace or the listing on, or
+// past the nesting limit, is VM_Execute's own.
+void ExecuteInSeries(VMSeries* series, CCode* code, CInstance* self, CInstance* other, RValue* result) {
+    if (__builtin_expect(series->code != code, 0)) FindSeriesEntry(series, code);
+    if (__builtin_expect(!series->entered, 0)) {
+        Code_Execute(self, other, code, result, 1);
+        return;
+    }
+    if (!CodeExecutionOn) return;
+    ErrorState.codeError = false;
+    const CodeRunDepth depth;
+    if (ProfilerEnabled) CProfiler::Begin(kProfileCode, code->codeIndex);
+    if (__builtin_expect(NestedRuns < kVMMaxNestedRuns && !VM_Switches.trace && !VM_CodeListing && !VM_DebugLocals &&
+                             (!ScriptArguments.values || ScriptArguments.count == 0),
+                         1))
+        RunInSeries(series, code, self, other, result);
+    else
+        RunCodeObject(code, self, other, result, nullptr, nullptr);
+    Profiler_EndIfEnabled();
 }
 
 }  // namespace
@@ -2238,6 +2319,7 @@ void LeaveNow(VMExec* ctx) {
 
 void VM_InstallHooks() {
     VM_Hooks.runCode = VM_Execute;
+    VM_Hooks.runInSeries = ExecuteInSeries;
     VM_Hooks.getRunningInfo = GetRunningInfo;
     VM_Hooks.leaveNow = LeaveNow;
 }

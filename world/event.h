@@ -65,6 +65,16 @@ public:
         ActionRelativeFlag = relative;
         return ok;
     }
+    // Execute as one run of a series of runs of this handler's code on instance after instance.
+    bool ExecuteInSeries(VMSeries* series, CInstance* self, CInstance* other) {
+        const uint8_t relative = ActionRelativeFlag;
+        ActionRelativeFlag = 0;
+        RValue scratch{};
+        const bool ok = Code_ExecuteInSeries(series, self, other, code, &scratch) || Code_ReportFailedRun();
+        RValue_FreeIfNeeded(&scratch);
+        ActionRelativeFlag = relative;
+        return ok;
+    }
 
     CCode* code = nullptr;  // owned; null: the handler counts as absent
 };

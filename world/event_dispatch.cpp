@@ -48,8 +48,9 @@ inline bool GateOpen(const CInstance* self, int32_t type) {
     return kept && RunsDuringRoomChange(type);
 }
 
-// PerformEvent past its search.
-inline void RunHandler(CEvent* handler, int32_t found, CInstance* self, CInstance* other, int32_t type, int32_t number) {
+// PerformEvent past its search; with a series (null for none), as one run of it.
+[[gnu::always_inline]] inline void RunHandler(CEvent* handler, int32_t found, CInstance* self, CInstance* other, int32_t type,
+                                              int32_t number, VMSeries* series = nullptr) {
     if (++PerformEventDepth > kPerformEventDepthLimit) {
         Error_Fatal("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
         --PerformEventDepth;
@@ -59,7 +60,10 @@ inline void RunHandler(CEvent* handler, int32_t found, CInstance* self, CInstanc
     EventContext.objectIndex = found;
     EventContext.type = type;
     EventContext.number = number;
-    handler->Execute(self, other);
+    if (series)
+        handler->ExecuteInSeries(series, self, other);
+    else
+        handler->Execute(self, other);
     --PerformEventDepth;
     EventContext.objectIndex = saved.objectIndex;
     EventContext.type = saved.type;
@@ -107,8 +111,10 @@ void EventSeries::Perform(CInstance* instance) {
         changes_ = Object_DefinitionChanges;
         handler_ = Event_FindHandler(start_, type_, number_, &found_);
         known_ = true;
+        // A changed definition may have freed the code the entry was found for.
+        vm_ = VMSeries{};
     }
-    if (handler_) RunHandler(handler_, found_, instance, instance, type_, number_);
+    if (handler_) RunHandler(handler_, found_, instance, instance, type_, number_, &vm_);
 }
 
 void Event_PerformFromObject(CInstance* self, CInstance* other, int32_t start, int32_t type, int32_t number) {

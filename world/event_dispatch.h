@@ -5,6 +5,8 @@ struct RValue;
 
 #include <cstdint>
 
+#include "core/vm_running.h"
+
 class CEvent;
 class CInstance;
 
@@ -29,7 +31,8 @@ void Event_Perform(CInstance* self, CInstance* other, int32_t type, int32_t numb
 // One event run on instance after instance, each as its own self and other, exactly as
 // Event_Perform runs it on each: the handler is found once while the instance's object and the
 // definitions stay what they were for the last one, which a pass over many instances of one
-// object meets at every instance after its first.
+// object meets at every instance after its first; so is what the interpreter needs of its code
+// (VMSeries).
 class EventSeries {
 public:
     EventSeries(int32_t type, int32_t number);
@@ -42,6 +45,7 @@ private:
     int32_t start_ = 0, found_ = 0;
     uint64_t changes_ = 0;
     CEvent* handler_ = nullptr;
+    VMSeries vm_;
 };
 // Every live active instance of the current room, each as self and other; nothing while a room
 // change is pending or without a room.

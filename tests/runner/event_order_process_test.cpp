@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game_header.h"
 #include "tests/fixtures/game_code.h"
 #include "tests/fixtures/game_play.h"
 #include "tools/packer/formwriter.h"
@@ -265,6 +266,134 @@ TEST(EventOrderGame, AChangeMadeByTheFirstInstanceOfAPassReachesTheRestOfThatPas
                                                "ev 2 pa 100002", "ev 2 pb 100003", "ev 2 pb 100004",
                                                "ev 3 pb 100002"};
     EXPECT_EQ(GamePlay_LinesStarting(r.out, {"ev "}), expected) << r.out << r.err;
+}
+
+// The values' texts, one space apart.
+std::string Words(const std::vector<std::string>& values) {
+    std::string code;
+    for (size_t i = 0; i < values.size(); ++i) {
+        code += values[i] + "call.i string 1\n";
+        if (i > 0) code += "add.v.v\n";
+        if (i + 1 < values.size()) code += "push.s \" \"\nconv.s.v\nadd.v.v\n";
+    }
+    return code;
+}
+
+// ctrl (id 100001) counts frames and ends the game in frame 3's Begin Step. Five units (100002 ..
+// 100006, k = id - 100002) run one Step each, in which every run is cut by something that must not
+// reach the next unit's run: each stores its id at local a[k] and shows a[0] (its own id for k 0,
+// the array's fill 0 for the rest, unless locals lived on); k 0 makes a unit on frame 1 (its Create
+// runs inside the Step) and destroys unit 4 on frame 2; k 1 leaves by exit; k 2 runs its User 0
+// event, a with over ctrl and a script 600 calls deep (which grows the run's stack); k 3 throws and
+// catches (with script objects on; `uncaught`: throws only). Each Step shows the frame, id, event type, number and object.
+std::vector<uint8_t> SeriesGame(bool scriptObjects, bool uncaught = false) {
+    const std::string f = "push.v global.f\n", id = "push.v self.%id\n";
+    const std::string k = "push.v self.%id\npush.i 100002\nsub.i.v\n";
+    const std::string type = "push.v builtin.%event_type\n", number = "push.v builtin.%event_number\n",
+                      object = "push.v builtin.%event_object\n";
+    auto say = [&](const std::string& label, const std::vector<std::string>& values) {
+        std::vector<std::string> all = {f};
+        all.insert(all.end(), values.begin(), values.end());
+        return GamePlay_Say(label, Words(all));
+    };
+    static int label = 0;
+    auto onK = [&](int which, const std::string& then) {
+        const std::string skip = "notk" + std::to_string(++label);
+        return k + "pushi " + std::to_string(which) + "\nset.i.v eq\nbf " + skip + "\n" + then + skip + ":\n";
+    };
+    // The throw and its handler come first, so that the handler's offset is that of the text before it.
+    auto tryPart = [&](int catchAt) {
+        return onK(3, "push.i -1\nconv.i.v\npush.i " + std::to_string(catchAt) + "\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v\n"
+                      "push.s \"boom\"\nconv.s.v\ncall.i @@throw@@ 1\npopz.v\ncall.i @@try_unhook@@ 0\npopz.v\nb caught\n");
+    };
+    std::string step;
+    if (uncaught) {
+        step = onK(3, "push.s \"boom\"\nconv.s.v\ncall.i @@throw@@ 1\npopz.v\n");
+    } else if (scriptObjects) {
+        FormCode probe;
+        std::vector<std::string> strings;
+        std::string why;
+        const int first = label;
+        // Units other than 3 go round the handler.
+        EXPECT_TRUE(Bytecode_Assemble(tryPart(0) + "b caught\ncaught:\n", &probe, &strings, &why)) << why;
+        label = first;
+        step = tryPart(int(probe.bytecode.size())) + "b caught\n" +
+               "call.i @@try_unhook@@ 0\npopz.v\ncall.i show_debug_message 1\npopz.v\ncall.i @@finish_catch@@ 0\npopz.v\ncaught:\n";
+    }
+    step += id + k + "conv.v.i\npop.v.v local.a[]\n" +
+            onK(0, OnFrame(1, Call("instance_create_depth", {0, 0, 0, 1})) +
+                       OnFrame(2, "push.i 100006\npushenv leave1\nbody1:\ncall.i instance_destroy 0\npopz.v\nleave1:\npopenv body1\n")) +
+            onK(1, say("exit ", {id}) + "exit.i\n") +
+            onK(2, "pushi 0\nconv.i.v\ncall.i event_user 1\npopz.v\n" +
+                       std::string("push.i 100001\npushenv leave2\nbody2:\n") + say("with ", {id, "push.v other.%id\n"}) +
+                       "leave2:\npopenv body2\n" + (scriptObjects ? "" : say("deep ", {"push.i 600\nconv.i.v\ncall.i deep 1\n"}))) +
+            say("step ", {id, type, number, object, "pushi 0\npush.v local.a[]\n"});
+    const std::vector<Handler> handlers = {
+        {0, 0, 0, "pushi 0\npop.v.i global.f\n"},
+        {0, 3, 1, "push.v global.f\npushi 1\nadd.i.v\npop.v.v global.f\n" + OnFrame(3, "call.i game_end 0\npopz.v\n")},
+        {1, 0, 0, say("create ", {id, type, number, object})},
+        {1, 3, 0, step},
+        {1, 7, 10, say("user ", {id, type, number, object})},
+    };
+    FormWriter game;
+    if (scriptObjects) game.header.infoFlags |= kHeaderFlagScriptObjects;
+    std::vector<FormObject> objects(2);
+    const char* const names[] = {"ctrl", "unit"};
+    objects[0].name = names[0];
+    objects[1].name = names[1];
+    AddHandlers(&game, &objects, names, handlers);
+    if (!scriptObjects) {
+        game.scripts.push_back(FormScript{"deep", uint32_t(game.codes.size())});
+        game.codes.push_back(GameCode("gml_Script_deep",
+                                      "push.v arg.0\npushi 0\nset.i.v gt\nbf bottom\npush.v arg.0\npushi 1\nsub.i.v\ncall.i deep 1\n"
+                                      "pushi 1\nadd.i.v\nret.v\nbottom:\npushi 0\nconv.i.v\nret.v\n",
+                                      &game.stringTable));
+    }
+    return BuildWithRoom(&game, "rm_series", {0, 1, 1, 1, 1, 1});
+}
+
+// A pass's runs of one object's Step share the interpreter's set-up, and nothing of one run reaches
+// the next: locals, an exit, a nested event, a with, a grown stack, a caught exception, an instance
+// made or destroyed mid-pass; the event context is the Step's again after each nested event.
+TEST(EventOrderGame, EachRunOfAPassOverOneObjectStartsAfresh) {
+    for (bool scriptObjects : {false, true}) {
+        SCOPED_TRACE(scriptObjects ? "script objects on" : "script objects off");
+        const ProcessRun r = GamePlay_Run(RUNNER_EXECUTABLE, SeriesGame(scriptObjects));
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+        std::vector<std::string> expected = {"create 1 100007 0 0 1"};
+        for (const char* frame : {"1", "2"}) {
+            auto line = [&](const std::string& label, const std::string& rest) { expected.push_back(label + " " + frame + " " + rest); };
+            line("step", "100002 3 0 1 100002");
+            line("exit", "100003");
+            line("user", "100004 7 10 1");
+            line("with", "100001 100004");
+            if (!scriptObjects) line("deep", "600");
+            line("step", "100004 3 0 1 0");
+            if (scriptObjects) expected.push_back("boom");
+            line("step", "100005 3 0 1 0");
+            // Unit 4 is gone on frame 2, and the unit made on frame 1 steps from then on.
+            line("step", *frame == '1' ? "100006 3 0 1 0" : "100007 3 0 1 0");
+        }
+        EXPECT_EQ(GamePlay_LinesStarting(r.out, {"create 1", "step 1", "step 2", "exit 1", "exit 2", "user 1", "user 2",
+                                                 "with 1", "with 2", "deep 1", "deep 2", "boom"}),
+                  expected)
+            << r.out << r.err;
+    }
+}
+
+// An exception no run catches ends the game in the Step that threw it, reported as that instance's.
+TEST(EventOrderGame, AnUncaughtExceptionInAPassEndsTheGameAtItsInstance) {
+    const ProcessRun r = GamePlay_Run(RUNNER_EXECUTABLE, SeriesGame(true, true));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+    const std::vector<std::string> expected = {"step 1 100002 3 0 1 100002", "exit 1 100003", "user 1 100004 7 10 1",
+                                               "with 1 100001 100004", "step 1 100004 3 0 1 0"};
+    EXPECT_EQ(GamePlay_LinesStarting(r.out, {"step ", "exit ", "user ", "with "}), expected) << r.out << r.err;
+    EXPECT_NE(r.out.find("of  Step Event0\nfor object unit:\n\n\nUnable to find a handler for exception boom\nNO CALLSTACK\n\n"
+                         "at gml_Object_unit_3_0\n"),
+              std::string::npos)
+        << r.out << r.err;
 }
 
 }  // namespace
