@@ -36,9 +36,10 @@ int64_t FrameTimer_FrameWait(int32_t rate, int64_t elapsed);
 // A frame's wait sleeps to its end, with the least timer slack the system allows, and the frame
 // starts when the sleep ends. A wake-up at most this late still counts as on time, so that the next
 // frame keeps its schedule and lateness does not add up from frame to frame; a later one (a stall)
-// starts the schedule again from the clock. A sleep that ends late by its slack and the wake-up takes
-// up to about 150 us on a busy machine.
-constexpr int64_t kFrameWakeAllowanceMicroseconds = 200;
+// starts the schedule again from the clock. A sleep ends late by its slack and the wake-up, about
+// 150 us on a busy machine and now and then a millisecond or more when the cores are all taken; the
+// next frame's shorter wait takes such a delay back, so a loaded machine still runs at the room's speed.
+constexpr int64_t kFrameWakeAllowanceMicroseconds = 2000;
 
 // Waits until `end` on MicrosecondClock, at most three seconds from now: one sleep to it, window
 // messages once, then a spin on the clock only if the sleep ended early, until the time is reached or
