@@ -8,8 +8,9 @@
 
 // Blocks of kBlockSize bytes on boundaries of kAlign, from pages of kPageBytes that are kept once
 // made. A page is written only as far as blocks were taken from it, so its memory is faulted in as
-// it is used, not all at once; blocks taken one after another lie one after another. A freed block
-// is handed out again before a new one is carved. One thread only.
+// it is used, not all at once; blocks taken one after another lie one after another. Past its first
+// pages a pool's pages lie in huge pages (memory_detail::AllocPoolPage). A freed block is handed out
+// again before a new one is carved. One thread only.
 template <size_t kBlockSize, size_t kAlign, size_t kPageBytes>
 class CBlockPool {
     static_assert((kAlign & (kAlign - 1)) == 0 && kBlockSize % kAlign == 0 && kBlockSize >= sizeof(void*),
@@ -61,7 +62,8 @@ private:
     };
 
     void AddPage() {
-        auto* raw = static_cast<uint8_t*>(memory_detail::AllocPage(sizeof(Page) + kAlign + kPageBytes));
+        auto* raw = static_cast<uint8_t*>(memory_detail::AllocPoolPage(sizeof(Page) + kAlign + kPageBytes, pagedBytes));
+        pagedBytes += kPageBytes;
         auto* page = reinterpret_cast<Page*>(raw);
         page->first = (reinterpret_cast<uintptr_t>(raw) + sizeof(Page) + kAlign - 1) & ~uintptr_t(kAlign - 1);
         page->next = pages;
@@ -76,4 +78,5 @@ private:
     uintptr_t carve = 0;       // the newest page's first block never handed out
     uintptr_t carveEnd = 0;
     Page* pages = nullptr;
+    size_t pagedBytes = 0;     // the pages' bytes so far
 };

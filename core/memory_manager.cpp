@@ -1,6 +1,7 @@
 // core/memory_manager.cpp: pools for small blocks, headed heap blocks for the rest, under one short lock ("MemoryManagerMutex").
 #include "core/memory_manager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <cstdarg>
@@ -11,6 +12,7 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <sys/mman.h>
 
 #include "core/console.h"
 #include "core/spin_lock.h"
@@ -87,6 +89,18 @@ __attribute__((no_sanitize("address"))) bool HasHeader(const void* block) {
 
 void OnNewHandler() { MemoryManager_OutOfMemory(0); }
 
+// Grown pools' pages, cut one after another from runs of whole 2 MB huge pages. A run is a heap
+// block, so the leak checker still reads the pointers the blocks hold; its untouched huge pages take
+// no memory. Its own lock: a registered pool asks for a page holding the manager's.
+constexpr size_t kHugePageBytes = size_t(2) << 20;
+constexpr size_t kBulkRunBytes = size_t(32) << 20;
+struct BulkRuns {
+    uintptr_t next = 0;  // the current run's first byte not handed out
+    uintptr_t end = 0;
+    CSpinLock lock;
+};
+constinit BulkRuns Bulk;
+
 // Runs before the engine's own static objects (init_priority), so pools and the lock exist before
 // any engine allocation and before any second thread.
 struct EarlyInit {
@@ -113,6 +127,27 @@ namespace memory_detail {
 void* AllocPage(size_t bytes) {
     void* page = std::malloc(bytes);
     if (!page) MemoryManager_OutOfMemory(bytes);
+    return page;
+}
+
+void* AllocBulkPage(size_t bytes) {
+    bytes = (bytes + 63) & ~size_t(63);
+    Bulk.lock.Lock();
+    if (Bulk.end - Bulk.next < bytes) {
+        const size_t runBytes = std::max(kBulkRunBytes, (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1));
+        void* run = std::aligned_alloc(kHugePageBytes, runBytes);
+        if (!run) {
+            Bulk.lock.Unlock();
+            MemoryManager_OutOfMemory(runBytes);
+        }
+        // Only advice: where the system keeps no huge pages the run is plain memory.
+        madvise(run, runBytes, MADV_HUGEPAGE);
+        Bulk.next = reinterpret_cast<uintptr_t>(run);
+        Bulk.end = Bulk.next + runBytes;
+    }
+    void* page = reinterpret_cast<void*>(Bulk.next);
+    Bulk.next += bytes;
+    Bulk.lock.Unlock();
     return page;
 }
 
@@ -368,6 +403,16 @@ void* MemoryManager_ReallocUncleared(void* block, size_t size, const char* file,
 void* MemoryManager_ReallocPtr(void** blockPtr, size_t size, const char* file, int line) {
     *blockPtr = MemoryManager_Realloc(*blockPtr, size, file, line);
     return *blockPtr;
+}
+
+void MemoryManager_AdviseHugePages(void* block, size_t bytes) {
+    constexpr size_t kLeastAdvisedBytes = size_t(4) << 20;
+    if (!block || bytes < kLeastAdvisedBytes) return;
+    // Past the heap's mapping threshold the block has a mapping of its own, so the huge pages inside
+    // it are its alone.
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePageBytes - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 void MemoryManager_PrintTotal() {

@@ -37,6 +37,11 @@ void* MemoryManager_Realloc(void* block, size_t size, const char* file, int line
 // every byte they will read.
 void* MemoryManager_ReallocUncleared(void* block, size_t size, const char* file, int line);
 void* MemoryManager_ReallocPtr(void** blockPtr, size_t size, const char* file, int line);
+// For a large array read at random (a data structure's index or items): the 2 MB huge pages lying
+// wholly inside the block's first `bytes` are advised as transparent huge pages, so a look-up
+// misses the TLB less. Blocks under 4 MB are left as they are, so small structures take no huge page.
+// Only advice: nothing a caller reads changes.
+void MemoryManager_AdviseHugePages(void* block, size_t bytes);
 bool MemoryManager_IsBlock(const void* p);
 // True for any block the manager handed out, pooled or headed.
 bool MemoryManager_Owns(const void* p);
@@ -107,11 +112,22 @@ public:
     void* freeHead = nullptr;  // a free block's first word is the next free block
     int32_t usedCount = 0;
     int32_t freeCount = 0;
+    size_t pagedBytes = 0;     // the pages' block bytes so far
 };
 
 namespace memory_detail {
 constexpr size_t kPageHeaderBytes = 2 * sizeof(void*);
+// A pool's pages come from the heap, one by one, until it holds this many bytes of them; past that
+// they come from AllocBulkPage, so a small game's pools take no huge page.
+constexpr size_t kPlainPoolBytes = size_t(1) << 20;
 void* AllocPage(size_t bytes);
+// A page cut from runs kept for grown pools, advised as transparent huge pages: one fault and one
+// TLB entry cover 2 MB of blocks. Aligned to 64 bytes; never freed; never null.
+void* AllocBulkPage(size_t bytes);
+// Where a pool that holds pagedBytes of pages takes its next page of `bytes`.
+inline void* AllocPoolPage(size_t bytes, size_t pagedBytes) {
+    return pagedBytes < kPlainPoolBytes ? AllocPage(bytes) : AllocBulkPage(bytes);
+}
 // Records a registered page of blocks of blockSize in the page table (caller holds the manager's lock).
 void RegisterPage(void* start, size_t bytes, int blockSize);
 }  // namespace memory_detail
@@ -128,6 +144,7 @@ public:
         freeHead = nullptr;
         usedCount = 0;
         freeCount = 0;
+        pagedBytes = 0;
     }
 
     bool CheckFreeList() override {
@@ -174,8 +191,9 @@ public:
 
 private:
     bool AddPage() {
-        auto* page = static_cast<uint8_t*>(memory_detail::AllocPage(kAllocBytes));
+        auto* page = static_cast<uint8_t*>(memory_detail::AllocPoolPage(kAllocBytes, pagedBytes));
         if (!page) return false;
+        pagedBytes += kPageBytes;
         __builtin_memset(page + memory_detail::kPageHeaderBytes, 0x78, kAllocBytes - memory_detail::kPageHeaderBytes);
         reinterpret_cast<void**>(page)[0] = pageHead;
         reinterpret_cast<void**>(page)[1] = this;

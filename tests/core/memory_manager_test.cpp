@@ -57,6 +57,43 @@ TEST(MemoryManager, SizeClasses) {
     }
 }
 
+// Two pools grown well past their first pages, by turns, so that their later pages lie side by side
+// in the huge-page runs: each block is found in its own pool and keeps what was written in it, a
+// growth carries it to the next pool, and the pools' counts come back where they started.
+TEST(MemoryManager, PoolsGrownPastTheirFirstPagesKeepTheirBlocksApart) {
+    PoolsOn pools;
+    constexpr int kPairs = 3 * int(memory_detail::kPlainPoolBytes) / 128;
+    std::vector<std::pair<uint32_t*, size_t>> blocks;
+    for (int i = 0; i < kPairs; ++i) {
+        for (size_t size : {size_t(64), size_t(128)}) {
+            auto* words = static_cast<uint32_t*>(MEM_ALLOC(size));
+            ASSERT_NE(words, nullptr);
+            for (size_t w = 0; w < size / 4; ++w) words[w] = uint32_t(blocks.size());
+            blocks.emplace_back(words, size);
+        }
+    }
+    CBucketBase* pool64 = MemoryManager_FindPool(blocks[0].first);
+    CBucketBase* pool128 = MemoryManager_FindPool(blocks[1].first);
+    ASSERT_TRUE(pool64 && pool128);
+    const int32_t used64 = pool64->usedCount - kPairs, used128 = pool128->usedCount - kPairs;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto [words, size] = blocks[i];
+        ASSERT_EQ(MemoryManager_FindPool(words), size == 64 ? pool64 : pool128);
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(words) % size, 0u);
+        ASSERT_EQ(words[0], uint32_t(i));
+        ASSERT_EQ(words[size / 4 - 1], uint32_t(i));
+    }
+    auto* grown = static_cast<uint32_t*>(MEM_REALLOC(blocks.back().first, 200));
+    EXPECT_EQ(MemoryManager_FindPool(grown)->BlockSize(), 256);
+    EXPECT_EQ(grown[31], uint32_t(blocks.size() - 1));
+    EXPECT_EQ(grown[40], 0u);
+    blocks.back().first = grown;
+    for (const auto& b : blocks) MemoryManager_Free(b.first);
+    EXPECT_EQ(pool64->usedCount, used64);
+    EXPECT_EQ(pool128->usedCount, used128);
+}
+
 TEST(MemoryManager, BytesInUseCountLargeBlocksOnly) {
     PoolsOn pools;
     MemoryTotals before = MemoryManager_GetTotals();

@@ -431,6 +431,41 @@ TEST_F(Instances, SweepFindsEveryDestroyedInstanceOnceItIsActive) {
     EXPECT_EQ(Instance_FindById(100002), nullptr);
 }
 
+// A burst that fills the instances' pools past their first pages, all destroyed in one event:
+// each keeps its fields and variables until the sweep, which ends every one; a second burst takes
+// the next ids and runs in creation order, in the blocks and cells the first gave back.
+TEST_F(Instances, ABurstPastThePoolsFirstPagesIsSweptWhole) {
+    LoadObjects({Def("spark")});
+    constexpr int kCount = 3000;  // 1.5 MB of instance blocks
+    const int32_t cellsBefore = ValueCellPool_UsedCount();
+    std::vector<CInstance*> made;
+    for (int i = 0; i < kCount; ++i) {
+        made.push_back(Make(0));
+        made.back()->x = float(i);
+        RValue_SetReal(made.back()->GetSlot(3), double(i) * 2);
+    }
+    const int32_t first = made[0]->id;
+    for (CInstance* i : made) i->MarkDestroyed();
+    EXPECT_EQ(room.active.count, kCount);
+    for (int i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(made[size_t(i)]->id, first + i);
+        ASSERT_EQ(made[size_t(i)]->x, float(i));
+        ASSERT_EQ(made[size_t(i)]->GetSlot(3)->real, double(i) * 2);
+    }
+    room.RemoveDestroyedInstances();
+    EXPECT_EQ(room.active.count, 0);
+    EXPECT_EQ(Instance_FindById(first), nullptr);
+    EXPECT_EQ(Instance_FindById(first + kCount - 1), nullptr);
+    EXPECT_EQ(ValueCellPool_UsedCount(), cellsBefore);
+
+    for (int i = 0; i < kCount; ++i) RValue_SetReal(Make(0)->GetSlot(3), double(i));
+    std::vector<int32_t> expected(kCount);
+    for (int i = 0; i < kCount; ++i) expected[size_t(i)] = first + kCount + i;
+    EXPECT_EQ(ActiveIds(), expected);
+    EXPECT_EQ(ValueCellPool_UsedCount(), cellsBefore + kCount);
+}
+
 }  // namespace
 
 // The definitions' lists against a model of what each call puts on them, through a random run of
