@@ -734,6 +734,20 @@ TEST_F(DsBuiltins, AProducerThreadAndTheMainThreadShareTheMapTable) {
     EXPECT_EQ(TakeFatal(), "");
 }
 
+// Far indices grow a list's items past the size whose huge pages are advised, and past it again: the
+// slots between read as 0, and what was set stays through each growth.
+TEST_F(DsBuiltins, AListGrownPastMegabytesKeepsItsItemsAndClearsTheGap) {
+    const double list = Real("ds_list_create");
+    Do("ds_list_add", {N(list), N(5)});
+    for (double index : {300000.0, 700000.0}) Do("ds_list_set", {N(list), N(index), N(index)});
+    EXPECT_EQ(Real("ds_list_size", {N(list)}), 700001.0);
+    for (double index : {0.0, 1.0, 299999.0, 300000.0, 300001.0, 699999.0, 700000.0}) {
+        const double expected = index == 0 ? 5.0 : index == 300000 || index == 700000 ? index : 0.0;
+        EXPECT_EQ(Real("ds_list_find_value", {N(list), N(index)}), expected) << index;
+    }
+    EXPECT_EQ(TakeFatal(), "");
+}
+
 TEST_F(DsBuiltins, HugeIndicesAndBucketCountsSizeNoMemory) {
     const double list = Real("ds_list_create");
     for (double index : {3e8, 2147483647.0, double(CDS_List::kMaxListSlots)}) {
