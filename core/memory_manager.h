@@ -145,6 +145,8 @@ public:
         usedCount = 0;
         freeCount = 0;
         pagedBytes = 0;
+        carveNext = 0;
+        carveLeft = 0;
     }
 
     bool CheckFreeList() override {
@@ -170,10 +172,14 @@ public:
     }
 
     void* Alloc(bool clear) {
-        if (!freeHead && !AddPage()) return nullptr;
         void* block = freeHead;
-        MEM_UNPOISON(block, kBlockSize);
-        freeHead = *static_cast<void**>(block);
+        if (block) {
+            MEM_UNPOISON(block, kBlockSize);
+            freeHead = *static_cast<void**>(block);
+        } else {
+            block = Carve();
+            if (!block) return nullptr;
+        }
         --freeCount;
         ++usedCount;
         if (clear) __builtin_memset(block, 0, kBlockSize);
@@ -190,11 +196,24 @@ public:
     }
 
 private:
+    // A page's blocks are handed out from its highest down, after every freed block, and each reads
+    // as it would had the whole page been filled with 0x78 and linked at once (its first word the
+    // block below, none for the lowest); but a block is written only once it is asked for, so a
+    // page's memory is faulted in as far as it is used.
+    void* Carve() {
+        if (carveLeft == 0 && !AddPage()) return nullptr;
+        auto* block = reinterpret_cast<uint8_t*>(carveNext);
+        MEM_UNPOISON(block, kBlockSize);
+        __builtin_memset(block, 0x78, kBlockSize);
+        *reinterpret_cast<void**>(block) = --carveLeft ? block - kBlockSize : nullptr;
+        carveNext -= kBlockSize;
+        return block;
+    }
+
     bool AddPage() {
         auto* page = static_cast<uint8_t*>(memory_detail::AllocPoolPage(kAllocBytes, pagedBytes));
         if (!page) return false;
         pagedBytes += kPageBytes;
-        __builtin_memset(page + memory_detail::kPageHeaderBytes, 0x78, kAllocBytes - memory_detail::kPageHeaderBytes);
         reinterpret_cast<void**>(page)[0] = pageHead;
         reinterpret_cast<void**>(page)[1] = this;
         pageHead = page;
@@ -206,14 +225,13 @@ private:
         uintptr_t first = (reinterpret_cast<uintptr_t>(page) + memory_detail::kPageHeaderBytes + kBlockSize) &
                           ~uintptr_t(kBlockSize - 1);
         constexpr int kBlocks = kPageBytes / kBlockSize - 1;
-        // Pushed in address order, so the highest block ends up at the head.
-        for (int i = 0; i < kBlocks; ++i) {
-            void* block = reinterpret_cast<void*>(first + uintptr_t(i) * kBlockSize);
-            *static_cast<void**>(block) = freeHead;
-            MEM_POISON(block, kBlockSize);
-            freeHead = block;
-        }
+        MEM_POISON(reinterpret_cast<void*>(first), size_t(kBlocks) * kBlockSize);
+        carveNext = first + uintptr_t(kBlocks - 1) * kBlockSize;
+        carveLeft = kBlocks;
         freeCount += kBlocks;
         return true;
     }
+
+    uintptr_t carveNext = 0;  // the newest page's highest block not handed out yet
+    int32_t carveLeft = 0;    // its blocks not handed out yet
 };

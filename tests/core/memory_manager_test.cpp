@@ -156,6 +156,30 @@ TEST(MemoryManager, PrivatePoolTakesOnlyItsOwnBlocks) {
     EXPECT_TRUE(pool.CheckFreeList());
 }
 
+// A page's blocks come from its highest down, a freed one first, each written only when taken yet
+// reading as a page filled with 0x78 and linked whole would: its first word the block below it.
+TEST(MemoryManager, PoolPageHandsOutBlocksFromTheTopAfterFreedOnes) {
+    static CBucket<64, 4096, false> pool;
+    pool.Init();
+    auto take = [] { return reinterpret_cast<uintptr_t>(pool.Alloc(false)); };
+    const uintptr_t a = take(), b = take(), c = take();
+    EXPECT_EQ(b, a - 64);
+    EXPECT_EQ(c, b - 64);
+    EXPECT_EQ(*reinterpret_cast<uintptr_t*>(a), b);
+    for (int i = 8; i < 64; ++i) ASSERT_EQ(reinterpret_cast<unsigned char*>(a)[i], 0x78) << i;
+    pool.Free(reinterpret_cast<void*>(b));
+    EXPECT_EQ(take(), b);
+    EXPECT_EQ(take(), c - 64);
+    // 4096-byte pages hold 63 blocks: the lowest links to none, and the next comes from a new page.
+    uintptr_t lowest = 0;
+    for (int i = 4; i < 63; ++i) lowest = take();
+    EXPECT_EQ(*reinterpret_cast<uintptr_t*>(lowest), 0u);
+    const uintptr_t next = take();
+    EXPECT_TRUE(next < lowest - 4096 || next > a);
+    EXPECT_EQ(pool.usedCount, 64);
+    EXPECT_TRUE(pool.CheckFreeList());
+}
+
 TEST(MemoryManager, PoolBlockFreedTwiceIsCaught) {
     PoolsOn pools;
     void* p = MEM_ALLOC(24);
