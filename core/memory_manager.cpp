@@ -405,16 +405,6 @@ void* MemoryManager_ReallocPtr(void** blockPtr, size_t size, const char* file, i
     return *blockPtr;
 }
 
-void MemoryManager_AdviseHugePages(void* block, size_t bytes) {
-    constexpr size_t kLeastAdvisedBytes = size_t(4) << 20;
-    if (!block || bytes < kLeastAdvisedBytes) return;
-    // Only the huge pages wholly inside the block: no other block shares them. (Past the heap's
-    // mapping threshold a block has a mapping of its own anyway.)
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePageBytes - 1);
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-}
-
 void MemoryManager_PrintTotal() {
     ManagerState& s = State();
     OutputConsole->Output("Total memory used = %d(0x%08lx) bytes\n", int(s.bytesInUse), (unsigned long)s.bytesInUse);

@@ -37,11 +37,6 @@ void* MemoryManager_Realloc(void* block, size_t size, const char* file, int line
 // every byte they will read.
 void* MemoryManager_ReallocUncleared(void* block, size_t size, const char* file, int line);
 void* MemoryManager_ReallocPtr(void** blockPtr, size_t size, const char* file, int line);
-// For a large array read at random (a data structure's index or items): the 2 MB huge pages lying
-// wholly inside the block's first `bytes` are advised as transparent huge pages, so a look-up
-// misses the TLB less. Blocks under 4 MB are left as they are, so small structures take no huge page.
-// Only advice: nothing a caller reads changes.
-void MemoryManager_AdviseHugePages(void* block, size_t bytes);
 bool MemoryManager_IsBlock(const void* p);
 // True for any block the manager handed out, pooled or headed.
 bool MemoryManager_Owns(const void* p);

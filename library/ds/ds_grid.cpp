@@ -23,7 +23,6 @@ RValue* NewCells(int64_t n) {
     if (n <= 0) return nullptr;
     auto* block = static_cast<RValue*>(
         MemoryManager_Alloc(sizeof(RValue) * size_t(n), "Support_Data_Structures", __LINE__, true));
-    MemoryManager_AdviseHugePages(block, sizeof(RValue) * size_t(n));
     // Cleared memory reads as the real 0: kind 0, payload 0.
     return block;
 }

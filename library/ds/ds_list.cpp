@@ -24,11 +24,8 @@ bool CDS_List::GrowTo(int64_t slots) {
     if (slots > kMaxListSlots) return false;
     const uintptr_t before = reinterpret_cast<uintptr_t>(items);
     auto* grown = static_cast<RValue*>(
-        MemoryManager_ReallocUncleared(items, sizeof(RValue) * size_t(slots), "Support_Data_Structures", __LINE__));
+        MemoryManager_Realloc(items, sizeof(RValue) * size_t(slots), "Support_Data_Structures", __LINE__));
     if (!grown) return false;
-    // Advised before the new slots are cleared, which faults them in.
-    MemoryManager_AdviseHugePages(grown, sizeof(RValue) * size_t(slots));
-    if (slots > capacity) std::memset(static_cast<void*>(grown + capacity), 0, sizeof(RValue) * size_t(slots - capacity));
     items = grown;
     if (holdsArrays) RValue_NoteMoved(items, count, before);
     capacity = int32_t(slots);

@@ -49,9 +49,7 @@ CDS_Map::CDS_Map(int32_t bucketCount)
 }
 
 CDS_Map::Bucket* CDS_Map::NewBuckets(int32_t bucketCount) {
-    void* made = MemoryManager_Alloc(sizeof(Bucket) * size_t(bucketCount), kTag, __LINE__, true);
-    MemoryManager_AdviseHugePages(made, sizeof(Bucket) * size_t(bucketCount));
-    return static_cast<Bucket*>(made);
+    return static_cast<Bucket*>(MemoryManager_Alloc(sizeof(Bucket) * size_t(bucketCount), kTag, __LINE__, true));
 }
 
 bool CDS_Map::Small() const { return buckets == EmptyBuckets; }
@@ -160,7 +158,6 @@ void CDS_Map::IndexGrow() {
     const int32_t oldSlots = indexMask + 1;
     const int32_t slots = old ? oldSlots * 2 : kFirstIndexSlots;
     index = static_cast<IndexSlot*>(MemoryManager_Alloc(sizeof(IndexSlot) * size_t(slots), kTag, __LINE__, true));
-    MemoryManager_AdviseHugePages(index, sizeof(IndexSlot) * size_t(slots));
     indexMask = slots - 1;
     for (int32_t k = 0; old && k < oldSlots; ++k) {
         if (!old[k].first) continue;
