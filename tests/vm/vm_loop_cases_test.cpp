@@ -285,6 +285,19 @@ std::vector<std::pair<std::string, std::string>> TopBodies() {
                           "pushi 0\nconv.i.v\npush.l local.a\nadd.v.v\npush.l local.b\n" + o + ".v.v\npushi 3\n" + o +
                               ".i.v\npush.d 2.5\n" + o + ".d.v\npush.d 0.25\nconv.d.v\n" + o + ".v.v\npush.d 0\n" + o +
                               ".d.v\npop.v.v local.c\n"});
+        // The last operator's result popped into a local that holds b's value (c) or shares it (d):
+        // a text there is released, an array leaves the store to the pop's own case.
+        bodies.push_back({o + " of a value on top and a local, popped over b's value",
+                          "push.l local.b\npop.v.v local.c\npushi 0\nconv.i.v\npush.l local.a\nadd.v.v\npush.l local.b\n" + o +
+                              ".v.v\npop.v.v local.c\n"});
+        bodies.push_back({o + " of a value on top and an int, popped over b's shared value",
+                          "push.l local.b\npop.v.v local.d\npush.l local.a\npushi 0\nadd.i.v\npushi 3\n" + o +
+                              ".i.v\npop.v.v local.d\npush.l local.d\npop.v.v local.c\n"});
+        // Two values on the stack, the result popped over b's value in the same way.
+        if (o == "add" || o == "sub" || o == "mul")
+            bodies.push_back({o + " of two values on the stack, popped over b's value",
+                              "push.l local.b\npop.v.v local.c\npushi 0\nconv.i.v\npush.l local.a\nadd.v.v\npush.l local.b\n"
+                              "push.l local.a\nmul.v.v\n" + o + ".v.v\npop.v.v local.c\n"});
     }
     return bodies;
 }
@@ -438,6 +451,10 @@ TEST_F(VMLoopCases, ArgumentsAndLongLoopsMatchTheHandlers) {
                             "push.b builtin.%argument1\npush.l local.u\nconv.v.i\npop.v.v local.t[]\npush.l local.u\nconv.v.i\n"
                             "push.v local.t[]\npush.b builtin.%argument0\nset.v.v gt\nbf done\npushi 2\nconv.i.v\nadd.v.v\n"
                             "done:\nret.v\n";
+    // A value on top and an argument, the result popped into a local holding a text and into
+    // another, the callee's locals in slots, partly and in the map.
+    const char* popped = "push.s \"old\"\npop.v.s local.t\npushi 2\nconv.i.v\npush.v arg.0\nmul.v.v\npop.v.v local.t\n"
+                         "push.l local.t\npush.v arg.0\nsub.v.v\npop.v.v local.u\npush.l local.u\nret.v\n";
     // The argument's value written through a local of the callee: the caller's stays as it was.
     const char* writes = "push.b builtin.%argument0\npop.v.v local.t\npushi 9\nconv.i.v\npushi 0\npop.v.v local.t[]\n"
                          "push.v arg.0\nret.v\n";
@@ -479,6 +496,11 @@ TEST_F(VMLoopCases, ArgumentsAndLongLoopsMatchTheHandlers) {
             const std::string call = Fill(a.setA, "a") + "push.v local.a\ncall.i g 1\ncall.i show_debug_message 1\npopz.v\n";
             const std::vector<vm_test::Code> moved = {{"main", call, 0, 8}, {"g", moves, 1, slots}};
             EXPECT_EQ(Run(moved, false), Run(moved, true));
+        }
+        for (uint16_t slots : {uint16_t(0), uint16_t(1), uint16_t(4)}) {
+            const std::string call = Fill(a.setA, "a") + "push.v local.a\ncall.i p 1\ncall.i show_debug_message 1\npopz.v\n";
+            const std::vector<vm_test::Code> codes = {{"main", call + call, 0, 8}, {"p", popped, 1, slots}};
+            EXPECT_EQ(Run(codes, false), Run(codes, true));
         }
     }
     // script_execute entered in place: indices of every kind, one naming no script, with two
