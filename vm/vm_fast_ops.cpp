@@ -402,17 +402,12 @@ void FuseTop(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
         op = kTopIdiv;
     if (op < 0) return;
     constexpr int kOperators = kTopIdiv + 1;
-    static_assert(kFastTopLocalPopAdd == kFastTopIntIdiv + 1 && kFastTopIntPopIdiv == kFastTopLocalPopAdd + 3 * kOperators - 1,
-                  "the top cases and their pop rows in one order");
-    // A scalar store into a local after it takes the result where it is made, not from the stack.
-    if (k + 2 < n && ops[k + 2].single == kFastPopLocal) {
-        first.dest = ops[k + 2].a;
-        first.op = uint8_t(kFastTopLocalPopAdd + row * kOperators + op);
-        first.span = kTopPopSpan;
-        return;
-    }
     first.op = uint8_t(kFastTopLocalAdd + row * kOperators + op);
-    first.span = kTopSpan;
+    // A scalar store into a local after it takes the result where it is made, not from the stack;
+    // the push's own case reads no dest.
+    const bool popped = k + 2 < n && ops[k + 2].single == kFastPopLocal;
+    first.dest = popped ? ops[k + 2].a : -1;
+    first.span = popped ? kTopPopSpan : kTopSpan;
 }
 
 // set over what the stack holds and the bt/bf after it; or a push of a local or an int, the set
@@ -465,14 +460,13 @@ void FuseMove(VMFastOp* ops, int32_t k, int32_t n) {
     first.span = 2;
 }
 
-// add, sub or mul of two values and the scalar store of the result into a local after it: one case.
+// add, sub or mul of two values and the scalar store of the result into a local after it: the
+// operator's own case, which stores into its dest.
 void FuseArithPop(VMFastOp* ops, int32_t k, int32_t n) {
-    static_assert(kFastSubVV == kFastAddVV + 1 && kFastMulVV == kFastAddVV + 2 && kFastSubVVPop == kFastAddVVPop + 1 &&
-                  kFastMulVVPop == kFastAddVVPop + 2, "the operators of two values and their pop forms in one order");
+    static_assert(kFastSubVV == kFastAddVV + 1 && kFastMulVV == kFastAddVV + 2, "the operators of two values in one order");
     VMFastOp& first = ops[k];
     if (k + 1 >= n || first.single < kFastAddVV || first.single > kFastMulVV || ops[k + 1].single != kFastPopLocal) return;
     first.dest = ops[k + 1].a;
-    first.op = uint8_t(kFastAddVVPop + (first.single - kFastAddVV));
     first.span = 2;
 }
 
@@ -765,15 +759,13 @@ constexpr uint8_t kLeafCases[] = {
     kFastArgumentFieldPush, kFastArgumentFieldPop, kFastLocalFieldPush, kFastLocalFieldPop,
     kFastConvValueToInt, kFastConvIntToValue, kFastConvRealToValue, kFastConvValueToBool, kFastPopDiscard,
     kFastAddVV, kFastSubVV, kFastMulVV, kFastAddIV, kFastSubIV, kFastMulIV, kFastAddDV, kFastSubDV, kFastMulDV,
-    kFastAddVVPop, kFastSubVVPop, kFastMulVVPop,
     kFastArithPair, kFastModPair, kFastDivPair, kFastDivIntValue, kFastBitsVV, kFastBitsIV,
     kFastSetVV, kFastSetIV, kFastSetDV, kFastSetPair,
     kFastAddLocalPop, kFastSubLocalPop, kFastMulLocalPop, kFastAddConstPop, kFastSubConstPop, kFastMulConstPop,
     kFastAddLocalPush, kFastSubLocalPush, kFastMulLocalPush, kFastAddConstPush, kFastSubConstPush, kFastMulConstPush,
 #define VM_LEAF_TOP(name) name,
     VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopLocal) VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopArg)
-    VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopInt) VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopLocalPop)
-    VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopArgPop) VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopIntPop)
+    VM_FAST_OPERATORS(VM_LEAF_TOP, kFastTopInt)
 #undef VM_LEAF_TOP
     kFastPushIntValue, kFastPushRealValue, kFastStoreConst, kFastStoreConstLocal, kFastMoveLocal, kFastMoveArgument,
     // Branches, each forward (see VM_IsLeafRun), and the compares fused with them.

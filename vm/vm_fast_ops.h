@@ -89,8 +89,8 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(ConvRealToValue)  /* conv.d.v */                                                                 \
     X(ConvValueToBool)  /* conv.v.b */                                                                 \
     X(PopDiscard)       /* popz.v */                                                                   \
+    /* add sub mul by operand types; the first three store into local dest (-1: none) for the pop */ \
     X(AddVV) X(SubVV) X(MulVV) X(AddIV) X(SubIV) X(MulIV) X(AddDV) X(SubDV) X(MulDV)                   \
-    X(AddVVPop) X(SubVVPop) X(MulVVPop) /* the first three, the result popped into local dest */      \
     X(ArithPair)        /* add, sub, mul, div (a: 0 .. 3) of another numeric pair (the word names it) */ \
     X(ModPair) X(DivPair) /* mod of a numeric pair, div of two reals */                               \
     X(DivIntValue)      /* div of a value by a typed int: the handler's, named for the top case */    \
@@ -118,10 +118,9 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     VM_FAST_KINDS(X, StepAddCompareConst) VM_FAST_KINDS(X, StepSubCompareConst)                        \
     VM_FAST_KINDS(X, StepAddCompareLocal) VM_FAST_KINDS(X, StepSubCompareLocal)                        \
     /* The value on top (a number) and a pushed operand, by the operator after the push: add sub  */  \
-    /* mul / mod div, the operand a local a, argument a or the int c.i32 pushed.                  */  \
+    /* mul / mod div, the operand a local a, argument a or the int c.i32 pushed; the result goes  */  \
+    /* into local dest (-1: onto the stack) for the pop.v.v after them.                           */  \
     VM_FAST_OPERATORS(X, TopLocal) VM_FAST_OPERATORS(X, TopArg) VM_FAST_OPERATORS(X, TopInt)          \
-    /* The same three rows with the result popped into local dest by the pop.v.v after them.       */  \
-    VM_FAST_OPERATORS(X, TopLocalPop) VM_FAST_OPERATORS(X, TopArgPop) VM_FAST_OPERATORS(X, TopIntPop) \
     X(PushIntValue) X(PushRealValue) /* a constant push and its conversion to a value */               \
     X(MoveLocal) X(MoveArgument) /* local a or argument a pushed, then popped into local dest */       \
     /* A number on top compared (by the set's mask) with local a or the int c.i32 pushed, then    */  \
@@ -169,7 +168,7 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
 #define VM_FAST_OPERATORS(X, base) X(base##Add) X(base##Sub) X(base##Mul) X(base##Div) X(base##Mod) X(base##Idiv)
 constexpr int kTopAdd = 0, kTopSub = 1, kTopMul = 2, kTopDiv = 3, kTopMod = 4, kTopIdiv = 5;
 constexpr uint8_t kTopSpan = 2;  // the push and the operator
-constexpr uint8_t kTopPopSpan = 3;  // the push, the operator and the pop into a local
+constexpr uint8_t kTopPopSpan = 3;  // the same with the pop into local dest
 constexpr uint8_t kTopCompareSpan = 3;  // the push, set, bt/bf
 // The six typed comparison kinds of `set` (1..6), in order: a fused compare's case is its base + kind - 1.
 #define VM_FAST_KINDS(X, base) X(base##Lt) X(base##Le) X(base##Eq) X(base##Ne) X(base##Ge) X(base##Gt)

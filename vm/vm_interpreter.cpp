@@ -1246,15 +1246,24 @@ dispatchOp:
         VM_NEXT();
     }
 
-    // add, sub, mul and set by their operand types: right on top, a variable beneath.
+    // add, sub, mul and set by their operand types: right on top, a variable beneath. add, sub
+    // and mul of two values store into the local of the pop after them (dest, -1 for none) where
+    // that pop's own case would store in place; otherwise the result is left on top for the pop.
 #define VM_ARITH_VV(name, kOp)                                                                   \
     VM_CASE(name) {                                                                              \
         if (callRecord - sp < 32 || !NumberKind(sp) || !NumberKind(sp + 16)) goto toHandler; \
         double l = 0, r = 0;                                                                     \
         std::memcpy(&r, sp, 8);                                                                  \
         std::memcpy(&l, sp + 16, 8);                                                             \
+        const double result = Apply<kOp>(l, r);                                                  \
+        if (uint32_t(pc->dest) < slotCount && ClearForStore(&slots[pc->dest])) {                 \
+            VM_WriteNumber(&slots[pc->dest], result);                                            \
+            sp += 32;                                                                            \
+            pc += 2;                                                                             \
+            VM_DISPATCH();                                                                       \
+        }                                                                                        \
         sp += 16;                                                                                \
-        VM_WriteNumber(sp, Apply<kOp>(l, r));                                                    \
+        VM_WriteNumber(sp, result);                                                              \
         VM_NEXT();                                                                               \
     }
 #define VM_ARITH_TV(name, kOp, Type, bytes)                                                  \
@@ -1271,30 +1280,6 @@ dispatchOp:
     VM_ARITH_VV(kFastAddVV, 0)
     VM_ARITH_VV(kFastSubVV, 1)
     VM_ARITH_VV(kFastMulVV, 2)
-    // The same with the pop after it, which takes the result where its own case would store it in
-    // place; otherwise the result is left on top for the pop's case.
-#define VM_ARITH_VV_POP(name, kOp)                                                               \
-    VM_CASE(name) {                                                                              \
-        if (callRecord - sp < 32 || !NumberKind(sp) || !NumberKind(sp + 16)) goto toHandler; \
-        double l = 0, r = 0;                                                                     \
-        std::memcpy(&r, sp, 8);                                                                  \
-        std::memcpy(&l, sp + 16, 8);                                                             \
-        const double result = Apply<kOp>(l, r);                                                  \
-        if (__builtin_expect(uint32_t(pc->dest) < slotCount, 1) && ClearForStore(&slots[pc->dest])) { \
-            VM_WriteNumber(&slots[pc->dest], result);                                            \
-            sp += 32;                                                                            \
-            pc += 2;                                                                             \
-            VM_DISPATCH();                                                                       \
-        }                                                                                        \
-        sp += 16;                                                                                \
-        VM_WriteNumber(sp, result);                                                              \
-        ++pc;                                                                                    \
-        VM_RUN_SINGLE();                                                                         \
-    }
-    VM_ARITH_VV_POP(kFastAddVVPop, 0)
-    VM_ARITH_VV_POP(kFastSubVVPop, 1)
-    VM_ARITH_VV_POP(kFastMulVVPop, 2)
-#undef VM_ARITH_VV_POP
     VM_ARITH_TV(kFastAddIV, 0, int32_t, 4)
     VM_ARITH_TV(kFastSubIV, 1, int32_t, 4)
     VM_ARITH_TV(kFastMulIV, 2, int32_t, 4)
@@ -1534,10 +1519,10 @@ dispatchOp:
         pc += kStoreElementSpan;
         VM_DISPATCH();
     }
-    // A push and the operator that takes it, over a number on top: the result replaces it, or (kPop)
-    // goes into the local of the pop after them where that pop's own case would store it in place;
-    // otherwise the result is left on top for the pop's case.
-#define VM_TOP(name, kSource, kOp, kPop)                                                              \
+    // A push and the operator that takes it, over a number on top: the result replaces it, or goes
+    // into the local of the pop after them (dest, -1 for none) where that pop's own case would
+    // store it in place; otherwise the result is left on top for the pop's case.
+#define VM_TOP(name, kSource, kOp)                                                                    \
     VM_CASE(name) {                                                                                   \
         double l = 0, r = 0, result = 0;                                                              \
         if (callRecord - sp < 16 || !NumberKind(sp) || !SourceNumber<kSource>(pc, pc->a, slots, slotCount, &r)) \
@@ -1548,32 +1533,26 @@ dispatchOp:
         } else if (!TopApply<kOp>(l, r, &result)) {                                                   \
             VM_RUN_SINGLE();                                                                          \
         }                                                                                             \
-        if constexpr (kPop) {                                                                         \
-            if (__builtin_expect(uint32_t(pc->dest) < slotCount, 1) && ClearForStore(&slots[pc->dest])) { \
-                VM_WriteNumber(&slots[pc->dest], result);                                             \
-                sp += 16;                                                                             \
-                pc += kTopPopSpan;                                                                    \
-                VM_DISPATCH();                                                                        \
-            }                                                                                         \
+        if (uint32_t(pc->dest) < slotCount && ClearForStore(&slots[pc->dest])) {                      \
+            VM_WriteNumber(&slots[pc->dest], result);                                                 \
+            sp += 16;                                                                                 \
+            pc += kTopPopSpan;                                                                        \
+            VM_DISPATCH();                                                                            \
         }                                                                                             \
         VM_WriteNumber(sp, result);                                                                   \
         pc += kTopSpan;                                                                               \
-        if constexpr (kPop) VM_RUN_SINGLE();                                                          \
         VM_DISPATCH();                                                                                \
     }
-#define VM_TOP_OPERATORS(base, kSource, kPop)          \
-    VM_TOP(base##Add, kSource, kTopAdd, kPop)          \
-    VM_TOP(base##Sub, kSource, kTopSub, kPop)          \
-    VM_TOP(base##Mul, kSource, kTopMul, kPop)          \
-    VM_TOP(base##Div, kSource, kTopDiv, kPop)          \
-    VM_TOP(base##Mod, kSource, kTopMod, kPop)          \
-    VM_TOP(base##Idiv, kSource, kTopIdiv, kPop)
-    VM_TOP_OPERATORS(kFastTopLocal, kSourceLocal, false)
-    VM_TOP_OPERATORS(kFastTopArg, kSourceArgument, false)
-    VM_TOP_OPERATORS(kFastTopInt, kSourceInt, false)
-    VM_TOP_OPERATORS(kFastTopLocalPop, kSourceLocal, true)
-    VM_TOP_OPERATORS(kFastTopArgPop, kSourceArgument, true)
-    VM_TOP_OPERATORS(kFastTopIntPop, kSourceInt, true)
+#define VM_TOP_OPERATORS(base, kSource)          \
+    VM_TOP(base##Add, kSource, kTopAdd)          \
+    VM_TOP(base##Sub, kSource, kTopSub)          \
+    VM_TOP(base##Mul, kSource, kTopMul)          \
+    VM_TOP(base##Div, kSource, kTopDiv)          \
+    VM_TOP(base##Mod, kSource, kTopMod)          \
+    VM_TOP(base##Idiv, kSource, kTopIdiv)
+    VM_TOP_OPERATORS(kFastTopLocal, kSourceLocal)
+    VM_TOP_OPERATORS(kFastTopArg, kSourceArgument)
+    VM_TOP_OPERATORS(kFastTopInt, kSourceInt)
 #undef VM_TOP_OPERATORS
 #undef VM_TOP
     // A push of a local or an argument and its store into a local, as the two cases leave them: a

@@ -293,11 +293,16 @@ std::vector<std::pair<std::string, std::string>> TopBodies() {
         bodies.push_back({o + " of a value on top and an int, popped over b's shared value",
                           "push.l local.b\npop.v.v local.d\npush.l local.a\npushi 0\nadd.i.v\npushi 3\n" + o +
                               ".i.v\npop.v.v local.d\npush.l local.d\npop.v.v local.c\n"});
-        // Two values on the stack, the result popped over b's value in the same way.
-        if (o == "add" || o == "sub" || o == "mul")
+        // Two values on the stack, the result popped over b's value in the same way: with b an
+        // operand, and with a's numbers alone, so that a text of b's in c is released.
+        if (o == "add" || o == "sub" || o == "mul") {
             bodies.push_back({o + " of two values on the stack, popped over b's value",
                               "push.l local.b\npop.v.v local.c\npushi 0\nconv.i.v\npush.l local.a\nadd.v.v\npush.l local.b\n"
                               "push.l local.a\nmul.v.v\n" + o + ".v.v\npop.v.v local.c\n"});
+            bodies.push_back({o + " of two values of a's on the stack, popped over b's value",
+                              "push.l local.b\npop.v.v local.c\npushi 0\nconv.i.v\npush.l local.a\nadd.v.v\npushi 1\n"
+                              "conv.i.v\npush.l local.a\nmul.v.v\n" + o + ".v.v\npop.v.v local.c\n"});
+        }
     }
     return bodies;
 }
