@@ -1247,8 +1247,9 @@ dispatchOp:
     }
 
     // add, sub, mul and set by their operand types: right on top, a variable beneath. add, sub
-    // and mul of two values store into the local of the pop after them (dest, -1 for none) where
-    // that pop's own case would store in place; otherwise the result is left on top for the pop.
+    // and mul of two values store into the local of the pop after them (dest, -1 for none) when it
+    // holds no reference, as the fused stores do; otherwise (a text to release, an array, a slot out
+    // of range) the result is left on top for the pop's own case.
 #define VM_ARITH_VV(name, kOp)                                                                   \
     VM_CASE(name) {                                                                              \
         if (callRecord - sp < 32 || !NumberKind(sp) || !NumberKind(sp + 16)) goto toHandler; \
@@ -1256,7 +1257,7 @@ dispatchOp:
         std::memcpy(&r, sp, 8);                                                                  \
         std::memcpy(&l, sp + 16, 8);                                                             \
         const double result = Apply<kOp>(l, r);                                                  \
-        if (uint32_t(pc->dest) < slotCount && ClearForStore(&slots[pc->dest])) {                 \
+        if (uint32_t(pc->dest) < slotCount && HoldsNoReference(&slots[pc->dest])) {              \
             VM_WriteNumber(&slots[pc->dest], result);                                            \
             sp += 32;                                                                            \
             pc += 2;                                                                             \
@@ -1520,8 +1521,8 @@ dispatchOp:
         VM_DISPATCH();
     }
     // A push and the operator that takes it, over a number on top: the result replaces it, or goes
-    // into the local of the pop after them (dest, -1 for none) where that pop's own case would
-    // store it in place; otherwise the result is left on top for the pop's case.
+    // into the local of the pop after them (dest, -1 for none) when it holds no reference; otherwise
+    // the result is left on top for the pop's own case.
 #define VM_TOP(name, kSource, kOp)                                                                    \
     VM_CASE(name) {                                                                                   \
         double l = 0, r = 0, result = 0;                                                              \
@@ -1533,7 +1534,7 @@ dispatchOp:
         } else if (!TopApply<kOp>(l, r, &result)) {                                                   \
             VM_RUN_SINGLE();                                                                          \
         }                                                                                             \
-        if (uint32_t(pc->dest) < slotCount && ClearForStore(&slots[pc->dest])) {                      \
+        if (uint32_t(pc->dest) < slotCount && HoldsNoReference(&slots[pc->dest])) {                   \
             VM_WriteNumber(&slots[pc->dest], result);                                                 \
             sp += 16;                                                                                 \
             pc += kTopPopSpan;                                                                        \
