@@ -1,5 +1,7 @@
 // host/window/window_sdl_events.cpp: SDL events into the messages a system window would get, in the
 // order and with the data the shell's window procedure reads.
+#include <algorithm>
+
 #include "host/window/key_map.h"
 #include "host/window/window_backend.h"
 #include "host/window/window_messages.h"
@@ -91,6 +93,12 @@ constexpr ButtonRow kButtons[] = {
     {SDL_BUTTON_MIDDLE, kMkMButton, kMsgMButtonDown, kMsgMButtonUp},
 };
 
+bool IsButtonMessage(uint32_t message) {
+    for (const ButtonRow& row : kButtons)
+        if (message == row.down || message == row.up) return true;
+    return false;
+}
+
 void TranslateButton(HostWindow* window, const SDL_MouseButtonEvent& e) {
     for (const ButtonRow& row : kButtons) {
         if (row.sdl != e.button) continue;
@@ -165,12 +173,16 @@ void TranslateWindowEvent(HostWindow* window, const SDL_WindowEvent& e) {
             HostWindow_PostMessage(window, kMsgSize, kSizeRestored, PackPoint(width, height));
             break;
         }
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            HostWindow_PostMessage(window, kMsgActivateApp, 1, 0);
-            HostWindow_PostMessage(window, kMsgNcActivate, 1, 0);
-            HostWindow_PostMessage(window, kMsgActivate, kActivateActive, 0);
-            HostWindow_PostMessage(window, kMsgSetFocus, 0, 0);
+        case SDL_WINDOWEVENT_FOCUS_GAINED: {
+            // A system window is activated before it gets the click that activated it; X reports the
+            // focus after that click, and the activation clears the input, so it goes in ahead of a
+            // button message still queued.
+            const auto click = std::find_if(window->queue.begin(), window->queue.end(),
+                                            [](const HostMessage& m) { return IsButtonMessage(m.message); });
+            window->queue.insert(click, {HostMessage{kMsgActivateApp, 1, 0}, HostMessage{kMsgNcActivate, 1, 0},
+                                         HostMessage{kMsgActivate, kActivateActive, 0}, HostMessage{kMsgSetFocus, 0, 0}});
             break;
+        }
         case SDL_WINDOWEVENT_FOCUS_LOST:
             // Another application took the activation: no window of ours in lParam.
             HostWindow_PostMessage(window, kMsgNcActivate, 0, 0);

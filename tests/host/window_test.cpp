@@ -269,6 +269,44 @@ TEST_F(NullWindow, FocusAndCloseArriveAsTheirMessages) {
     EXPECT_EQ(m[0].lParam, 500 | 400 << 16);
 }
 
+// X reports the focus after the click that gave it; the shell clears its input on activation, so the
+// activation must come first, as a system window gets it, or the click is lost.
+TEST_F(NullWindow, TheClickThatActivatesTheWindowComesAfterTheActivation) {
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_LEFT;
+    SDL_Event up = down;
+    up.type = SDL_MOUSEBUTTONUP;
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    const std::vector<uint32_t> activation = {kMsgActivateApp, kMsgNcActivate, kMsgActivate, kMsgSetFocus};
+    auto with = [](std::vector<uint32_t> a, const std::vector<uint32_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        std::vector<const SDL_Event*> events;
+        std::vector<uint32_t> messages;
+    };
+    const Case cases[] = {
+        {{&move, &down, &up, &focus}, with(with({kMsgSetCursor, kMsgMouseMove}, activation), {kMsgLButtonDown, kMsgLButtonUp})},
+        {{&down, &focus, &up}, with(activation, {kMsgLButtonDown, kMsgLButtonUp})},
+        {{&move, &focus}, with({kMsgSetCursor, kMsgMouseMove}, activation)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.events.size());
+        for (const SDL_Event* e : c.events) HostWindow_TranslateSdlEvent(window, *e);
+        EXPECT_EQ(Ids(Drain()), c.messages);
+        // A click taken off the queue already stays before the activation.
+        HostWindow_TranslateSdlEvent(window, up);
+        HostWindow_TranslateSdlEvent(window, focus);
+        EXPECT_EQ(Ids(Drain()), with(activation, {kMsgLButtonUp}));
+    }
+}
+
 TEST_F(NullWindow, KeyStateFollowsTheKeyMessagesTakenOff) {
     HostWindow_PostMessage(window, kMsgSysKeyDown, kVkMenu, intptr_t(kKeyDataExtended | kKeyDataAltDown));
     HostWindow_PostMessage(window, kMsgKeyDown, kVkShift, intptr_t(0x36u << 16));
