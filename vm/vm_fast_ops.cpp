@@ -580,6 +580,11 @@ void FuseLocalCompareElement(VMFastOp* ops, int32_t k, int32_t n) {
 // named on the stack (whose id would lie between them), or the run of an element pop at a local's
 // index. One case, which the pop's record tells where to store; the push's constant stays for its
 // own case, and a, b and mask, which no push reads, hold the payload and kind the pop makes of it.
+// An int pushed by the record's own case (pushi, or push.i with its operand), as c.i32 holds it.
+bool IsPushedInt(const VMFastOp& op, uint32_t word) {
+    return op.op == op.single && (op.single == kFastPushImmediate || (op.single == kFastPush4 && VM_FirstType(word) == kVMTypeInt));
+}
+
 void FuseConstStore(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     VMFastOp& first = ops[k];
     int at = 1, type = -1;
@@ -607,10 +612,14 @@ void FuseConstStore(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) 
         access = &ops[k + at + 2];
         span = at + kLocalIndexSpan;
         element = true;
-    } else if (pop.single != kFastPopScalar) {
+    } else if (IsPushedInt(pop, words[k + at]) && k + at + 1 < n && IsAccess(ops[k + at + 1], kFastPopScalar, kAccessStackId)) {
+        // The instance's id pushed as a constant between: the store reads it from that push's record.
+        access = &ops[k + at + 1];
+        span = at + 2;
+    } else if (pop.single != kFastPopScalar || pop.b == kAccessStackId) {
         return;
     }
-    if (access->mask != type || access->b == kAccessStackId) return;
+    if (access->mask != type) return;
     VM_SetStoredPayload(&first, value);
     first.mask = uint8_t(type == kVMTypeBool ? kKindBool : kKindNumber);
     first.index = element ? pop.a : -1;

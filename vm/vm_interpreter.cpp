@@ -1764,8 +1764,9 @@ dispatchOp:
     // push made: the payload a and b hold, of kind mask, into a scalar, or into an element at the
     // index local `index` holds. No scope here takes an id from the stack.
     VM_CASE(kFastStoreConst) {
+        // An id on the stack is the constant the record before the pop pushes (see the builder).
         const VMFastOp* access = pc + (pc->span - 1);
-        RValue* cell = StoreCell(access, ctx, slots, slotCount, sp);
+        RValue* cell = StoreCell(access, ctx, slots, slotCount, reinterpret_cast<const uint8_t*>(&access[-1].c.i32));
         if (!cell || !VM_StoreFieldBits(cell, VM_StoredPayload(pc), pc->mask)) VM_RUN_SINGLE();
         pc += pc->span;
         VM_DISPATCH();
