@@ -2,6 +2,7 @@
 #include "scriptobjects/collector.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,19 @@
 namespace {
 
 int32_t LastFreed = 0;
+
+// The mark bits and the set of registered objects are kept from one collection to the next: made
+// afresh, the set's megabytes at 100,000 objects were paged in again every frame. What is kept is
+// let go when a collection needs less than a quarter of it.
+std::vector<uint32_t> KeptBitmap;
+std::vector<const VxObjectBase*> KeptLive;
+bool Collecting = false;
+
+template <typename T>
+void Reuse(std::vector<T>* kept, size_t size, T value) {
+    if (kept->capacity() / 4 > size) std::vector<T>().swap(*kept);
+    kept->assign(size, value);
+}
 
 // Values on the stacks of running bytecode (a collection asked for from inside a script).
 // Items are 4-byte aligned and untyped here: any 16 bytes whose kind word names an object, and
@@ -117,11 +131,15 @@ void GC_Collect() {
     const int32_t n = t.capacity;
     ++t.collectionStamp;
     const int32_t words = (n + 31) / 32;
-    std::vector<uint32_t> bitmap(size_t(words > 0 ? words : 1), 0);
     // At most half full (the table holds at most n objects), so a probe ends soon at an empty cell.
     uint32_t cells = 16;
     while (cells < 2u * uint32_t(n)) cells *= 2;
-    std::vector<const VxObjectBase*> live(cells, nullptr);
+    assert(!Collecting && "a collection starts only from the step or the room's end");
+    Collecting = true;
+    std::vector<uint32_t>& bitmap = KeptBitmap;
+    std::vector<const VxObjectBase*>& live = KeptLive;
+    Reuse(&bitmap, size_t(words > 0 ? words : 1), 0u);
+    Reuse(&live, cells, static_cast<const VxObjectBase*>(nullptr));
     for (int32_t i = 0; i < n; ++i) {
         if (!t.entries[i]) continue;
         uint32_t c = GC_LiveCell(t.entries[i], cells - 1);
@@ -166,6 +184,7 @@ void GC_Collect() {
             ++LastFreed;
         }
     }
+    Collecting = false;
 }
 
 void GC_DestroyAllObjects() {
