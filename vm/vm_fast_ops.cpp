@@ -575,16 +575,18 @@ void FuseLocalCompareElement(VMFastOp* ops, int32_t k, int32_t n) {
     first.span = 1 + kLocalIndexSpan + 2;
 }
 
-// A constant pushed (an int, real or bool of the pop's own item type, or an int or real made a
-// value, a fused pair) and stored by the pop that takes it: a scalar's pop of any scope but one
-// named on the stack (whose id would lie between them), or the run of an element pop at a local's
-// index. One case, which the pop's record tells where to store; the push's constant stays for its
-// own case, and a, b and mask, which no push reads, hold the payload and kind the pop makes of it.
 // An int pushed by the record's own case (pushi, or push.i with its operand), as c.i32 holds it.
 bool IsPushedInt(const VMFastOp& op, uint32_t word) {
     return op.op == op.single && (op.single == kFastPushImmediate || (op.single == kFastPush4 && VM_FirstType(word) == kVMTypeInt));
 }
 
+// A constant pushed (an int, real or bool of the pop's own item type, or an int or real made a
+// value, a fused pair) and stored by the pop that takes it: a scalar's pop of any scope (one named
+// on the stack only where its id is an int pushed between them, which the case reads from that
+// push's record; an id other code leaves there runs the pop's own case), or the run of an element
+// pop at a local's index. One case, which the pop's record tells where to store; the push's
+// constant stays for its own case, and a, b and mask, which no push reads, hold the payload and
+// kind the pop makes of it.
 void FuseConstStore(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     VMFastOp& first = ops[k];
     int at = 1, type = -1;
