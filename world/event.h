@@ -52,25 +52,17 @@ public:
     bool Compile() { return true; }
     // An empty operation: a cleared handler stays in place.
     void Clear() {}
-    // Runs the code for (self, other) with ActionRelativeFlag cleared for the duration; the
-    // result of Code_ExecuteChecked.
-    bool Execute(CInstance* self, CInstance* other) {
+    // Runs the code for (self, other) with ActionRelativeFlag cleared for the duration; the result of
+    // Code_ExecuteChecked. With a series, as one run of a series of runs of this handler's code on
+    // instance after instance (Code_ExecuteInSeries).
+    bool Execute(CInstance* self, CInstance* other, VMSeries* series = nullptr) {
         const uint8_t relative = ActionRelativeFlag;
         ActionRelativeFlag = 0;
         RValue scratch{};
         // Nothing of the handler is read after its code returns: that code may have deleted the
         // object definition that owns it.
-        const bool ok = Code_ExecuteChecked(self, other, code, &scratch, 1);
-        RValue_FreeIfNeeded(&scratch);
-        ActionRelativeFlag = relative;
-        return ok;
-    }
-    // Execute as one run of a series of runs of this handler's code on instance after instance.
-    bool ExecuteInSeries(VMSeries* series, CInstance* self, CInstance* other) {
-        const uint8_t relative = ActionRelativeFlag;
-        ActionRelativeFlag = 0;
-        RValue scratch{};
-        const bool ok = Code_ExecuteInSeries(series, self, other, code, &scratch) || Code_ReportFailedRun();
+        const bool ok = series ? Code_ExecuteInSeries(series, self, other, code, &scratch) || Code_ReportFailedRun()
+                               : Code_ExecuteChecked(self, other, code, &scratch, 1);
         RValue_FreeIfNeeded(&scratch);
         ActionRelativeFlag = relative;
         return ok;

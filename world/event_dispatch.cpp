@@ -60,10 +60,7 @@ inline bool GateOpen(const CInstance* self, int32_t type) {
     EventContext.objectIndex = found;
     EventContext.type = type;
     EventContext.number = number;
-    if (series)
-        handler->ExecuteInSeries(series, self, other);
-    else
-        handler->Execute(self, other);
+    handler->Execute(self, other, series);
     --PerformEventDepth;
     EventContext.objectIndex = saved.objectIndex;
     EventContext.type = saved.type;
