@@ -1762,9 +1762,9 @@ dispatchOp:
 #undef VM_LOCAL_COMPARE_ELEMENT
     // A constant stored by the pop that ends the run (its record's), as the pop stores the item the
     // push made: the payload a and b hold, of kind mask, into a scalar, or into an element at the
-    // index local `index` holds. No scope here takes an id from the stack.
+    // index local `index` holds. A scope named on the stack takes its id from the record before the
+    // pop, the int push the builder found there: nothing of the id is on the stack.
     VM_CASE(kFastStoreConst) {
-        // An id on the stack is the constant the record before the pop pushes (see the builder).
         const VMFastOp* access = pc + (pc->span - 1);
         RValue* cell = StoreCell(access, ctx, slots, slotCount, reinterpret_cast<const uint8_t*>(&access[-1].c.i32));
         if (!cell || !VM_StoreFieldBits(cell, VM_StoredPayload(pc), pc->mask)) VM_RUN_SINGLE();
