@@ -734,8 +734,8 @@ TEST_F(DsBuiltins, AProducerThreadAndTheMainThreadShareTheMapTable) {
     EXPECT_EQ(TakeFatal(), "");
 }
 
-// Far indices grow a list's items past the size whose huge pages are advised, and past it again: the
-// slots between read as 0, and what was set stays through each growth.
+// Far indices grow a list's items past megabytes, twice: the slots between read as 0, and what was
+// set stays through each growth.
 TEST_F(DsBuiltins, AListGrownPastMegabytesKeepsItsItemsAndClearsTheGap) {
     const double list = Real("ds_list_create");
     Do("ds_list_add", {N(list), N(5)});
