@@ -453,24 +453,33 @@ private:
     // Writes a call down for the comparison and, while holding, for the run at the end.
     // Where the stream and the byte store put vertices is not what a draw drew: the comparison
     // leaves out a stream's offset and a draw's start, and takes the vertices themselves.
+    // The record is put together first and the log grows once: a held pass notes every call each
+    // frame, and an insert for each field cost more than the copy.
     void Note(const Op& op, const uint8_t* extra = nullptr, size_t extraBytes = 0) {
         const int32_t a = op.kind == OpKind::Stream ? 0 : op.a;
         const uint32_t c = op.kind == OpKind::Draw ? 0 : op.c;
-        Put(uint8_t(op.kind));
-        Put(a);
-        Put(op.b);
-        Put(c);
-        Put(op.d);
-        Put(op.z);
-        if (op.kind == OpKind::Transform) Put(op.m);
-        if (op.kind == OpKind::Viewport) Put(op.viewport);
-        if (extra) log_.insert(log_.end(), extra, extra + extraBytes);
+        uint8_t record[kMostRecordBytes];
+        size_t n = 0;
+        Put(record, &n, uint8_t(op.kind));
+        Put(record, &n, a);
+        Put(record, &n, op.b);
+        Put(record, &n, c);
+        Put(record, &n, op.d);
+        Put(record, &n, op.z);
+        if (op.kind == OpKind::Transform) Put(record, &n, op.m);
+        if (op.kind == OpKind::Viewport) Put(record, &n, op.viewport);
+        const size_t at = log_.size();
+        log_.resize(at + n + (extra ? extraBytes : 0));
+        std::memcpy(log_.data() + at, record, n);
+        if (extra && extraBytes) std::memcpy(log_.data() + at + n, extra, extraBytes);
         if (mode_ == Mode::Holding) ops_.push_back(op);
     }
+    // A record's fields, then the larger of a transform and a viewport.
+    static constexpr size_t kMostRecordBytes = 1 + 5 * 4 + std::max(sizeof(float[16]), sizeof(GpuViewport));
     template <class T>
-    void Put(const T& value) {
-        const auto* p = reinterpret_cast<const uint8_t*>(&value);
-        log_.insert(log_.end(), p, p + sizeof value);
+    static void Put(uint8_t* record, size_t* n, const T& value) {
+        std::memcpy(record + *n, &value, sizeof value);
+        *n += sizeof value;
     }
 
     void Layout(const Op& op) {
