@@ -52,8 +52,16 @@ void Audio_Tick() {
     COggAudio::Update(AudioVoices);
     Audio_FreeDestroyedStreams();
     SyncGroups_Update();
-    for (int32_t i = 0; i < Audio_GetSoundCount(); ++i) {
-        if (AudioSound* sound = Audio_GetAsset(i)) AdvanceFade(&sound->gain, sound->fadeStep, &sound->fadeTicks);
+    // Most frames no asset fades: the walk over every asset is left out until a fade starts.
+    if (AudioAssetFading) {
+        bool fading = false;
+        for (int32_t i = 0; i < Audio_GetSoundCount(); ++i) {
+            if (AudioSound* sound = Audio_GetAsset(i)) {
+                AdvanceFade(&sound->gain, sound->fadeStep, &sound->fadeTicks);
+                fading |= sound->fadeTicks > 0;
+            }
+        }
+        AudioAssetFading = fading;
     }
     Audio_AdvanceRuntimeFades();
     for (AudioVoice* voice : AudioVoices) {

@@ -23,6 +23,7 @@ std::vector<AudioVoice*> AudioVoices;
 int32_t AudioMaxVoices = 127;
 uint32_t AudioNextVoiceId = kAudioVoiceBase + 1;
 uint32_t AudioDefaultListenerMask = 1;
+bool AudioAssetFading = false;
 
 namespace {
 
@@ -556,6 +557,7 @@ void Audio_SetGain(int32_t id, float gain, int32_t milliseconds) {
     if (milliseconds != 0) {
         sound->fadeStep = (gain - sound->gain) / float(ticks);
         sound->fadeTicks = ticks;
+        AudioAssetFading = true;
     } else if (gain != sound->gain || sound->fadeTicks > 0) {
         sound->gain = gain;
         sound->fadeTicks = 0;

@@ -40,6 +40,8 @@ extern std::vector<AudioVoice*> AudioVoices;
 extern int32_t AudioMaxVoices;
 extern uint32_t AudioNextVoiceId;
 extern uint32_t AudioDefaultListenerMask;
+// Set when an asset's gain starts a fade; the tick clears it once no asset fades.
+extern bool AudioAssetFading;
 
 // Ids and look-ups.
 AudioSound* Audio_GetSound(int32_t id);
