@@ -127,6 +127,10 @@ void Input_PerformMouseEventAt(int32_t number) {
 void Input_UpdateMouseEnterLeave() {
     // The stamp marks the instances updated here, so one in both lists is updated once.
     const uint64_t s = EventPass_TakeStamp();
+    // The states the two passes below will find, gathered here: every instance they visit is one
+    // this walk updates or skips for its stamp. A pass that would find no state of its kind
+    // performs nothing and is left out, unless the enter pass ran events before the leave pass.
+    uint32_t seen = 0;
     for (int32_t number : {kMouseEnter, kMouseLeave}) {
         const EventObjectList* list = EventObjectLists_Get(kEventMouse, number);
         if (!list) continue;
@@ -135,18 +139,29 @@ void Input_UpdateMouseEnterLeave() {
             if (!object) continue;
             for (ObjectInstanceNode* node = object->instances.head; node; node = node->next) {
                 CInstance* instance = node->instance;
-                if (instance->markedDestroyed || instance->deactivated || instance->creationStamp >= s) continue;
-                instance->creationStamp = s;
-                instance->MouseOverState = NextMouseOverState(instance->MouseOverState, UnderMouse(instance));
+                if (instance->markedDestroyed || instance->deactivated) continue;
+                if (instance->creationStamp < s) {
+                    instance->creationStamp = s;
+                    instance->MouseOverState = NextMouseOverState(instance->MouseOverState, UnderMouse(instance));
+                }
+                seen |= uint32_t((instance->MouseOverState & kEntered) == kEntered) |
+                        uint32_t((instance->MouseOverState & kLeft) == kLeft) << 1;
             }
         }
     }
-    EventPass_ForEach(kEventMouse, kMouseEnter, EventPass_TakeStamp(), [](CInstance* instance) {
-        if ((instance->MouseOverState & kEntered) == kEntered) Event_Perform(instance, instance, kEventMouse, kMouseEnter);
-    });
-    EventPass_ForEach(kEventMouse, kMouseLeave, EventPass_TakeStamp(), [](CInstance* instance) {
-        if ((instance->MouseOverState & kLeft) == kLeft) Event_Perform(instance, instance, kEventMouse, kMouseLeave);
-    });
+    // Each pass takes its stamp as it starts, left out or not, so that every stamp is as it was.
+    const uint64_t enterStamp = EventPass_TakeStamp();
+    if (seen & 1) {
+        EventPass_ForEach(kEventMouse, kMouseEnter, enterStamp, [](CInstance* instance) {
+            if ((instance->MouseOverState & kEntered) == kEntered) Event_Perform(instance, instance, kEventMouse, kMouseEnter);
+        });
+    }
+    const uint64_t leaveStamp = EventPass_TakeStamp();  // after the enter pass's events
+    if (seen) {
+        EventPass_ForEach(kEventMouse, kMouseLeave, leaveStamp, [](CInstance* instance) {
+            if ((instance->MouseOverState & kLeft) == kLeft) Event_Perform(instance, instance, kEventMouse, kMouseLeave);
+        });
+    }
 }
 
 void HandleKeyboard() {

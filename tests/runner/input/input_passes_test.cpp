@@ -230,6 +230,19 @@ TEST_F(MouseThroughAView, ButtonsEnterAndLeaveUnderTheCursor) {
     }
 }
 
+// Two buttons: a frame that leaves one for the other runs both passes, the enter pass first; a
+// frame that crosses no edge has neither.
+TEST_F(MouseThroughAView, OneFrameLeavesOneButtonAndEntersAnother) {
+    CInstance* other = Named("other", 0, 130, 130);  // window (60, 60) is on it
+    other->sprite_index = 0;
+    other->bboxDirty = true;
+    EXPECT_EQ(Turn([] { MoveTo(16, 16); }), "ring:M3 ring:M10");
+    EXPECT_EQ(Turn([] {}), "ring:M3");
+    EXPECT_EQ(Turn([] { MoveTo(60, 60); }), "other:M3 other:M10 ring:M11");
+    EXPECT_EQ(Turn([] { MoveTo(61, 61); }), "other:M3");
+    EXPECT_EQ(Turn([] { MoveTo(16, 16); }), "ring:M3 ring:M10 other:M11");
+}
+
 TEST_F(MouseThroughAView, AHiddenWindowGetsNoMouseEvents) {
     DisplaySettings.windowVisible = false;
     EXPECT_EQ(Turn([] { MoveTo(16, 16); IO_OnMouseDown(1, 16, 16); }), "");
