@@ -451,10 +451,14 @@ void COggAudio::Update(const std::vector<AudioVoice*>& voices) {
                 worker->messagePending = false;
             }
         }
-        for (SOggChannel* channel : worker->channels) {
-            if (size_t(channel->sourceIndex) >= voices.size()) break;
-            AudioVoice* voice = voices[size_t(channel->sourceIndex)];
+        // Channel i serves source workerIndex + kOggWorkers * i (Start): the voice is read first, so
+        // the channels of voices that play nothing streamed are not touched.
+        for (size_t i = 0; i < worker->channels.size(); ++i) {
+            const size_t source = size_t(worker->workerIndex) + size_t(kOggWorkers) * i;
+            if (source >= voices.size()) break;
+            AudioVoice* voice = voices[source];
             if (!voice->active || !voice->oggBacked) continue;
+            SOggChannel* channel = worker->channels[i];
             bool active;
             {
                 MutexGuard hold(worker->lock);
