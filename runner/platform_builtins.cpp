@@ -71,6 +71,7 @@ BUILTIN(F_VirtualKeyAdd) {
     b.u = b.v = 0;
     b.mouseButton = 0;
     b.flags = kVirtualButtonInUse;
+    IO_VirtualButtonsChanged();
     RValue_SetReal(result, slot + 1);
 }
 
@@ -92,12 +93,16 @@ BUILTIN(F_VirtualKeyDelete) {
 BUILTIN(F_VirtualKeyShow) {
     (void)result, (void)argc;
     const int32_t slot = VirtualKeySlot(args);
-    if (slot >= 0) IO_VirtualButtons.slots[slot].flags |= kVirtualButtonShown;
+    if (slot < 0) return;
+    IO_VirtualButtons.slots[slot].flags |= kVirtualButtonShown;
+    IO_VirtualButtonsChanged();
 }
 BUILTIN(F_VirtualKeyHide) {
     (void)result, (void)argc;
     const int32_t slot = VirtualKeySlot(args);
-    if (slot >= 0) IO_VirtualButtons.slots[slot].flags &= int16_t(~kVirtualButtonShown);
+    if (slot < 0) return;
+    IO_VirtualButtons.slots[slot].flags &= int16_t(~kVirtualButtonShown);
+    IO_VirtualButtonsChanged();
 }
 
 // ---- URLs ------------------------------------------------------------------------------------------

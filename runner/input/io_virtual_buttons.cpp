@@ -84,6 +84,15 @@ bool ReadSlot(IBuffer* buffer, IO_VirtualButton* slot) {
 
 }  // namespace
 
+void IO_VirtualButtonsChanged() {
+    IO_VirtualButtonState& s = IO_VirtualButtons;
+    s.inUse = s.shown = 0;
+    for (int32_t i = 0; i < s.count && s.slots; ++i) {
+        s.inUse += InUse(s.slots[i]) ? 1 : 0;
+        s.shown += (s.slots[i].flags & kVirtualButtonShown) ? 1 : 0;
+    }
+}
+
 void IO_InitVirtualButtons() {
     IO_FreeVirtualButtons();
     IO_VirtualButtonState& s = IO_VirtualButtons;
@@ -93,6 +102,7 @@ void IO_InitVirtualButtons() {
     s.previousMask[0] = s.previousMask[1] = 0;
     // The game's options file is read before input starts; its buttons need these slots.
     IO_ReadVirtualButtonsIni(GameData_OptionsFile());
+    IO_VirtualButtonsChanged();
 }
 
 void IO_FreeVirtualButtons() {
@@ -125,21 +135,23 @@ void IO_ReadVirtualButtonsIni(const CIniFile* ini) {
         b.mouseButton = MouseButtonFromText(ini->ReadString(section, "BUTTON", nullptr));
         b.flags = kVirtualButtonInUse;
     }
+    IO_VirtualButtonsChanged();
 }
 
-bool IO_AnyVirtualButtonInUse() {
-    const IO_VirtualButtonState& s = IO_VirtualButtons;
-    if (!s.slots) return false;
-    for (int32_t i = 0; i < s.count; ++i) {
-        if (InUse(s.slots[i])) return true;
-    }
-    return false;
-}
+bool IO_AnyVirtualButtonInUse() { return IO_VirtualButtons.slots && IO_VirtualButtons.inUse > 0; }
 
 void IO_UpdateVirtualButtons() {
     IO_VirtualButtonState& s = IO_VirtualButtons;
     if (!s.slots) return;
     IO_FrameStateData& f = IO_FrameState;
+    if (s.inUse == 0) {
+        // Over no slot: the copies are consumed and nothing is fed, as the walk below would.
+        for (IO_Pointer& pointer : f.pointers) {
+            if (pointer.flags & kIoPointerActive) pointer.flags = 0;
+        }
+        s.previousMask[0] = s.previousMask[1] = 0;
+        return;
+    }
     float m[16];
     Gui_GetInverseMatrix(m);
     SlotMask now;
@@ -174,7 +186,7 @@ void IO_UpdateVirtualButtons() {
 
 void IO_DrawVirtualButtons() {
     const IO_VirtualButtonState& s = IO_VirtualButtons;
-    if (!s.slots) return;
+    if (!s.slots || s.shown == 0) return;
     int shown = 0;
     for (int32_t i = 0; i < s.count; ++i) shown += (s.slots[i].flags & kVirtualButtonShown) ? 1 : 0;
     if (shown == 0) return;
@@ -206,6 +218,7 @@ void IO_ResetVirtualButtons() {
     IO_VirtualButtonState& s = IO_VirtualButtons;
     if (!s.slots) return;
     for (int32_t i = 0; i < s.count; ++i) s.slots[i].flags = 0;
+    IO_VirtualButtonsChanged();
 }
 
 int32_t IO_FindFreeVirtualButton() {
@@ -220,6 +233,7 @@ int32_t IO_FindFreeVirtualButton() {
 void IO_DeleteVirtualButton(int32_t index) {
     IO_VirtualButtonState& s = IO_VirtualButtons;
     if (s.slots && index >= 0 && index < s.count) s.slots[index].flags = 0;
+    IO_VirtualButtonsChanged();
 }
 
 void IO_SaveState(IBuffer* buffer) {
@@ -255,5 +269,6 @@ bool IO_LoadState(IBuffer* buffer) {
     }
     std::memcpy(s.slots, loaded, sizeof(IO_VirtualButton) * size_t(count));
     s.count = int32_t(count);
+    IO_VirtualButtonsChanged();
     return true;
 }

@@ -27,9 +27,14 @@ struct IO_VirtualButtonState {
     IO_VirtualButton* slots = nullptr;  // owned (memory manager), kIoVirtualButtonCount; null outside IO_Init..IO_End
     int32_t count = 0;                  // slots every operation walks; a loaded game may lower it
     uint64_t previousMask[2] = {};      // bit i: a pointer was over slot i at the last update
+    // Slots below the count flagged in use and shown, as IO_VirtualButtonsChanged last counted: the
+    // frame's passes skip the slots when none is.
+    int32_t inUse = 0, shown = 0;
 };
 extern IO_VirtualButtonState IO_VirtualButtons;
 
+// Counts the slots in use and shown again; every change of a slot's flags or of the count calls it.
+void IO_VirtualButtonsChanged();
 // All slots free, numbered, count 128; the options file's buttons, when the file is open, follow.
 void IO_InitVirtualButtons();
 void IO_FreeVirtualButtons();

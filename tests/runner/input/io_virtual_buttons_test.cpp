@@ -35,6 +35,7 @@ protected:
     static void Place(int32_t i, int32_t x, int32_t y, int32_t w, int32_t h, int32_t key, int32_t button = 0) {
         IO_VirtualButton& b = IO_VirtualButtons.slots[i];
         b = IO_VirtualButton{kVirtualButtonInUse, int16_t(i), x, y, x + w, y + h, w, h, 0, 0, key, button};
+        IO_VirtualButtonsChanged();
     }
 };
 
@@ -111,6 +112,38 @@ TEST_F(VirtualButtons, APointerPressesHoldsAndReleasesEverySlot) {
         EXPECT_EQ(IO_FrameState.pointers[0].flags, 0u);  // consumed by the update
     }
     EXPECT_TRUE(IO_MouseButtonReleased(3, 0));
+}
+
+// Every way a slot is taken or freed is seen by the frame: a slot placed, deleted, read from the
+// options file, reset and loaded from a saved section; with none in use a pointer is still consumed.
+TEST_F(VirtualButtons, TheFrameSeesEverySlotTakenOrFreed) {
+    EXPECT_FALSE(IO_AnyVirtualButtonInUse());
+    IO_SetLiveMousePosition(10, 10);
+    IO_OnMouseDown(1, 10, 10);
+    Frame();
+    EXPECT_EQ(IO_FrameState.pointers[0].flags, 0u);
+    Place(5, 0, 0, 50, 50, 65);
+    EXPECT_TRUE(IO_AnyVirtualButtonInUse());
+    Frame();
+    EXPECT_EQ(KeyState(65), "010");  // pressed: no slot was under the pointer the frame before
+    IO_DeleteVirtualButton(5);
+    EXPECT_FALSE(IO_AnyVirtualButtonInUse());
+    Frame();
+    EXPECT_EQ(KeyState(65), "000");
+
+    CIniFile ini;
+    ini.OpenFromString("[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=1\n[IO_BUTTON_0]\nW=50\nH=50\nKEY=q\n");
+    IO_ReadVirtualButtonsIni(&ini);
+    EXPECT_TRUE(IO_AnyVirtualButtonInUse());
+    auto saved = std::make_unique<Buffer_Standard>(16, buffer_grow, 1);
+    IO_SaveState(saved.get());
+    IO_ResetVirtualButtons();
+    EXPECT_FALSE(IO_AnyVirtualButtonInUse());
+    saved->Seek(buffer_seek_start, 0);
+    ASSERT_TRUE(IO_LoadState(saved.get()));
+    EXPECT_TRUE(IO_AnyVirtualButtonInUse());
+    Frame();
+    EXPECT_EQ(KeyState('q'), "010");
 }
 
 TEST_F(VirtualButtons, SavedSectionRoundTripsAndDamagedOnesAreRefused) {
