@@ -208,6 +208,8 @@ void CInstance::CopyFrom(const CInstance& source, bool addToObjectLists) {
     object = source.object;
     if (object && addToObjectLists) object->AddInstance(this);
     CopyPropertiesFrom(source);
+    // Lists the object change above did not reach may have dropped it while it was destroyed.
+    if (markedDestroyed && !source.markedDestroyed) Object_InstanceRestored(this);
     markedDestroyed = source.markedDestroyed;
     if (markedDestroyed) Instance_NoteUnswept(this);
     deactivated = source.deactivated;

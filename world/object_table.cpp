@@ -134,6 +134,58 @@ uint64_t Object_DefinitionChanges = 1;
 
 // ---- Instance lists ------------------------------------------------------------------------------
 
+namespace {
+
+constexpr int32_t kFirstSlotCapacity = 16;
+
+// Moves the entries that hold a node to the front, in order; every moved node learns its entry.
+void CloseSlotGaps(ObjectInstanceList& list) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < list.slotCount; ++i) {
+        const ObjectInstanceSlot entry = list.slots[i];
+        if (!entry.node) continue;
+        if (kept != i) {
+            list.slots[kept] = entry;
+            entry.node->slot = kept;
+        }
+        ++kept;
+    }
+    list.slotCount = kept;
+}
+
+// Room for one more entry: gaps are closed first when they are half the array, so it holds at most
+// twice the entries in use.
+bool ReserveSlot(ObjectInstanceList& list) {
+    if (list.slotCount < list.slotCapacity) return true;
+    if (list.slotted <= list.slotCount / 2 && list.slotCount > 0) {
+        CloseSlotGaps(list);
+        return true;
+    }
+    if (list.slotCapacity > INT32_MAX / 2) return false;
+    const int32_t grown = list.slotCapacity > 0 ? list.slotCapacity * 2 : kFirstSlotCapacity;
+    auto* slots = static_cast<ObjectInstanceSlot*>(
+        MemoryManager_ReallocUncleared(list.slots, sizeof(ObjectInstanceSlot) * size_t(grown), kModule, __LINE__));
+    if (!slots) return false;
+    list.slots = slots;
+    list.slotCapacity = grown;
+    return true;
+}
+
+void ForgetSlots(ObjectInstanceList& list) {
+    list.slotsStale = true;
+    list.slotCount = list.slotted = 0;
+}
+
+void AddSlot(ObjectInstanceList& list, ObjectInstanceNode* node) {
+    if (list.slotsStale) return;
+    if (!ReserveSlot(list)) return ForgetSlots(list);
+    node->slot = list.slotCount;
+    list.slots[list.slotCount++] = {node->instance, node};
+    ++list.slotted;
+}
+
+}  // namespace
+
 void ObjectInstanceList::Append(CInstance* instance) {
     auto* node = new ((gathered ? GatheredListNodes : OwnListNodes).Alloc()) ObjectInstanceNode{};
     node->instance = instance;
@@ -147,6 +199,7 @@ void ObjectInstanceList::Append(CInstance* instance) {
         node->sibling = instance->objectNodes;
         instance->objectNodes = node;
     }
+    if (gathered) AddSlot(*this, node);
 }
 
 void ObjectInstanceList::Unlink(ObjectInstanceNode* n) {
@@ -163,10 +216,29 @@ void ObjectInstanceList::Unlink(ObjectInstanceNode* n) {
             if (m->group == n) m->group = nullptr;
         }
     }
+    if (gathered && !slotsStale && n->slot >= 0) {
+        slots[n->slot] = {nullptr, nullptr};
+        --slotted;
+        // Gaps at the end are let go at once, each once: a burst swept from the tail leaves none.
+        while (slotCount > 0 && !slots[slotCount - 1].node) --slotCount;
+    }
     (gathered ? GatheredListNodes : OwnListNodes).Free(n);
     --count;
-    ++removals;
-    if (count == 0) mayRepeat = false;
+    if (count == 0) {
+        mayRepeat = false;
+        slotCount = slotted = 0;
+        slotsStale = false;
+    }
+}
+
+bool ObjectInstanceList::RefillSlots() {
+    if (!slotsStale) return true;
+    slotsStale = false;
+    for (ObjectInstanceNode* n = head; n; n = n->next) {
+        AddSlot(*this, n);
+        if (slotsStale) return false;
+    }
+    return true;
 }
 
 namespace {
@@ -195,7 +267,10 @@ void ObjectInstanceList::Remove(CInstance* instance) {
 
 void ObjectInstanceList::Clear() {
     while (head) Unlink(head);
-    ++removals;
+    MemoryManager_Free(slots);
+    slots = nullptr;
+    slotCount = slotCapacity = slotted = 0;
+    slotsStale = false;
 }
 
 // ---- CObject ---------------------------------------------------------------------------------------
@@ -556,6 +631,12 @@ bool Object_Delete(int32_t index) {
 
 void Object_LeaveInstanceLists(CInstance* instance) {
     while (ObjectInstanceNode* n = instance->objectNodes) n->owner->Unlink(n);
+}
+
+void Object_InstanceRestored(CInstance* instance) {
+    for (ObjectInstanceNode* n = instance->objectNodes; n; n = n->sibling) {
+        if (n->owner->gathered && n->slot < 0) ForgetSlots(*n->owner);
+    }
 }
 
 void Object_ClearInstanceLists() {

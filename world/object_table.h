@@ -21,7 +21,7 @@ constexpr int32_t kObjectIndexLimit = 100000;
 
 struct ObjectInstanceList;
 
-struct ObjectInstanceNode {
+struct alignas(64) ObjectInstanceNode {
     ObjectInstanceNode* next;
     ObjectInstanceNode* previous;
     CInstance* instance;  // not owned
@@ -32,11 +32,15 @@ struct ObjectInstanceNode {
     ObjectInstanceList* owner;
     ObjectInstanceNode* sibling;
     ObjectInstanceNode* group;
-    // Noted by the with-collection: the last node of the run of destroyed instances right after
-    // this one. It holds while the list's removal count is still `deadRunRemovals`, since a
-    // destroyed instance stays destroyed and nodes are only appended behind the tail.
-    ObjectInstanceNode* deadRunEnd;
-    uint64_t deadRunRemovals;
+    // On a gathered list whose slots are kept: its entry in the list's slots, -1 once the
+    // with-collection dropped it (its instance was destroyed).
+    int32_t slot;
+};
+
+// A gathered list's node and its instance, side by side in list order.
+struct ObjectInstanceSlot {
+    CInstance* instance;
+    ObjectInstanceNode* node;  // null for an entry whose node left
 };
 
 // Nodes are appended at the tail and come from a pool of nodes; the list owns its nodes only.
@@ -44,16 +48,22 @@ struct ObjectInstanceList {
     ObjectInstanceNode* head = nullptr;
     ObjectInstanceNode* tail = nullptr;
     int32_t count = 0;
-    uint64_t removals = 0;  // raised whenever a node leaves
-    // The note of a run of destroyed instances at the head, as on a node.
-    ObjectInstanceNode* headDeadRunEnd = nullptr;
-    uint64_t headDeadRunRemovals = 0;
     // Set when an instance was appended while the list held it already; cleared only when the list
     // empties. While it is clear no instance is on the list twice.
     bool mayRepeat = false;
     // A list of an object and its descendants, which with-statements walk: its nodes come from a
-    // pool of their own, so that a walk reads node after node, not every other one.
+    // pool of their own, and it keeps its nodes' instances in an array in list order too, so that a
+    // walk reads one entry after another and loads the instances side by side, not node by node.
     bool gathered = false;
+    // The array, gathered lists only: `slotCount` entries used, `slotted` of them holding a node.
+    // A node that leaves empties its entry; the with-collection drops the entries of destroyed
+    // instances (destroyed stays destroyed until the sweep unlinks them) and closes the gaps it
+    // meets. Stale: the entries say nothing, and the next walk fills them again from the nodes.
+    bool slotsStale = false;
+    ObjectInstanceSlot* slots = nullptr;  // memory-manager array of slotCapacity
+    int32_t slotCount = 0;
+    int32_t slotCapacity = 0;
+    int32_t slotted = 0;
 
     void Append(CInstance* instance);
     // Removes the first node naming the instance; a missing one is ignored.
@@ -61,6 +71,9 @@ struct ObjectInstanceList {
     // Takes the node, one of this list's, off the list and off its instance's chain, and frees it.
     void Unlink(ObjectInstanceNode* node);
     void Clear();
+    // Fills the slots of a stale gathered list from its nodes; false, leaving it stale, when the
+    // array cannot be had.
+    bool RefillSlots();
 };
 
 // Handlers of one event type, indexed by event number; null where the object has none.
@@ -183,6 +196,8 @@ bool Object_Delete(int32_t index);
 void Object_ClearInstanceLists();
 // Takes the instance off every definition's lists that hold it.
 void Object_LeaveInstanceLists(CInstance* instance);
+// The instance was destroyed and is no longer: the gathered lists that dropped it take it back.
+void Object_InstanceRestored(CInstance* instance);
 // Shutdown: every definition is freed and the table is gone; instances lose their definition pointer.
 void Object_Free();
 

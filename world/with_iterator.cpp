@@ -117,37 +117,51 @@ struct Gathering {
     }
 };
 
-// Destroyed instances stay on an object's list until the room's sweep. The walk notes each run
-// of them on the node before it (or the list, at the head), so later statements step over the run
-// without reading its instances. Returns the first node from `next` on that holds no destroyed
-// instance; `before` is the node in front of `next`, null at the head.
-ObjectInstanceNode* SkipDestroyed(ObjectInstanceList& list, ObjectInstanceNode* before, ObjectInstanceNode* next) {
-    ObjectInstanceNode*& note = before ? before->deadRunEnd : list.headDeadRunEnd;
-    uint64_t& noted = before ? before->deadRunRemovals : list.headDeadRunRemovals;
-    ObjectInstanceNode* last = note && noted == list.removals ? note : nullptr;
-    if (last) next = last->next;
-    while (next && next->instance && next->instance->markedDestroyed) {
-        last = next->deadRunEnd && next->deadRunRemovals == list.removals ? next->deadRunEnd : next;
-        next = last->next;
-    }
-    if (last) {
-        note = last;
-        noted = list.removals;
-    }
-    return next;
-}
+// How many entries ahead the walk starts loading an instance: far enough for the loads to overlap.
+constexpr int32_t kLoadAhead = 16;
+constexpr int32_t kVisitAhead = 16;
 
-// The live instances of an object's list in list order. A list that holds no instance twice needs
-// no record of the ones met.
+// The live instances of an object's list in list order, from its slots. Destroyed instances stay
+// on the list until the room's sweep; the walk drops their entries, so N instances destroyed in one
+// event are stepped over once, not by every later statement. A list that holds no instance twice
+// needs no record of the ones met.
 void GatherList(ObjectInstanceList& list, Gathering* out) {
     const bool once = list.mayRepeat;
     if (once && !ReserveSeenBits()) out->repeated = true;
-    for (ObjectInstanceNode* n = SkipDestroyed(list, nullptr, list.head); n; n = SkipDestroyed(list, n, n->next)) {
-        if (!n->instance || n->instance->deactivated) continue;
+    auto add = [once, out](CInstance* instance) {
         if (once) {
-            out->AddOnce(n->instance);
+            out->AddOnce(instance);
         } else {
-            out->Add(n->instance);
+            out->Add(instance);
+        }
+    };
+    if (list.RefillSlots()) {
+        ObjectInstanceSlot* slots = list.slots;
+        const int32_t used = list.slotCount;
+        int32_t kept = 0;
+        for (int32_t i = 0; i < used; ++i) {
+            if (i + kLoadAhead < used && slots[i + kLoadAhead].instance) {
+                Instance_PrefetchPassLines(Instance_PassLines(slots[i + kLoadAhead].instance));
+            }
+            const ObjectInstanceSlot entry = slots[i];
+            if (!entry.node) continue;
+            CInstance* instance = entry.instance;
+            if (instance && instance->markedDestroyed) {
+                entry.node->slot = -1;
+                --list.slotted;
+                continue;
+            }
+            if (kept != i) {
+                slots[kept] = entry;
+                entry.node->slot = kept;
+            }
+            ++kept;
+            if (instance && !instance->deactivated) add(instance);
+        }
+        list.slotCount = kept;
+    } else {
+        for (ObjectInstanceNode* n = list.head; n; n = n->next) {
+            if (n->instance && IsLive(n->instance)) add(n->instance);
         }
     }
     if (once && SeenWords > 0) out->ClearSeen();
@@ -277,6 +291,8 @@ bool WithIterator_Next(WithIterator* it, CInstance** self) {
     if (!it->list || it->cursor <= 0) return false;
     CInstance* next = it->list[--it->cursor];
     if (!next) return false;
+    // The body reads its self: the instances some visits on start loading now.
+    if (it->cursor > kVisitAhead) Instance_PrefetchPassLines(Instance_PassLines(it->list[it->cursor - kVisitAhead]));
     *self = next;
     return true;
 }

@@ -109,6 +109,22 @@ TEST_F(With, DestroyedAndDeactivatedInstancesAreNotGathered) {
     EXPECT_EQ(Visit(100003), std::vector<int32_t>{});
 }
 
+// A statement drops a destroyed instance from what later ones walk; one that comes back (copied
+// from a live instance while a second node of it stays listed) is met again.
+TEST_F(With, AnInstanceBackFromDestroyedIsGatheredAgain) {
+    CInstance* back = Make(1);
+    back->object->AddInstance(back);  // a second node, which the copy's object change leaves
+    CInstance* source = Make(1);
+    back->MarkDestroyed();
+    EXPECT_EQ(Visit(0), std::vector<int32_t>{source->id});
+    back->CopyFrom(*source, false);
+    std::vector<CInstance*> met;
+    CInstance* self = nullptr;
+    CInstance* other = nullptr;
+    RunWith(0, self, other, [&](CInstance* s, CInstance*) { met.push_back(s); });
+    EXPECT_EQ(met, (std::vector<CInstance*>{source, back}));  // from the last back
+}
+
 TEST_F(With, BodyThatMakesAndDestroysInstances) {
     for (int k = 0; k < 3; ++k) Make(0);
     std::vector<int32_t> visited;
