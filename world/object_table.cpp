@@ -199,7 +199,14 @@ void ObjectInstanceList::Append(CInstance* instance) {
         node->sibling = instance->objectNodes;
         instance->objectNodes = node;
     }
-    if (gathered) AddSlot(*this, node);
+    if (!gathered) return;
+    if (!slotsStale && slotCount < slotCapacity) {
+        node->slot = slotCount;
+        slots[slotCount++] = {instance, node};
+        ++slotted;
+    } else {
+        AddSlot(*this, node);
+    }
 }
 
 void ObjectInstanceList::Unlink(ObjectInstanceNode* n) {
@@ -220,7 +227,9 @@ void ObjectInstanceList::Unlink(ObjectInstanceNode* n) {
         slots[n->slot] = {nullptr, nullptr};
         --slotted;
         // Gaps at the end are let go at once, each once: a burst swept from the tail leaves none.
-        while (slotCount > 0 && !slots[slotCount - 1].node) --slotCount;
+        if (n->slot == slotCount - 1) {
+            while (slotCount > 0 && !slots[slotCount - 1].node) --slotCount;
+        }
     }
     (gathered ? GatheredListNodes : OwnListNodes).Free(n);
     --count;
