@@ -183,6 +183,18 @@ struct GpuUniformInfo {
     int samplerStage = -1;
 };
 
+// Every state a draw's pixels depend on besides its own calls, as the getters give them.
+struct GpuStateBlock {
+    GpuSurface targets[4], depth;
+    GpuViewport viewport;
+    uint32_t render[kGpuRenderStateCount];
+    uint32_t sampler[kGpuSamplerStages][kGpuSamplerStateCount];
+    uint32_t stage[kGpuSamplerStages][kGpuTextureStageStateCount];
+    GpuTexture textures[kGpuSamplerStages];
+    float transforms[3][16];  // view, projection, world
+    GpuProgram program;
+};
+
 // ---- The device ---------------------------------------------------------------------------------
 // Main thread only. Calls that cannot be honoured return false or a null handle and leave the
 // device as it was; LastError says why.
@@ -257,6 +269,9 @@ public:
     // are where OpenGL samples them: send the projection without a half-pixel offset.
     virtual void SetTransform(GpuTransform which, const float matrix[16]) = 0;
     virtual void GetTransform(GpuTransform which, float matrix[16]) = 0;
+    // The whole state block at once; the base reads it through the getters, a device that keeps
+    // its states in tables copies them.
+    virtual void GetStates(GpuStateBlock* out);
     virtual bool SetLight(int index, const GpuLight& light) = 0;
     virtual bool LightEnable(int index, bool enable) = 0;
     virtual void SetMaterial(const GpuMaterial& material) = 0;

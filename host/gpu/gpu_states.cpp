@@ -47,6 +47,23 @@ constexpr uint32_t kSamplerStateDefaults[kGpuSamplerStateCount] = {
 };
 }  // namespace
 
+void CGpuDevice::GetStates(GpuStateBlock* out) {
+    for (int i = 0; i < 4; ++i) out->targets[i] = GetRenderTarget(i);
+    out->depth = GetDepthStencilSurface();
+    out->viewport = GetViewport();
+    for (uint32_t s = 0; s < kGpuRenderStateCount; ++s) out->render[s] = GetRenderState(GpuRenderState(s));
+    for (int t = 0; t < kGpuSamplerStages; ++t) {
+        for (uint32_t s = 0; s < kGpuSamplerStateCount; ++s) out->sampler[t][s] = GetSamplerState(t, GpuSamplerState(s));
+        for (uint32_t s = 0; s < kGpuTextureStageStateCount; ++s)
+            out->stage[t][s] = GetTextureStageState(t, GpuTextureStageState(s));
+        out->textures[t] = GetTexture(t);
+    }
+    GetTransform(GpuTransform::View, out->transforms[0]);
+    GetTransform(GpuTransform::Projection, out->transforms[1]);
+    GetTransform(GpuTransform::World, out->transforms[2]);
+    out->program = GetProgram();
+}
+
 uint32_t Gpu_DefaultRenderState(uint32_t state) {
     for (const StateDefault& row : kRenderStateDefaults)
         if (uint32_t(row.state) == state) return row.value;

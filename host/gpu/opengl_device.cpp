@@ -513,6 +513,21 @@ void COpenGLDevice::GetTransform(GpuTransform which, float matrix[16]) {
     else SetIdentity(matrix);
 }
 
+// A pass start reads every state; copied from the tables in place of some 440 getter calls.
+void COpenGLDevice::GetStates(GpuStateBlock* out) {
+    std::memcpy(out->targets, targets_, sizeof targets_);
+    out->depth = depth_;
+    out->viewport = viewport_;
+    std::memcpy(out->render, renderStates_, sizeof renderStates_);
+    std::memcpy(out->sampler, samplerStates_, sizeof samplerStates_);
+    std::memcpy(out->stage, stageStates_, sizeof stageStates_);
+    std::memcpy(out->textures, stageTextures_, sizeof stageTextures_);
+    std::memcpy(out->transforms[0], view_, 64);
+    std::memcpy(out->transforms[1], projection_, 64);
+    std::memcpy(out->transforms[2], world_, 64);
+    out->program = program_;
+}
+
 bool COpenGLDevice::SetLight(int index, const GpuLight& light) {
     if (index < 0 || index >= kGpuMaxLights) return Fail(false, "light index out of range");
     if (light.type < 1 || light.type > 3) return Fail(false, "bad light type");

@@ -228,6 +228,7 @@ public:
     uint32_t GetRenderState(GpuRenderState state) override;
     void SetTransform(GpuTransform which, const float matrix[16]) override;
     void GetTransform(GpuTransform which, float matrix[16]) override;
+    void GetStates(GpuStateBlock* out) override;
     bool SetLight(int index, const GpuLight& light) override;
     bool LightEnable(int index, bool enable) override;
     void SetMaterial(const GpuMaterial& material) override;

@@ -27,31 +27,9 @@ constexpr size_t kMostPassWrites = 256;
 
 constexpr GpuTransform kTransforms[] = {GpuTransform::View, GpuTransform::Projection, GpuTransform::World};
 
-// What a pass's pixels depend on besides its own calls, read through the getters.
-struct PassState {
-    GpuSurface targets[4], depth;
-    GpuViewport viewport;
-    uint32_t render[kGpuRenderStateCount];
-    uint32_t sampler[kGpuSamplerStages][kGpuSamplerStateCount];
-    uint32_t stage[kGpuSamplerStages][kGpuTextureStageStateCount];
-    GpuTexture textures[kGpuSamplerStages];
-    float transforms[3][16];
-    GpuProgram program;
-
-    void Take(CGpuDevice* d) {
-        for (int i = 0; i < 4; ++i) targets[i] = d->GetRenderTarget(i);
-        depth = d->GetDepthStencilSurface();
-        viewport = d->GetViewport();
-        for (uint32_t s = 0; s < kGpuRenderStateCount; ++s) render[s] = d->GetRenderState(GpuRenderState(s));
-        for (int t = 0; t < kGpuSamplerStages; ++t) {
-            for (uint32_t s = 0; s < kGpuSamplerStateCount; ++s) sampler[t][s] = d->GetSamplerState(t, GpuSamplerState(s));
-            for (uint32_t s = 0; s < kGpuTextureStageStateCount; ++s)
-                stage[t][s] = d->GetTextureStageState(t, GpuTextureStageState(s));
-            textures[t] = d->GetTexture(t);
-        }
-        for (int i = 0; i < 3; ++i) d->GetTransform(kTransforms[i], transforms[i]);
-        program = d->GetProgram();
-    }
+// What a pass's pixels depend on besides its own calls.
+struct PassState : GpuStateBlock {
+    void Take(CGpuDevice* d) { d->GetStates(this); }
     // Sets what differs from the device's states; targets first, as target 0 resets the viewport.
     void Apply(CGpuDevice* d) const {
         for (int i = 0; i < 4; ++i)
@@ -257,6 +235,7 @@ public:
         inner_->SetTransform(which, m);
     }
     void GetTransform(GpuTransform which, float m[16]) override { inner_->GetTransform(which, m); }
+    void GetStates(GpuStateBlock* out) override { inner_->GetStates(out); }
     bool SetLight(int index, const GpuLight& l) override { Untracked(); return inner_->SetLight(index, l); }
     bool LightEnable(int index, bool enable) override { Untracked(); return inner_->LightEnable(index, enable); }
     void SetMaterial(const GpuMaterial& m) override { Untracked(); inner_->SetMaterial(m); }

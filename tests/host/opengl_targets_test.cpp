@@ -200,4 +200,25 @@ TEST_F(OpenGlTargets, ResetResizesTheBackBuffer) {
     params.width = 0;
     EXPECT_NE(device->Reset(params), kGpuOk);
 }
+// The tables' copy must give what the getters give, whatever has been set.
+TEST_F(OpenGlTargets, StateBlockIsWhatTheGettersRead) {
+    GpuSurface target = device->CreateRenderTarget(16, 8, GpuFormat::A8R8G8B8, 0);
+    ASSERT_TRUE(device->SetRenderTarget(0, target));
+    device->SetViewport({1, 2, 3, 4, 0.25f, 0.75f});
+    device->SetRenderState(GpuRenderState::StencilRef, 7);
+    device->SetSamplerState(5, GpuSamplerState::AddressV, 3);
+    device->SetTextureStageState(2, GpuTextureStageState::AlphaOp, 4);
+    device->SetTexture(1, device->CreateTexture(4, 4, 1, false, GpuFormat::A8R8G8B8));
+    float m[16] = {};
+    for (int i = 0; i < 16; ++i) m[i] = float(i);
+    device->SetTransform(GpuTransform::Projection, m);
+    GpuStateBlock copied, read;
+    std::memset(&copied, 0xA5, sizeof copied);
+    std::memset(&read, 0x5A, sizeof read);
+    device->GetStates(&copied);
+    device->CGpuDevice::GetStates(&read);
+    EXPECT_EQ(std::memcmp(&copied, &read, sizeof copied), 0);
+    EXPECT_EQ(copied.targets[0], target);
+    EXPECT_EQ(copied.transforms[1][5], 5.0f);
+}
 }  // namespace
