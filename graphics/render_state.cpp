@@ -89,6 +89,15 @@ constexpr StateRow kSamplerStates[kSamplerStatesPerStage] = {
 };
 #undef SS
 
+constexpr bool RowsFit(const StateRow* rows, int count, uint32_t limit) {
+    for (int i = 0; i < count; ++i)
+        if (rows[i].deviceState >= limit) return false;
+    return true;
+}
+static_assert(RowsFit(kRenderStates, kRenderStateCount, kGpuRenderStateCount) &&
+                  RowsFit(kSamplerStates, kSamplerStatesPerStage, kGpuSamplerStateCount),
+              "read-back states index the device's tables");
+
 struct StateFrame {
     uint32_t render[kRenderStateCount];
     uint32_t sampler[kSamplerStateCount];
@@ -194,10 +203,36 @@ void RenderStateManager::Flush() {
 }
 
 void RenderStateManager::ForceFlushAll() {
-    Cache.renderDirty = kAllRenderStates;
-    Cache.samplerDirty[0] = ~uint64_t(0);
-    Cache.samplerDirty[1] = (uint64_t(1) << (kSamplerStateCount - 64)) - 1;
-    Flush();
+    if (!ActiveGpuDevice) {
+        Cache.renderDirty = kAllRenderStates;
+        Cache.samplerDirty[0] = ~uint64_t(0);
+        Cache.samplerDirty[1] = (uint64_t(1) << (kSamplerStateCount - 64)) - 1;
+        Flush();
+        return;
+    }
+    // The device may hold other values than were last sent (a reset, a new device), so what it
+    // holds is read back; a state it holds already is not sent again, as setting it changes nothing.
+    GpuStateBlock held;
+    ActiveGpuDevice->GetStates(&held);
+    for (int i = 0; i < kRenderStateCount; ++i) {
+        const uint32_t value = Cache.applied.render[i] = Cache.wanted.render[i];
+        const StateRow& row = kRenderStates[i];
+        if (row.deviceState == kNoState) continue;
+        const uint32_t device = row.translate(value);
+        if (held.render[row.deviceState] != device) ActiveGpuDevice->SetRenderState(GpuRenderState(row.deviceState), device);
+    }
+    for (int i = 0; i < kSamplerStateCount; ++i) {
+        const uint32_t value = Cache.applied.sampler[i] = Cache.wanted.sampler[i];
+        const StateRow& row = kSamplerStates[i % kSamplerStatesPerStage];
+        if (row.deviceState == kNoState) continue;
+        const int stage = i / kSamplerStatesPerStage;
+        const uint32_t device = row.translate(value);
+        if (held.sampler[stage][row.deviceState] != device)
+            ActiveGpuDevice->SetSamplerState(stage, GpuSamplerState(row.deviceState), device);
+    }
+    Cache.renderDirty = 0;
+    Cache.samplerDirty[0] = Cache.samplerDirty[1] = 0;
+    anyDirty = false;
 }
 
 void RenderStateManager::PushStates() {

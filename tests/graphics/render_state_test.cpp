@@ -51,6 +51,28 @@ TEST_F(RenderStates, AfterDefaultsTheFirstFlushSendsEveryMappedState) {
     EXPECT_EQ(CallsStartingWith("SetRenderState").back(), "SetRenderState 59 4294967295");
 }
 
+// The step's push sends what the device does not hold, whoever changed it, and nothing else.
+TEST_F(RenderStates, APushOfEveryStateSendsOnlyWhatTheDeviceLacks) {
+    RSM::SetDefaults();
+    RSM::Flush();
+    Calls().clear();
+    RSM::ForceFlushAll();
+    EXPECT_TRUE(Calls().empty());
+
+    ActiveGpuDevice->SetRenderState(GpuRenderState::CullMode, 3);
+    ActiveGpuDevice->SetSamplerState(6, GpuSamplerState::AddressV, 4);
+    ActiveGpuDevice->SetRenderState(GpuRenderState::ZEnable, 1);
+    RSM::SetRenderState(kRsAlphaRef, 9);  // wanted but not yet flushed: the push sends it too
+    Calls().clear();
+    RSM::ForceFlushAll();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetRenderState 7 0", "SetRenderState 22 1", "SetRenderState 24 9",
+                                                 "SetSamplerState 6 2 1"}));
+    EXPECT_FALSE(RSM::AnyDirty());
+    Calls().clear();
+    RSM::Flush();
+    EXPECT_TRUE(Calls().empty());
+}
+
 TEST_F(RenderStates, EngineValuesAreTranslatedToDeviceValues) {
     struct Case {
         int index;
