@@ -58,6 +58,15 @@ TEST(GpuNullDevice, StatesStartAsDirect3DAndReadBack) {
     device->SetTransform(GpuTransform::Projection, m);
     device->GetTransform(GpuTransform::Projection, back);
     EXPECT_EQ(0, std::memcmp(m, back, 64));
+
+    // The block copied from the tables is what the getters read.
+    device->SetTexture(2, GpuTexture{9});
+    GpuStateBlock copied, read;
+    std::memset(&copied, 0xA5, sizeof copied);
+    std::memset(&read, 0x5A, sizeof read);
+    device->GetStates(&copied);
+    device->CGpuDevice::GetStates(&read);
+    EXPECT_EQ(0, std::memcmp(&copied, &read, sizeof copied));
 }
 
 TEST(GpuNullDevice, HandlesOfReleasedObjectsAreRefused) {
