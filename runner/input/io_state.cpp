@@ -80,6 +80,7 @@ void CopyFrameToLiveOnce() {
     std::memcpy(l.keyHeld, f.keyHeld, sizeof l.keyHeld);
     std::memcpy(l.keyPressed, f.keyPressed, sizeof l.keyPressed);
     std::memcpy(l.keyReleased, f.keyReleased, sizeof l.keyReleased);
+    l.keysMarked = true;
     for (int b = 1; b <= kIoMouseButtonCount; ++b) {
         l.mouseHeld[b - 1] = f.mouseHeld[MouseIndex(b, 0)];
         l.mousePressed[b - 1] = f.mousePressed[MouseIndex(b, 0)];
@@ -170,6 +171,7 @@ void IO_PollWindowInput() {
         l.keyHeld[k] = down ? 1 : 0;
         l.keyPressed[k] = down && f.keyHeld[k] != 1 ? 1 : 0;
         l.keyReleased[k] = !down && f.keyHeld[k] != 0 ? 1 : 0;
+        if (l.keyPressed[k] || l.keyReleased[k]) l.keysMarked = true;
     }
 
     std::memcpy(f.keyboardString, l.keyboardString, sizeof f.keyboardString);
@@ -177,9 +179,15 @@ void IO_PollWindowInput() {
     f.currentKey = l.currentKey;
     f.lastChar = l.lastChar;
     std::memcpy(f.keyHeld, l.keyHeld, sizeof f.keyHeld);
-    for (int k = 0; k < kIoKeyCount; ++k) {
-        if (l.keyPressed[k]) f.keyPressed[k] = 1;
-        if (l.keyReleased[k]) f.keyReleased[k] = 1;
+    // Most frames no key went down or up since the last poll.
+    if (l.keysMarked) {
+        for (int k = 0; k < kIoKeyCount; ++k) {
+            if (l.keyPressed[k]) f.keyPressed[k] = 1;
+            if (l.keyReleased[k]) f.keyReleased[k] = 1;
+        }
+        std::memset(l.keyPressed, 0, sizeof l.keyPressed);
+        std::memset(l.keyReleased, 0, sizeof l.keyReleased);
+        l.keysMarked = false;
     }
 
     f.mouseButton[0] = l.mouseButton;
@@ -203,8 +211,6 @@ void IO_PollWindowInput() {
     std::memset(l.touchPressed, 0, sizeof l.touchPressed);
     std::memset(l.touchReleased, 0, sizeof l.touchReleased);
 
-    std::memset(l.keyPressed, 0, sizeof l.keyPressed);
-    std::memset(l.keyReleased, 0, sizeof l.keyReleased);
     l.wheelUp = l.wheelDown = false;
     std::memset(l.mousePressed, 0, sizeof l.mousePressed);
     std::memset(l.mouseReleased, 0, sizeof l.mouseReleased);
@@ -219,7 +225,10 @@ void IO_OnKeyDown(int32_t key, int32_t, bool repeat) {
     l.previousCurrentKey = l.currentKey;
     l.lastKey = k;
     l.currentKey = k;
-    if (l.keyHeld[k] != 1 && !repeat) l.keyPressed[k] = 1;
+    if (l.keyHeld[k] != 1 && !repeat) {
+        l.keyPressed[k] = 1;
+        l.keysMarked = true;
+    }
     l.keyHeld[k] = 1;
 }
 
@@ -233,6 +242,7 @@ void IO_OnKeyUp(int32_t key, int32_t) {
     }
     l.keyHeld[k] = 0;
     l.keyReleased[k] = 1;
+    l.keysMarked = true;
 }
 
 void IO_OnChar(char16_t character) {

@@ -58,6 +58,9 @@ struct IO_LiveStateData {
     uint8_t keyHeld[kIoKeyCount];
     uint8_t keyPressed[kIoKeyCount];
     uint8_t keyReleased[kIoKeyCount];
+    // Set by whatever sets a pressed or released entry; while clear both tables are all 0 and the
+    // poll does not walk them.
+    bool keysMarked;
     int32_t currentKey;
     int32_t previousCurrentKey;  // becomes current again when the current key goes up before it
     int32_t lastKey;
