@@ -98,6 +98,22 @@ static_assert(RowsFit(kRenderStates, kRenderStateCount, kGpuRenderStateCount) &&
                   RowsFit(kSamplerStates, kSamplerStatesPerStage, kGpuSamplerStateCount),
               "read-back states index the device's tables");
 
+// The rows sent to the device, in index order.
+template <int N>
+struct RowList {
+    int count = 0;
+    uint8_t index[N] = {};
+};
+template <int N>
+constexpr RowList<N> SentRows(const StateRow (&rows)[N]) {
+    RowList<N> list;
+    for (int i = 0; i < N; ++i)
+        if (rows[i].deviceState != kNoState) list.index[list.count++] = uint8_t(i);
+    return list;
+}
+constexpr RowList<kRenderStateCount> kMappedRender = SentRows(kRenderStates);
+constexpr RowList<kSamplerStatesPerStage> kMappedSampler = SentRows(kSamplerStates);
+
 struct StateFrame {
     uint32_t render[kRenderStateCount];
     uint32_t sampler[kSamplerStateCount];
@@ -203,32 +219,30 @@ void RenderStateManager::Flush() {
 }
 
 void RenderStateManager::ForceFlushAll() {
-    if (!ActiveGpuDevice) {
+    const GpuHeldStates held = ActiveGpuDevice ? ActiveGpuDevice->HeldStates() : GpuHeldStates{};
+    if (!held.render || !held.sampler) {
         Cache.renderDirty = kAllRenderStates;
         Cache.samplerDirty[0] = ~uint64_t(0);
         Cache.samplerDirty[1] = (uint64_t(1) << (kSamplerStateCount - 64)) - 1;
         Flush();
         return;
     }
-    // The device may hold other values than were last sent (a reset, a new device), so what it
-    // holds is read back; a state it holds already is not sent again, as setting it changes nothing.
-    GpuStateBlock held;
-    ActiveGpuDevice->GetStates(&held);
-    for (int i = 0; i < kRenderStateCount; ++i) {
-        const uint32_t value = Cache.applied.render[i] = Cache.wanted.render[i];
-        const StateRow& row = kRenderStates[i];
-        if (row.deviceState == kNoState) continue;
-        const uint32_t device = row.translate(value);
+    // The device may hold other values than were last sent (a reset, a new device), so its tables
+    // are read; a state it holds already is not sent again, as setting it changes nothing.
+    Cache.applied = Cache.wanted;
+    for (int n = 0; n < kMappedRender.count; ++n) {
+        const StateRow& row = kRenderStates[kMappedRender.index[n]];
+        const uint32_t device = row.translate(Cache.wanted.render[kMappedRender.index[n]]);
         if (held.render[row.deviceState] != device) ActiveGpuDevice->SetRenderState(GpuRenderState(row.deviceState), device);
     }
-    for (int i = 0; i < kSamplerStateCount; ++i) {
-        const uint32_t value = Cache.applied.sampler[i] = Cache.wanted.sampler[i];
-        const StateRow& row = kSamplerStates[i % kSamplerStatesPerStage];
-        if (row.deviceState == kNoState) continue;
-        const int stage = i / kSamplerStatesPerStage;
-        const uint32_t device = row.translate(value);
-        if (held.sampler[stage][row.deviceState] != device)
-            ActiveGpuDevice->SetSamplerState(stage, GpuSamplerState(row.deviceState), device);
+    for (int stage = 0; stage < kSamplerStageCount; ++stage) {
+        for (int n = 0; n < kMappedSampler.count; ++n) {
+            const StateRow& row = kSamplerStates[kMappedSampler.index[n]];
+            const uint32_t value = Cache.wanted.sampler[stage * kSamplerStatesPerStage + kMappedSampler.index[n]];
+            const uint32_t device = row.translate(value);
+            if (held.sampler[stage][row.deviceState] != device)
+                ActiveGpuDevice->SetSamplerState(stage, GpuSamplerState(row.deviceState), device);
+        }
     }
     Cache.renderDirty = 0;
     Cache.samplerDirty[0] = Cache.samplerDirty[1] = 0;

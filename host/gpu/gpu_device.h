@@ -195,6 +195,12 @@ struct GpuStateBlock {
     GpuProgram program;
 };
 
+// A device's own render and sampler state tables, read in place; null where a device keeps none.
+struct GpuHeldStates {
+    const uint32_t* render = nullptr;                            // kGpuRenderStateCount entries
+    const uint32_t (*sampler)[kGpuSamplerStateCount] = nullptr;  // kGpuSamplerStages rows
+};
+
 // ---- The device ---------------------------------------------------------------------------------
 // Main thread only. Calls that cannot be honoured return false or a null handle and leave the
 // device as it was; LastError says why.
@@ -272,6 +278,8 @@ public:
     // The whole state block at once; the base reads it through the getters, a device that keeps
     // its states in tables copies them.
     virtual void GetStates(GpuStateBlock* out);
+    // Valid until the next call on the device.
+    virtual GpuHeldStates HeldStates() { return {}; }
     virtual bool SetLight(int index, const GpuLight& light) = 0;
     virtual bool LightEnable(int index, bool enable) = 0;
     virtual void SetMaterial(const GpuMaterial& material) = 0;

@@ -200,6 +200,7 @@ public:
         if (float* m = Transform(which)) std::memcpy(matrix, m, 64);
         else SetIdentity(matrix);
     }
+    GpuHeldStates HeldStates() override { return {renderStates_, samplerStates_}; }
     void GetStates(GpuStateBlock* out) override {
         std::memcpy(out->targets, targets_, sizeof targets_);
         out->depth = depth_;

@@ -229,6 +229,7 @@ public:
     void SetTransform(GpuTransform which, const float matrix[16]) override;
     void GetTransform(GpuTransform which, float matrix[16]) override;
     void GetStates(GpuStateBlock* out) override;
+    GpuHeldStates HeldStates() override { return {renderStates_, samplerStates_}; }
     bool SetLight(int index, const GpuLight& light) override;
     bool LightEnable(int index, bool enable) override;
     void SetMaterial(const GpuMaterial& material) override;

@@ -236,6 +236,7 @@ public:
     }
     void GetTransform(GpuTransform which, float m[16]) override { inner_->GetTransform(which, m); }
     void GetStates(GpuStateBlock* out) override { inner_->GetStates(out); }
+    GpuHeldStates HeldStates() override { return inner_->HeldStates(); }
     bool SetLight(int index, const GpuLight& l) override { Untracked(); return inner_->SetLight(index, l); }
     bool LightEnable(int index, bool enable) override { Untracked(); return inner_->LightEnable(index, enable); }
     void SetMaterial(const GpuMaterial& m) override { Untracked(); inner_->SetMaterial(m); }

@@ -136,6 +136,7 @@ public:
     }
     void GetTransform(GpuTransform which, float m[16]) override { inner_->GetTransform(which, m); }
     void GetStates(GpuStateBlock* out) override { inner_->GetStates(out); }
+    GpuHeldStates HeldStates() override { return inner_->HeldStates(); }
     bool SetLight(int index, const GpuLight& l) override {
         Log("SetLight %d %d %g %g %g", index, l.type, double(l.diffuse.r), double(l.diffuse.g), double(l.diffuse.b));
         return inner_->SetLight(index, l);
