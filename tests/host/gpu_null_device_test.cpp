@@ -62,8 +62,8 @@ TEST(GpuNullDevice, StatesStartAsDirect3DAndReadBack) {
     // The block copied from the tables is what the getters read.
     device->SetTexture(2, GpuTexture{9});
     GpuStateBlock copied, read;
-    std::memset(&copied, 0xA5, sizeof copied);
-    std::memset(&read, 0x5A, sizeof read);
+    std::memset(static_cast<void*>(&copied), 0xA5, sizeof copied);
+    std::memset(static_cast<void*>(&read), 0x5A, sizeof read);
     device->GetStates(&copied);
     device->CGpuDevice::GetStates(&read);
     EXPECT_EQ(0, std::memcmp(&copied, &read, sizeof copied));

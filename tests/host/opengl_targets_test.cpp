@@ -213,8 +213,8 @@ TEST_F(OpenGlTargets, StateBlockIsWhatTheGettersRead) {
     for (int i = 0; i < 16; ++i) m[i] = float(i);
     device->SetTransform(GpuTransform::Projection, m);
     GpuStateBlock copied, read;
-    std::memset(&copied, 0xA5, sizeof copied);
-    std::memset(&read, 0x5A, sizeof read);
+    std::memset(static_cast<void*>(&copied), 0xA5, sizeof copied);
+    std::memset(static_cast<void*>(&read), 0x5A, sizeof read);
     device->GetStates(&copied);
     device->CGpuDevice::GetStates(&read);
     EXPECT_EQ(std::memcmp(&copied, &read, sizeof copied), 0);
