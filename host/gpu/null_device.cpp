@@ -201,19 +201,6 @@ public:
         else SetIdentity(matrix);
     }
     GpuHeldStates HeldStates() override { return {renderStates_, samplerStates_}; }
-    void GetStates(GpuStateBlock* out) override {
-        std::memcpy(out->targets, targets_, sizeof targets_);
-        out->depth = depth_;
-        out->viewport = viewport_;
-        std::memcpy(out->render, renderStates_, sizeof renderStates_);
-        std::memcpy(out->sampler, samplerStates_, sizeof samplerStates_);
-        std::memcpy(out->stage, stageStates_, sizeof stageStates_);
-        std::memcpy(out->textures, stageTextures_, sizeof stageTextures_);
-        std::memcpy(out->transforms[0], view_, 64);
-        std::memcpy(out->transforms[1], projection_, 64);
-        std::memcpy(out->transforms[2], world_, 64);
-        out->program = program_;
-    }
     bool SetLight(int index, const GpuLight&) override { return index >= 0 && index < kGpuMaxLights; }
     bool LightEnable(int index, bool) override { return index >= 0 && index < kGpuMaxLights; }
     void SetMaterial(const GpuMaterial&) override {}

@@ -58,15 +58,6 @@ TEST(GpuNullDevice, StatesStartAsDirect3DAndReadBack) {
     device->SetTransform(GpuTransform::Projection, m);
     device->GetTransform(GpuTransform::Projection, back);
     EXPECT_EQ(0, std::memcmp(m, back, 64));
-
-    // The block copied from the tables is what the getters read.
-    device->SetTexture(2, GpuTexture{9});
-    GpuStateBlock copied, read;
-    std::memset(static_cast<void*>(&copied), 0xA5, sizeof copied);
-    std::memset(static_cast<void*>(&read), 0x5A, sizeof read);
-    device->GetStates(&copied);
-    device->CGpuDevice::GetStates(&read);
-    EXPECT_EQ(0, std::memcmp(&copied, &read, sizeof copied));
 }
 
 TEST(GpuNullDevice, HandlesOfReleasedObjectsAreRefused) {
