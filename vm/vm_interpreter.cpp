@@ -35,6 +35,7 @@
 #include "vm/vm_operand.h"
 #include "vm/vm_stack.h"
 #include "vm/vm_stack_release.h"
+#include "world/with_iterator.h"
 #include "core/vm_source_lines.h"
 #include "core/vm_switches.h"
 #include "world/variable_access.h"
@@ -1399,6 +1400,7 @@ dispatchOp:
             if (!next) goto toHandler;
             --cursor;
             std::memcpy(sp + kWord, &cursor, sizeof cursor);
+            WithCollection_LoadAhead(list, cursor);
             ctx->self = next;
         } else {
             if (top == 0) goto toHandler;

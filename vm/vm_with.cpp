@@ -148,6 +148,7 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
             --cursor;
             if (CInstance* next = list[cursor]) {
                 std::memcpy(sp + kWord, &cursor, sizeof cursor);
+                WithCollection_LoadAhead(list, cursor);
                 ctx->self = next;
                 VM_BranchTo(ctx, int64_t(ctx->current) + int64_t(VM_BranchWords(word)) * 4);
                 return sp;

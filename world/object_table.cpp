@@ -178,7 +178,7 @@ void ForgetSlots(ObjectInstanceList& list) {
 
 void AddSlot(ObjectInstanceList& list, ObjectInstanceNode* node) {
     if (list.slotsStale) return;
-    if (!ReserveSlot(list)) return ForgetSlots(list);
+    if (list.slotCount >= list.slotCapacity && !ReserveSlot(list)) return ForgetSlots(list);
     node->slot = list.slotCount;
     list.slots[list.slotCount++] = {node->instance, node};
     ++list.slotted;
@@ -199,14 +199,7 @@ void ObjectInstanceList::Append(CInstance* instance) {
         node->sibling = instance->objectNodes;
         instance->objectNodes = node;
     }
-    if (!gathered) return;
-    if (!slotsStale && slotCount < slotCapacity) {
-        node->slot = slotCount;
-        slots[slotCount++] = {instance, node};
-        ++slotted;
-    } else {
-        AddSlot(*this, node);
-    }
+    if (gathered) AddSlot(*this, node);
 }
 
 void ObjectInstanceList::Unlink(ObjectInstanceNode* n) {

@@ -119,7 +119,6 @@ struct Gathering {
 
 // How many entries ahead the walk starts loading an instance: far enough for the loads to overlap.
 constexpr int32_t kLoadAhead = 16;
-constexpr int32_t kVisitAhead = 16;
 
 // The live instances of an object's list in list order, from its slots. Destroyed instances stay
 // on the list until the room's sweep; the walk drops their entries, so N instances destroyed in one
@@ -291,8 +290,7 @@ bool WithIterator_Next(WithIterator* it, CInstance** self) {
     if (!it->list || it->cursor <= 0) return false;
     CInstance* next = it->list[--it->cursor];
     if (!next) return false;
-    // The body reads its self: the instances some visits on start loading now.
-    if (it->cursor > kVisitAhead) Instance_PrefetchPassLines(Instance_PassLines(it->list[it->cursor - kVisitAhead]));
+    WithCollection_LoadAhead(it->list, uintptr_t(it->cursor));
     *self = next;
     return true;
 }

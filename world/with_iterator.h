@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-class CInstance;
+#include "world/instance.h"
 
 // Compiled code's with-statement:
 //   WithIterator it;
@@ -39,3 +39,10 @@ void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other);
 CInstance** WithCollection_Gather(int32_t target, int32_t* count);
 // Null is ignored.
 void WithCollection_Free(CInstance** list);
+
+// A with-list is visited from its last entry back; while entry `visited` is, the instance some
+// visits on starts loading, for the body that will read it (every way a statement steps calls it).
+constexpr uintptr_t kWithLoadAhead = 16;
+inline void WithCollection_LoadAhead(CInstance* const* list, uintptr_t visited) {
+    if (visited > kWithLoadAhead) Instance_PrefetchPassLines(Instance_PassLines(list[visited - kWithLoadAhead]));
+}
