@@ -455,7 +455,8 @@ private:
         if (mode_ == Mode::Holding) ops_.push_back(op);
     }
     // A record's fields, then the larger of a transform and a viewport.
-    static constexpr size_t kMostRecordBytes = 1 + 5 * 4 + std::max(sizeof(float[16]), sizeof(GpuViewport));
+    static constexpr size_t kMostRecordBytes = sizeof(uint8_t) + sizeof(Op::a) + sizeof(Op::b) + sizeof(Op::c) +
+                                               sizeof(Op::d) + sizeof(Op::z) + std::max(sizeof(Op::m), sizeof(Op::viewport));
     template <class T>
     static void Put(uint8_t* record, size_t* n, const T& value) {
         std::memcpy(record + *n, &value, sizeof value);
