@@ -1573,6 +1573,119 @@ io.write(os.clock() - t0, " ", string.format("%.0f", math.floor(e * 1e9)), "\n")
 )";
 }
 
+// ---- N-body again, as an instance's code keeps it: each quantity an array field of self, indexed by body --
+// self.<field>[local index], pushed, and the value on the stack stored there.
+inline std::string SelfElement(const std::string& field, const std::string& index) {
+    return "push.l local." + index + "\nconv.v.i\npush.v self." + field + "[]\n";
+}
+inline std::string SetSelfElement(const std::string& field, const std::string& index) {
+    return "push.l local." + index + "\nconv.v.i\npop.v.v self." + field + "[]\n";
+}
+// dx, dy, dz and d2 between bodies i and j.
+inline std::string ArrayDistance() {
+    std::string t;
+    for (const char* axis : {"x", "y", "z"}) {
+        const std::string p = std::string("p") + axis;
+        t += SelfElement(p, "i") + SelfElement(p, "j") + "sub.v.v\npop.v.v local.d" + axis + "\n";
+    }
+    return t + "push.l local.dx\npush.l local.dx\nmul.v.v\npush.l local.dy\npush.l local.dy\nmul.v.v\nadd.v.v\n"
+               "push.l local.dz\npush.l local.dz\nmul.v.v\nadd.v.v\npop.v.v local.d2\n";
+}
+inline std::string ArrayAdvance() {
+    std::string t = "pushi 0\npop.v.i local.i\nouter:\npush.l local.i\npushi 1\nadd.i.v\npop.v.v local.j\ninner:\n"
+                    "push.l local.j\npushi 5\nset.i.v lt\nbf inner_done\n" + ArrayDistance() +
+                    "push.d 0.01\npush.l local.d2\npush.l local.d2\ncall.i sqrt 1\nmul.v.v\ndiv.v.d\npop.v.v local.mag\n";
+    for (const char* axis : {"x", "y", "z"}) {
+        const std::string v = std::string("v") + axis, d = std::string("local.d") + axis;
+        t += SelfElement(v, "i") + "push.l " + d + "\n" + SelfElement("m", "j") + "mul.v.v\npush.l local.mag\nmul.v.v\nsub.v.v\n" +
+             SetSelfElement(v, "i");
+        t += SelfElement(v, "j") + "push.l " + d + "\n" + SelfElement("m", "i") + "mul.v.v\npush.l local.mag\nmul.v.v\nadd.v.v\n" +
+             SetSelfElement(v, "j");
+    }
+    t += "push.l local.j\npushi 1\nadd.i.v\npop.v.v local.j\nb inner\ninner_done:\n"
+         "push.l local.i\npushi 1\nadd.i.v\npop.v.v local.i\npush.l local.i\npushi 5\nset.i.v lt\nbt outer\n"
+         "pushi 0\npop.v.i local.i\nmove:\n";
+    for (const char* axis : {"x", "y", "z"}) {
+        const std::string p = std::string("p") + axis, v = std::string("v") + axis;
+        t += SelfElement(p, "i") + "push.d 0.01\n" + SelfElement(v, "i") + "mul.v.d\nadd.v.v\n" + SetSelfElement(p, "i");
+    }
+    return t + "push.l local.i\npushi 1\nadd.i.v\npop.v.v local.i\npush.l local.i\npushi 5\nset.i.v lt\nbt move\n"
+               "pushi 0\nconv.i.v\nret.v\n";
+}
+// The work runs in a with over one instance made for it, whose code it then is.
+inline std::string ArrayMain() {
+    std::string t = CreateNode("o") + "push.l local.o\nconv.v.i\npushenv worked\nwork:\n";
+    const std::vector<Body> bodies = StartingBodies();
+    for (size_t k = 0; k < bodies.size(); ++k) {
+        const double values[] = {bodies[k].px, bodies[k].py, bodies[k].pz, bodies[k].vx, bodies[k].vy, bodies[k].vz, bodies[k].m};
+        for (int f = 0; f < 7; ++f) {
+            t += "push.d " + Exact(values[f]) + "\nconv.d.v\npushi " + std::to_string(k) + "\npop.v.v self." + kBodyFields[f] + "[]\n";
+        }
+    }
+    t += "pushi 0\npop.v.i local.s\nsteps:\ncall.i advance 0\npopz.v\npush.l local.s\npushi 1\nadd.i.v\npop.v.v local.s\n"
+         "push.l local.s\npush.i " + std::to_string(kBodySteps) + "\nset.i.v lt\nbt steps\n";
+    t += "push.d 0\npop.v.d local.e\npushi 0\npop.v.i local.i\nenergy:\npush.l local.e\npush.d 0.5\n" + SelfElement("m", "i") +
+         "mul.v.d\n" + SelfElement("vx", "i") + SelfElement("vx", "i") + "mul.v.v\n" + SelfElement("vy", "i") + SelfElement("vy", "i") +
+         "mul.v.v\nadd.v.v\n" + SelfElement("vz", "i") + SelfElement("vz", "i") + "mul.v.v\nadd.v.v\nmul.v.v\nadd.v.v\n"
+         "pop.v.v local.e\npush.l local.i\npushi 1\nadd.i.v\npop.v.v local.j\npairs:\npush.l local.j\npushi 5\nset.i.v lt\n"
+         "bf pairs_done\n" + ArrayDistance() + "push.l local.e\n" + SelfElement("m", "i") + SelfElement("m", "j") +
+         "mul.v.v\npush.l local.d2\ncall.i sqrt 1\ndiv.v.v\nsub.v.v\npop.v.v local.e\n"
+         "push.l local.j\npushi 1\nadd.i.v\npop.v.v local.j\nb pairs\npairs_done:\n"
+         "push.l local.i\npushi 1\nadd.i.v\npop.v.v local.i\npush.l local.i\npushi 5\nset.i.v lt\nbt energy\n"
+         "push.l local.e\npush.d 1000000000\nmul.d.v\ncall.i floor 1\npop.v.v local.r\nworked:\npopenv work\n" +
+         DestroyNode("o") + "push.l local.r\nret.v\n";
+    return t;
+}
+inline std::string ArrayLua() {
+    std::string t = "local px, py, pz, vx, vy, vz, m = {}, {}, {}, {}, {}, {}, {}\n";
+    int k = 1;
+    for (const Body& b : StartingBodies()) {
+        const std::string i = std::to_string(k++);
+        t += "px[" + i + "], py[" + i + "], pz[" + i + "] = " + Exact(b.px) + ", " + Exact(b.py) + ", " + Exact(b.pz) + "\n";
+        t += "vx[" + i + "], vy[" + i + "], vz[" + i + "], m[" + i + "] = " + Exact(b.vx) + ", " + Exact(b.vy) + ", " + Exact(b.vz) +
+             ", " + Exact(b.m) + "\n";
+    }
+    return t + R"(local sqrt = math.sqrt
+local function advance()
+  for i = 1, 5 do
+    for j = i + 1, 5 do
+      local dx = px[i] - px[j]
+      local dy = py[i] - py[j]
+      local dz = pz[i] - pz[j]
+      local d2 = dx * dx + dy * dy + dz * dz
+      local mag = 0.01 / (d2 * sqrt(d2))
+      vx[i] = vx[i] - dx * m[j] * mag
+      vx[j] = vx[j] + dx * m[i] * mag
+      vy[i] = vy[i] - dy * m[j] * mag
+      vy[j] = vy[j] + dy * m[i] * mag
+      vz[i] = vz[i] - dz * m[j] * mag
+      vz[j] = vz[j] + dz * m[i] * mag
+    end
+  end
+  for i = 1, 5 do
+    px[i] = px[i] + 0.01 * vx[i]
+    py[i] = py[i] + 0.01 * vy[i]
+    pz[i] = pz[i] + 0.01 * vz[i]
+  end
+  return 0
+end
+local t0 = os.clock()
+for s = 1, )" + std::to_string(kBodySteps) + R"( do advance() end
+local e = 0
+for i = 1, 5 do
+  e = e + 0.5 * m[i] * (vx[i] * vx[i] + vy[i] * vy[i] + vz[i] * vz[i])
+  for j = i + 1, 5 do
+    local dx = px[i] - px[j]
+    local dy = py[i] - py[j]
+    local dz = pz[i] - pz[j]
+    local d2 = dx * dx + dy * dy + dz * dz
+    e = e - m[i] * m[j] / sqrt(d2)
+  end
+end
+io.write(os.clock() - t0, " ", string.format("%.0f", math.floor(e * 1e9)), "\n")
+)";
+}
+
 // ---- A task scheduler: eight instances as control blocks, each run through script_execute ----------
 // A block holds its task script (fn), its state (acc) and the rounds it sleeps (wait).
 constexpr int kSchedulerRounds = 100000;
@@ -2647,6 +2760,7 @@ inline const std::vector<BenchProgram>& All() {
         {"Fannkuch", {{"main", kFannkuch}}, kFannkuchLua, 862930.0},
         {"MethodCalls", {{"main", MethodMain()}, {"step", kMethodScript}}, kMethodLua, 2567821000000.0, true},
         {"NBody", {{"main", BodyMain()}, {"advance", BodyAdvance()}}, BodyLua(), -169089263.0, true},
+        {"NBodyArrays", {{"main", ArrayMain()}, {"advance", ArrayAdvance()}}, ArrayLua(), -169089263.0, true},
         {"TaskScheduler",
          {{"main", SchedulerMain()}, {"task_count", kTaskCount}, {"task_hash", kTaskHash}, {"task_sleep", kTaskSleep}},
          SchedulerLua(), 11000040453970.0, true},
