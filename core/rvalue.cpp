@@ -1,6 +1,7 @@
 // core/rvalue.cpp: copy, assign and release of script values; shared string records; text helpers.
 #include "core/rvalue.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -9,12 +10,26 @@
 #include "core/memory_manager.h"
 #include "core/script_object_services.h"
 
+namespace {
+
+// A record in a block of the memory manager with room for `textBytes` after it. Every record gets
+// at least one byte there, so that no text of its own block can start where an adopted one ends.
+SharedString* NewRecord(size_t textBytes) {
+    void* block = MemoryManager_Alloc(sizeof(SharedString) + (textBytes > 0 ? textBytes : 1), "string", __LINE__, false);
+    return block ? new (block) SharedString : nullptr;
+}
+
+char* InlineText(SharedString* record) { return reinterpret_cast<char*>(record + 1); }
+
+}  // namespace
+
 SharedString* SharedString::Create(const char* text) {
     return Create(text, text ? std::strlen(text) : 0);
 }
 
 SharedString* SharedString::Create(const char* text, size_t length) {
-    auto* record = new (std::nothrow) SharedString;
+    if (length > size_t(INT32_MAX) - 1) return nullptr;
+    SharedString* record = NewRecord(text ? length + 1 : 0);
     if (!record) return nullptr;
     record->refCount = 1;
     if (!text) {
@@ -22,7 +37,7 @@ SharedString* SharedString::Create(const char* text, size_t length) {
         record->length = 0;
         return record;
     }
-    record->text = static_cast<char*>(MemoryManager_Alloc(length + 1, "string copy", __LINE__, false));
+    record->text = InlineText(record);
     std::memcpy(record->text, text, length);
     record->text[length] = '\0';
     record->length = int32_t(length);
@@ -31,15 +46,24 @@ SharedString* SharedString::Create(const char* text, size_t length) {
 
 SharedString* SharedString::CreateUninitialised(int32_t n) {
     if (n < 0) return nullptr;
-    auto* record = new (std::nothrow) SharedString;
+    SharedString* record = NewRecord(size_t(n) + 1);
     if (!record) return nullptr;
-    record->text = static_cast<char*>(MemoryManager_Alloc(size_t(n) + 1, "Code_Main", __LINE__, false));
-    if (!record->text) {
-        delete record;
-        return nullptr;
-    }
+    record->text = InlineText(record);
     record->refCount = 1;
     record->length = n;
+    return record;
+}
+
+SharedString* SharedString::Adopt(char* text, int32_t length, int32_t asciiLength) {
+    SharedString* record = NewRecord(0);
+    if (!record) {
+        MemoryManager_Free(text);
+        return nullptr;
+    }
+    record->text = text;
+    record->refCount = 0;
+    record->length = length;
+    record->asciiLength = asciiLength;
     return record;
 }
 
@@ -62,10 +86,9 @@ int32_t SharedString_ScanAscii(SharedString* record) {
 }
 
 void SharedString_Destroy(SharedString* record) {
-    MemoryManager_Free(record->text);
-    record->text = nullptr;
-    record->length = 0;
-    delete record;
+    if (record->text != InlineText(record)) MemoryManager_Free(record->text);
+    record->~SharedString();
+    MemoryManager_Free(record);
 }
 
 namespace {

@@ -55,12 +55,15 @@ struct SharedString {
     static constexpr int32_t kTextUnscanned = -2;
     static constexpr int32_t kTextNotAscii = -1;
 
-    // Record holding a copy of the text (null gives a null text, length 0). The record comes
-    // from the system heap, its text from the memory manager.
+    // Record holding a copy of the text (null gives a null text, length 0). Record and text are
+    // one memory-manager block, the text right after the record: a string costs one allocation.
     static SharedString* Create(const char* text);
     static SharedString* Create(const char* text, size_t length);
-    // Record with an uncleared text block of n + 1 bytes for the caller to fill.
+    // Record with an uncleared text of n + 1 bytes, in its block, for the caller to fill.
     static SharedString* CreateUninitialised(int32_t n);
+    // Record that takes over a NUL-terminated memory-manager text of `length` bytes, which it
+    // frees with itself; reference count 0. Null (the text freed) when no record can be made.
+    static SharedString* Adopt(char* text, int32_t length, int32_t asciiLength);
     // Drops one reference; the last one frees the text and the record.
     static void Release(SharedString* record);
     // Null-safe Release; returns null so the caller clears its pointer in one step.

@@ -15,16 +15,12 @@ namespace {
 // The result takes over a new memory-manager text, which saves copying it once more. A text cut
 // from an ASCII one is ASCII too: `asciiLength` passes its length on so it is not scanned again.
 void SetOwnedText(RValue* result, char* text, int32_t asciiLength = SharedString::kTextUnscanned) {
-    auto* record = new (std::nothrow) SharedString;
+    // The result's reference is the record's only one.
+    SharedString* record = SharedString::Adopt(text, asciiLength >= 0 ? asciiLength : int32_t(std::strlen(text)), asciiLength);
     if (!record) {
-        MemoryManager_Free(text);
         RValue_SetString(result, "");
         return;
     }
-    record->text = text;
-    record->refCount = 0;  // the result's reference is the only one
-    record->length = asciiLength >= 0 ? asciiLength : int32_t(std::strlen(text));
-    record->asciiLength = asciiLength;
     RValue_SetSharedString(result, record);
 }
 
