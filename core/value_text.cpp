@@ -45,19 +45,26 @@ struct TextBuffer {
     void Append(const char* text) { ValueText_Append(pos, start, capacity, text); }
 };
 
+// The digits "%" PRId64 prints, written by hand: string() of a counter is the common text, and the
+// formatted print costs ten times the digits.
+size_t IntegerText(int64_t v, char* out) {
+    char digits[20];
+    size_t n = 0;
+    uint64_t u = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+    do {
+        digits[n++] = char('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    size_t k = 0;
+    if (v < 0) out[k++] = '-';
+    while (n > 0) out[k++] = digits[--n];
+    out[k] = '\0';
+    return k;
+}
+
 void AppendNumber(TextBuffer& out, double d) {
-    // "%.2f" of the largest double needs 309 digits, a sign, the point and two decimals.
-    char text[400];
-    if (std::isnan(d)) {
-        out.Append("NaN");
-        return;
-    }
-    int64_t whole = Real_TruncToInt64(d);
-    if (double(whole) == d) {
-        std::snprintf(text, sizeof text, "%" PRId64, whole);
-    } else {
-        std::snprintf(text, sizeof text, "%.2f", d);
-    }
+    char text[kValueNumberTextBytes];
+    ValueText_Number(d, text);
     out.Append(text);
 }
 
@@ -135,11 +142,11 @@ void FormatValue(TextBuffer& out, const RValue* value) {
         case kKindUndefined: out.Append("undefined"); break;
         case kKindObject: FormatObject(out, value->obj); break;
         case kKindInt32:
-            std::snprintf(text, sizeof text, "%d", value->v32);
+            IntegerText(value->v32, text);
             out.Append(text);
             break;
         case kKindInt64:
-            std::snprintf(text, sizeof text, "%" PRId64, value->v64);
+            IntegerText(value->v64, text);
             out.Append(text);
             break;
         case kKindBool: out.Append(value->real == 0.0 ? "0" : "1"); break;
@@ -168,6 +175,17 @@ void ValueText_Append(char** writePos, char** bufferStart, size_t* capacity, con
     }
     std::memcpy(*bufferStart + used, text, length + 1);
     *writePos = *bufferStart + used + length;
+}
+
+size_t ValueText_Number(double d, char* out) {
+    if (std::isnan(d)) {
+        std::memcpy(out, "NaN", 4);
+        return 3;
+    }
+    const int64_t whole = Real_TruncToInt64(d);
+    if (double(whole) == d) return IntegerText(whole, out);
+    const int n = std::snprintf(out, kValueNumberTextBytes, "%.2f", d);
+    return n > 0 ? size_t(n) : 0;
 }
 
 void RValue_FormatText(char** writePos, char** bufferStart, size_t* capacity, const RValue* value) {

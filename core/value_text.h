@@ -13,6 +13,10 @@
 // they are, arrays as brace lists with cycles cut, objects through their "toString". An unset value
 // is a fatal error and appends nothing.
 void RValue_FormatText(char** writePos, char** bufferStart, size_t* capacity, const RValue* value);
+// The text a real gets (as RValue_FormatText writes it) into out, of kValueNumberTextBytes; its
+// length. "%.2f" of the largest double needs 309 digits, a sign, the point and two decimals.
+constexpr size_t kValueNumberTextBytes = 400;
+size_t ValueText_Number(double d, char* out);
 // Appends a NUL-terminated text (null appends nothing), doubling the block when it lacks room.
 void ValueText_Append(char** writePos, char** bufferStart, size_t* capacity, const char* text);
 // The value's text in a new memory-manager block that starts at startSize bytes; stored in *result

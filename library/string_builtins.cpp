@@ -98,6 +98,20 @@ void F_String(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
         RValue_SetSharedString(result, args[0].str);
         return;
     }
+    if (args[0].Kind() == kKindNumber) {
+        // A number's text is ASCII and short: made in place, one block with its record.
+        char text[kValueNumberTextBytes];
+        const size_t length = ValueText_Number(args[0].real, text);
+        SharedString* record = SharedString::Create(text, length);
+        if (!record) {
+            RValue_SetString(result, "");
+            return;
+        }
+        record->asciiLength = int32_t(length);
+        record->refCount = 0;  // the result's reference is the only one
+        RValue_SetSharedString(result, record);
+        return;
+    }
     SetOwnedText(result, RValue_ToNewString(&args[0]));
 }
 

@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/memory_manager.h"
 #include "core/shared_array.h"
+#include "core/value_convert.h"
 #include "fatal_capture.h"
 
 namespace {
@@ -77,6 +80,59 @@ TEST_F(ValueText, ScalarKinds) {
     std::snprintf(expected, sizeof expected, "%p", p.ptr);
     EXPECT_EQ(TextOf(&p), expected);
     EXPECT_EQ(TakeFatal(), "");
+}
+
+// What a number's text is: the formatted print of its integer when it is one, else of "%.2f".
+std::string PrintedNumber(double d) {
+    char text[400];
+    if (std::isnan(d)) return "NaN";
+    const int64_t whole = Real_TruncToInt64(d);
+    if (double(whole) == d) {
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(whole));
+    } else {
+        std::snprintf(text, sizeof text, "%.2f", d);
+    }
+    return text;
+}
+
+TEST_F(ValueText, NumbersAndIntegersAsTheFormattedPrintWritesThem) {
+    std::vector<double> reals = {0.0, -0.0, 1, -1, 9, 10, 99, 100, -100, 1e15, 9007199254740992.0, -9007199254740993.0,
+                                 9223372036854775807.0, -9223372036854775808.0, 1.8446744073709552e19, 0.005, -0.005, 2.675,
+                                 1e-310, 1e300, -1e300, INFINITY, -INFINITY, std::nan("")};
+    for (int64_t p = 1; p <= 1000000000000000000; p *= 10) {
+        for (int64_t k : {p - 1, p, p + 1}) {
+            reals.push_back(double(k));
+            reals.push_back(-double(k));
+        }
+    }
+    uint64_t seed = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        const double whole = double(int64_t(seed >> 11) - (int64_t(1) << 52));
+        reals.push_back(i % 2 ? whole : whole / 1024.0);
+    }
+    for (double d : reals) {
+        SCOPED_TRACE(d);
+        RValue v{};
+        v.kind = kKindNumber;
+        v.real = d;
+        EXPECT_EQ(TextOf(&v), PrintedNumber(d));
+        char text[kValueNumberTextBytes];
+        const size_t length = ValueText_Number(d, text);
+        EXPECT_EQ(std::string(text, length), PrintedNumber(d));
+    }
+    for (int64_t n : {int64_t(0), int64_t(-1), int64_t(INT32_MIN), int64_t(INT32_MAX), INT64_MIN, INT64_MAX, int64_t(1000000007)}) {
+        RValue v{};
+        v.kind = kKindInt64;
+        v.v64 = n;
+        EXPECT_EQ(TextOf(&v), std::to_string(n));
+        if (n >= INT32_MIN && n <= INT32_MAX) {
+            v.kind = kKindInt32;
+            v.v64 = 0;
+            v.v32 = int32_t(n);
+            EXPECT_EQ(TextOf(&v), std::to_string(n));
+        }
+    }
 }
 
 TEST_F(ValueText, StringsAreTheirTextOrNothing) {
