@@ -109,6 +109,34 @@ inline bool VM_FastNumbers(uint32_t word, uint8_t* sp, const VMExec* ctx, double
     return true;
 }
 
+// A string operand of the type at `at`, a typed string or a value holding one, as VM_TakeOperand
+// takes it (the reference moves to the taker); false for any other.
+inline bool VM_FastText(int type, const uint8_t* at, SharedString** out) {
+    if (type == kVMTypeVariable) {
+        uint32_t kind;
+        std::memcpy(&kind, at + 12, 4);
+        if ((kind & kKindMask) != kKindString) return false;
+    } else if (type != kVMTypeString) {
+        return false;
+    }
+    std::memcpy(out, at, sizeof *out);
+    return true;
+}
+
+// Both operands when they are texts, as VM_FastNumbers takes numbers: the references move to *l
+// and *r, the stack above them in *base. False otherwise, with nothing taken.
+inline bool VM_FastTexts(uint32_t word, uint8_t* sp, const VMExec* ctx, SharedString** l, SharedString** r, uint8_t** base,
+                         bool* asVariable) {
+    const int rt = VM_FirstType(word), lt = VM_SecondType(word);
+    if ((word & 0xF00) != 0 || ctx->leaving) return false;
+    const int rs = VM_StackItemSize(rt);
+    if (rs == 0 || VM_StackAvailable(ctx, sp) < rs + VM_StackItemSize(lt)) return false;
+    if (!VM_FastText(rt, sp, r) || !VM_FastText(lt, sp + rs, l)) return false;
+    *base = sp + rs + VM_StackItemSize(lt);
+    *asVariable = rt == kVMTypeVariable || lt == kVMTypeVariable;
+    return true;
+}
+
 inline uint8_t* VM_PutReal(uint8_t* base, bool asVariable, double d) {
     if (asVariable) {
         base -= 16;

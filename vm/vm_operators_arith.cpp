@@ -248,6 +248,16 @@ uint8_t* DoAdd(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) 
     uint8_t* base;
     bool asVariable;
     if (VM_FastNumbers(word, sp, ctx, &l, &r, &base, &asVariable)) return VM_PutReal(base, asVariable, l + r);
+    // Two texts joined, what building a text repeats: the general path's result without its
+    // operand tables. A join too long is the general path's to report.
+    SharedString *left, *right;
+    if (VM_FastTexts(word, sp, ctx, &left, &right, &base, &asVariable)) {
+        if (SharedString* joined = Join(left, right)) {
+            SharedString::ReleaseChecked(left);
+            SharedString::ReleaseChecked(right);
+            return VM_PutResult(base, asVariable, VMOperand::String, 0.0, 0, joined);
+        }
+    }
     return DoAddTyped(word, sp, operand, ctx);
 }
 

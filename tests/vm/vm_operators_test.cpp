@@ -78,6 +78,9 @@ const std::vector<Case> kArithmetic = {
     {kAdd, L(2), D(0.5), D(2.5)},
     {kAdd, VS("ab"), S("cd"), VS("abcd")},
     {kAdd, S("ab"), S("cd"), S("abcd")},
+    {kAdd, S("ab"), VS("cd"), VS("abcd")},
+    {kAdd, VS(""), VS("cd"), VS("cd")},
+    {kAdd, VSMissing(), VS("cd"), VS("cd")},
     {kAdd, SNone(), S("cd"), S("cd")},
     // Two texts of 1 GiB would need a length past 32 bits: an error, not a write through null.
     Err(kAdd, SGiB("a"), SGiB("b"), "DoAdd :: Execution Error - a string of 2147483648 bytes is too long"),
