@@ -193,6 +193,9 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
         } else if (type == kVMTypeDouble || type == kVMTypeLong) {
             std::memcpy(&op->c.bits, operand, 8);
             set(kFastPush8);
+        } else if (type == kVMTypeString) {
+            op->a = VM_ReadInt32(operand);
+            set(kFastPushString);
         } else if (type == kVMTypeVariable) {
             // A plain read of a local, an element of a local, or argument k of this call.
             const uint32_t ref = uint32_t(VM_ReadInt32(operand));

@@ -66,6 +66,7 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(PushImmediate)    /* push.i: c.i32 */                                                            \
     X(Push4)            /* push.i .f .b with an operand: c's low 4 bytes */                            \
     X(Push8)            /* push.d .l: c */                                                             \
+    X(PushString)       /* push.s of string constant a, once its first push made it */                 \
     X(PushLocal)        /* push.l, push.v local: slot a */                                             \
     X(PushArgument)     /* push.v arg.a of this call */                                                \
     X(PopLocal)         /* pop.v.v local, scalar: slot a */                                            \

@@ -26,6 +26,7 @@
 #include "core/shell_hooks.h"
 #include "core/vm_running.h"
 #include "vm/vm_builtin_run.h"
+#include "vm/vm_constants.h"
 #include "vm/vm_debug.h"
 #include "vm/vm_exec.h"
 #include "vm/vm_fast_ops.h"
@@ -1017,6 +1018,15 @@ dispatchOp:
         if (__builtin_expect(sp < stackLimit, 0)) goto toHandler;
         sp -= 8;
         std::memcpy(sp, &pc->c.bits, 8);
+        VM_NEXT();
+    }
+    VM_CASE(kFastPushString) {
+        // The debugger's own code reads its texts from elsewhere: the handler's.
+        SharedString* constant = VM_HeldConstant(pc->a);
+        if (__builtin_expect(sp < stackLimit, 0) || !constant || VM_DebugStrings) goto toHandler;
+        ++constant->refCount;
+        sp -= kVMStringItemBytes;
+        std::memcpy(sp, &constant, sizeof constant);
         VM_NEXT();
     }
     VM_CASE(kFastPushLocal) {

@@ -18,10 +18,13 @@
 #include "world/instance.h"
 #include "world/object_names.h"
 #include "world/variable_access.h"
+#include "vm/vm_constants.h"
 #include "vm/vm_debug.h"
 #include "vm/vm_exec.h"
 #include "vm/vm_fast_ops.h"
 #include "vm/vm_frames.h"
+
+VMConstantStrings VM_Constants;
 
 namespace {
 
@@ -345,36 +348,26 @@ SharedString* DebugStringEntry(int32_t index, VMExec* ctx) {
     return SharedString::Create(text.c_str(), uint32_t(text.size()));
 }
 
-// The game's string constants, each made on its first push and held here while the block that
-// holds its text is loaded: a push takes a reference where it made a copy of the text, and what a
-// record keeps (its map-key hash, its ASCII length) is found once per constant, not once per push.
-struct ConstantStrings {
-    uint32_t generation = 0;
-    int32_t count = 0;        // entries the table has room for: those whose offsets lie in the block
-    SharedString** items = nullptr;
-};
-ConstantStrings Constants;
-
 void ReleaseConstants() {
-    for (int32_t i = 0; i < Constants.count; ++i) SharedString::ReleaseChecked(Constants.items[i]);
-    MemoryManager_Free(Constants.items);
-    Constants = {};
+    for (int32_t i = 0; i < VM_Constants.count; ++i) SharedString::ReleaseChecked(VM_Constants.items[i]);
+    MemoryManager_Free(VM_Constants.items);
+    VM_Constants = {};
 }
 
 // The table's entry for a constant, made for the block that is loaded now; null where the table
 // has none (the entry's offset lies past the block, which the text's read then refuses).
 SharedString** ConstantSlot(int32_t index) {
-    if (Constants.generation != GameData.generation || !Constants.items) {
+    if (VM_Constants.generation != GameData.generation || !VM_Constants.items) {
         ReleaseConstants();
         const uint8_t* entries = GameData.stringEntries;
         int64_t room = GameData_ContainsPointer(entries) ? (GameData.end - entries) / 4 : 0;
         room = std::min<int64_t>(room, GameData.stringCount);
         if (room <= 0) return nullptr;
-        Constants.items = static_cast<SharedString**>(MEM_ALLOC_CLEAR(sizeof(SharedString*) * size_t(room)));
-        Constants.count = int32_t(room);
-        Constants.generation = GameData.generation;
+        VM_Constants.items = static_cast<SharedString**>(MEM_ALLOC_CLEAR(sizeof(SharedString*) * size_t(room)));
+        VM_Constants.count = int32_t(room);
+        VM_Constants.generation = GameData.generation;
     }
-    return index < Constants.count ? &Constants.items[index] : nullptr;
+    return index < VM_Constants.count ? &VM_Constants.items[index] : nullptr;
 }
 
 // The game data's string table entry (a reference the caller owns); null for entry 0 or one outside the block.
