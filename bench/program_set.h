@@ -228,6 +228,97 @@ for k = 0, 999 do s = s + m[a[k]] * (k + 1) end
 io.write(os.clock() - t0, " ", s, "\n")
 )";
 
+// ---- The same count with each key made again from its number, as a program reading words makes them ----
+inline const char* const kWordsMade = R"(
+    call.i ds_map_create 0
+    pop.v.v local.m
+    pushi 0
+    pop.v.i local.i
+count:
+    push.s "w"
+    push.l local.i
+    pushi 7
+    mul.i.v
+    push.i 1000
+    mod.i.v
+    call.i string 1
+    add.v.s
+    pop.v.v local.w
+    push.l local.w
+    push.l local.m
+    call.i ds_map_exists 2
+    conv.v.b
+    bf add
+    push.l local.w
+    push.l local.m
+    call.i ds_map_find_value 2
+    pushi 1
+    add.i.v
+    push.l local.w
+    push.l local.m
+    call.i ds_map_replace 3
+    popz.v
+    b next
+add:
+    pushi 1
+    conv.i.v
+    push.l local.w
+    push.l local.m
+    call.i ds_map_add 3
+    popz.v
+next:
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.i 1000000
+    set.i.v lt
+    bt count
+    push.d 0
+    pop.v.d local.s
+    pushi 0
+    pop.v.i local.k
+sum:
+    push.l local.s
+    push.s "w"
+    push.l local.k
+    call.i string 1
+    add.v.s
+    push.l local.m
+    call.i ds_map_find_value 2
+    push.l local.k
+    pushi 1
+    add.i.v
+    mul.v.v
+    add.v.v
+    pop.v.v local.s
+    push.l local.k
+    pushi 1
+    add.i.v
+    pop.v.v local.k
+    push.l local.k
+    push.i 1000
+    set.i.v lt
+    bt sum
+    push.l local.m
+    call.i ds_map_destroy 1
+    popz.v
+    push.l local.s
+    ret.v
+)";
+inline const char* const kWordsMadeLua = R"(
+local t0 = os.clock()
+local m = {}
+for i = 0, 999999 do
+  local w = "w" .. ((i * 7) % 1000)
+  if m[w] ~= nil then m[w] = m[w] + 1 else m[w] = 1 end
+end
+local s = 0
+for k = 0, 999 do s = s + m["w" .. k] * (k + 1) end
+io.write(os.clock() - t0, " ", s, "\n")
+)";
+
 // ---- 10^6 calls of a script of four arguments: h = (h * 31 + i) mod 1000003 -------------------------
 inline const char* const kCallsMain = R"(
     push.d 0
@@ -2748,6 +2839,7 @@ inline const std::vector<BenchProgram>& All() {
     static const std::vector<BenchProgram> set = {
         {"TextScan", {{"main", kScan}}, kScanLua, 6638716300.0},
         {"WordCount", {{"main", kWords}}, kWordsLua, 500500000.0},
+        {"WordCountMadeKeys", {{"main", kWordsMade}}, kWordsMadeLua, 500500000.0},
         {"FourArgumentCalls", {{"main", kCallsMain}, {"step", kCallsScript}}, kCallsLua, 256782.0},
         {"Sieve", {{"main", kSieve}}, kSieveLua, 78498.0},
         {"SieveTyped", {{"main", SieveTyped()}}, kSieveLua, 78498.0},
