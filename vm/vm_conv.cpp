@@ -180,7 +180,45 @@ bool MovesString(int target) { return target == kVMTypeString || target == kVMTy
 
 }  // namespace
 
+namespace {
+
+// conv.b.v and conv.s.v, what a condition and a constant text take on their way into a value: the
+// general path's value, in place, where the stack holds the item and room for the value. False,
+// with nothing taken, otherwise.
+[[gnu::always_inline]] inline bool BoolOrTextToValue(uint32_t word, uint8_t** sp, VMExec* ctx) {
+    const int from = VM_FirstType(word);
+    if ((word & 0xF00) != 0 || VM_SecondType(word) != kVMTypeVariable || (from != kVMTypeBool && from != kVMTypeString)) return false;
+    const int bytes = VM_StackItemSize(from);
+    if (VM_StackAvailable(ctx, *sp) < bytes || *sp - ctx->stackBlock < 16 - bytes) return false;
+    RValue v;
+    v.flags = 0;
+    if (from == kVMTypeBool) {
+        v.real = VM_ReadInt32(*sp) != 0 ? 1.0 : 0.0;
+        v.kind = kKindBool;
+    } else {
+        std::memcpy(&v.str, *sp, sizeof v.str);  // the reference moves into the value
+        v.kind = kKindString;
+    }
+    *sp += bytes - 16;
+    VM_WriteValue(*sp, v);
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+[[gnu::noinline]] uint8_t* ConvGeneral(uint32_t word, uint8_t* sp, VMExec* ctx);
+
+}  // namespace
+
 uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
+    return BoolOrTextToValue(word, &sp, ctx) ? sp : ConvGeneral(word, sp, ctx);
+}
+
+namespace {
+
+uint8_t* ConvGeneral(uint32_t word, uint8_t* sp, VMExec* ctx) {
     const int mode = int((word >> 8) & 0xF);
     if (mode & 3) {
         if (ScriptObject_Hooks.objectOperator) return ScriptObject_Hooks.objectOperator(word, sp, nullptr, ctx);
@@ -265,6 +303,8 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
     if (s.kind == VMOperand::String && !MovesString(to)) SharedString::ReleaseChecked(s.str);
     return sp;
 }
+
+}  // namespace
 
 // `conv.i.v` without a mode: the 4-byte integer on top becomes a 16-byte number value in place.
 uint8_t* DoConvIntToValue(uint32_t, uint8_t* sp, const uint8_t*, VMExec* ctx) {

@@ -134,6 +134,16 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) 
         VM_WriteInt32(base, ByKind(kind, l - r) ? 1 : 0);
         return base;
     }
+    // Two typed ints or bools, in any mix: their wrapped difference, as the general compare takes
+    // their words (a bool's as it lies).
+    const int rt = VM_FirstType(word), lt = VM_SecondType(word);
+    if (kind >= 1 && kind <= 6 && (rt == kVMTypeInt || rt == kVMTypeBool) && (lt == kVMTypeInt || lt == kVMTypeBool) &&
+        !ctx->leaving && VM_StackAvailable(ctx, sp) >= 8) {
+        const int64_t right = VM_ReadInt32(sp), left = VM_ReadInt32(sp + 4);
+        sp += 4;
+        VM_WriteInt32(sp, ByKind(kind, Diff32(left, right)) ? 1 : 0);
+        return sp;
+    }
     return DoSetTyped(word, sp, operand, ctx);
 }
 
