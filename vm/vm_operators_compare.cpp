@@ -144,6 +144,16 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) 
         VM_WriteInt32(sp, ByKind(kind, Diff32(left, right)) ? 1 : 0);
         return sp;
     }
+    // Two texts, what a name's test compares: one record is equal to itself without a look at it.
+    SharedString *left, *right;
+    if (kind >= 1 && kind <= 6 && VM_FastTexts(word & ~0xF00u, sp, ctx, &left, &right, &base, &asVariable)) {
+        const int order = left == right ? 0 : CompareTexts(left, right);
+        SharedString::ReleaseChecked(left);
+        SharedString::ReleaseChecked(right);
+        base -= 4;
+        VM_WriteInt32(base, ByOrder(kind, order) ? 1 : 0);
+        return base;
+    }
     return DoSetTyped(word, sp, operand, ctx);
 }
 
