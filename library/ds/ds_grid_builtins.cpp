@@ -237,6 +237,30 @@ void F_DsGridGetChecked(RValue* result, CInstance*, CInstance*, int, Args args) 
     Ds_CopyOut(result, g->Cell(x, y));
 }
 
+// The quick forms of ds_grid_get and ds_grid_set: numbers naming a live grid and a cell inside it,
+// whose value they copy out or in as the routines do; a report is the routine's.
+CDS_Grid* QuickCell(Args args, int32_t* x, int32_t* y) {
+    if (args[0].Kind() != kKindNumber || args[1].Kind() != kKindNumber || args[2].Kind() != kKindNumber) return nullptr;
+    CDS_Grid* g = DsGrids.GetNamed(&args[0]);
+    *x = I(args, 1);
+    *y = I(args, 2);
+    return g && g->InRange(*x, *y) ? g : nullptr;
+}
+bool QuickGet(RValue* result, Args args) {
+    int32_t x, y;
+    CDS_Grid* g = QuickCell(args, &x, &y);
+    if (!g) return false;
+    Ds_CopyOut(result, g->Cell(x, y));
+    return true;
+}
+bool QuickSet(RValue*, Args args) {
+    int32_t x, y;
+    CDS_Grid* g = QuickCell(args, &x, &y);
+    if (!g) return false;
+    g->SetCell(x, y, &args[3]);
+    return true;
+}
+
 void F_DsGridGetUnchecked(RValue* result, CInstance*, CInstance*, int, Args args) {
     const int32_t id = I(args, 0), x = I(args, 1), y = I(args, 2);
     CDS_Grid* g = DsGrids.Get(id);
@@ -341,7 +365,7 @@ constexpr BuiltinRow kGridRows[] = {
     {"ds_grid_width", F_DsGridWidth, 1, 1, When::Always},
     {"ds_grid_height", F_DsGridHeight, 1, 1, When::Always},
     {"ds_grid_clear", F_DsGridClear, 2, 1, When::Always},
-    {"ds_grid_set", F_DsGridSetChecked, 4, 1, When::Always},
+    {"ds_grid_set", F_DsGridSetChecked, 4, 1, When::Always, QuickSet},
     {"ds_grid_set_pre", F_DsGridSetPre, 4, 1, When::Always},
     {"ds_grid_set_post", F_DsGridSetPost, 4, 1, When::Always},
     {"ds_grid_add", F_DsGridAdd, 4, 1, When::Always},
@@ -355,7 +379,7 @@ constexpr BuiltinRow kGridRows[] = {
     {"ds_grid_set_grid_region", F_DsGridSetGridRegion, 8, 1, When::Always},
     {"ds_grid_add_grid_region", F_DsGridAddGridRegion, 8, 1, When::Always},
     {"ds_grid_multiply_grid_region", F_DsGridMultiplyGridRegion, 8, 1, When::Always},
-    {"ds_grid_get", F_DsGridGetChecked, 3, 1, When::Always},
+    {"ds_grid_get", F_DsGridGetChecked, 3, 1, When::Always, QuickGet},
     {"ds_grid_get_sum", F_DsGridGetSum, 5, 1, When::Always},
     {"ds_grid_get_max", F_DsGridGetMax, 5, 1, When::Always},
     {"ds_grid_get_min", F_DsGridGetMin, 5, 1, When::Always},

@@ -406,6 +406,53 @@ TEST_F(DsBuiltins, GridCheckedAndUncheckedAccess) {
     EXPECT_EQ(CallShow("ds_grid_get_max", {N(g), N(10), N(10), N(20), N(20)}), "undefined");
 }
 
+TEST_F(DsBuiltins, GridQuickFormsAnswerAsTheirRoutines) {
+    auto formsOf = [](const char* name, int argc) {
+        int id = -1;
+        EXPECT_TRUE(Builtin_ResolveName(name, &id));
+        return std::make_pair(Builtin_QuickFor(id, argc), Builtin_Table[id].routine);
+    };
+    const auto [quickGet, get] = formsOf("ds_grid_get", 3);
+    const auto [quickSet, set] = formsOf("ds_grid_set", 4);
+    ASSERT_NE(quickGet, nullptr);
+    ASSERT_NE(quickSet, nullptr);
+    const double a = Real("ds_grid_create", {N(4), N(3)}), b = Real("ds_grid_create", {N(4), N(3)});
+    const std::vector<V> cells = {{N(0), N(0)}, {N(3), N(2)}, {N(1.7), N(2.2)}, {N(4), N(0)}, {N(0), N(3)},
+                                  {N(-1), N(0)}, {N(-0.5), N(0)}, {S("1"), N(1)}, {N(1), S("1")}};
+    int answered = 0;
+    for (const V& cell : cells) {
+        for (const RValue& value : {N(5), S("five")}) {
+            SCOPED_TRACE(Show(cell[0]) + "," + Show(cell[1]) + " = " + Show(value));
+            const std::string before = CallShow("ds_grid_write", {N(a)});
+            V setA = {N(a), cell[0], cell[1], value}, setB = {N(b), cell[0], cell[1], value};
+            RValue r = N(0);
+            if (quickSet(&r, setA.data())) {
+                ++answered;
+            } else {
+                EXPECT_EQ(CallShow("ds_grid_write", {N(a)}), before);
+                set(&r, nullptr, nullptr, 4, setA.data());
+            }
+            set(&r, nullptr, nullptr, 4, setB.data());
+            EXPECT_EQ(CallShow("ds_grid_write", {N(a)}), CallShow("ds_grid_write", {N(b)}));
+            V getA = {N(a), cell[0], cell[1]}, getB = {N(b), cell[0], cell[1]};
+            RValue ra = N(0), rb = N(0);
+            if (!quickGet(&ra, getA.data())) {
+                EXPECT_EQ(Show(ra), "0");
+                get(&ra, nullptr, nullptr, 3, getA.data());
+            }
+            get(&rb, nullptr, nullptr, 3, getB.data());
+            EXPECT_EQ(Show(ra), Show(rb));
+            RValue_FreeIfNeeded(&ra);
+            RValue_FreeIfNeeded(&rb);
+        }
+    }
+    EXPECT_GT(answered, 0);
+    // An id of no grid is the routine's to report.
+    RValue r = N(0);
+    EXPECT_FALSE(quickGet(&r, V{N(b + 50), N(0), N(0)}.data()));
+    TakeFatal();
+}
+
 TEST_F(DsBuiltins, PriorityResults) {
     const double p = Real("ds_priority_create");
     EXPECT_EQ(CallShow("ds_priority_find_min", {N(p)}), "undefined");
