@@ -1,4 +1,4 @@
-// bench/program_bench.cpp: the whole programs of bench/program_set.h run in process by the interpreter, each beside its Lua 5.4 twin: text scanning, a word count in a map (its keys read back from an array, and made again from numbers), calls of four arguments, a sieve, a recursive quicksort, mandelbrot, spectral norm, fib through argument0, binary trees of arrays, fannkuch, method-like calls on an instance, n-body in instance fields and in arrays of self, and a task scheduler through script_execute.
+// bench/program_bench.cpp: the whole programs of bench/program_set.h run in process by the interpreter, each beside its Lua 5.4 twin: text scanning, a word count in a map (its keys read back from an array, and made again from numbers), calls of four arguments, a sieve, a recursive quicksort, mandelbrot, spectral norm, fib through argument0, binary trees of arrays, fannkuch, a game of life over two ds_grids, method-like calls on an instance, n-body in instance fields and in arrays of self, and a task scheduler through script_execute.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

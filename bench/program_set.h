@@ -319,6 +319,219 @@ for k = 0, 999 do s = s + m["w" .. k] * (k + 1) end
 io.write(os.clock() - t0, " ", s, "\n")
 )";
 
+// ---- Life on a 64 x 64 torus in two ds_grids for 100 generations: the neighbours counted through ----
+// ds_grid_get, the rule's parts joined as typed bools; checksum: the last live count * 10^6 + every count.
+inline const char* const kLife = R"(
+    push.i 64
+    conv.i.v
+    push.i 64
+    conv.i.v
+    call.i ds_grid_create 2
+    pop.v.v local.g
+    push.i 64
+    conv.i.v
+    push.i 64
+    conv.i.v
+    call.i ds_grid_create 2
+    pop.v.v local.h
+    pushi 0
+    pop.v.i local.y
+seedy:
+    pushi 0
+    pop.v.i local.x
+seedx:
+    push.l local.x
+    push.l local.y
+    pushi 7
+    mul.i.v
+    add.v.v
+    push.l local.x
+    push.l local.y
+    mul.v.v
+    add.v.v
+    pushi 3
+    mod.i.v
+    pushi 0
+    set.i.v eq
+    conv.b.v
+    push.l local.y
+    push.l local.x
+    push.l local.g
+    call.i ds_grid_set 4
+    popz.v
+    push.l local.x
+    pushi 1
+    add.i.v
+    pop.v.v local.x
+    push.l local.x
+    push.i 64
+    set.i.v lt
+    bt seedx
+    push.l local.y
+    pushi 1
+    add.i.v
+    pop.v.v local.y
+    push.l local.y
+    push.i 64
+    set.i.v lt
+    bt seedy
+    pushi 0
+    pop.v.i local.total
+    pushi 0
+    pop.v.i local.gen
+gen:
+    pushi 0
+    pop.v.i local.live
+    pushi 0
+    pop.v.i local.y
+rowy:
+    pushi 0
+    pop.v.i local.x
+colx:
+    pushi 0
+    pop.v.i local.n
+    push.i -1
+    pop.v.i local.dy
+ny:
+    push.i -1
+    pop.v.i local.dx
+nx:
+    push.l local.dx
+    pushi 0
+    set.i.v ne
+    push.l local.dy
+    pushi 0
+    set.i.v ne
+    or.b.b
+    bf skip
+    push.l local.n
+    push.l local.y
+    push.l local.dy
+    add.v.v
+    push.i 64
+    add.i.v
+    push.i 64
+    mod.i.v
+    push.l local.x
+    push.l local.dx
+    add.v.v
+    push.i 64
+    add.i.v
+    push.i 64
+    mod.i.v
+    push.l local.g
+    call.i ds_grid_get 3
+    add.v.v
+    pop.v.v local.n
+skip:
+    push.l local.dx
+    pushi 1
+    add.i.v
+    pop.v.v local.dx
+    push.l local.dx
+    pushi 1
+    set.i.v le
+    bt nx
+    push.l local.dy
+    pushi 1
+    add.i.v
+    pop.v.v local.dy
+    push.l local.dy
+    pushi 1
+    set.i.v le
+    bt ny
+    push.l local.n
+    pushi 3
+    set.i.v eq
+    push.l local.n
+    pushi 2
+    set.i.v eq
+    push.l local.y
+    push.l local.x
+    push.l local.g
+    call.i ds_grid_get 3
+    conv.v.b
+    and.b.b
+    or.b.b
+    pop.v.b local.alive
+    push.l local.alive
+    push.l local.y
+    push.l local.x
+    push.l local.h
+    call.i ds_grid_set 4
+    popz.v
+    push.l local.live
+    push.l local.alive
+    add.v.v
+    pop.v.v local.live
+    push.l local.x
+    pushi 1
+    add.i.v
+    pop.v.v local.x
+    push.l local.x
+    push.i 64
+    set.i.v lt
+    bt colx
+    push.l local.y
+    pushi 1
+    add.i.v
+    pop.v.v local.y
+    push.l local.y
+    push.i 64
+    set.i.v lt
+    bt rowy
+    push.l local.g
+    pop.v.v local.t
+    push.l local.h
+    pop.v.v local.g
+    push.l local.t
+    pop.v.v local.h
+    push.l local.total
+    push.l local.live
+    add.v.v
+    pop.v.v local.total
+    push.l local.gen
+    pushi 1
+    add.i.v
+    pop.v.v local.gen
+    push.l local.gen
+    push.i 100
+    set.i.v lt
+    bt gen
+    push.l local.live
+    push.i 1000000
+    mul.i.v
+    push.l local.total
+    add.v.v
+    ret.v
+)";
+inline const char* const kLifeLua = R"(
+local t0 = os.clock()
+local N = 64
+local g, h = {}, {}
+for x = 0, N - 1 do g[x] = {} h[x] = {} for y = 0, N - 1 do g[x][y] = ((x + y * 7 + x * y) % 3 == 0) and 1 or 0 h[x][y] = 0 end end
+local total, live = 0, 0
+for gen = 1, 100 do
+  live = 0
+  for y = 0, N - 1 do
+    for x = 0, N - 1 do
+      local n = 0
+      for dy = -1, 1 do
+        for dx = -1, 1 do
+          if dx ~= 0 or dy ~= 0 then n = n + g[(x + dx + N) % N][(y + dy + N) % N] end
+        end
+      end
+      local alive = (n == 3) or (n == 2 and g[x][y] ~= 0)
+      h[x][y] = alive and 1 or 0
+      if alive then live = live + 1 end
+    end
+  end
+  g, h = h, g
+  total = total + live
+end
+io.write(os.clock() - t0, " ", live * 1000000 + total, "\n")
+)";
+
 // ---- 10^6 calls of a script of four arguments: h = (h * 31 + i) mod 1000003 -------------------------
 inline const char* const kCallsMain = R"(
     push.d 0
@@ -2850,6 +3063,7 @@ inline const std::vector<BenchProgram>& All() {
         {"FibArgumentVariable", {{"main", kFibMain}, {"fib", kFibScript}}, kFibLua, 832040.0},
         {"BinaryTrees", {{"main", TreesMain()}, {"make", kTreesMake}, {"check", kTreesCheck}}, TreesLua(), 488788.0},
         {"Fannkuch", {{"main", kFannkuch}}, kFannkuchLua, 862930.0},
+        {"Life", {{"main", kLife}}, kLifeLua, 332048745.0},
         {"MethodCalls", {{"main", MethodMain()}, {"step", kMethodScript}}, kMethodLua, 2567821000000.0, true},
         {"NBody", {{"main", BodyMain()}, {"advance", BodyAdvance()}}, BodyLua(), -169089263.0, true},
         {"NBodyArrays", {{"main", ArrayMain()}, {"advance", ArrayAdvance()}}, ArrayLua(), -169089263.0, true},
