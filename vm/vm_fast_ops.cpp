@@ -262,6 +262,10 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
                (type == kVMTypeVariable || type == kVMTypeInt)) {
         op->a = handler == DoAnd ? 0 : handler == DoOr ? 1 : 2;
         set(type == kVMTypeVariable ? kFastBitsVV : kFastBitsIV);
+    } else if ((handler == DoAnd || handler == DoOr || handler == DoXor) && plainMode && type == kVMTypeBool &&
+               VM_SecondType(word) == kVMTypeBool) {
+        op->a = handler == DoAnd ? 0 : handler == DoOr ? 1 : 2;
+        set(kFastBitsBB);
     } else if (handler == DoMod && plainMode && NumericPair(word)) {
         set(kFastModPair);
     } else if (handler == DoRem && plainMode && type == kVMTypeInt && VM_SecondType(word) == kVMTypeVariable) {
@@ -773,7 +777,7 @@ constexpr uint8_t kLeafCases[] = {
     kFastArgumentFieldPush, kFastArgumentFieldPop, kFastLocalFieldPush, kFastLocalFieldPop,
     kFastConvValueToInt, kFastConvIntToValue, kFastConvRealToValue, kFastConvValueToBool, kFastPopDiscard,
     kFastAddVV, kFastSubVV, kFastMulVV, kFastAddIV, kFastSubIV, kFastMulIV, kFastAddDV, kFastSubDV, kFastMulDV,
-    kFastArithPair, kFastModPair, kFastDivPair, kFastDivIntValue, kFastBitsVV, kFastBitsIV,
+    kFastArithPair, kFastModPair, kFastDivPair, kFastDivIntValue, kFastBitsVV, kFastBitsIV, kFastBitsBB,
     kFastSetVV, kFastSetIV, kFastSetDV, kFastSetPair,
     kFastAddLocalPop, kFastSubLocalPop, kFastMulLocalPop, kFastAddConstPop, kFastSubConstPop, kFastMulConstPop,
     kFastAddLocalPush, kFastSubLocalPush, kFastMulLocalPush, kFastAddConstPush, kFastSubConstPush, kFastMulConstPush,

@@ -96,6 +96,7 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(ModPair) X(DivPair) /* mod of a numeric pair, div of two reals */                               \
     X(DivIntValue)      /* div of a value by a typed int: the handler's, named for the top case */    \
     X(BitsVV) X(BitsIV) /* and, or, xor (a: 0 .. 2) of two reals, of a real and an int */              \
+    X(BitsBB)           /* the same of two typed bools, a bool */                                      \
     X(SetVV) X(SetIV) X(SetDV)                                                                         \
     X(SetPair)          /* set of another numeric pair */                                              \
     X(Branch) X(BranchTrue) X(BranchFalse) /* target: dest records on */                               \

@@ -1344,6 +1344,13 @@ dispatchOp:
         VM_WriteNumber(sp, double(Bits(pc->a, Real_TruncToInt64(l), r)));
         VM_NEXT();
     }
+    VM_CASE(kFastBitsBB) {
+        if (callRecord - sp < 8) goto toHandler;
+        const bool r = VM_ReadInt32(sp) != 0, l = VM_ReadInt32(sp + 4) != 0;
+        sp += 4;
+        VM_WriteInt32(sp, pc->a == 0 ? (l && r) : pc->a == 1 ? (l || r) : (l != r));
+        VM_NEXT();
+    }
 #define VM_SET_TV(name, Type, bytes)                                                             \
     VM_CASE(name) {                                                                              \
         if (callRecord - sp < 16 + (bytes) || !NumberKind(sp + (bytes))) goto toHandler; \

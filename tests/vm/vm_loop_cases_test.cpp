@@ -44,6 +44,9 @@ const std::vector<Operand> kOperands = {
 // Each body reads a and b through a case the loop runs in place when both are numbers.
 const std::vector<std::pair<const char*, const char*>> kBodies = {
     {"local = local + local", "push.l local.a\npush.l local.b\nadd.v.v\npop.v.v local.c\n"},
+    {"conditions joined", "push.l local.a\npushi 0\nset.i.v gt\npush.l local.b\npushi 1\nset.i.v lt\nor.b.b\n"
+                          "push.l local.a\npush.l local.b\nset.v.v ne\nand.b.b\npush.l local.b\npushi 0\nset.i.v eq\nxor.b.b\n"
+                          "pop.v.b local.c\n"},
     {"local = local - constant", "push.l local.a\npushi 4\nsub.i.v\npop.v.v local.c\n"},
     {"local = local * real", "push.v local.a\npush.d 1.5\nmul.d.v\npop.v.v local.c\n"},
     {"local = local * local", "push.l local.a\npush.v local.b\nmul.v.v\npop.v.v local.c\n"},
