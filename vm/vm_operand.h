@@ -156,7 +156,12 @@ inline double VM_ModReals(double l, double r) {
     if (std::fabs(l) < kExact && std::fabs(r) < kExact) {
         const int64_t a = int64_t(l), b = int64_t(r);
         if (double(a) == l && double(b) == r) {
-            const int64_t m = a % b;
+            // A power of two, the usual wrap of an index, takes a mask where a division waits tens
+            // of cycles; the remainder is signed as the dividend either way.
+            const uint64_t magnitude = uint64_t(b < 0 ? -b : b);
+            const int64_t m = (magnitude & (magnitude - 1)) == 0
+                                  ? (a >= 0 ? int64_t(uint64_t(a) & (magnitude - 1)) : -int64_t(uint64_t(-a) & (magnitude - 1)))
+                                  : a % b;
             return m != 0 ? double(m) : std::copysign(0.0, l);
         }
     }

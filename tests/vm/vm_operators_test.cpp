@@ -607,6 +607,19 @@ TEST_F(VMOperators, Arithmetic) { RunTable(kArithmetic); }
 TEST_F(VMOperators, BitwiseAndShifts) { RunTable(kBitwise); }
 TEST_F(VMOperators, ComparisonNegationAndNot) { RunTable(kComparison); }
 TEST_F(VMOperators, Conversions) { RunTable(kConversions); }
+
+// The shortcut's mod of two reals is fmod to the bit, the sign of a zero included.
+TEST(VMModReals, IsTheFormattedRemainderToTheBit) {
+    const double dividends[] = {0.0, -0.0, 1, -1, 63, 64, 65, -63, -64, -65, 127, -129, 1e15 + 1, -(1e15 + 3), 9007199254740991.0,
+                                -9007199254740991.0, 9007199254740992.0, 7.5, -7.5, 1e300};
+    const double divisors[] = {1, -1, 2, -2, 3, 64, -64, 4096, 1e15, 7, 0.5, 2.5, -1024, 9007199254740992.0, 4503599627370496.0};
+    for (double l : dividends) {
+        for (double r : divisors) {
+            const double fast = VM_ModReals(l, r), slow = std::fmod(l, r);
+            EXPECT_EQ(std::memcmp(&fast, &slow, sizeof fast), 0) << l << " mod " << r << ": " << fast << " against " << slow;
+        }
+    }
+}
 TEST_F(VMOperators, NumericShortcut) { RunTable(kShortcut); }
 
 // The epsilon is the one math_set_epsilon sets.
