@@ -273,7 +273,30 @@ uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExec* ctx) {
     return sp;
 }
 
+namespace {
+
+// A value whose copy is its 16 bytes, as RValue::CopyFrom copies it.
+bool PlainCopy(uint32_t kind) { return kind == kKindNumber || kind == kKindBool || kind == kKindInt32 || kind == kKindInt64; }
+
+}  // namespace
+
 uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
+    // One number value or typed number copied, the common dup of a compound store: in place where
+    // the stack has room for it without growing, as the general copy below makes it.
+    if ((word & 0xFFFF) == 0 && !ctx->leaving) {
+        const int top = int((word >> 16) & 0xFF);
+        if (top == kVMTypeVariable && VM_StackAvailable(ctx, sp) >= 16 && sp - ctx->stackBlock >= kVMStackHeadroom + 16 &&
+            PlainCopy(VM_ReadKind(sp) & kKindMask)) {
+            std::memcpy(sp - 16, sp, 16);
+            return sp - 16;
+        }
+        if ((top == kVMTypeInt || top == kVMTypeDouble) && VM_StackAvailable(ctx, sp) >= VM_StackItemSize(top) &&
+            sp - ctx->stackBlock >= kVMStackHeadroom + VM_StackItemSize(top)) {
+            const int size = VM_StackItemSize(top);
+            std::memcpy(sp - size, sp, size_t(size));
+            return sp - size;
+        }
+    }
     const int type = int((word >> 16) & 0xFF);
     if (type > kVMTypeString) return sp;
     const int size = VM_StackItemSize(type);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory_manager.h"
 #include "core/shared_array.h"
 #include "core/vm_buffer.h"
 #include "library/math_routines.h"
@@ -607,6 +608,56 @@ TEST_F(VMOperators, Arithmetic) { RunTable(kArithmetic); }
 TEST_F(VMOperators, BitwiseAndShifts) { RunTable(kBitwise); }
 TEST_F(VMOperators, ComparisonNegationAndNot) { RunTable(kComparison); }
 TEST_F(VMOperators, Conversions) { RunTable(kConversions); }
+
+// dup of one item: both copies are the original's bytes, and a text's copy holds a reference of
+// its own; on a stack with room to spare and on one that must grow first.
+TEST(VMDup, OneItemCopiesAsTheGeneralCopyMakesIt) {
+    struct Item {
+        int type;
+        uint32_t kind;
+        uint64_t bits;
+    };
+    const Item items[] = {{kVMTypeVariable, kKindNumber, 0x400921FB54442D18u}, {kVMTypeVariable, kKindBool, 0x3FF0000000000000u},
+                          {kVMTypeVariable, kKindInt32, 0xFFFFFFF9u},          {kVMTypeVariable, kKindInt64, 0x8000000000000000u},
+                          {kVMTypeVariable, kKindString, 0},
+                          {kVMTypeInt, 0, 0xFFFFFFFEu},                         {kVMTypeDouble, 0, 0xBFF8000000000000u}};
+    for (const size_t blockBytes : {size_t(8192), size_t(64)}) {
+        for (const Item& item : items) {
+            SCOPED_TRACE(std::to_string(item.type) + " " + std::to_string(item.kind) + " in " + std::to_string(blockBytes));
+            auto* block = static_cast<uint8_t*>(MemoryManager_Alloc(blockBytes, "test", __LINE__, true));
+            VMExec ctx{};
+            ctx.stackBlock = block;
+            ctx.stackSize = int32_t(blockBytes);
+            ctx.callRecord = block + blockBytes;
+            const int size = VM_StackItemSize(item.type);
+            uint8_t* sp = ctx.callRecord - size;
+            SharedString* text = item.kind == kKindString ? SharedString::Create("t") : nullptr;
+            uint8_t original[16] = {};
+            if (item.type == kVMTypeVariable) {
+                RValue v{};
+                v.v64 = int64_t(item.bits);
+                if (text) v.str = text;
+                v.kind = item.kind;
+                std::memcpy(original, &v, 16);
+            } else {
+                std::memcpy(original, &item.bits, size_t(size));
+            }
+            std::memcpy(sp, original, size_t(size));
+            sp = DoDup(uint32_t(0x86) << 24 | uint32_t(item.type) << 16, sp, nullptr, &ctx);
+            ASSERT_FALSE(ctx.leaving);
+            const uint8_t* end = ctx.callRecord;  // a grown stack keeps its contents at its end
+            ASSERT_EQ(end - sp, 2 * size);
+            EXPECT_EQ(std::memcmp(sp, original, size_t(size)), 0);
+            EXPECT_EQ(std::memcmp(sp + size, original, size_t(size)), 0);
+            if (text) {
+                EXPECT_EQ(text->refCount, 2);
+                SharedString::Release(text);
+                SharedString::Release(text);
+            }
+            MemoryManager_Free(ctx.stackBlock);
+        }
+    }
+}
 
 // The shortcut's mod of two reals is fmod to the bit, the sign of a zero included.
 TEST(VMModReals, IsTheFormattedRemainderToTheBit) {
