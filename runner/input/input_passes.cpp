@@ -166,7 +166,9 @@ void Input_UpdateMouseEnterLeave() {
 
 void HandleKeyboard() {
     bool anyHeld = false, anyPressed = false, anyReleased = false;
-    for (int32_t k = kFirstDispatchedKey; k < kIoKeyCount; ++k) {
+    // With every table clear from the first dispatched key the walk would perform nothing.
+    const int32_t end = IO_AnyKeyFrom(kFirstDispatchedKey) ? kIoKeyCount : kFirstDispatchedKey;
+    for (int32_t k = kFirstDispatchedKey; k < end; ++k) {
         if (IO_KeyDown(k) || IO_KeyPressed(k)) {
             Input_PerformKeyboardEvent(k);
             anyHeld = true;

@@ -342,6 +342,24 @@ bool IO_KeyDown(int32_t key) { return ValidKey(key) && IO_FrameState.keyHeld[key
 bool IO_KeyPressed(int32_t key) { return ValidKey(key) && IO_FrameState.keyPressed[key] != 0; }
 bool IO_KeyReleased(int32_t key) { return ValidKey(key) && IO_FrameState.keyReleased[key] != 0; }
 
+bool IO_AnyKeyFrom(int32_t first) {
+    if (first < 0) first = 0;
+    if (first >= kIoKeyCount) return false;
+    const IO_FrameStateData& f = IO_FrameState;
+    // Read a word at a time: the tables are mostly zeros.
+    uint64_t any = 0;
+    int32_t k = first;
+    for (; k < kIoKeyCount && k % 8 != 0; ++k) any |= f.keyHeld[k] | f.keyPressed[k] | f.keyReleased[k];
+    for (; k < kIoKeyCount; k += 8) {
+        uint64_t held, pressed, released;
+        std::memcpy(&held, f.keyHeld + k, 8);
+        std::memcpy(&pressed, f.keyPressed + k, 8);
+        std::memcpy(&released, f.keyReleased + k, 8);
+        any |= held | pressed | released;
+    }
+    return any != 0;
+}
+
 void IO_ClearKey(int32_t key) {
     if (!ValidKey(key)) return;
     IO_FrameState.keyHeld[key] = IO_FrameState.keyPressed[key] = IO_FrameState.keyReleased[key] = 0;

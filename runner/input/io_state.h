@@ -127,6 +127,8 @@ void IO_SetLiveMousePosition(int32_t x, int32_t y);
 bool IO_KeyDown(int32_t key);
 bool IO_KeyPressed(int32_t key);
 bool IO_KeyReleased(int32_t key);
+// True when some key from `first` up is held, pressed or released in the frame state.
+bool IO_AnyKeyFrom(int32_t first);
 // Held, pressed and released of the key off, frame and live.
 void IO_ClearKey(int32_t key);
 // Last key, current key, last character and every key table, frame and live.

@@ -257,6 +257,24 @@ TEST_F(IoState, IndicesOutsideTheTablesReadAsNothingAndAreNotStored) {
     EXPECT_EQ(IO_GetLastKey(), 70);
 }
 
+// The keyboard pass's check before its walk: any table, any key from the first one asked, none below it.
+TEST_F(IoState, AnyKeyFromSeesEveryTableAndNoKeyBelowTheFirst) {
+    EXPECT_FALSE(IO_AnyKeyFrom(8));
+    for (uint8_t* table : {IO_FrameState.keyHeld, IO_FrameState.keyPressed, IO_FrameState.keyReleased}) {
+        for (int32_t k : {7, 8, 9, 15, 16, 100, 255}) {
+            SCOPED_TRACE(k);
+            table[k] = 1;
+            EXPECT_EQ(IO_AnyKeyFrom(8), k >= 8);
+            EXPECT_EQ(IO_AnyKeyFrom(9), k >= 9);
+            EXPECT_TRUE(IO_AnyKeyFrom(0));
+            table[k] = 0;
+        }
+    }
+    IO_FrameState.keyHeld[255] = 1;
+    EXPECT_FALSE(IO_AnyKeyFrom(256));
+    EXPECT_TRUE(IO_AnyKeyFrom(-5));
+}
+
 // The Shift sides have no messages: the poll reads the window's key state.
 TEST_F(IoState, ShiftSidesComeFromThePoll) {
     RunnerHeadless = true;
