@@ -161,7 +161,9 @@ void GR_D3D_StoreMatrix(int index, const Matrix4x4* stored, const Matrix4x4* dev
     GraphicsViewData& v = GraphicsView;
     v.matrices[index] = *stored;
     if (index == kMatrixProjection) v.deviceProjection = *device;
-    Matrix_Multiply(&v.matrices[kMatrixWorldView], &v.matrices[kMatrixWorld], &v.matrices[kMatrixView]);
+    // World times view is what the last store made of the two unless one of them changed.
+    if (index != kMatrixProjection)
+        Matrix_Multiply(&v.matrices[kMatrixWorldView], &v.matrices[kMatrixWorld], &v.matrices[kMatrixView]);
     Matrix_Multiply(&v.matrices[kMatrixWorldViewProjection], &v.matrices[kMatrixWorldView],
                     &v.matrices[kMatrixProjection]);
     ActiveGpuDevice->SetTransform(kDeviceTransforms[index], device->m);

@@ -2,6 +2,7 @@
 #include "graphics/matrix.h"
 
 #include <cmath>
+#include <emmintrin.h>
 
 namespace {
 // The angle is rounded to float before sin and cos are taken, as every caller's results rely on.
@@ -26,6 +27,27 @@ bool IsDegenerate(float a, float b, float zNear, float zFar) { return a == 0.0f 
 }  // namespace
 
 Matrix4x4* Matrix_Multiply(Matrix4x4* dest, const Matrix4x4* a, const Matrix4x4* b) {
+    if (dest != a && dest != b) {
+        // Two columns at a time in double lanes: each sum is the same four products added in the
+        // same order from 0, so every element comes out as the one-at-a-time loop below makes it.
+        const float* bm = b->m;
+        __m128d rows[4][2];
+        for (int k = 0; k < 4; ++k) {
+            const __m128 row = _mm_loadu_ps(bm + k * 4);
+            rows[k][0] = _mm_cvtps_pd(row);
+            rows[k][1] = _mm_cvtps_pd(_mm_movehl_ps(row, row));
+        }
+        for (int r = 0; r < 4; ++r) {
+            __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
+            for (int k = 0; k < 4; ++k) {
+                const __m128d ak = _mm_set1_pd(double(a->m[r * 4 + k]));
+                low = _mm_add_pd(low, _mm_mul_pd(ak, rows[k][0]));
+                high = _mm_add_pd(high, _mm_mul_pd(ak, rows[k][1]));
+            }
+            _mm_storeu_ps(dest->m + r * 4, _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
+        }
+        return dest;
+    }
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
             double sum = 0.0;

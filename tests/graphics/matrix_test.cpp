@@ -43,6 +43,61 @@ TEST(Matrix, TheIdentityLeavesTheOtherFactorBitForBit) {
     EXPECT_EQ(std::memcmp(&product, &kSample, sizeof product), 0);
 }
 
+// Each element is its four products in double, added in order from 0 and rounded to float once:
+// signed zeros, subnormals, overflow past float, cancellation and NaN included, over random factors.
+TEST(Matrix, EveryProductElementIsTheOrderedDoubleSumRoundedOnce) {
+    auto reference = [](const Matrix4x4& a, const Matrix4x4& b) {
+        Matrix4x4 out;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                double sum = 0.0;
+                for (int k = 0; k < 4; ++k) sum += double(a.m[r * 4 + k]) * double(b.m[k * 4 + c]);
+                out.m[r * 4 + c] = float(sum);
+            }
+        return out;
+    };
+    // Large terms of both signs make the order of the additions show.
+    const float specials[] = {0.0f, -0.0f, 1e-45f, -1e-40f, 3.4e38f, -3.4e38f, 1.0f / 3.0f, std::nanf(""),
+                              1e30f, -1e30f, 0.1f, -2.5f};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        Matrix4x4 a, b;
+        for (int i = 0; i < 16; ++i) {
+            // Half the elements from the specials, the rest random near 1.
+            const uint32_t pick = next();
+            a.m[i] = pick % 2 ? specials[pick / 2 % 12] : float(int32_t(next())) * std::ldexp(1.0f, int(pick % 7) - 3);
+            const uint32_t other = next();
+            b.m[i] = other % 2 ? specials[other / 2 % 12] : float(int32_t(next())) * std::ldexp(1.0f, int(other % 7) - 3);
+        }
+        Matrix4x4 product;
+        Matrix_Multiply(&product, &a, &b);
+        const Matrix4x4 expected = reference(a, b);
+        ASSERT_EQ(std::memcmp(&product, &expected, sizeof product), 0) << "round " << round;
+    }
+    // Where the order of the additions decides: a row summed against a column of ones.
+    Matrix4x4 ones;
+    for (float& e : ones.m) e = 1.0f;
+    const Matrix4x4 cancelling = {{1e30f, -1e30f, 1.0f, 0.0f, 1.0f, 1e30f, -1e30f, 0.0f, 1e30f, 1.0f, -1e30f, 2.0f,
+                                   -1e30f, 3.0f, 1e30f, 0.5f}};
+    Matrix4x4 sums;
+    Matrix_Multiply(&sums, &cancelling, &ones);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(sums.m[c], 1.0f);
+        EXPECT_EQ(sums.m[4 + c], 0.0f);
+        EXPECT_EQ(sums.m[8 + c], 2.0f);
+        EXPECT_EQ(sums.m[12 + c], 0.5f);
+    }
+    // -0 products alone sum to +0, as 0 + -0 does.
+    Matrix4x4 negative = {}, product;
+    for (float& e : negative.m) e = -0.0f;
+    Matrix_Multiply(&product, &negative, &kMatrixIdentity);
+    for (float e : product.m) EXPECT_FALSE(std::signbit(e));
+}
+
 TEST(Matrix, TheProductAppliesTheLeftFactorFirst) {
     Matrix4x4 rotate, move, both;
     Matrix_BuildRotationZ(&rotate, 90);
