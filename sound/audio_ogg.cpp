@@ -443,7 +443,7 @@ void COggAudio::ResumeChannel(int32_t sourceIndex) {
 void COggAudio::Update(const std::vector<AudioVoice*>& voices) {
     for (COggThread* worker : Workers) {
         if (!worker->Started()) continue;
-        {
+        if (worker->messagePending.load(std::memory_order_acquire)) {
             MutexGuard hold(worker->lock);
             if (worker->messagePending) {
                 DebugConsole->Output("(%d): %s", worker->workerIndex, worker->messages);

@@ -58,7 +58,9 @@ public:
     int32_t workerIndex = 0;
     Mutex lock{"OggMutex"};
     char messages[2048] = {};  // under `lock`
-    bool messagePending = false;
+    // Set under `lock` after a message is written; read without it, so a frame with no message
+    // takes no lock for it.
+    std::atomic<bool> messagePending{false};
     bool stopRequested = false;  // under `lock`
 
     // Worker side.

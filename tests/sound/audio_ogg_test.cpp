@@ -13,6 +13,7 @@
 #include "core/memory_manager.h"
 #include "core/platform_paths.h"
 #include "sound/audio_ogg.h"
+#include "tests/runner/console_log.h"
 #include "tests/sound/audio_fixture.h"
 
 namespace {
@@ -128,8 +129,15 @@ TEST_F(AudioOgg, AMixerErrorAtTheStartIsReportedByTheWorker) {
         MutexGuard hold(worker->lock);
         return std::string(worker->messages);
     };
+    DebugConsoleLog console;
     for (int32_t i = 0; i < 400 && said().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(said(), "AL Error a003 detaching buffer");
+    // The next tick hands the message to the debug console once.
+    Tick();
+    EXPECT_EQ(said(), "");
+    EXPECT_EQ(console.Take(), "(0): AL Error a003 detaching buffer");
+    Tick();
+    EXPECT_EQ(console.Take(), "");
 }
 
 TEST_F(AudioOgg, StreamsFromItsFileSeeksWhilePausedAndAMissingFileStartsNothing) {
