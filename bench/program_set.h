@@ -118,7 +118,75 @@ io.write(os.clock() - t0, " ", h * 10000 + w, "\n")
 )";
 
 // ---- 10^6 words counted in a map: exists, then find and replace, or add -----------------------------
-inline const char* const kWords = R"(
+// The count itself, over the key of word i and of word k: read back from array a, or made again.
+inline std::string WordCount(const std::string& fill, const std::string& keyOfI, const std::string& keyOfK) {
+    return fill + R"(    call.i ds_map_create 0
+    pop.v.v local.m
+    pushi 0
+    pop.v.i local.i
+count:
+)" + keyOfI + R"(    pop.v.v local.w
+    push.l local.w
+    push.l local.m
+    call.i ds_map_exists 2
+    conv.v.b
+    bf add
+    push.l local.w
+    push.l local.m
+    call.i ds_map_find_value 2
+    pushi 1
+    add.i.v
+    push.l local.w
+    push.l local.m
+    call.i ds_map_replace 3
+    popz.v
+    b next
+add:
+    pushi 1
+    conv.i.v
+    push.l local.w
+    push.l local.m
+    call.i ds_map_add 3
+    popz.v
+next:
+    push.l local.i
+    pushi 1
+    add.i.v
+    pop.v.v local.i
+    push.l local.i
+    push.i 1000000
+    set.i.v lt
+    bt count
+    push.d 0
+    pop.v.d local.s
+    pushi 0
+    pop.v.i local.k
+sum:
+    push.l local.s
+)" + keyOfK + R"(    push.l local.m
+    call.i ds_map_find_value 2
+    push.l local.k
+    pushi 1
+    add.i.v
+    mul.v.v
+    add.v.v
+    pop.v.v local.s
+    push.l local.k
+    pushi 1
+    add.i.v
+    pop.v.v local.k
+    push.l local.k
+    push.i 1000
+    set.i.v lt
+    bt sum
+    push.l local.m
+    call.i ds_map_destroy 1
+    popz.v
+    push.l local.s
+    ret.v
+)";
+}
+inline const std::string kWords = WordCount(R"(
     pushi 0
     pop.v.i local.a
     pushi 0
@@ -139,81 +207,17 @@ fill:
     push.i 1000
     set.i.v lt
     bt fill
-    call.i ds_map_create 0
-    pop.v.v local.m
-    pushi 0
-    pop.v.i local.i
-count:
-    push.l local.i
+)", R"(    push.l local.i
     pushi 7
     mul.i.v
     push.i 1000
     mod.i.v
     conv.v.i
     push.v local.a[]
-    pop.v.v local.w
-    push.l local.w
-    push.l local.m
-    call.i ds_map_exists 2
-    conv.v.b
-    bf add
-    push.l local.w
-    push.l local.m
-    call.i ds_map_find_value 2
-    pushi 1
-    add.i.v
-    push.l local.w
-    push.l local.m
-    call.i ds_map_replace 3
-    popz.v
-    b next
-add:
-    pushi 1
-    conv.i.v
-    push.l local.w
-    push.l local.m
-    call.i ds_map_add 3
-    popz.v
-next:
-    push.l local.i
-    pushi 1
-    add.i.v
-    pop.v.v local.i
-    push.l local.i
-    push.i 1000000
-    set.i.v lt
-    bt count
-    push.d 0
-    pop.v.d local.s
-    pushi 0
-    pop.v.i local.k
-sum:
-    push.l local.s
-    push.l local.k
+)", R"(    push.l local.k
     conv.v.i
     push.v local.a[]
-    push.l local.m
-    call.i ds_map_find_value 2
-    push.l local.k
-    pushi 1
-    add.i.v
-    mul.v.v
-    add.v.v
-    pop.v.v local.s
-    push.l local.k
-    pushi 1
-    add.i.v
-    pop.v.v local.k
-    push.l local.k
-    push.i 1000
-    set.i.v lt
-    bt sum
-    push.l local.m
-    call.i ds_map_destroy 1
-    popz.v
-    push.l local.s
-    ret.v
-)";
+)");
 inline const char* const kWordsLua = R"(
 local t0 = os.clock()
 local a = {}
@@ -229,13 +233,7 @@ io.write(os.clock() - t0, " ", s, "\n")
 )";
 
 // ---- The same count with each key made again from its number, as a program reading words makes them ----
-inline const char* const kWordsMade = R"(
-    call.i ds_map_create 0
-    pop.v.v local.m
-    pushi 0
-    pop.v.i local.i
-count:
-    push.s "w"
+inline const std::string kWordsMade = "\n" + WordCount("", R"(    push.s "w"
     push.l local.i
     pushi 7
     mul.i.v
@@ -243,70 +241,11 @@ count:
     mod.i.v
     call.i string 1
     add.v.s
-    pop.v.v local.w
-    push.l local.w
-    push.l local.m
-    call.i ds_map_exists 2
-    conv.v.b
-    bf add
-    push.l local.w
-    push.l local.m
-    call.i ds_map_find_value 2
-    pushi 1
-    add.i.v
-    push.l local.w
-    push.l local.m
-    call.i ds_map_replace 3
-    popz.v
-    b next
-add:
-    pushi 1
-    conv.i.v
-    push.l local.w
-    push.l local.m
-    call.i ds_map_add 3
-    popz.v
-next:
-    push.l local.i
-    pushi 1
-    add.i.v
-    pop.v.v local.i
-    push.l local.i
-    push.i 1000000
-    set.i.v lt
-    bt count
-    push.d 0
-    pop.v.d local.s
-    pushi 0
-    pop.v.i local.k
-sum:
-    push.l local.s
-    push.s "w"
+)", R"(    push.s "w"
     push.l local.k
     call.i string 1
     add.v.s
-    push.l local.m
-    call.i ds_map_find_value 2
-    push.l local.k
-    pushi 1
-    add.i.v
-    mul.v.v
-    add.v.v
-    pop.v.v local.s
-    push.l local.k
-    pushi 1
-    add.i.v
-    pop.v.v local.k
-    push.l local.k
-    push.i 1000
-    set.i.v lt
-    bt sum
-    push.l local.m
-    call.i ds_map_destroy 1
-    popz.v
-    push.l local.s
-    ret.v
-)";
+)");
 inline const char* const kWordsMadeLua = R"(
 local t0 = os.clock()
 local m = {}
