@@ -420,9 +420,11 @@ TEST_F(DsBuiltins, GridQuickFormsAnswerAsTheirRoutines) {
     const std::vector<V> cells = {{N(0), N(0)}, {N(3), N(2)}, {N(1.7), N(2.2)}, {N(4), N(0)}, {N(0), N(3)},
                                   {N(-1), N(0)}, {N(-0.5), N(0)}, {S("1"), N(1)}, {N(1), S("1")}};
     int answered = 0;
-    for (const V& cell : cells) {
-        for (const RValue& value : {N(5), S("five")}) {
-            SCOPED_TRACE(Show(cell[0]) + "," + Show(cell[1]) + " = " + Show(value));
+    const RValue five = S("five");
+    for (size_t c = 0; c < cells.size(); ++c) {
+        const V& cell = cells[c];
+        for (const RValue& value : {N(5), five}) {
+            SCOPED_TRACE("cell " + std::to_string(c) + (value.Kind() == kKindString ? ", a text" : ", a number"));
             const std::string before = CallShow("ds_grid_write", {N(a)});
             V setA = {N(a), cell[0], cell[1], value}, setB = {N(b), cell[0], cell[1], value};
             RValue r = N(0);
@@ -441,9 +443,7 @@ TEST_F(DsBuiltins, GridQuickFormsAnswerAsTheirRoutines) {
                 get(&ra, nullptr, nullptr, 3, getA.data());
             }
             get(&rb, nullptr, nullptr, 3, getB.data());
-            EXPECT_EQ(Show(ra), Show(rb));
-            RValue_FreeIfNeeded(&ra);
-            RValue_FreeIfNeeded(&rb);
+            EXPECT_EQ(Show(ra), Show(rb));  // Show releases what it shows
         }
     }
     EXPECT_GT(answered, 0);
