@@ -99,11 +99,13 @@ TEST_F(ValueText, NumbersAndIntegersAsTheFormattedPrintWritesThem) {
     std::vector<double> reals = {0.0, -0.0, 1, -1, 9, 10, 99, 100, -100, 1e15, 9007199254740992.0, -9007199254740993.0,
                                  9223372036854775807.0, -9223372036854775808.0, 1.8446744073709552e19, 0.005, -0.005, 2.675,
                                  1e-310, 1e300, -1e300, INFINITY, -INFINITY, std::nan("")};
-    for (int64_t p = 1; p <= 1000000000000000000; p *= 10) {
+    int64_t p = 1;
+    for (int e = 0; e <= 18; ++e) {
         for (int64_t k : {p - 1, p, p + 1}) {
             reals.push_back(double(k));
             reals.push_back(-double(k));
         }
+        if (e < 18) p *= 10;
     }
     uint64_t seed = 0x9E3779B97F4A7C15u;
     for (int i = 0; i < 2000; ++i) {
