@@ -173,7 +173,7 @@ bool ReserveSlot(ObjectInstanceList& list) {
 
 void ForgetSlots(ObjectInstanceList& list) {
     list.slotsStale = true;
-    list.slotCount = list.slotted = 0;
+    list.slotCount = list.slotted = list.liveSlots = 0;
 }
 
 void AddSlot(ObjectInstanceList& list, ObjectInstanceNode* node) {
@@ -217,6 +217,7 @@ void ObjectInstanceList::Unlink(ObjectInstanceNode* n) {
         }
     }
     if (gathered && !slotsStale && n->slot >= 0) {
+        if (n->slot < liveSlots) liveSlots = n->slot;
         slots[n->slot] = {nullptr, nullptr};
         --slotted;
         // Gaps at the end are let go at once, each once: a burst swept from the tail leaves none.
@@ -228,7 +229,7 @@ void ObjectInstanceList::Unlink(ObjectInstanceNode* n) {
     --count;
     if (count == 0) {
         mayRepeat = false;
-        slotCount = slotted = 0;
+        slotCount = slotted = liveSlots = 0;
         slotsStale = false;
     }
 }
@@ -271,7 +272,7 @@ void ObjectInstanceList::Clear() {
     while (head) Unlink(head);
     MemoryManager_Free(slots);
     slots = nullptr;
-    slotCount = slotCapacity = slotted = 0;
+    slotCount = slotCapacity = slotted = liveSlots = 0;
     slotsStale = false;
 }
 

@@ -64,6 +64,11 @@ struct ObjectInstanceList {
     int32_t slotCount = 0;
     int32_t slotCapacity = 0;
     int32_t slotted = 0;
+    // The first `liveSlots` entries each held a live instance when a walk last read them, with
+    // InstanceFieldChanges at `liveEpoch`: while it stays there (no instance was destroyed,
+    // deactivated or brought back since) and no entry of them leaves, a walk takes them unread.
+    int32_t liveSlots = 0;
+    uint64_t liveEpoch = 0;
 
     void Append(CInstance* instance);
     // Removes the first node naming the instance; a missing one is ignored.

@@ -80,6 +80,9 @@ bool ReserveSeenBits() {
     return true;
 }
 
+// How many entries ahead the walk starts loading an instance: far enough for the loads to overlap.
+constexpr int32_t kLoadAhead = 16;
+
 // Gathers into {null, instances...}; `count` is the number of instances written.
 struct Gathering {
     CInstance** list;
@@ -89,6 +92,16 @@ struct Gathering {
     void Add(CInstance* instance) {
         if (count + 2 > CapacityOf(list)) list = Reserve(list, count + 2);
         list[++count] = instance;
+    }
+    // The instances of `n` entries, read from the entries only.
+    void AddUnread(const ObjectInstanceSlot* entries, int32_t n) {
+        list = Reserve(list, count + size_t(n) + 1);
+        CInstance** at = list + count + 1;
+        for (int32_t i = 0; i < n; ++i) at[i] = entries[i].instance;
+        count += size_t(n);
+        for (int32_t i = n > kLoadAhead ? n - kLoadAhead : 0; i < n; ++i) {
+            Instance_PrefetchPassLines(Instance_PassLines(entries[i].instance));
+        }
     }
     void AddOnce(CInstance* instance) {
         const size_t bit = size_t(uint32_t(instance->tableIndex));
@@ -117,9 +130,6 @@ struct Gathering {
     }
 };
 
-// How many entries ahead the walk starts loading an instance: far enough for the loads to overlap.
-constexpr int32_t kLoadAhead = 16;
-
 // The live instances of an object's list in list order, from its slots. Destroyed instances stay
 // on the list until the room's sweep; the walk drops their entries, so N instances destroyed in one
 // event are stepped over once, not by every later statement. A list that holds no instance twice
@@ -138,7 +148,15 @@ void GatherList(ObjectInstanceList& list, Gathering* out) {
         ObjectInstanceSlot* slots = list.slots;
         const int32_t used = list.slotCount;
         int32_t kept = 0;
-        for (int32_t i = 0; i < used; ++i) {
+        // Entries known live are taken without reading their instances; the visits load the last
+        // of them, which the body meets first.
+        if (!once && list.liveEpoch == InstanceFieldChanges && list.liveSlots > 0) {
+            kept = list.liveSlots;
+            out->AddUnread(slots, kept);
+        }
+        // The prefix of entries added, each a live instance, as the walk leaves the array.
+        int32_t live = -1;
+        for (int32_t i = kept; i < used; ++i) {
             if (i + kLoadAhead < used && slots[i + kLoadAhead].instance) {
                 Instance_PrefetchPassLines(Instance_PassLines(slots[i + kLoadAhead].instance));
             }
@@ -154,10 +172,16 @@ void GatherList(ObjectInstanceList& list, Gathering* out) {
                 slots[kept] = entry;
                 entry.node->slot = kept;
             }
+            if (instance && !instance->deactivated) {
+                add(instance);
+            } else if (live < 0) {
+                live = kept;
+            }
             ++kept;
-            if (instance && !instance->deactivated) add(instance);
         }
         list.slotCount = kept;
+        list.liveSlots = once ? 0 : live < 0 ? kept : live;
+        list.liveEpoch = InstanceFieldChanges;
     } else {
         for (ObjectInstanceNode* n = list.head; n; n = n->next) {
             if (n->instance && IsLive(n->instance)) add(n->instance);

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "tests/world/world_fixture.h"
 #include "world/instance_lookup.h"
+#include "world/object_table.h"
 
 namespace {
 
@@ -123,6 +125,46 @@ TEST_F(With, AnInstanceBackFromDestroyedIsGatheredAgain) {
     CInstance* other = nullptr;
     RunWith(0, self, other, [&](CInstance* s, CInstance*) { met.push_back(s); });
     EXPECT_EQ(met, (std::vector<CInstance*>{source, back}));  // from the last back
+}
+
+// A statement after one that found every instance live takes those it found unread while nothing
+// was destroyed or deactivated since: what left or joined the lists in between is still seen.
+TEST_F(With, StatementsInARowSeeWhatLeftAndJoinedBetweenThem) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::vector<CInstance*>& made)> change;
+    };
+    const Case kCases[] = {
+        {"the first leaves", [](const std::vector<CInstance*>& m) { m[0]->SetObject(2, true); }},
+        {"one in the middle leaves", [](const std::vector<CInstance*>& m) { m[2]->SetObject(2, true); }},
+        {"the last leaves", [](const std::vector<CInstance*>& m) { m[4]->SetObject(2, true); }},
+        {"one joins", [this](const std::vector<CInstance*>&) { Make(1); }},
+        {"one leaves, one joins",
+         [this](const std::vector<CInstance*>& m) {
+             m[1]->SetObject(2, true);
+             Make(0);
+         }},
+        {"one is deactivated", [](const std::vector<CInstance*>& m) { m[3]->SetDeactivated(true); }},
+        {"one is destroyed", [](const std::vector<CInstance*>& m) { m[1]->MarkDestroyed(); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<CInstance*> made;
+        for (int k = 0; k < 5; ++k) made.push_back(Make(k % 2));
+        for (int k = 0; k < 2; ++k) EXPECT_EQ(Visit(0).size(), 5u);
+        c.change(made);
+        // What the parent's list holds now, live, from the last back.
+        std::vector<int32_t> expected;
+        for (ObjectInstanceNode* n = Object_FindByIndex(0)->allInstances.head; n; n = n->next) {
+            if (!n->instance->markedDestroyed && !n->instance->deactivated) expected.insert(expected.begin(), n->instance->id);
+        }
+        EXPECT_EQ(Visit(0), expected);
+        EXPECT_EQ(Visit(0), expected);
+        for (CInstance* i = room.active.head; i; i = i->next) i->MarkDestroyed();
+        room.RemoveDestroyedInstances();
+        room.DeleteDeactivatedInstances();
+        room.DeleteActiveInstances();
+    }
 }
 
 TEST_F(With, BodyThatMakesAndDestroysInstances) {
