@@ -274,6 +274,9 @@ namespace {
 // The sweep goes by the notes when the active list is at least this many times longer.
 constexpr int64_t kSweepByNotesRatio = 8;
 
+// The walk's array of the instances it sweeps, kept for the next sweep.
+std::vector<CInstance*> SweptKept;
+
 }  // namespace
 
 bool CRoom::SweepNoted() {
@@ -287,11 +290,19 @@ bool CRoom::SweepNoted() {
         if (instance && instance->holder == &active && instance->markedDestroyed) swept.push_back(instance);
     }
     std::sort(swept.begin(), swept.end(), InstanceList::Before);
-    for (CInstance* instance : swept) {
+    DeleteSwept(swept);
+    return true;
+}
+
+void CRoom::DeleteSwept(const std::vector<CInstance*>& swept) {
+    constexpr size_t kAhead = 8;
+    const size_t n = swept.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) Instance_PrefetchBlock(swept[i + kAhead]);
+        CInstance* instance = swept[i];
         Instance_ResortList.Remove(instance);
         DeleteFrom(active, instance);
     }
-    return true;
 }
 
 void CRoom::RemoveDestroyedInstances() {
@@ -301,12 +312,15 @@ void CRoom::RemoveDestroyedInstances() {
     const bool rebuild = CollisionTree_Enabled() && Instance_ChangeCount > kTreeRebuildChanges;
     if (rebuild) CollisionTree_Drop();
     if (!SweepNoted()) {
-        for (CInstance *instance = active.head, *next; instance; instance = next) {
-            next = instance->next;
-            if (!instance->markedDestroyed) continue;
-            Instance_ResortList.Remove(instance);
-            DeleteFrom(active, instance);
+        // The walk only finds them: no deletion changes the links still ahead of it. Its array is
+        // kept from sweep to sweep, as a burst's pages would be faulted in again each time.
+        std::vector<CInstance*> swept = std::move(SweptKept);
+        swept.clear();
+        for (CInstance* instance = active.head; instance; instance = instance->next) {
+            if (instance->markedDestroyed) swept.push_back(instance);
         }
+        DeleteSwept(swept);
+        if (swept.capacity() / 4 <= size_t(active.count) + swept.size()) SweptKept = std::move(swept);
     }
     // The deleted have left the notes; those of other lists (asleep, or another room's) stay.
     Instance_CompactUnswept();

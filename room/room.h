@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/c_array.h"
 #include "room/layers/layers.h"
@@ -213,6 +214,9 @@ private:
     // The sweep by the notes of destroyed instances; false, with nothing done, when the walk is the
     // cheaper way or the list's order is not its depths'.
     bool SweepNoted();
+    // Deletes the destroyed instances of the active list in the order given, loading each some
+    // deletions ahead: a deletion reads most of an instance, and one after another they missed.
+    void DeleteSwept(const std::vector<CInstance*>& swept);
     // Appends a copy as it is, id included; the index.
     int32_t PushTile(const LiveTile& tile);
     void FreeTiles();

@@ -288,3 +288,9 @@ inline const void* Instance_PassLines(const CInstance* instance) { return &insta
 // Starts loading it, from what Instance_PassLines gave (a hint: the instance may have been deleted
 // since, and its memory is only touched, never read as an instance).
 inline void Instance_PrefetchPassLines(const void* lines) { __builtin_prefetch(lines); }
+// Starts loading every line of a live instance, for writing: for a pass that reads and changes most
+// of each instance it meets, such as its deletion.
+inline void Instance_PrefetchBlock(const CInstance* instance) {
+    const char* block = reinterpret_cast<const char*>(instance);
+    for (size_t at = 0; at < sizeof(CInstance); at += 64) __builtin_prefetch(block + at, 1);
+}
