@@ -12,6 +12,7 @@ namespace {
 // Static: a pool's pages are never freed and must stay reachable.
 CBlockPool<384, 128, 4096> SmallPages;  // ten blocks a page: the page's tail is never carved
 CBlockPool<64, 64, 4096> LinePages;
+CBlockPool<16, 16, 4096> CellPages;  // small enough to keep its free blocks linked through themselves
 // 64 KB pages: the first sixteen from the heap, the rest cut from the huge-page runs.
 CBlockPool<512, 512, 0x10000> GrownPages;
 
@@ -43,17 +44,25 @@ TEST(BlockPool, CarvesAlignedBlocksInAddressOrderPageAfterPage) {
     EXPECT_EQ(SmallPages.usedCount, 0);
 }
 
-TEST(BlockPool, HandsOutFreedBlocksNewestFirstBeforeCarving) {
-    const std::vector<uintptr_t> first = Take(LinePages, 3);
-    LinePages.Free(reinterpret_cast<void*>(first[0]));
-    LinePages.Free(reinterpret_cast<void*>(first[2]));
-    EXPECT_EQ(LinePages.usedCount, 1);
-    const std::vector<uintptr_t> again = Take(LinePages, 3);
+template <typename Pool>
+void ExpectNewestFirstBeforeCarving(Pool& pool, uintptr_t blockSize) {
+    const std::vector<uintptr_t> first = Take(pool, 3);
+    pool.Free(reinterpret_cast<void*>(first[0]));
+    pool.Free(reinterpret_cast<void*>(first[2]));
+    EXPECT_EQ(pool.usedCount, 1);
+    const std::vector<uintptr_t> again = Take(pool, 3);
     EXPECT_EQ(again[0], first[2]);
     EXPECT_EQ(again[1], first[0]);
-    EXPECT_EQ(again[2], first[2] + 64);  // then carving goes on where it stopped
-    EXPECT_EQ(LinePages.usedCount, 4);
-    for (uintptr_t b : {first[1], again[0], again[1], again[2]}) LinePages.Free(reinterpret_cast<void*>(b));
+    EXPECT_EQ(again[2], first[2] + blockSize);  // then carving goes on where it stopped
+    EXPECT_EQ(pool.usedCount, 4);
+    for (uintptr_t b : {first[1], again[0], again[1], again[2]}) pool.Free(reinterpret_cast<void*>(b));
+    EXPECT_EQ(pool.usedCount, 0);
+}
+
+// Freed blocks kept in an array (a line or more) and linked through themselves (smaller) alike.
+TEST(BlockPool, HandsOutFreedBlocksNewestFirstBeforeCarving) {
+    ExpectNewestFirstBeforeCarving(LinePages, 64);
+    ExpectNewestFirstBeforeCarving(CellPages, 16);
 }
 
 // 4 MB of blocks, most of them on pages past the pool's first megabyte: every block is the pool's,
