@@ -262,6 +262,9 @@ public:
     bool carriedAway = false;      // ended by a room change that carried a copy of it on
     bool created = false;          // its creation events have run
     bool precise = false;
+    // In the line a destroy reads already (beingDestroyed, the object for its events).
+    int32_t unsweptSlot = -1;                   // its entry among the noted destroyed, -1 when none
+    int32_t layer = -1;
     float image_xscale = 1.0f;
     float image_yscale = 1.0f;
     float image_angle = 0.0f;
@@ -275,8 +278,6 @@ public:
     int32_t bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;  // inclusive pixel edges
     bool wasOutsideRoom = false;                // latch of the Outside Room event
     bool onLayer = false;
-    int32_t unsweptSlot = -1;                   // its entry among the noted destroyed, -1 when none
-    int32_t layer = -1;
     float sortDepth = 0.0f;                     // the depth it was last placed in the active list by
     int32_t collisionStamp = -1;                // the collision pass that last queried with it
     uint32_t MouseOverState = kMouseOverOutside;
