@@ -99,7 +99,8 @@ struct Gathering {
         CInstance** at = list + count + 1;
         for (int32_t i = 0; i < n; ++i) at[i] = entries[i].instance;
         count += size_t(n);
-        for (int32_t i = n > kLoadAhead ? n - kLoadAhead : 0; i < n; ++i) {
+        constexpr int32_t kFirstVisits = int32_t(kWithLoadAhead);
+        for (int32_t i = n > kFirstVisits ? n - kFirstVisits : 0; i < n; ++i) {
             Instance_PrefetchPassLines(Instance_PassLines(entries[i].instance));
         }
     }

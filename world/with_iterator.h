@@ -42,7 +42,8 @@ void WithCollection_Free(CInstance** list);
 
 // A with-list is visited from its last entry back; while entry `visited` is, the instance some
 // visits on starts loading, for the body that will read it (every way a statement steps calls it).
-constexpr uintptr_t kWithLoadAhead = 16;
+// At 100,000 instances, with a few others' loads in flight too, 32 visits ahead beat 16.
+constexpr uintptr_t kWithLoadAhead = 32;
 inline void WithCollection_LoadAhead(CInstance* const* list, uintptr_t visited) {
     if (visited > kWithLoadAhead) Instance_PrefetchPassLines(Instance_PassLines(list[visited - kWithLoadAhead]));
 }
