@@ -274,9 +274,6 @@ namespace {
 // The sweep goes by the notes when the active list is at least this many times longer.
 constexpr int64_t kSweepByNotesRatio = 8;
 
-// The walk's array of the instances it sweeps, kept for the next sweep.
-std::vector<CInstance*> SweptKept;
-
 }  // namespace
 
 bool CRoom::SweepNoted() {
@@ -299,10 +296,13 @@ void CRoom::DeleteSwept(const std::vector<CInstance*>& swept) {
     const size_t n = swept.size();
     for (size_t i = 0; i < n; ++i) {
         if (i + kAhead < n) Instance_PrefetchBlock(swept[i + kAhead]);
-        CInstance* instance = swept[i];
-        Instance_ResortList.Remove(instance);
-        DeleteFrom(active, instance);
+        DeleteSweptOne(swept[i]);
     }
+}
+
+void CRoom::DeleteSweptOne(CInstance* instance) {
+    Instance_ResortList.Remove(instance);
+    DeleteFrom(active, instance);
 }
 
 void CRoom::RemoveDestroyedInstances() {
@@ -312,15 +312,19 @@ void CRoom::RemoveDestroyedInstances() {
     const bool rebuild = CollisionTree_Enabled() && Instance_ChangeCount > kTreeRebuildChanges;
     if (rebuild) CollisionTree_Drop();
     if (!SweepNoted()) {
-        // The walk only finds them: no deletion changes the links still ahead of it. Its array is
-        // kept from sweep to sweep, as a burst's pages would be faulted in again each time.
-        std::vector<CInstance*> swept = std::move(SweptKept);
-        swept.clear();
+        // The walk runs some destroyed instances ahead of the deletions, loading each as it finds
+        // it, so its next link is read while a deletion works: a deletion changes no link ahead of
+        // where it stands, and the order of deletions is the walk's.
+        constexpr uint32_t kWindow = 8;
+        CInstance* found[kWindow];
+        uint32_t taken = 0, deleted = 0;
         for (CInstance* instance = active.head; instance; instance = instance->next) {
-            if (instance->markedDestroyed) swept.push_back(instance);
+            if (!instance->markedDestroyed) continue;
+            Instance_PrefetchBlock(instance);
+            if (taken - deleted == kWindow) DeleteSweptOne(found[deleted++ % kWindow]);
+            found[taken++ % kWindow] = instance;
         }
-        DeleteSwept(swept);
-        if (swept.capacity() / 4 <= size_t(active.count) + swept.size()) SweptKept = std::move(swept);
+        while (deleted != taken) DeleteSweptOne(found[deleted++ % kWindow]);
     }
     // The deleted have left the notes; those of other lists (asleep, or another room's) stay.
     Instance_CompactUnswept();

@@ -217,6 +217,8 @@ private:
     // Deletes the destroyed instances of the active list in the order given, loading each some
     // deletions ahead: a deletion reads most of an instance, and one after another they missed.
     void DeleteSwept(const std::vector<CInstance*>& swept);
+    // One destroyed instance of the active list: off the resort list and deleted.
+    void DeleteSweptOne(CInstance* instance);
     // Appends a copy as it is, id included; the index.
     int32_t PushTile(const LiveTile& tile);
     void FreeTiles();
