@@ -319,6 +319,8 @@ void CRoom::RemoveDestroyedInstances() {
         CInstance* found[kWindow];
         uint32_t taken = 0, deleted = 0;
         for (CInstance* instance = active.head; instance; instance = instance->next) {
+            // The next step's instance loads while this step's deletion works.
+            if (const CInstance* next = instance->next) Instance_PrefetchPassLines(Instance_PassLines(next));
             if (!instance->markedDestroyed) continue;
             Instance_PrefetchBlock(instance);
             if (taken - deleted == kWindow) DeleteSweptOne(found[deleted++ % kWindow]);
