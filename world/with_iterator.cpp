@@ -81,7 +81,7 @@ bool ReserveSeenBits() {
 }
 
 // How many entries ahead the walk starts loading an instance: far enough for the loads to overlap.
-constexpr int32_t kLoadAhead = 32;
+constexpr int32_t kLoadAhead = 16;
 
 // Gathers into {null, instances...}; `count` is the number of instances written.
 struct Gathering {

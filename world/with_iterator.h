@@ -42,8 +42,9 @@ void WithCollection_Free(CInstance** list);
 
 // A with-list is visited from its last entry back; while entry `visited` is, the instance some
 // visits on starts loading, for the body that will read it (every way a statement steps calls it).
-// At 100,000 instances, with a few others' loads in flight too, 32 visits ahead beat 16.
-constexpr uintptr_t kWithLoadAhead = 32;
+// 32 ahead saved a few per cent of the visits at 100,000 instances but cost as many where a
+// statement over 100 instances follows each of 1,000 instances made and destroyed.
+constexpr uintptr_t kWithLoadAhead = 16;
 inline void WithCollection_LoadAhead(CInstance* const* list, uintptr_t visited) {
     if (visited > kWithLoadAhead) Instance_PrefetchPassLines(Instance_PassLines(list[visited - kWithLoadAhead]));
 }
