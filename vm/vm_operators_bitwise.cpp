@@ -132,29 +132,10 @@ uint8_t* Operate(Bits op, const VMOperatorTexts& texts, uint32_t word, uint8_t* 
     return VM_PutResult(sp, l.variable || r.variable, out.kind, out.real, out.integer, nullptr);
 }
 
-// and.b.b, or.b.b, xor.b.b, what a condition's parts are joined with: the general path's bool, in
-// place, where the stack holds both. False, with nothing taken, otherwise.
-[[gnu::always_inline]] inline bool BoolPair(Bits op, uint32_t word, uint8_t** sp, const VMExec* ctx) {
-    constexpr uint32_t kBoolPair = uint32_t(kVMTypeBool) << 16 | uint32_t(kVMTypeBool) << 20;
-    const int kBytes = VM_StackItemSize(kVMTypeBool);
-    if ((word & 0xFF0F00u) != kBoolPair || ctx->leaving || VM_StackAvailable(ctx, *sp) < 2 * kBytes) return false;
-    const bool b = VM_ReadInt32(*sp) != 0, a = VM_ReadInt32(*sp + kBytes) != 0;
-    const bool v = op == Bits::And ? (a && b) : op == Bits::Or ? (a || b) : (a != b);
-    *sp += kBytes;
-    VM_WriteInt32(*sp, v ? 1 : 0);
-    return true;
-}
-
 }  // namespace
 
-uint8_t* DoAnd(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
-    return BoolPair(Bits::And, word, &sp, ctx) ? sp : Operate(Bits::And, kAndTexts, word, sp, ctx);
-}
-uint8_t* DoOr(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
-    return BoolPair(Bits::Or, word, &sp, ctx) ? sp : Operate(Bits::Or, kOrTexts, word, sp, ctx);
-}
-uint8_t* DoXor(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
-    return BoolPair(Bits::Xor, word, &sp, ctx) ? sp : Operate(Bits::Xor, kXorTexts, word, sp, ctx);
-}
+uint8_t* DoAnd(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) { return Operate(Bits::And, kAndTexts, word, sp, ctx); }
+uint8_t* DoOr(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) { return Operate(Bits::Or, kOrTexts, word, sp, ctx); }
+uint8_t* DoXor(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) { return Operate(Bits::Xor, kXorTexts, word, sp, ctx); }
 uint8_t* DoShl(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) { return Operate(Bits::Shl, kShlTexts, word, sp, ctx); }
 uint8_t* DoShr(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) { return Operate(Bits::Shr, kShrTexts, word, sp, ctx); }
