@@ -178,10 +178,6 @@ bool Convert(const Source& s, int target, uint8_t* at) {
 // Keeps its reference when it moved into the result.
 bool MovesString(int target) { return target == kVMTypeString || target == kVMTypeVariable; }
 
-}  // namespace
-
-namespace {
-
 // conv.b.v and conv.s.v, what a condition and a constant text take on their way into a value: the
 // general path's value, in place, where the stack holds the item and room for the value. False,
 // with nothing taken, otherwise.
@@ -204,10 +200,7 @@ namespace {
     return true;
 }
 
-}  // namespace
-
-namespace {
-
+// Every other conversion, kept out of line so that the fast path above takes no frame of its own.
 [[gnu::noinline]] uint8_t* ConvGeneral(uint32_t word, uint8_t* sp, VMExec* ctx);
 
 }  // namespace
