@@ -371,6 +371,14 @@ void Fuse(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
         first.span = kFusedCompareSpan;
         return;
     }
+    if (IsSet(single(opAt)) && source != kElement) {
+        takeOperands();
+        first.mask = ops[opAt].mask;
+        first.op = single(k) == kFastPushLocal ? (source == kLocal ? kFastCompareLocalLocalPush : kFastCompareLocalConstPush)
+                                               : (source == kLocal ? kFastCompareArgLocalPush : kFastCompareArgConstPush);
+        first.span = kFusedComparePushSpan;
+        return;
+    }
 }
 
 // The operand a push leaves for a top case, in the top cases' order: a local (0), an argument (1)
@@ -424,6 +432,11 @@ void FuseTopCompare(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) 
     VMFastOp& first = ops[k];
     if (first.single == kFastConvValueToBool && branch(k + 1)) {
         first.op = kFastBoolBranch;
+        first.span = 2;
+        return;
+    }
+    if (first.single == kFastBitsBB && branch(k + 1)) {
+        first.op = kFastBitsBBBranch;
         first.span = 2;
         return;
     }
@@ -792,8 +805,9 @@ constexpr uint8_t kLeafCases[] = {
     VM_FAST_KINDS(VM_LEAF_KIND, kFastCompareLocalLocal) VM_FAST_KINDS(VM_LEAF_KIND, kFastCompareLocalConst)
     VM_FAST_KINDS(VM_LEAF_KIND, kFastCompareArgLocal) VM_FAST_KINDS(VM_LEAF_KIND, kFastCompareArgConst)
 #undef VM_LEAF_KIND
+    kFastCompareLocalLocalPush, kFastCompareLocalConstPush, kFastCompareArgLocalPush, kFastCompareArgConstPush,
     kFastTopCompareLocal, kFastTopCompareInt,
-    kFastSetVVBranch, kFastSetIVBranch, kFastSetDVBranch, kFastBoolBranch,
+    kFastSetVVBranch, kFastSetIVBranch, kFastSetDVBranch, kFastBoolBranch, kFastBitsBBBranch,
     // Built-ins with a quick form for the count given (see VM_IsLeafRun); the others make the frame.
     kFastCallBuiltin, kFastPushLocalQuick, kFastPushLocalsQuick,
 };

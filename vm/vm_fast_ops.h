@@ -113,6 +113,8 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* bt/bf to the target.                                                                       */  \
     VM_FAST_KINDS(X, CompareLocalLocal) VM_FAST_KINDS(X, CompareLocalConst)                            \
     VM_FAST_KINDS(X, CompareArgLocal) VM_FAST_KINDS(X, CompareArgConst)                                \
+    /* The same compares by the set's mask with no branch after them: the bool left on the stack. */  \
+    X(CompareLocalLocalPush) X(CompareLocalConstPush) X(CompareArgLocalPush) X(CompareArgConstPush)    \
     /* local b[int(local index)] = local a */                                                          \
     X(StoreElement)                                                                                    \
     /* A loop's step, local d = local a +/- constant c, with the fused compare of a local with a     */ \
@@ -132,6 +134,7 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* (the next record).                                                                        */  \
     X(SetVVBranch) X(SetIVBranch) X(SetDVBranch)                                                       \
     X(BoolBranch)       /* conv.v.b of a number and the bt/bf of the next record */                    \
+    X(BitsBBBranch)     /* and/or/xor of two bools (a: the operator) and the bt/bf of the next record */ \
     /* conv.v.i of a number on top and the element access of the next record (of any scope and   */  \
     /* type; a: its slot) that takes it as its index.                                            */  \
     X(IndexPushElement) X(IndexPopElement)                                                             \
@@ -194,6 +197,7 @@ enum VMAccessScope : uint8_t { kAccessLocal, kAccessArgument, kAccessGlobal, kAc
 // then the operator and the store when there is one.
 constexpr uint8_t VM_FusedArithSpan(bool element, bool pop) { return uint8_t((element ? 4 : 2) + (pop ? 2 : 1)); }
 constexpr uint8_t kFusedCompareSpan = 4;  // two pushes, set, bt/bf
+constexpr uint8_t kFusedComparePushSpan = 3;  // two pushes, set
 constexpr uint8_t kStoreElementSpan = 4;  // push, push, conv, pop
 constexpr uint8_t kLocalIndexSpan = 3;        // push, conv, the access
 constexpr uint8_t kIndexToLocalSpan = 3;      // conv, push.v, pop.v.v

@@ -1492,6 +1492,22 @@ dispatchOp:
     VM_FUSED_COMPARE(kFastCompareLocalConst, kSourceLocal, kSourceConst)
     VM_FUSED_COMPARE(kFastCompareArgLocal, kSourceArgument, kSourceLocal)
     VM_FUSED_COMPARE(kFastCompareArgConst, kSourceArgument, kSourceConst)
+#define VM_FUSED_COMPARE_PUSH(name, kLeft, kRight)                                                    \
+    VM_CASE(name) {                                                                                   \
+        double l = 0, r = 0;                                                                          \
+        if (__builtin_expect(sp < stackLimit, 0) || !SourceNumber<kLeft>(pc, pc->a, slots, slotCount, &l) || \
+            !SourceNumber<kRight>(pc, pc->b, slots, slotCount, &r))                                   \
+            VM_RUN_SINGLE();                                                                          \
+        sp -= 4;                                                                                      \
+        VM_WriteInt32(sp, VM_CompareWithMask(pc->mask, l - r, MathEpsilon) ? 1 : 0);                  \
+        pc += kFusedComparePushSpan;                                                                  \
+        VM_DISPATCH();                                                                                \
+    }
+    VM_FUSED_COMPARE_PUSH(kFastCompareLocalLocalPush, kSourceLocal, kSourceLocal)
+    VM_FUSED_COMPARE_PUSH(kFastCompareLocalConstPush, kSourceLocal, kSourceConst)
+    VM_FUSED_COMPARE_PUSH(kFastCompareArgLocalPush, kSourceArgument, kSourceLocal)
+    VM_FUSED_COMPARE_PUSH(kFastCompareArgConstPush, kSourceArgument, kSourceConst)
+#undef VM_FUSED_COMPARE_PUSH
 #undef VM_FUSED_COMPARE
 #undef VM_FUSED_COMPARE_KIND
 #define VM_STEP_COMPARE_KIND(name, kOp, kRight, kKind)                                                \
@@ -1644,6 +1660,13 @@ dispatchOp:
         std::memcpy(&d, sp, 8);
         sp += 16;
         pc = TakeBranch(pc + 1, d > 0.5);
+        VM_DISPATCH();
+    }
+    VM_CASE(kFastBitsBBBranch) {
+        if (callRecord - sp < 8 || !CountFastBranch()) VM_RUN_SINGLE();
+        const bool r = VM_ReadInt32(sp) != 0, l = VM_ReadInt32(sp + 4) != 0;
+        sp += 8;
+        pc = TakeBranch(pc + 1, pc->a == 0 ? (l && r) : pc->a == 1 ? (l || r) : (l != r));
         VM_DISPATCH();
     }
     // A constant pushed and made a value: the int c.i32, or (kReal) the real c.real.

@@ -47,6 +47,9 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
     {"conditions joined", "push.l local.a\npushi 0\nset.i.v gt\npush.l local.b\npushi 1\nset.i.v lt\nor.b.b\n"
                           "push.l local.a\npush.l local.b\nset.v.v ne\nand.b.b\npush.l local.b\npushi 0\nset.i.v eq\nxor.b.b\n"
                           "pop.v.b local.c\n"},
+    {"conditions joined, then a branch", "push.l local.a\npushi 0\nset.i.v ne\npush.l local.b\npush.d 1.5\nset.d.v le\nand.b.b\n"
+                                         "push.l local.b\npush.l local.a\nset.v.v eq\nxor.b.b\nbf no\npushi 1\npop.v.i local.c\nb end\n"
+                                         "no:\npushi 0\npop.v.i local.c\nend:\n"},
     {"local = local - constant", "push.l local.a\npushi 4\nsub.i.v\npop.v.v local.c\n"},
     {"local = local * real", "push.v local.a\npush.d 1.5\nmul.d.v\npop.v.v local.c\n"},
     {"local = local * local", "push.l local.a\npush.v local.b\nmul.v.v\npop.v.v local.c\n"},
@@ -495,6 +498,11 @@ TEST_F(VMLoopCases, ArgumentsAndLongLoopsMatchTheHandlers) {
         const std::string main = Fill(a.setA, "a") + "push.v local.a\ncall.i f 1\ncall.i show_debug_message 1\npopz.v\n";
         const std::vector<vm_test::Code> codes = {{"main", main, 0, 8}, {"f", script, 1}};
         EXPECT_EQ(Run(codes, false), Run(codes, true));
+        // A compare on the argument left on the stack, joined with one against a local.
+        const char* joined = "pushi 2\npop.v.i local.t\npush.v arg.0\npushi 3\nset.i.v lt\npush.v arg.0\npush.l local.t\nset.v.v ge\n"
+                             "or.b.b\npop.v.b local.u\npush.l local.u\nret.v\n";
+        const std::vector<vm_test::Code> compared = {{"main", main + main, 0, 8}, {"f", joined, 1, 2}};
+        EXPECT_EQ(Run(compared, false), Run(compared, true));
         for (const char* b : {"push.d 2.5\nconv.d.v\n", "pushi 0\nconv.i.v\n", "push.l local.a\n"}) {
             const std::string pair = Fill(a.setA, "a") + b + "push.v local.a\ncall.i h 2\ncall.i show_debug_message 1\npopz.v\n";
             const std::vector<vm_test::Code> both = {{"main", pair, 0, 8}, {"h", operators, 1, 3}};
