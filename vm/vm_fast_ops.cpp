@@ -268,8 +268,6 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
         set(kFastBitsBB);
     } else if (handler == DoMod && plainMode && NumericPair(word)) {
         set(kFastModPair);
-    } else if (handler == DoRem && plainMode && type == kVMTypeInt && VM_SecondType(word) == kVMTypeVariable) {
-        set(kFastDivIntValue);
     } else if (handler == DoRem && plainMode && VM_DivRealPair(word)) {
         set(kFastDivPair);
     } else if (handler == DoSet && NumericPair(word)) {
@@ -291,7 +289,7 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
         if (entry != 0) {
             op->dest = entry - 1 - ordinal;
             op->mask = handler == DoBranchTrue;
-            set(handler == DoBranch ? kFastBranch : handler == DoBranchTrue ? kFastBranchTrue : kFastBranchFalse);
+            set(handler == DoBranch ? kFastBranch : kFastBranchIf);
         }
     }
     if (op->op == kFastHandler) ResolveAccess(op, word, operand, handler);
@@ -358,7 +356,7 @@ void Fuse(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
         return;
     }
     if (IsSet(single(opAt)) && source != kElement &&
-        (single(opAt + 1) == kFastBranchTrue || single(opAt + 1) == kFastBranchFalse)) {
+        single(opAt + 1) == kFastBranchIf) {
         const VMFastOp& branch = ops[opAt + 1];
         takeOperands();
         // Taken when the truth equals the branch's sense, which bit 7 of the mask keeps (bt).
@@ -371,11 +369,10 @@ void Fuse(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
         first.span = kFusedCompareSpan;
         return;
     }
-    if (IsSet(single(opAt)) && source != kElement) {
+    if (IsSet(single(opAt)) && source != kElement && single(k) == kFastPushLocal) {
         takeOperands();
         first.mask = ops[opAt].mask;
-        first.op = single(k) == kFastPushLocal ? (source == kLocal ? kFastCompareLocalLocalPush : kFastCompareLocalConstPush)
-                                               : (source == kLocal ? kFastCompareArgLocalPush : kFastCompareArgConstPush);
+        first.op = source == kLocal ? kFastCompareLocalLocalPush : kFastCompareLocalConstPush;
         first.span = kFusedComparePushSpan;
         return;
     }
@@ -394,7 +391,7 @@ int TopOperandRow(const VMFastOp& push, uint32_t pushWord, int* rightType) {
 
 // A push (local, argument or int constant) and the operator that takes it as its right-hand
 // operand with a value beneath: one case (a real constant's push and typed operator run as they are). A constant push and its conversion to a value: one case.
-void FuseTop(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
+void FuseTop(VMFastOp* ops, const uint32_t* words, const VMHandler* handlers, int32_t k, int32_t n) {
     if (k + 1 >= n) return;
     VMFastOp& first = ops[k];
     const int constant = ConstantType(first, words[k]);
@@ -413,7 +410,8 @@ void FuseTop(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
     if (op < 0 && next == kFastArithPair && ops[k + 1].a == 3) op = kTopDiv;
     if (op < 0 && next == kFastModPair) op = kTopMod;
     // div of a value by a typed int is the handler's alone; pushed as a constant, its divisor is known.
-    if (op < 0 && ((next == kFastDivPair && rightType != kVMTypeInt) || (next == kFastDivIntValue && rightType == kVMTypeInt)))
+    const bool divByInt = next == kFastHandler && handlers[k + 1] == DoRem && (opWord & 0xF00) == 0 && rightType == kVMTypeInt;
+    if (op < 0 && ((next == kFastDivPair && rightType != kVMTypeInt) || divByInt))
         op = kTopIdiv;
     if (op < 0) return;
     constexpr int kOperators = kTopIdiv + 1;
@@ -428,7 +426,7 @@ void FuseTop(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
 // set over what the stack holds and the bt/bf after it; or a push of a local or an int, the set
 // that takes it as its right-hand operand with a value beneath, and the bt/bf: one case.
 void FuseTopCompare(VMFastOp* ops, const uint32_t* words, int32_t k, int32_t n) {
-    auto branch = [&](int32_t i) { return i < n && (ops[i].single == kFastBranchTrue || ops[i].single == kFastBranchFalse); };
+    auto branch = [&](int32_t i) { return i < n && ops[i].single == kFastBranchIf; };
     VMFastOp& first = ops[k];
     if (first.single == kFastConvValueToBool && branch(k + 1)) {
         first.op = kFastBoolBranch;
@@ -736,7 +734,7 @@ void VM_BuildFastOps(VMBuffer* buffer) {
         Fuse(ops, words.data(), k, n);
         if (ops[k].op == ops[k].single) FuseStore(ops, k, n);
         if (ops[k].op == ops[k].single) FuseInstanceField(ops, k, n);
-        if (ops[k].op == ops[k].single) FuseTop(ops, words.data(), k, n);
+        if (ops[k].op == ops[k].single) FuseTop(ops, words.data(), buffer->handlers, k, n);
         if (ops[k].op == ops[k].single) FuseMove(ops, k, n);
         if (ops[k].op == ops[k].single) FuseArithPop(ops, k, n);
         if (ops[k].op == ops[k].single) FuseTopCompare(ops, words.data(), k, n);
@@ -790,7 +788,7 @@ constexpr uint8_t kLeafCases[] = {
     kFastArgumentFieldPush, kFastArgumentFieldPop, kFastLocalFieldPush, kFastLocalFieldPop,
     kFastConvValueToInt, kFastConvIntToValue, kFastConvRealToValue, kFastConvValueToBool, kFastPopDiscard,
     kFastAddVV, kFastSubVV, kFastMulVV, kFastAddIV, kFastSubIV, kFastMulIV, kFastAddDV, kFastSubDV, kFastMulDV,
-    kFastArithPair, kFastModPair, kFastDivPair, kFastDivIntValue, kFastBitsVV, kFastBitsIV, kFastBitsBB,
+    kFastArithPair, kFastModPair, kFastDivPair, kFastBitsVV, kFastBitsIV, kFastBitsBB,
     kFastSetVV, kFastSetIV, kFastSetDV, kFastSetPair,
     kFastAddLocalPop, kFastSubLocalPop, kFastMulLocalPop, kFastAddConstPop, kFastSubConstPop, kFastMulConstPop,
     kFastAddLocalPush, kFastSubLocalPush, kFastMulLocalPush, kFastAddConstPush, kFastSubConstPush, kFastMulConstPush,
@@ -800,12 +798,12 @@ constexpr uint8_t kLeafCases[] = {
 #undef VM_LEAF_TOP
     kFastPushIntValue, kFastPushRealValue, kFastStoreConst, kFastStoreConstLocal, kFastMoveLocal, kFastMoveArgument,
     // Branches, each forward (see VM_IsLeafRun), and the compares fused with them.
-    kFastBranch, kFastBranchTrue, kFastBranchFalse,
+    kFastBranch, kFastBranchIf,
 #define VM_LEAF_KIND(name) name,
     VM_FAST_KINDS(VM_LEAF_KIND, kFastCompareLocalLocal) VM_FAST_KINDS(VM_LEAF_KIND, kFastCompareLocalConst)
     VM_FAST_KINDS(VM_LEAF_KIND, kFastCompareArgLocal) VM_FAST_KINDS(VM_LEAF_KIND, kFastCompareArgConst)
 #undef VM_LEAF_KIND
-    kFastCompareLocalLocalPush, kFastCompareLocalConstPush, kFastCompareArgLocalPush, kFastCompareArgConstPush,
+    kFastCompareLocalLocalPush, kFastCompareLocalConstPush,
     kFastTopCompareLocal, kFastTopCompareInt,
     kFastSetVVBranch, kFastSetIVBranch, kFastSetDVBranch, kFastBoolBranch, kFastBitsBBBranch,
     // Built-ins with a quick form for the count given (see VM_IsLeafRun); the others make the frame.
@@ -836,7 +834,7 @@ bool VM_IsLeafRun(const VMFastOp* first) {
         if (!kLeafCase[op.op] || (!kLeafCase[op.single] && op.single != kFastHandler)) return false;
         // A built-in that always needs the frame would make one on every call.
         if (op.single == kFastCallBuiltin && !VM_CallQuick(&op)) return false;
-        if (op.single == kFastBranch || op.single == kFastBranchTrue || op.single == kFastBranchFalse) {
+        if (op.single == kFastBranch || op.single == kFastBranchIf) {
             // Fused compares branch where their bt/bf record does.
             if (op.dest <= 0) return false;
             reached = std::max(reached, k + op.dest);

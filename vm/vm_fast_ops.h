@@ -94,12 +94,11 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(AddVV) X(SubVV) X(MulVV) X(AddIV) X(SubIV) X(MulIV) X(AddDV) X(SubDV) X(MulDV)                   \
     X(ArithPair)        /* add, sub, mul, div (a: 0 .. 3) of another numeric pair (the word names it) */ \
     X(ModPair) X(DivPair) /* mod of a numeric pair, div of two reals */                               \
-    X(DivIntValue)      /* div of a value by a typed int: the handler's, named for the top case */    \
     X(BitsVV) X(BitsIV) /* and, or, xor (a: 0 .. 2) of two reals, of a real and an int */              \
     X(BitsBB)           /* the same of two typed bools, a bool */                                      \
     X(SetVV) X(SetIV) X(SetDV)                                                                         \
     X(SetPair)          /* set of another numeric pair */                                              \
-    X(Branch) X(BranchTrue) X(BranchFalse) /* target: dest records on */                               \
+    X(Branch) X(BranchIf) /* b; bt or bf (mask: 1 for bt). target: dest records on */                  \
     X(PopEnvNext)       /* popenv back into its body (dest records on) with the next instance as self */ \
     /* Fused runs: local a op (local b, constant c, or element local b[int(local index)]), then   */   \
     /* into local d (Pop) or onto the stack (Push).                                               */   \
@@ -113,8 +112,8 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* bt/bf to the target.                                                                       */  \
     VM_FAST_KINDS(X, CompareLocalLocal) VM_FAST_KINDS(X, CompareLocalConst)                            \
     VM_FAST_KINDS(X, CompareArgLocal) VM_FAST_KINDS(X, CompareArgConst)                                \
-    /* The same compares by the set's mask with no branch after them: the bool left on the stack. */  \
-    X(CompareLocalLocalPush) X(CompareLocalConstPush) X(CompareArgLocalPush) X(CompareArgConstPush)    \
+    /* A local's compares by the set's mask with no branch after them: the bool left on the stack. */ \
+    X(CompareLocalLocalPush) X(CompareLocalConstPush)                                                  \
     /* local b[int(local index)] = local a */                                                          \
     X(StoreElement)                                                                                    \
     /* A loop's step, local d = local a +/- constant c, with the fused compare of a local with a     */ \

@@ -1316,7 +1316,6 @@ dispatchOp:
         sp = VM_PutReal(base, asVariable, VM_ModReals(l, r));
         VM_NEXT();
     }
-    VM_CASE(kFastDivIntValue) { goto toHandler; }
     VM_CASE(kFastDivPair) {
         double l = 0, r = 0;
         uint8_t* base;
@@ -1390,8 +1389,7 @@ dispatchOp:
         pc = pc + pc->dest;
         VM_DISPATCH();
     }
-    VM_CASE(kFastBranchTrue)
-    VM_CASE(kFastBranchFalse) {
+    VM_CASE(kFastBranchIf) {
         if (callRecord - sp < 4 || !CountFastBranch()) goto toHandler;
         const bool taken = (VM_ReadInt32(sp) != 0) == (pc->mask != 0);
         sp += 4;
@@ -1505,8 +1503,6 @@ dispatchOp:
     }
     VM_FUSED_COMPARE_PUSH(kFastCompareLocalLocalPush, kSourceLocal, kSourceLocal)
     VM_FUSED_COMPARE_PUSH(kFastCompareLocalConstPush, kSourceLocal, kSourceConst)
-    VM_FUSED_COMPARE_PUSH(kFastCompareArgLocalPush, kSourceArgument, kSourceLocal)
-    VM_FUSED_COMPARE_PUSH(kFastCompareArgConstPush, kSourceArgument, kSourceConst)
 #undef VM_FUSED_COMPARE_PUSH
 #undef VM_FUSED_COMPARE
 #undef VM_FUSED_COMPARE_KIND
