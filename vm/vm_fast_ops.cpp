@@ -533,6 +533,8 @@ void FusePushQuick(VMFastOp* ops, int32_t k, int32_t n) {
     first.dest = (call.a - pushed) * 16;
     first.op = pushed == 2 ? kFastPushLocalsQuick : kFastPushLocalQuick;
     first.span = uint8_t(pushed + 1);
+    // A result the popz.v after the call drops: the case drops it where it can.
+    first.mask = k + pushed + 1 < n && ops[k + pushed + 1].single == kFastPopDiscard;
 }
 
 // A local pushed, made an int and taken as an element's index: one case.

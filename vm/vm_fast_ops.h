@@ -160,7 +160,7 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* global's array (slot dest) by their scope's own cases.                                    */ \
     X(StoreConst) X(StoreConstLocal) X(ConstToElement) X(ConstToElementLocal) X(ConstToElementGlobal) \
     /* push.l local a (then local b), then call.i of a built-in with `index` arguments, which has */ \
-    /* a quick form for that many: c holds the quick form.                                       */ \
+    /* a quick form for that many: c holds the quick form; mask 1: a popz.v follows.             */ \
     X(PushLocalQuick) X(PushLocalsQuick)                                                               \
     /* call.i of built-in c.i32 with a arguments; dest: the record's ordinal; b and index: its    */ \
     /* quick form for a arguments, or none (VM_CallQuick).                                        */ \

@@ -1857,6 +1857,12 @@ dispatchOp:
         asm("" : "+r"(sp));                                                                             \
         const int32_t argc = pc->index;                                                                 \
         if (argc > kPushed) VM_ReleaseFromFirstOwner(reinterpret_cast<RValue*>(sp - 16 * kPushed), argc, kPushed); \
+        /* Dropped by the popz.v after it as that case drops it: a value that holds no reference. */    \
+        if (pc->mask && !RValue_NeedsFree(result.kind) && (result.kind & kKindMask) != kKindUnset) {   \
+            sp += int64_t(argc - kPushed) * 16;                                                         \
+            pc += kPushed + 2;                                                                          \
+            VM_DISPATCH();                                                                              \
+        }                                                                                               \
         sp = VM_PlaceResult(sp - 16 * kPushed, argc, result);                                           \
         pc += kPushed + 1;                                                                              \
         VM_DISPATCH();                                                                                  \

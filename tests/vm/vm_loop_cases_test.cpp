@@ -257,6 +257,13 @@ const std::vector<std::pair<const char*, const char*>> kBodies = {
                                              "push.l local.m\ncall.i ds_stack_empty 1\ncall.i string 1\nadd.v.v\npush.l local.d\n"
                                              "call.i ds_queue_empty 1\ncall.i string 1\nadd.v.v\npop.v.v local.c\npush.l local.m\n"
                                              "call.i ds_stack_destroy 1\npopz.v\npush.l local.d\ncall.i ds_queue_destroy 1\npopz.v\n"},
+    // Results the popz.v after the call drops: a real, undefined, a text or an array found.
+    {"a map's results dropped", "call.i ds_map_create 0\npop.v.v local.m\npush.s \"k\"\npop.v.s local.e\npush.l local.b\n"
+                                "push.l local.e\npush.l local.m\ncall.i ds_map_add 3\npopz.v\npush.l local.a\npush.l local.e\n"
+                                "push.l local.m\ncall.i ds_map_replace 3\npopz.v\npush.l local.e\npush.l local.m\n"
+                                "call.i ds_map_find_value 2\npopz.v\npush.l local.e\npush.l local.m\ncall.i ds_map_exists 2\npopz.v\n"
+                                "push.l local.a\npush.l local.m\ncall.i ds_map_find_value 2\npopz.v\npush.l local.e\npush.l local.m\n"
+                                "call.i ds_map_find_value 2\npop.v.v local.c\npush.l local.m\ncall.i ds_map_destroy 1\npopz.v\n"},
     {"typed compares one at a time", "push.l local.a\ndup.v 0\npopz.v\npush.d 1.5\nset.d.v ge\npush.d 2\npush.l local.b\n"
                                      "set.v.d lt\nconv.b.i\npop.v.i local.e\nconv.b.i\npush.l local.e\nconv.v.i\nadd.i.i\nconv.i.v\npop.v.v local.c\n"},
 };
