@@ -768,6 +768,13 @@ void VM_BuildFastOps(VMBuffer* buffer) {
         FuseLocalCompareElement(ops, k, n);
         FuseConstStore(ops, words.data(), k, n);
     }
+    // An element of self at a local's index as its scope's own case, once no pass looks for the run.
+    for (int32_t k = 0; k + 2 < n; ++k) {
+        VMFastOp& run = ops[k];
+        if (ops[k + 2].b != kAccessSelf) continue;
+        if (run.op == kFastLocalIndexPushElement) run.op = kFastLocalIndexPushSelfElement;
+        if (run.op == kFastLocalIndexPopElement) run.op = kFastLocalIndexPopSelfElement;
+    }
     // A field of self or other keeps its entry guess in its index (VM_FieldEntryGuess): no fused run
     // may take it.
     for (int32_t k = 0; k < n; ++k) {

@@ -143,6 +143,7 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     /* push.l of local a, conv.v.i and the element access two records on (of any scope and type; */  \
     /* b: its slot): the index is local a's number.                                              */  \
     X(LocalIndexPushElement) X(LocalIndexPopElement)                                                   \
+    X(LocalIndexPushSelfElement) X(LocalIndexPopSelfElement) /* the same of a field of self */        \
     /* Such a push of a number or bool of a local's or a global's array (local a's index into     */  \
     /* array b) stored in local dest (of a local's array, a text too), or stored by such a pop.v.v */  \
     /* into the same kind of array, dest[int(local index)].                                      */  \

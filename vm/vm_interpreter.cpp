@@ -1681,17 +1681,17 @@ dispatchOp:
     // of local a and conv.v.i (kFromLocal: the index is the local's number, never pushed), which
     // takes the int as its index: as the cases leave it, the element read (in place of the number),
     // or the value beneath stored into it; one that cannot run in place runs alone.
-#define VM_INDEX_ACCESS(pushName, popName, kFromLocal)                                                \
+#define VM_INDEX_ACCESS(pushName, popName, kFromLocal, kScope)                                        \
     VM_CASE(pushName) {                                                                               \
         constexpr int kAt = (kFromLocal) ? 2 : 1;                                                     \
         constexpr int64_t kIndexBytes = (kFromLocal) ? 0 : 16;                                        \
         const VMFastOp* access = pc + kAt;                                                            \
-        const int64_t taken = (access->b == kAccessStackId ? 4 : 0) + kIndexBytes;                    \
+        const int64_t taken = ((kScope) < 0 && access->b == kAccessStackId ? 4 : 0) + kIndexBytes;    \
         int32_t index = 0;                                                                            \
         if (((kFromLocal) && __builtin_expect(sp < stackLimit, 0)) || callRecord - sp < taken ||      \
             !RunIndex<kFromLocal>(sp, slots, slotCount, pc->a, &index))                               \
             VM_RUN_SINGLE();                                                                          \
-        const RValue* element = AccessElement(access, ctx, slots, slotCount, sp + kIndexBytes, index); \
+        const RValue* element = AccessElement<kScope>(access, ctx, slots, slotCount, sp + kIndexBytes, index); \
         if (!element) VM_RUN_SINGLE();                                                                \
         sp += taken - 16;                                                                             \
         RValue_CopyHalves(sp, element);                                                               \
@@ -1702,18 +1702,19 @@ dispatchOp:
         constexpr int kAt = (kFromLocal) ? 2 : 1;                                                     \
         constexpr int64_t kIndexBytes = (kFromLocal) ? 0 : 16;                                        \
         const VMFastOp* access = pc + kAt;                                                            \
-        const int64_t above = (access->b == kAccessStackId ? 4 : 0) + kIndexBytes;                    \
+        const int64_t above = ((kScope) < 0 && access->b == kAccessStackId ? 4 : 0) + kIndexBytes;    \
         int32_t index = 0;                                                                            \
         if (callRecord - sp < above + VM_StackItemSize(access->mask) ||                               \
             !RunIndex<kFromLocal>(sp, slots, slotCount, pc->a, &index) ||                             \
-            !StoreAccessElement(access, ctx, slots, slotCount, sp + kIndexBytes, index, sp + above))  \
+            !StoreAccessElement<kScope>(access, ctx, slots, slotCount, sp + kIndexBytes, index, sp + above)) \
             VM_RUN_SINGLE();                                                                          \
         sp += above + VM_StackItemSize(access->mask);                                                 \
         pc += kAt + 1;                                                                                \
         VM_DISPATCH();                                                                                \
     }
-    VM_INDEX_ACCESS(kFastIndexPushElement, kFastIndexPopElement, false)
-    VM_INDEX_ACCESS(kFastLocalIndexPushElement, kFastLocalIndexPopElement, true)
+    VM_INDEX_ACCESS(kFastIndexPushElement, kFastIndexPopElement, false, -1)
+    VM_INDEX_ACCESS(kFastLocalIndexPushElement, kFastLocalIndexPopElement, true, -1)
+    VM_INDEX_ACCESS(kFastLocalIndexPushSelfElement, kFastLocalIndexPopSelfElement, true, kAccessSelf)
 #undef VM_INDEX_ACCESS
     // An element read at the index on top (as IndexPushElement reads it) popped into local dest (see
     // CopyElementToLocal; texts of a local's array).
