@@ -52,7 +52,7 @@ public:
     }
     bool FindQuick(const RValue* key, uint32_t h, DsMapEntry** found) const {
         const SharedString* text = key->str;
-        if (recentRecord.load(std::memory_order_relaxed) == text) {
+        if (IsRecentRecord(text)) {
             *found = recent.load(std::memory_order_relaxed);
             return true;
         }
@@ -63,7 +63,7 @@ public:
             *found = e = slot ? slot->first : nullptr;
             if (!e) return true;
             if (slot->record != text && !SlotHasText(*slot, text)) return false;
-            Remember(e, slot->record);
+            RememberAsked(e, slot->record, text);
         } else {
             // A small map's list, in order: the first entry of the hash is the one to match.
             for (e = head; e && e->hash != h;) e = e->next;
@@ -71,7 +71,7 @@ public:
             if (!e) return true;
             const SharedString* record = RecordOf(e);
             if (record != text && !(record && SameText(record, text))) return false;
-            Remember(e, record);
+            RememberAsked(e, record, text);
         }
         return true;
     }
@@ -88,10 +88,10 @@ public:
         if (index) {
             const IndexSlot* slot = IndexSlotOf(h);
             e = slot ? slot->first : nullptr;
-            if (e && slot->record != text) return false;
+            if (e && slot->record != text) return AskedAgain(text, found);
         } else {
             for (e = head; e && e->hash != h;) e = e->next;
-            if (e && RecordOf(e) != text) return false;
+            if (e && RecordOf(e) != text) return AskedAgain(text, found);
         }
         *found = e;
         if (e) Remember(e, text);
@@ -184,14 +184,39 @@ private:
     mutable std::atomic<DsMapEntry*> recent{nullptr};
     // RecordOf(recent), so that asking for that key again reads no entry.
     mutable std::atomic<const SharedString*> recentRecord{nullptr};
+    // Null, or a record of recent's key text other than its own, which the map holds (RememberAsked).
+    mutable std::atomic<SharedString*> askedRecord{nullptr};
     void Remember(DsMapEntry* e) const { Remember(e, e ? RecordOf(e) : nullptr); }
     // The same when RecordOf(e) is known: the entry is not read.
     void Remember(DsMapEntry* e, const SharedString* record) const {
         recent.store(e, std::memory_order_relaxed);
         recentRecord.store(record, std::memory_order_relaxed);
+        if (SharedString* asked = askedRecord.load(std::memory_order_relaxed)) {
+            askedRecord.store(nullptr, std::memory_order_relaxed);
+            SharedString::Release(asked);
+        }
+    }
+    // A key made again from its text (a record of its own, equal to the entry's) is asked for
+    // several times in a row too: the map holds that record while e is the recent entry, so that its
+    // address names no other text meanwhile, and the next look-up by it reads no entry or text.
+    void RememberAsked(DsMapEntry* e, const SharedString* record, const SharedString* asked) const {
+        Remember(e, record);
+        if (!e || !asked || asked == record) return;
+        SharedString* held = const_cast<SharedString*>(asked);
+        ++held->refCount;
+        askedRecord.store(held, std::memory_order_relaxed);
+    }
+    // The recent entry, where text is the record the map holds for it: true with *found.
+    bool AskedAgain(const SharedString* text, DsMapEntry** found) const {
+        if (askedRecord.load(std::memory_order_relaxed) != text) return false;
+        *found = recent.load(std::memory_order_relaxed);
+        return true;
+    }
+    bool IsRecentRecord(const SharedString* text) const {
+        return recentRecord.load(std::memory_order_relaxed) == text || askedRecord.load(std::memory_order_relaxed) == text;
     }
     void Keep(const RValue* key, DsMapEntry* e) const {
-        if (key->Kind() == kKindString) Remember(e);
+        if (key->Kind() == kKindString) RememberAsked(e, e ? RecordOf(e) : nullptr, key->str);
     }
     // The entry key's text record when the whole kind word is a string's (what FindQuick matches
     // by record alone), else null.
@@ -213,8 +238,13 @@ private:
         const IndexSlot* slot = IndexSlotOf(h);
         if (!slot) return nullptr;
         DsMapEntry* e = slot->first;
-        if (slot->record == text || SlotHasText(*slot, text)) {
-            Remember(e, slot->record);
+        if (slot->record == text) {
+            Remember(e, text);
+            return e;
+        }
+        if (askedRecord.load(std::memory_order_relaxed) == text) return recent.load(std::memory_order_relaxed);
+        if (SlotHasText(*slot, text)) {
+            RememberAsked(e, slot->record, text);
             return e;
         }
         for (; e; e = e->sameHashNext) {

@@ -462,6 +462,55 @@ TEST_F(Structures, MapLookUpsByAHeldRecordAnswerAsTheWalkDoes) {
     }
 }
 
+// A key made again from its text is answered from the entry it last found while the map holds its
+// record: once the script lets that record go, a new text made in its place must not be taken for it.
+// Each text is made, asked for by every look-up form, let go, and the next made at once, in a small
+// map and an indexed one.
+TEST_F(Structures, MapLookUpsByAMadeKeyNeverOutliveItsRecord) {
+    CDS_Map elsewhere;
+    for (const int count : {4, 64}) {
+        CDS_Map m;
+        for (int i = 0; i < count; ++i) {
+            RValue key = builtin_test::Text(("w" + std::to_string(i)).c_str());
+            RValue v = N(i);
+            m.Add(&key, &v);
+            RValue_Free(&key);
+        }
+        for (int round = 0; round < 3 * count; ++round) {
+            const int i = (round * 7) % count;
+            RValue made = builtin_test::Text(("w" + std::to_string(i)).c_str());
+            const DsMapEntry* e = m.Find(&made);
+            ASSERT_TRUE(e);
+            ASSERT_EQ(e->value.real, i) << count << " " << round;
+            const uint32_t h = CDS_Map::QuickHash(&made);
+            DsMapEntry* quick = nullptr;
+            if (!m.FindByRecord(made.str, h, &quick) && !m.FindQuick(&made, h, &quick)) quick = m.FindFrom(&made, quick);
+            ASSERT_EQ(quick, e) << count << " " << round;
+            ASSERT_TRUE(m.Exists(&made));
+            RValue_Free(&made);
+            // A text of the same length made in the record's place, hashed by another map's look-up
+            // first, then asked for here by the built-ins' steps and by Find: another key.
+            RValue other = builtin_test::Text(("w" + std::to_string((i + 1) % count)).c_str());
+            ASSERT_EQ(elsewhere.Find(&other), nullptr);
+            const uint32_t ho = CDS_Map::QuickHash(&other);
+            ASSERT_NE(ho, 0u);
+            DsMapEntry* next = nullptr;
+            if (!m.FindByRecord(other.str, ho, &next) && !m.FindQuick(&other, ho, &next)) next = m.FindFrom(&other, next);
+            ASSERT_TRUE(next);
+            ASSERT_EQ(next->value.real, (i + 1) % count) << count << " " << round;
+            ASSERT_EQ(m.Find(&other), next);
+            RValue_Free(&other);
+            RValue absent = builtin_test::Text(("x" + std::to_string(i)).c_str());
+            ASSERT_EQ(m.Find(&absent), nullptr) << count << " " << round;
+            DsMapEntry* none = nullptr;
+            const uint32_t ha = CDS_Map::QuickHash(&absent);
+            if (!m.FindByRecord(absent.str, ha, &none) && !m.FindQuick(&absent, ha, &none)) none = m.FindFrom(&absent, none);
+            ASSERT_EQ(none, nullptr) << count << " " << round;
+            RValue_Free(&absent);
+        }
+    }
+}
+
 // Texts of one hash are told apart by their whole text: a pair that differs within the first bytes an
 // index slot holds, and one that differs only past them. Each is asked for by records made apart,
 // whichever of the two is the first entry of the hash, in a small map and an indexed one.
