@@ -775,6 +775,13 @@ void VM_BuildFastOps(VMBuffer* buffer) {
         if (run.op == kFastLocalIndexPushElement) run.op = kFastLocalIndexPushSelfElement;
         if (run.op == kFastLocalIndexPopElement) run.op = kFastLocalIndexPopSelfElement;
     }
+    // Two locals pushed in a row (a call's arguments, say) that no run above took: one case.
+    for (int32_t k = 0; k + 1 < n; ++k) {
+        if (ops[k].op != kFastPushLocal || ops[k + 1].op != kFastPushLocal) continue;
+        ops[k].op = kFastPushTwoLocals;
+        ops[k].span = 2;
+        ++k;
+    }
     // A field of self or other keeps its entry guess in its index (VM_FieldEntryGuess): no fused run
     // may take it.
     for (int32_t k = 0; k < n; ++k) {
@@ -790,7 +797,7 @@ namespace {
 // writes only the stack, its slots, the run-wide arguments, instance fields, self and other, and the
 // running block's code, and goes on to the next record or the handler.
 constexpr uint8_t kLeafCases[] = {
-    kFastPushImmediate, kFastPush4, kFastPush8, kFastPushLocal, kFastPushArgument,
+    kFastPushImmediate, kFastPush4, kFastPush8, kFastPushLocal, kFastPushTwoLocals, kFastPushArgument,
     kFastPopLocal, kFastPushScalar, kFastPopScalar,
     kFastPushSelfField, kFastPushSelfElement, kFastPopSelfField, kFastPopSelfElement,
     kFastPushOtherField, kFastPushOtherElement, kFastPopOtherField, kFastPopOtherElement,

@@ -68,6 +68,7 @@ inline uint8_t* VM_TryPopLocalNumber(uint8_t* sp, const uint8_t* operand, VxObje
     X(Push8)            /* push.d .l: c */                                                             \
     X(PushString)       /* push.s of string constant a, once its first push made it */                 \
     X(PushLocal)        /* push.l, push.v local: slot a */                                             \
+    X(PushTwoLocals)    /* such a push and the next record's, which no other run takes */             \
     X(PushArgument)     /* push.v arg.a of this call */                                                \
     X(PopLocal)         /* pop.v.v local, scalar: slot a */                                            \
     /* A variable access resolved at load (VMAccessScope b, slot a, the pop's item type mask): */     \

@@ -1037,6 +1037,21 @@ dispatchOp:
         RValue_CopyHalves(sp, slot);
         VM_NEXT();
     }
+    VM_CASE(kFastPushTwoLocals) {
+        // The second push runs as its own case where it cannot run here.
+        if (__builtin_expect(sp - 16 < stackLimit, 0) || uint32_t(pc->a) >= slotCount) VM_RUN_SINGLE();
+        const RValue* first = &slots[pc->a];
+        if (!NumberKind(reinterpret_cast<const uint8_t*>(first)) && !ShareText(first) && !ShareArray(first)) VM_RUN_SINGLE();
+        sp -= 16;
+        RValue_CopyHalves(sp, first);
+        ++pc;
+        if (uint32_t(pc->a) >= slotCount) VM_DISPATCH();
+        const RValue* second = &slots[pc->a];
+        if (!NumberKind(reinterpret_cast<const uint8_t*>(second)) && !ShareText(second) && !ShareArray(second)) VM_DISPATCH();
+        sp -= 16;
+        RValue_CopyHalves(sp, second);
+        VM_NEXT();
+    }
     VM_CASE(kFastPushArgument) {
         // A number or bool, or an array shared as a local's is; anything else is the handler's.
         const RValue* slot = ArgumentSlot(pc->a);
