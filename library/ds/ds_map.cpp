@@ -341,6 +341,7 @@ bool CDS_Map::ReplaceLocated(const RValue* key, const RValue* value, DsMapEntry*
 
 void CDS_Map::Unlink(DsMapEntry* e) {
     if (recent.load(std::memory_order_relaxed) == e) Remember(nullptr);
+    if (askedEntry.load(std::memory_order_relaxed) == e) DropAsked();
     if (!Small()) {
         Bucket& b = buckets[e->hash & uint32_t(mask)];
         if (b.first == e && b.last == e) {
@@ -416,6 +417,7 @@ void CDS_Map::FreeEntries(bool destroyNested) {
     spare = nullptr;
     blockFree = 0;
     Remember(nullptr);
+    DropAsked();
     if (!Small()) std::memset(static_cast<void*>(buckets), 0, sizeof(Bucket) * size_t(mask + 1));
     MemoryManager_Free(index);
     index = nullptr;

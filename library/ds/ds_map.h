@@ -52,10 +52,11 @@ public:
     }
     bool FindQuick(const RValue* key, uint32_t h, DsMapEntry** found) const {
         const SharedString* text = key->str;
-        if (IsRecentRecord(text)) {
+        if (recentRecord.load(std::memory_order_relaxed) == text) {
             *found = recent.load(std::memory_order_relaxed);
             return true;
         }
+        if (AskedAgain(text, found)) return true;
         DsMapEntry* e;
         if (index) {
             // The slot holds its first entry's record and text: a hit or a miss reads no entry.
@@ -184,36 +185,39 @@ private:
     mutable std::atomic<DsMapEntry*> recent{nullptr};
     // RecordOf(recent), so that asking for that key again reads no entry.
     mutable std::atomic<const SharedString*> recentRecord{nullptr};
-    // Null, or a record of recent's key text other than its own, which the map holds (RememberAsked).
-    mutable std::atomic<SharedString*> askedRecord{nullptr};
     void Remember(DsMapEntry* e) const { Remember(e, e ? RecordOf(e) : nullptr); }
     // The same when RecordOf(e) is known: the entry is not read.
     void Remember(DsMapEntry* e, const SharedString* record) const {
         recent.store(e, std::memory_order_relaxed);
         recentRecord.store(record, std::memory_order_relaxed);
-        if (SharedString* asked = askedRecord.load(std::memory_order_relaxed)) {
-            askedRecord.store(nullptr, std::memory_order_relaxed);
-            SharedString::Release(asked);
-        }
     }
-    // A key made again from its text (a record of its own, equal to the entry's) is asked for
-    // several times in a row too: the map holds that record while e is the recent entry, so that its
-    // address names no other text meanwhile, and the next look-up by it reads no entry or text.
+    // A key made again from its text (a record of its own, equal to the entry's key) is asked for
+    // several times in a row too: the map holds the last such record with the entry it found, the
+    // first equal to it, so that its address names no other text meanwhile and the next look-up by
+    // it reads no entry or text. Both go when the entry goes, or when another record is held.
+    mutable std::atomic<SharedString*> askedRecord{nullptr};
+    mutable std::atomic<DsMapEntry*> askedEntry{nullptr};
     void RememberAsked(DsMapEntry* e, const SharedString* record, const SharedString* asked) const {
         Remember(e, record);
-        if (!e || !asked || asked == record) return;
+        if (!e || !asked || asked == record || asked == askedRecord.load(std::memory_order_relaxed)) return;
         SharedString* held = const_cast<SharedString*>(asked);
         ++held->refCount;
+        DropAsked();
         askedRecord.store(held, std::memory_order_relaxed);
+        askedEntry.store(e, std::memory_order_relaxed);
     }
-    // The recent entry, where text is the record the map holds for it: true with *found.
+    void DropAsked() const {
+        SharedString* held = askedRecord.load(std::memory_order_relaxed);
+        if (!held) return;
+        askedRecord.store(nullptr, std::memory_order_relaxed);
+        askedEntry.store(nullptr, std::memory_order_relaxed);
+        SharedString::Release(held);
+    }
+    // The held record's entry, where text is that record: true with *found.
     bool AskedAgain(const SharedString* text, DsMapEntry** found) const {
         if (askedRecord.load(std::memory_order_relaxed) != text) return false;
-        *found = recent.load(std::memory_order_relaxed);
+        *found = askedEntry.load(std::memory_order_relaxed);
         return true;
-    }
-    bool IsRecentRecord(const SharedString* text) const {
-        return recentRecord.load(std::memory_order_relaxed) == text || askedRecord.load(std::memory_order_relaxed) == text;
     }
     void Keep(const RValue* key, DsMapEntry* e) const {
         if (key->Kind() == kKindString) RememberAsked(e, e ? RecordOf(e) : nullptr, key->str);
@@ -242,7 +246,7 @@ private:
             Remember(e, text);
             return e;
         }
-        if (askedRecord.load(std::memory_order_relaxed) == text) return recent.load(std::memory_order_relaxed);
+        if (askedRecord.load(std::memory_order_relaxed) == text) return askedEntry.load(std::memory_order_relaxed);
         if (SlotHasText(*slot, text)) {
             RememberAsked(e, slot->record, text);
             return e;

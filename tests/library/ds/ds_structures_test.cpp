@@ -508,6 +508,28 @@ TEST_F(Structures, MapLookUpsByAMadeKeyNeverOutliveItsRecord) {
             ASSERT_EQ(none, nullptr) << count << " " << round;
             RValue_Free(&absent);
         }
+        // A made key still held by the script whose entry is deleted, its storage then taken by
+        // another key, and the key added again by another record: the made key finds the new entry,
+        // whichever way it is asked for.
+        RValue made = builtin_test::Text("w1");
+        RValue v = N(-1), again = N(-2);
+        ASSERT_TRUE(m.Find(&made));
+        ASSERT_TRUE(m.Delete(&made));
+        RValue other = builtin_test::Text("zz");
+        ASSERT_TRUE(m.Add(&other, &v));
+        ASSERT_EQ(m.Find(&made), nullptr) << count;
+        RValue readded = builtin_test::Text("w1");
+        ASSERT_TRUE(m.Add(&readded, &again));
+        ASSERT_EQ(m.Find(&other)->value.real, -1);
+        DsMapEntry* quick = nullptr;
+        const uint32_t h = CDS_Map::QuickHash(&made);
+        if (!m.FindByRecord(made.str, h, &quick) && !m.FindQuick(&made, h, &quick)) quick = m.FindFrom(&made, quick);
+        ASSERT_TRUE(quick) << count;
+        ASSERT_EQ(quick->value.real, -2) << count;
+        ASSERT_EQ(m.Find(&made)->value.real, -2) << count;
+        RValue_Free(&made);
+        RValue_Free(&other);
+        RValue_Free(&readded);
     }
 }
 
