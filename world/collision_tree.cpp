@@ -25,8 +25,8 @@ InstanceTree* Tree = nullptr;
 struct LinkList {
     InstanceLink head;
 };
-LinkList MovedList = {{&MovedList.head, &MovedList.head, nullptr}};
-LinkList UpdateList = {{&UpdateList.head, &UpdateList.head, nullptr}};
+LinkList MovedList = {{&MovedList.head, &MovedList.head}};
+LinkList UpdateList = {{&UpdateList.head, &UpdateList.head}};
 
 void Unlink(InstanceLink* link) {
     if (!link->Linked()) return;
@@ -127,7 +127,7 @@ void PassWithTree() {
         CollisionTree_ProcessMoved();
         while (UpdateList.head.next != &UpdateList.head) {
             InstanceLink* link = UpdateList.head.next;
-            CInstance* q = link->instance;
+            CInstance* q = InstanceTreeLinks::OfUpdate(link)->instance;
             Unlink(link);
             if (!Live(q) || !InCurrentRoom(q)) continue;
             const InstanceTree::Rect box = CollisionTree_BoxOf(q);
@@ -142,7 +142,7 @@ void PassWithTree() {
     }
     ++CollisionPassCount;
     Empty(UpdateList);
-    for (CInstance* i : Holding) PushHead(UpdateList, &i->treeUpdateLink);
+    for (CInstance* i : Holding) PushHead(UpdateList, &i->treeLinks.update);
     Holding.clear();
     for (size_t k = 0; k < CollisionPairList.size(); ++k) HandlePair(CollisionPairList[k].query, CollisionPairList[k].found);
 }
@@ -218,26 +218,26 @@ void CollisionTree_UpdateInstance(CInstance* instance, const SpriteRect& oldBox)
 void CollisionTree_RemoveInstance(CInstance* instance) {
     // Whatever the flag says now: an entry or link left behind would dangle.
     if (Tree) Tree->Remove(CollisionTree_BoxOf(instance), instance, true);
-    Unlink(&instance->treeMovedLink);
-    Unlink(&instance->treeUpdateLink);
+    Unlink(&instance->treeLinks.moved);
+    Unlink(&instance->treeLinks.update);
 }
 
 void CollisionTree_MarkMoved(CInstance* instance) {
     if (!CollisionTree_Enabled()) return;
-    PushHead(MovedList, &instance->treeMovedLink);
-    PushHead(UpdateList, &instance->treeUpdateLink);
+    PushHead(MovedList, &instance->treeLinks.moved);
+    PushHead(UpdateList, &instance->treeLinks.update);
 }
 
 void CollisionTree_QueueUpdate(CInstance* instance) {
     if (!CollisionTree_Enabled()) return;
-    PushHead(UpdateList, &instance->treeUpdateLink);
+    PushHead(UpdateList, &instance->treeLinks.update);
 }
 
 void CollisionTree_ProcessMoved() {
     if (!CollisionTree_Enabled()) return;
     while (MovedList.head.next != &MovedList.head) {
         InstanceLink* link = MovedList.head.next;
-        CInstance* instance = link->instance;
+        CInstance* instance = InstanceTreeLinks::OfMoved(link)->instance;
         Unlink(link);
         // The box follows the skeleton's posed bounds where there is one.
         if (Live(instance)) instance->Compute_BoundingBox(true);

@@ -76,12 +76,14 @@ bool OnActiveList(const RoomInstances& room, const CInstance* instance) {
 
 // Instances' blocks, from 1 MB pages that are kept once made. Instances are made and ended on the
 // main thread only.
-constinit CBlockPool<CInstance::kInstanceBlockBytes, CInstance::kInstanceBlockBytes, 0x100000> InstanceBlocks;
+constinit CBlockPool<CInstance::kInstanceBlockBytes, 64, 0x100000> InstanceBlocks;
 
 }  // namespace
 
 void* CInstance::operator new(size_t size) {
     static_assert(sizeof(CInstance) <= kInstanceBlockBytes, "an instance fits its block");
+    static_assert(kInstanceBlockBytes % 64 == 0 && kInstanceBlockBytes / 64 % 2 == 1,
+                  "blocks are an odd number of lines, so a line of each instance meets every cache set");
     if (size > kInstanceBlockBytes) MemoryManager_OutOfMemory(size);
     return InstanceBlocks.Alloc();
 }
@@ -100,10 +102,9 @@ CInstance::CInstance(float px, float py, int32_t instanceId, int32_t objectIndex
       id(instanceId),
       xstart(px),
       ystart(py) {
-    for (InstanceLink* link : {&treeUpdateLink, &treeMovedLink, &withLink}) {
-        link->Reset();
-        link->instance = this;
-    }
+    treeLinks.update.Reset();
+    treeLinks.moved.Reset();
+    treeLinks.instance = this;
     SetObject(objectIndex, addToObjectLists);
     objectKind = kObjectKindInstance;
     tableIndex = ObjectTable_Add(this);
@@ -120,7 +121,6 @@ void CInstance::Detach() {
     Physics_Hooks.releaseBody(this);
     assert(!physicsBody);
     ReplaceSkeleton(nullptr);
-    assert(!withLink.Linked() && "with-collections are drained before any code runs");
     // After an object change that was not relinked yet, the old definition's lists hold it.
     if (previousObject) previousObject->RemoveInstance(this);
     if (object) object->RemoveInstance(this);

@@ -23,14 +23,24 @@ constexpr int32_t kInstanceIdBase = 100000;
 
 // Link of an intrusive list: {next, previous}; self-linked when unlinked. Each of an instance's
 // links goes on one list only, so being linked is all there is to know of where it is.
-// `instance` leads from a link back to the instance that carries it.
 struct InstanceLink {
     InstanceLink* next;
     InstanceLink* previous;
-    CInstance* instance;
 
     void Reset() { next = previous = this; }
     bool Linked() const { return next != this; }
+};
+
+// An instance's links on the collision tree's two lists, and the instance they lead back to.
+struct InstanceTreeLinks {
+    InstanceLink update;
+    InstanceLink moved;
+    CInstance* instance;
+
+    static InstanceTreeLinks* OfUpdate(InstanceLink* link) { return reinterpret_cast<InstanceTreeLinks*>(link); }
+    static InstanceTreeLinks* OfMoved(InstanceLink* link) {
+        return reinterpret_cast<InstanceTreeLinks*>(reinterpret_cast<char*>(link) - offsetof(InstanceTreeLinks, moved));
+    }
 };
 
 // Every instance copies this at construction; each per-frame pass reads it, adds one and skips
@@ -109,14 +119,16 @@ public:
     // Leaves the pending lists, the object's lists, the collision tree and the object table. The
     // room lists and the id map are the caller's to leave first.
     ~CInstance() override;
-    // Made in a block of kInstanceBlockBytes on a boundary of its size, from pages of many (so
+    // Made in a block of kInstanceBlockBytes on a cache-line boundary, from pages of many (so
     // instances made together lie together), where the fields the per-frame passes read lie in
-    // aligned cache lines. The type keeps its natural alignment: a self of another kind is
-    // handed about as a CInstance pointer.
+    // aligned cache lines. Seven lines, not a power of two: the same line of every instance then
+    // falls in every set of the caches, where at 512 bytes apart the lines a pass reads shared an
+    // eighth of them. The type keeps its natural alignment: a self of another kind is handed about
+    // as a CInstance pointer.
     static void* operator new(size_t size);
     static void operator delete(void* p);
     static void* operator new(size_t, void* where) { return where; }  // in storage of the caller's
-    static constexpr size_t kInstanceBlockBytes = 512;
+    static constexpr size_t kInstanceBlockBytes = 448;
     bool InstanceId(int32_t* out) const override {
         *out = id;
         return true;
@@ -218,15 +230,16 @@ public:
     static bool RotatedBoxSegmentOverlap(const CInstance* instance, float x1, float y1, float x2, float y2);
 
     // Read by nothing that visits every instance each frame, ahead of what is: 96 bytes that put
-    // `next` on a 128-byte boundary of the instance (see operator new).
+    // `next` on a line boundary of the instance (see operator new).
     CCode* creationCode = nullptr;              // not owned: a placed instance's codes, run by room start
     CCode* preCreationCode = nullptr;
     CObject* previousObject = nullptr;          // whose lists still hold it after an object change
     CPhysicsObject* physicsBody = nullptr;      // owned; null without a body
-    InstanceLink treeUpdateLink;                // the collision tree's lists
-    InstanceLink withLink;                      // the with-collection list
+    InstanceTreeLinks treeLinks;                // the collision tree's lists
     ObjectInstanceNode* objectNodes = nullptr;  // its nodes on the definitions' lists, newest first
     const InstanceList* holder = nullptr;       // the room list that holds it, null when none
+    float sortDepth = 0.0f;                     // the depth it was last placed in the active list by
+    int32_t collisionStamp = -1;                // the collision pass that last queried with it
 
     // What every per-frame pass over a room list reads of an instance: one aligned cache line. The
     // room's link and the state flags (a walk that skips an instance reads no more), then what the
@@ -278,10 +291,7 @@ public:
     int32_t bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;  // inclusive pixel edges
     bool wasOutsideRoom = false;                // latch of the Outside Room event
     bool onLayer = false;
-    float sortDepth = 0.0f;                     // the depth it was last placed in the active list by
-    int32_t collisionStamp = -1;                // the collision pass that last queried with it
-    uint32_t MouseOverState = kMouseOverOutside;
-    InstanceLink treeMovedLink;                 // the collision tree's moved list
+    uint8_t MouseOverState = kMouseOverOutside;
 };
 
 // Where the cache line every per-frame pass reads of a live instance starts.

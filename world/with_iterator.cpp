@@ -57,13 +57,6 @@ CInstance** Reserve(CInstance** list, size_t entries) {
 
 // ---- Gathering -----------------------------------------------------------------------------------
 
-// Instances linked in Chain are owned by it through their withLink; the chain is empty between
-// statements.
-struct WithChain {
-    InstanceLink head;
-};
-WithChain Chain = {{&Chain.head, &Chain.head, nullptr}};
-
 // One bit per object-table entry for the instances the walk has met, so that one met twice is
 // noticed without touching the instances again; cleared before the statement's body.
 uint64_t* SeenBits = nullptr;
@@ -199,41 +192,45 @@ bool HasPendingOf(const InstanceArray& list, int32_t target) {
     return false;
 }
 
-// Links at the tail of Chain; one met again moves there from where it was.
-void AppendMoving(CInstance* instance) {
-    InstanceLink* link = &instance->withLink;
-    if (link->Linked()) {
-        link->previous->next = link->next;
-        link->next->previous = link->previous;
-    }
-    link->previous = Chain.head.previous;
-    link->next = &Chain.head;
-    Chain.head.previous->next = link;
-    Chain.head.previous = link;
-}
-
-void AppendPendingOf(const InstanceArray& list, int32_t target) {
+void AddPendingOf(const InstanceArray& list, int32_t target, Gathering* out) {
     for (int32_t i = 0; i < list.count; ++i) {
         CInstance* instance = list.items[i];
-        if (instance->object_index == target && IsLive(instance)) AppendMoving(instance);
+        if (instance->object_index == target && IsLive(instance)) out->Add(instance);
     }
 }
 
-// Regathers the object's instances and its pending entries, each where it was met last.
+// Regathers the object's instances and its pending entries, each where it was met last: all of
+// them as met, then, from the last back, each one's first meeting kept, closed up at the end of
+// the list and moved to its front. An instance without a bit is looked for among those kept.
 void GatherMoving(ObjectInstanceList& list, int32_t target, Gathering* out) {
-    for (const ObjectInstanceNode* n = list.head; n; n = n->next) {
-        if (n->instance && IsLive(n->instance)) AppendMoving(n->instance);
-    }
-    AppendPendingOf(Instance_ObjectChangeList, target);
-    AppendPendingOf(Instance_ActivationList, target);
     out->count = 0;
-    while (Chain.head.next != &Chain.head) {
-        InstanceLink* link = Chain.head.next;
-        link->previous->next = link->next;
-        link->next->previous = link->previous;
-        link->Reset();
-        out->Add(link->instance);
+    for (const ObjectInstanceNode* n = list.head; n; n = n->next) {
+        if (n->instance && IsLive(n->instance)) out->Add(n->instance);
     }
+    AddPendingOf(Instance_ObjectChangeList, target, out);
+    AddPendingOf(Instance_ActivationList, target, out);
+    const size_t met = out->count;
+    if (met == 0) return;
+    ReserveSeenBits();
+    CInstance** entries = out->list;
+    size_t first = met + 1;  // the entries kept are first..met
+    for (size_t i = met; i >= 1; --i) {
+        CInstance* instance = entries[i];
+        const size_t bit = size_t(uint32_t(instance->tableIndex));
+        bool seen = false;
+        if (bit < SeenWords * 64) {
+            uint64_t& word = SeenBits[bit / 64];
+            const uint64_t mask = uint64_t(1) << (bit % 64);
+            seen = (word & mask) != 0;
+            word |= mask;
+        } else {
+            for (size_t k = first; k <= met && !seen; ++k) seen = entries[k] == instance;
+        }
+        if (!seen) entries[--first] = instance;
+    }
+    out->count = met + 1 - first;
+    std::memmove(entries + 1, entries + first, out->count * sizeof(CInstance*));
+    if (SeenWords > 0) out->ClearSeen();
 }
 
 }  // namespace
@@ -249,7 +246,10 @@ CInstance** WithCollection_Gather(int32_t target, int32_t* count) {
         GatherList(object->allInstances, &out);
         if (out.repeated || HasPendingOf(Instance_ObjectChangeList, target) ||
             HasPendingOf(Instance_ActivationList, target)) {
-            GatherMoving(object->allInstances, target, &out);
+            // Through a copy, so that the walk's own record stays out of memory the call could reach.
+            Gathering again = out;
+            GatherMoving(object->allInstances, target, &again);
+            out = again;
         }
     }
     *count = int32_t(out.count);

@@ -206,6 +206,13 @@ TEST_F(With, PendingListsAddTheirInstancesOnce) {
     // Gathered: a and c from the parent's list (a through its old object), then the change list
     // moves a to the end and adds b: c, a, b, visited from the back. a comes once.
     EXPECT_EQ(Visit(0), (std::vector<int32_t>{b->id, a->id, c->id}));
+    // Instances without an entry in the object table (so without a bit in the walk's record of
+    // those met) are told apart all the same.
+    const int32_t aEntry = a->tableIndex, cEntry = c->tableIndex;
+    a->tableIndex = c->tableIndex = -1;
+    EXPECT_EQ(Visit(0), (std::vector<int32_t>{b->id, a->id, c->id}));
+    a->tableIndex = aEntry;
+    c->tableIndex = cEntry;
     // Until the lists are relinked b is still found through its old object's list.
     EXPECT_EQ(Visit(2), std::vector<int32_t>{b->id});
     // The plain iteration does not merge them.
