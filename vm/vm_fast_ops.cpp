@@ -258,14 +258,11 @@ void DecodeSingle(VMFastOp* op, int32_t ordinal, uint32_t word, const uint8_t* o
     } else if (handler == DoDiv && plainMode && NumericPair(word)) {
         op->a = 3;
         set(kFastArithPair);
-    } else if ((handler == DoAnd || handler == DoOr || handler == DoXor) && plainMode && VM_SecondType(word) == kVMTypeVariable &&
-               (type == kVMTypeVariable || type == kVMTypeInt)) {
+    } else if ((handler == DoAnd || handler == DoOr || handler == DoXor) && plainMode &&
+               ((VM_SecondType(word) == kVMTypeVariable && (type == kVMTypeVariable || type == kVMTypeInt)) ||
+                (VM_SecondType(word) == kVMTypeBool && type == kVMTypeBool))) {
         op->a = handler == DoAnd ? 0 : handler == DoOr ? 1 : 2;
-        set(type == kVMTypeVariable ? kFastBitsVV : kFastBitsIV);
-    } else if ((handler == DoAnd || handler == DoOr || handler == DoXor) && plainMode && type == kVMTypeBool &&
-               VM_SecondType(word) == kVMTypeBool) {
-        op->a = handler == DoAnd ? 0 : handler == DoOr ? 1 : 2;
-        set(kFastBitsBB);
+        set(type == kVMTypeVariable ? kFastBitsVV : type == kVMTypeInt ? kFastBitsIV : kFastBitsBB);
     } else if (handler == DoMod && plainMode && NumericPair(word)) {
         set(kFastModPair);
     } else if (handler == DoRem && plainMode && VM_DivRealPair(word)) {

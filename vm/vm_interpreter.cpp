@@ -511,6 +511,12 @@ RValue ElementCopyOwner;
 
 [[gnu::always_inline]] inline bool RealKind(const uint8_t* value) { return (VM_ReadKind(value) & kKindMask) == kKindNumber; }
 
+// A local's value as its push copies it in place: a number or bool, or a text or an array shared
+// (ShareText, ShareArray); false, with nothing changed, for what the handler must push.
+[[gnu::always_inline]] inline bool ShareLocal(const RValue* slot) {
+    return NumberKind(reinterpret_cast<const uint8_t*>(slot)) || ShareText(slot) || ShareArray(slot);
+}
+
 // The int index a fused element access takes: local k's number (kFromLocal), or the number on
 // top; false for anything else, which the run's own cases take.
 template <bool kFromLocal>
@@ -1032,7 +1038,7 @@ dispatchOp:
     VM_CASE(kFastPushLocal) {
         if (__builtin_expect(sp < stackLimit, 0) || uint32_t(pc->a) >= slotCount) goto toHandler;
         const RValue* slot = &slots[pc->a];
-        if (!NumberKind(reinterpret_cast<const uint8_t*>(slot)) && !ShareText(slot) && !ShareArray(slot)) goto toHandler;
+        if (!ShareLocal(slot)) goto toHandler;
         sp -= 16;
         RValue_CopyHalves(sp, slot);
         VM_NEXT();
@@ -1041,13 +1047,13 @@ dispatchOp:
         // The second push runs as its own case where it cannot run here.
         if (__builtin_expect(sp - 16 < stackLimit, 0) || uint32_t(pc->a) >= slotCount) VM_RUN_SINGLE();
         const RValue* first = &slots[pc->a];
-        if (!NumberKind(reinterpret_cast<const uint8_t*>(first)) && !ShareText(first) && !ShareArray(first)) VM_RUN_SINGLE();
+        if (!ShareLocal(first)) VM_RUN_SINGLE();
         sp -= 16;
         RValue_CopyHalves(sp, first);
         ++pc;
         if (uint32_t(pc->a) >= slotCount) VM_DISPATCH();
         const RValue* second = &slots[pc->a];
-        if (!NumberKind(reinterpret_cast<const uint8_t*>(second)) && !ShareText(second) && !ShareArray(second)) VM_DISPATCH();
+        if (!ShareLocal(second)) VM_DISPATCH();
         sp -= 16;
         RValue_CopyHalves(sp, second);
         VM_NEXT();
@@ -1362,7 +1368,7 @@ dispatchOp:
         if (callRecord - sp < 8) goto toHandler;
         const bool r = VM_ReadInt32(sp) != 0, l = VM_ReadInt32(sp + 4) != 0;
         sp += 4;
-        VM_WriteInt32(sp, pc->a == 0 ? (l && r) : pc->a == 1 ? (l || r) : (l != r));
+        VM_WriteInt32(sp, Bits(pc->a, l, r) != 0);
         VM_NEXT();
     }
 #define VM_SET_TV(name, Type, bytes)                                                             \
@@ -1677,7 +1683,7 @@ dispatchOp:
         if (callRecord - sp < 8 || !CountFastBranch()) VM_RUN_SINGLE();
         const bool r = VM_ReadInt32(sp) != 0, l = VM_ReadInt32(sp + 4) != 0;
         sp += 8;
-        pc = TakeBranch(pc + 1, pc->a == 0 ? (l && r) : pc->a == 1 ? (l || r) : (l != r));
+        pc = TakeBranch(pc + 1, Bits(pc->a, l, r) != 0);
         VM_DISPATCH();
     }
     // A constant pushed and made a value: the int c.i32, or (kReal) the real c.real.
