@@ -134,6 +134,8 @@ bool Start_Frame();
 // False without a device, or when the present failed.
 bool End_Frame(bool present);
 bool GR_D3D_Present();
+// Whether the back buffer still holds the last presented frame when the next one starts.
+bool GR_D3D_PresentKeepsPixels();
 // Frames presented so far; glyph-cache cells are stamped with it.
 extern int64_t PresentedFrameCount;
 // colour 0xAABBGGRR; flags 1 colour, 2 depth, 4 stencil. Only inside a frame.

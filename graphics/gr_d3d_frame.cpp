@@ -183,6 +183,8 @@ bool GR_D3D_Present() {
     return ActiveGpuDevice->Present();
 }
 
+bool GR_D3D_PresentKeepsPixels() { return ActiveGpuDevice && ActiveGpuDevice->PresentKeepsPixels(); }
+
 void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags) {
     if (!ActiveGpuDevice || flags == 0 || GraphicsFrame.depth != 1) return;
     GraphicsFlush();

@@ -380,8 +380,11 @@ void DrawRoom() {
     const PortScale keptScale = ViewPortScale;
     ViewPortScale = PortScale{};
     if (needClear) {
-        // The window's colour is left out when the surface's copy overwrites all of it.
-        const uint32_t flags = SurfaceCopyCoversWindow(W, H) ? 2 | 4 : 1 | 2 | 4;
+        // The window's colour is left out when the room was drawn straight into it or the surface's
+        // copy overwrites all of it; but where a present keeps the frame's pixels, a frame that
+        // clears all of them and draws what the last one drew can be left out whole.
+        const bool colourLeftOut = SurfaceCopyCoversWindow(W, H) && (straight || !GR_D3D_PresentKeepsPixels());
+        const uint32_t flags = colourLeftOut ? 2 | 4 : 1 | 2 | 4;
         GR_D3D_Clear(Window_State.colour, 1.0f, 0, flags);
     }
     Room_PerformDrawEvent(WholeWindow(), kEventDraw, kDrawEventPost);

@@ -223,8 +223,12 @@ public:
     virtual bool BeginScene() = 0;
     virtual bool EndScene() = 0;
     // Shows the back buffer in the window, scaled to its client area. The back buffer's contents are
-    // undefined afterwards, as with a discarding swap: a frame clears before it draws.
+    // undefined afterwards, as with a discarding swap, unless PresentKeepsPixels: a frame clears
+    // before it draws.
     virtual bool Present() = 0;
+    // Whether the back buffer still holds what the last present showed when the next frame starts
+    // (a single-buffered or preserving window surface), so that a present of it shows it again.
+    virtual bool PresentKeepsPixels() { return false; }
     // While on, what is drawn into the back buffer gets exactly the pixels a render target of its
     // size would get, where a back end draws the two differently (rounding, edge rules, filtered
     // samples): the back buffer stands in for such a target. Off at the start.

@@ -4,6 +4,8 @@
 
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
+#define EGL_NO_X11
+#include <epoxy/egl.h>
 #include <link.h>
 
 #include <algorithm>
@@ -56,6 +58,22 @@ void PinDriverModules() {
             return 0;
         },
         nullptr);
+}
+
+// Whether the current window surface keeps its pixels across a swap: a pbuffer, whose swap does
+// nothing (only a pbuffer answers the largest-pbuffer query), or a surface that preserves them.
+// Asked only of a context made through EGL, which the window layer has then loaded; a GLX swap
+// promises nothing.
+bool SwapKeepsPixels() {
+    void* egl = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    if (!egl) return false;
+    dlclose(egl);
+    const EGLDisplay display = eglGetCurrentDisplay();
+    const EGLSurface surface = display == EGL_NO_DISPLAY ? EGL_NO_SURFACE : eglGetCurrentSurface(EGL_DRAW);
+    if (surface == EGL_NO_SURFACE) return false;
+    EGLint largest = -1, behaviour = 0;
+    if (eglQuerySurface(display, surface, EGL_LARGEST_PBUFFER, &largest) && largest != -1) return true;
+    return eglQuerySurface(display, surface, EGL_SWAP_BEHAVIOR, &behaviour) && behaviour == EGL_BUFFER_PRESERVED;
 }
 
 // Whether the bound window framebuffer holds what the back buffer and its depth-stencil hold:
@@ -149,6 +167,7 @@ bool COpenGLDevice::Start(const GpuDeviceParams& params, std::string* whyNot) {
         return false;
     }
     SDL_GL_SetSwapInterval(present_.vsync ? 1 : 0);
+    swapKeepsPixels_ = SwapKeepsPixels();
 
     GLint value = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);

@@ -193,6 +193,7 @@ public:
     bool EndScene() override;
     bool Present() override;
     void SetBackBufferAsTarget(bool on) override { windowAsTarget_ = on && clipControl_; }
+    bool PresentKeepsPixels() override { return swapKeepsPixels_ && backInWindow_; }
 
     GpuTexture CreateTexture(int width, int height, int levels, bool renderTarget, GpuFormat format) override;
     void ReleaseTexture(GpuTexture texture) override;
@@ -383,6 +384,7 @@ private:
     bool windowFits_ = false;      // the window's framebuffer has the back buffer's format
     bool backInWindow_ = false;    // the back buffer is the window's framebuffer this frame
     bool composited_ = true;       // a desktop may show the window: presents make it opaque
+    bool swapKeepsPixels_ = false;  // the window's surface holds its pixels across a swap
     bool drawingToWindow_ = false; // the bound targets are the window's
     bool clipControl_ = false;     // the clip origin can be turned upper left (GL 4.5 or the extension)
     bool windowAsTarget_ = false;  // drawing to the window turns the clip origin instead of mirroring y

@@ -11,6 +11,11 @@
 // states at its start are put back and the whole pass runs as it came. Anything the pass does that
 // this device does not follow (another target, a read-back, a texture upload, lights, a program)
 // runs the waiting part first and takes the pass out of the comparison.
+//
+// Where a present leaves the frame's pixels in the back buffer (a pbuffer's), the window's frame
+// from one present to the next is followed the same way: one that clears all of the window first
+// and draws what the last one drew, over textures unchanged since, is left out whole, and the
+// present shows what the back buffer kept.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -29,7 +34,11 @@ constexpr GpuTransform kTransforms[] = {GpuTransform::View, GpuTransform::Projec
 
 // What a pass's pixels depend on besides its own calls.
 struct PassState : GpuStateBlock {
-    void Take(CGpuDevice* d) { d->GetStates(this); }
+    bool backAsTarget = false;
+    void Take(CGpuDevice* d, bool asTarget) {
+        d->GetStates(this);
+        backAsTarget = asTarget;
+    }
     // Sets what differs from the device's states; targets first, as target 0 resets the viewport.
     void Apply(CGpuDevice* d) const {
         for (int i = 0; i < 4; ++i)
@@ -49,19 +58,21 @@ struct PassState : GpuStateBlock {
         }
         for (int i = 0; i < 3; ++i) d->SetTransform(kTransforms[i], transforms[i]);
         if (d->GetProgram() != program) d->SetProgram(program);
+        d->SetBackBufferAsTarget(backAsTarget);
     }
     bool operator==(const PassState& o) const {
         return std::memcmp(targets, o.targets, sizeof targets) == 0 && depth == o.depth &&
                std::memcmp(&viewport, &o.viewport, sizeof viewport) == 0 &&
                std::memcmp(render, o.render, sizeof render) == 0 && std::memcmp(sampler, o.sampler, sizeof sampler) == 0 &&
                std::memcmp(stage, o.stage, sizeof stage) == 0 && std::memcmp(textures, o.textures, sizeof textures) == 0 &&
-               std::memcmp(transforms, o.transforms, sizeof transforms) == 0 && program == o.program;
+               std::memcmp(transforms, o.transforms, sizeof transforms) == 0 && program == o.program &&
+               backAsTarget == o.backAsTarget;
     }
 };
 
 enum class OpKind : uint8_t {
     RenderState, SamplerState, StageState, Texture, Transform, Viewport, Clear, Fvf, Declaration, Stream, Draw, DrawUp,
-    Target, Depth, Program,
+    Target, Depth, Program, Resume, BackAsTarget,
 };
 
 // One call of a held-back pass, to run later as it came.
@@ -82,11 +93,46 @@ struct Written {
     uint32_t buffer, offset, size, at;
 };
 
+// Outside: no pass. Recording: every call goes through and the pass is written down.
+// Holding: state calls go through, clears and draws wait for the end of the pass.
+enum class Mode : uint8_t { Outside, Recording, Holding };
+
+// A pass as it last reached the device.
+struct Reference {
+    bool valid = false;
+    bool repeated = false;  // the window's: the frame before drew the same
+    GpuSurface target;
+    uint64_t changes = 0;
+    PassState start;
+    std::vector<PassState> resumes;
+    std::vector<uint8_t> log;
+};
+
+// One pass followed: into a render target, or the window's from one present to the next.
+struct Track {
+    Mode mode = Mode::Outside;
+    bool tracked = false, pixelsSeen = false, clearedFirst = false, depthCleared = false;
+    bool layoutSet = false, streamSet = false;
+    GpuSurface target;
+    uint64_t changesAtClear = 0;
+    PassState start;
+    std::vector<PassState> resumes;  // the window's states where it goes on after a target's pass
+    std::vector<uint8_t> log, bytes;
+    std::vector<Op> ops;
+    std::vector<Written> written;
+    Reference reference;
+};
+
+// The window goes on after at most this many passes into targets in one frame and is still compared.
+constexpr size_t kMostResumes = 64;
+
 class CPassMemoDevice final : public CGpuDevice {
 public:
     explicit CPassMemoDevice(CGpuDevice* inner) : inner_(inner) {
         backBuffer_ = inner_->GetBackBuffer();
+        autoDepth_ = inner_->GetAutoDepthStencil();
         target0_ = inner_->GetRenderTarget(0);
+        BeginWindow();
     }
 
     const char* Name() const override { return inner_->Name(); }
@@ -97,18 +143,39 @@ public:
     bool CheckMultisample(int samples) override { return inner_->CheckMultisample(samples); }
     uint32_t TestCooperativeLevel() override { return inner_->TestCooperativeLevel(); }
     uint32_t Reset(const GpuPresentParams& p) override {
-        Untracked();
+        UntrackedAll();
         Changed();
         const uint32_t result = inner_->Reset(p);
         backBuffer_ = inner_->GetBackBuffer();
+        autoDepth_ = inner_->GetAutoDepthStencil();
         target0_ = inner_->GetRenderTarget(0);
+        window_.reference.valid = false;
+        BeginWindow();
         return result;
     }
     GpuPresentParams GetPresentParams() override { return inner_->GetPresentParams(); }
-    bool BeginScene() override { Untracked(); return inner_->BeginScene(); }
-    bool EndScene() override { Untracked(); return inner_->EndScene(); }
-    bool Present() override { Untracked(); return inner_->Present(); }
-    void SetBackBufferAsTarget(bool on) override { Untracked(); inner_->SetBackBufferAsTarget(on); }
+    bool BeginScene() override {
+        if (pass_.mode != Mode::Outside) Untracked();
+        return inner_->BeginScene();
+    }
+    bool EndScene() override {
+        if (pass_.mode != Mode::Outside) Untracked();
+        return inner_->EndScene();
+    }
+    bool Present() override {
+        if (pass_.mode != Mode::Outside) Untracked();
+        EndWindow();
+        const bool ok = inner_->Present();
+        BeginWindow();
+        return ok;
+    }
+    bool PresentKeepsPixels() override { return inner_->PresentKeepsPixels(); }
+    void SetBackBufferAsTarget(bool on) override {
+        if (pass_.mode != Mode::Outside) Untracked();
+        else if (InPass()) Note(window_, Op{OpKind::BackAsTarget, 0, 0, on ? 1u : 0u});
+        backAsTarget_ = on;
+        inner_->SetBackBufferAsTarget(on);
+    }
 
     GpuTexture CreateTexture(int w, int h, int levels, bool rt, GpuFormat format) override {
         Changed();
@@ -130,17 +197,17 @@ public:
         return s;
     }
     void SetTexture(int stage, GpuTexture t) override {
-        if (InPass()) Note(Op{OpKind::Texture, stage, 0, t.id});
+        if (InPass()) Note(Cur(), Op{OpKind::Texture, stage, 0, t.id});
         inner_->SetTexture(stage, t);
     }
     GpuTexture GetTexture(int stage) override { return inner_->GetTexture(stage); }
     void SetSamplerState(int stage, GpuSamplerState s, uint32_t v) override {
-        if (InPass()) Note(Op{OpKind::SamplerState, stage, int32_t(s), v});
+        if (InPass()) Note(Cur(), Op{OpKind::SamplerState, stage, int32_t(s), v});
         inner_->SetSamplerState(stage, s, v);
     }
     uint32_t GetSamplerState(int stage, GpuSamplerState s) override { return inner_->GetSamplerState(stage, s); }
     void SetTextureStageState(int stage, GpuTextureStageState s, uint32_t v) override {
-        if (InPass()) Note(Op{OpKind::StageState, stage, int32_t(s), v});
+        if (InPass()) Note(Cur(), Op{OpKind::StageState, stage, int32_t(s), v});
         inner_->SetTextureStageState(stage, s, v);
     }
     uint32_t GetTextureStageState(int stage, GpuTextureStageState s) override {
@@ -160,34 +227,41 @@ public:
     void ReleaseSurface(GpuSurface s) override { Changed(); inner_->ReleaseSurface(s); }
     bool GetSurfaceDesc(GpuSurface s, GpuSurfaceDesc* out) override { return inner_->GetSurfaceDesc(s, out); }
     bool SetRenderTarget(int index, GpuSurface s) override {
-        if (index == 0 && mode_ != Mode::Outside && s == backBuffer_) {
+        const bool inTargetPass = pass_.mode != Mode::Outside;
+        if (index == 0 && inTargetPass && s == backBuffer_) {
             EndPass();
         } else if (InPass() && index > 0 && !s) {
-            Note(Op{OpKind::Target, index});
-        } else if (mode_ != Mode::Outside) {
+            Note(Cur(), Op{OpKind::Target, index});
+        } else if (inTargetPass) {
             Untracked();  // a second target inside the pass
             Changed();
+        } else if (index > 0 && s) {
+            Untracked();  // a second target beside the window
+        } else if (index == 0 && s != backBuffer_ && window_.mode == Mode::Holding && HoldsDraws(window_)) {
+            RunHeld(window_);  // what it drew may sample what the pass draws
         }
         const bool ok = inner_->SetRenderTarget(index, s);
         if (ok && index == 0) target0_ = s;
         if (ok && index > 0) extraTargets_ = inner_->GetRenderTarget(1) || inner_->GetRenderTarget(2) || inner_->GetRenderTarget(3);
-        if (ok && index == 0 && s != backBuffer_ && mode_ == Mode::Outside) BeginPass(s);
+        if (ok && index == 0 && s != backBuffer_ && pass_.mode == Mode::Outside) BeginPass(s);
+        else if (ok && index == 0 && s == backBuffer_ && inTargetPass) ResumeWindow();
         return ok;
     }
     GpuSurface GetRenderTarget(int index) override { return inner_->GetRenderTarget(index); }
     bool SetDepthStencilSurface(GpuSurface s) override {
-        if (InPass() && s) Untracked();
-        if (InPass()) Note(Op{OpKind::Depth});
+        const bool windowsOwn = pass_.mode == Mode::Outside && s == autoDepth_;
+        if (InPass() && s && !windowsOwn) Untracked();
+        if (InPass()) Note(Cur(), Op{OpKind::Depth, 0, 0, s.id});
         return inner_->SetDepthStencilSurface(s);
     }
     GpuSurface GetDepthStencilSurface() override { return inner_->GetDepthStencilSurface(); }
     bool StretchRect(GpuSurface src, const GpuRect* sr, GpuSurface dst, const GpuRect* dr, uint32_t filter) override {
-        Untracked();
+        UntrackedAll();
         Changed();
         return inner_->StretchRect(src, sr, dst, dr, filter);
     }
     bool ReadSurface(GpuSurface s, int x, int y, int w, int h, void* out, int pitch) override {
-        Untracked();
+        UntrackedAll();
         return inner_->ReadSurface(s, x, y, w, h, out, pitch);
     }
 
@@ -195,34 +269,38 @@ public:
         if (InPass()) {
             Op op{OpKind::Viewport};
             op.viewport = v;
-            Note(op);
+            Note(Cur(), op);
         }
         inner_->SetViewport(v);
     }
     GpuViewport GetViewport() override { return inner_->GetViewport(); }
     bool Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override {
-        if (InPass() && (!(flags & (kGpuClearTarget | kGpuClearZBuffer | kGpuClearStencil)) || !Followed())) Untracked();
-        if (InPass() && !pixelsSeen_) {
+        Track& t = Cur();
+        if (InPass() && !t.pixelsSeen) {
             // Only a pass that first clears all of its target draws the same whatever it held.
-            pixelsSeen_ = true;
+            t.pixelsSeen = true;
+            t.changesAtClear = changes_;
             GpuSurfaceDesc desc;
             const GpuViewport v = inner_->GetViewport();
-            clearedFirst_ = (flags & kGpuClearTarget) && inner_->GetSurfaceDesc(passTarget_, &desc) && v.x == 0 &&
-                            v.y == 0 && v.width == desc.width && v.height == desc.height;
-            if (!clearedFirst_) Untracked();
+            const bool whole = inner_->GetSurfaceDesc(t.target, &desc) && v.x == 0 && v.y == 0 &&
+                               v.width == desc.width && v.height == desc.height;
+            t.clearedFirst = whole && (flags & kGpuClearTarget);
+            t.depthCleared = whole && (flags & kGpuClearZBuffer) && (flags & kGpuClearStencil);
+            if (!t.clearedFirst) Untracked();
         }
+        if (InPass() && (!(flags & (kGpuClearTarget | kGpuClearZBuffer | kGpuClearStencil)) || !Followed())) Untracked();
         if (!InPass()) {
             Drawn();
             return inner_->Clear(flags, argb, z, stencil);
         }
         Op op{OpKind::Clear, int32_t(stencil), 0, flags, argb};
         op.z = z;
-        Note(op);
-        return mode_ == Mode::Holding || inner_->Clear(flags, argb, z, stencil);
+        Note(t, op);
+        return t.mode == Mode::Holding || inner_->Clear(flags, argb, z, stencil);
     }
 
     void SetRenderState(GpuRenderState s, uint32_t v) override {
-        if (InPass()) Note(Op{OpKind::RenderState, int32_t(s), 0, v});
+        if (InPass()) Note(Cur(), Op{OpKind::RenderState, int32_t(s), 0, v});
         inner_->SetRenderState(s, v);
     }
     uint32_t GetRenderState(GpuRenderState s) override { return inner_->GetRenderState(s); }
@@ -230,7 +308,7 @@ public:
         if (InPass()) {
             Op op{OpKind::Transform, int32_t(which)};
             std::memcpy(op.m, m, sizeof op.m);
-            Note(op);
+            Note(Cur(), op);
         }
         inner_->SetTransform(which, m);
     }
@@ -251,7 +329,8 @@ public:
     void* LockVertexBuffer(GpuVertexBuffer b, uint32_t offset, uint32_t bytes, bool discard) override {
         // A held draw reads the buffer when it runs: what it reads is drawn before it is replaced
         // (a stream starting over), and the pass is still compared.
-        if (mode_ == Mode::Holding && (discard || Overlaps(b.id, offset, bytes))) RunHeld();
+        Track& t = Cur();
+        if (t.mode == Mode::Holding && (discard || Overlaps(t, b.id, offset, bytes))) RunHeld(t);
         void* p = inner_->LockVertexBuffer(b, offset, bytes, discard);
         locked_ = {b.id, offset, bytes, 0};
         lockedAt_ = static_cast<const uint8_t*>(p);
@@ -259,12 +338,13 @@ public:
     }
     bool UnlockVertexBuffer(GpuVertexBuffer b, uint32_t bytesWritten) override {
         if (InPass() && lockedAt_ && locked_.buffer == b.id) {
+            Track& t = Cur();
             const uint32_t n = std::min(bytesWritten, locked_.size);
-            if (Full(n)) {
+            if (Full(t, n)) {
                 Untracked();
             } else {
-                written_.push_back({b.id, locked_.offset, n, uint32_t(bytes_.size())});
-                bytes_.insert(bytes_.end(), lockedAt_, lockedAt_ + n);
+                t.written.push_back({b.id, locked_.offset, n, uint32_t(t.bytes.size())});
+                t.bytes.insert(t.bytes.end(), lockedAt_, lockedAt_ + n);
             }
         }
         lockedAt_ = nullptr;
@@ -293,24 +373,25 @@ public:
     }
     bool DrawPrimitive(GpuPrimitive type, uint32_t start, uint32_t count) override {
         if (InPass()) DrawNoted(type, start, count);
-        if (InPass() && mode_ == Mode::Holding) return true;
+        if (InPass() && Cur().mode == Mode::Holding) return true;
         if (!InPass()) Drawn();
         return inner_->DrawPrimitive(type, start, count);
     }
     bool DrawPrimitiveUP(GpuPrimitive type, uint32_t count, const void* vertices, uint32_t stride) override {
         if (InPass()) {
+            Track& t = Cur();
             const uint32_t n = Gpu_VerticesForPrimitives(type, count);
-            if (!vertices || !stride || !n || !Followed() || !Drawable() || Full(2 * size_t(n) * stride)) {
+            if (!vertices || !stride || !n || !Followed() || !Drawable() || Full(t, 2 * size_t(n) * stride)) {
                 Untracked();
             } else {
                 Op op{OpKind::DrawUp, int32_t(type), int32_t(stride), 0, count};
-                op.bytesAt = uint32_t(bytes_.size());
+                op.bytesAt = uint32_t(t.bytes.size());
                 const auto* v = static_cast<const uint8_t*>(vertices);
-                bytes_.insert(bytes_.end(), v, v + size_t(n) * stride);
-                Note(op, v, size_t(n) * stride);
+                t.bytes.insert(t.bytes.end(), v, v + size_t(n) * stride);
+                Note(t, op, v, size_t(n) * stride);
             }
         }
-        if (InPass() && mode_ == Mode::Holding) return true;
+        if (InPass() && Cur().mode == Mode::Holding) return true;
         if (!InPass()) Drawn();
         return inner_->DrawPrimitiveUP(type, count, vertices, stride);
     }
@@ -322,7 +403,7 @@ public:
     void ReleaseProgram(GpuProgram p) override { Changed(); inner_->ReleaseProgram(p); }
     void SetProgram(GpuProgram p) override {
         if (InPass() && p) Untracked();
-        if (InPass()) Note(Op{OpKind::Program});
+        if (InPass()) Note(Cur(), Op{OpKind::Program});
         inner_->SetProgram(p);
     }
     GpuProgram GetProgram() override { return inner_->GetProgram(); }
@@ -333,19 +414,12 @@ public:
     bool SetUniformB(int index, const int32_t* r, int count) override { Untracked(); return inner_->SetUniformB(index, r, count); }
 
 private:
-    // Outside: no pass. Recording: every call goes through and the pass is written down.
-    // Holding: state calls go through, clears and draws wait for the end of the pass.
-    enum class Mode : uint8_t { Outside, Recording, Holding };
-
-    struct Reference {
-        bool valid = false;
-        GpuSurface target;
-        uint64_t changes = 0;
-        PassState start;
-        std::vector<uint8_t> log;
-    };
-
-    bool InPass() const { return mode_ != Mode::Outside && tracked_; }
+    // The pass the calls go to now: a target's while one is open, else the window's.
+    Track& Cur() { return pass_.mode != Mode::Outside ? pass_ : window_; }
+    bool InPass() {
+        const Track& t = Cur();
+        return t.mode != Mode::Outside && t.tracked;
+    }
 
     GpuTexture OwnerOf(GpuSurface s) const {
         for (const auto& o : owners_)
@@ -363,52 +437,127 @@ private:
         if (target0_ != backBuffer_ || extraTargets_) Changed();
     }
 
+    void Start(Track& t, GpuSurface target) {
+        t.target = target;
+        t.tracked = true;
+        t.pixelsSeen = t.clearedFirst = t.depthCleared = t.layoutSet = t.streamSet = false;
+        t.log.clear();
+        t.ops.clear();
+        t.bytes.clear();
+        t.written.clear();
+        t.resumes.clear();
+        t.start.Take(inner_.get(), backAsTarget_);
+    }
+
     void BeginPass(GpuSurface target) {
-        passTarget_ = target;
-        tracked_ = true;
-        pixelsSeen_ = clearedFirst_ = layoutSet_ = streamSet_ = false;
-        log_.clear();
-        ops_.clear();
-        bytes_.clear();
-        written_.clear();
-        start_.Take(inner_.get());
-        const bool same = reference_.valid && reference_.target == target &&
-                          reference_.changes == changes_ && reference_.start == start_;
-        mode_ = same ? Mode::Holding : Mode::Recording;
+        Start(pass_, target);
+        const Reference& r = pass_.reference;
+        const bool same = r.valid && r.target == target && r.changes == changes_ && r.start == pass_.start;
+        pass_.mode = same ? Mode::Holding : Mode::Recording;
     }
 
     void EndPass() {
-        const bool matched = mode_ == Mode::Holding && tracked_ && clearedFirst_ && log_ == reference_.log;
-        if (mode_ == Mode::Holding && !matched) RunHeld();
+        Track& p = pass_;
+        const bool matched = p.mode == Mode::Holding && p.tracked && p.clearedFirst && p.log == p.reference.log;
+        if (p.mode == Mode::Holding && !matched) RunHeld(p);
         if (!matched) {
-            reference_.valid = tracked_ && clearedFirst_;
-            if (reference_.valid) {
-                reference_.target = passTarget_;
-                reference_.start = start_;
-                reference_.log.swap(log_);
+            ++changes_;  // the target holds this pass's pixels now, which the window may sample
+            p.reference.valid = p.tracked && p.clearedFirst;
+            if (p.reference.valid) {
+                p.reference.target = p.target;
+                p.reference.start = p.start;
+                p.reference.log.swap(p.log);
             }
         }
         // The target's pixels are this pass's, whether drawn now or last time.
-        reference_.changes = changes_;
-        mode_ = Mode::Outside;
-        tracked_ = false;
+        p.reference.changes = changes_;
+        p.mode = Mode::Outside;
+        p.tracked = false;
+    }
+
+    // The window's frame is followed only where a present leaves its pixels in the back buffer: a
+    // frame that would draw what the last one drew is then left out whole, present and all kept.
+    // It is held only after two frames in a row were alike, so a changing scene is never delayed.
+    void BeginWindow() {
+        Track& w = window_;
+        w.mode = Mode::Outside;
+        w.tracked = false;
+        if (!inner_->PresentKeepsPixels() || target0_ != backBuffer_ || extraTargets_) {
+            w.reference.valid = false;
+            return;
+        }
+        Start(w, backBuffer_);
+        const Reference& r = w.reference;
+        w.mode = r.valid && r.repeated && r.start == w.start ? Mode::Holding : Mode::Recording;
+    }
+
+    void EndWindow() {
+        Track& w = window_;
+        if (w.mode == Mode::Outside) return;
+        Reference& r = w.reference;
+        // Alike: the same calls from the same states over textures unchanged since the last frame's
+        // first clear.
+        const bool alike = w.tracked && w.clearedFirst && r.valid && r.changes == changes_ && r.start == w.start &&
+                           r.resumes == w.resumes && r.log == w.log;
+        if (w.mode == Mode::Holding && !(alike && inner_->PresentKeepsPixels())) RunHeld(w);
+        w.ops.clear();
+        if (!alike) {
+            r.valid = w.tracked && w.clearedFirst;
+            if (r.valid) {
+                r.changes = w.changesAtClear;
+                r.start = w.start;
+                r.resumes.swap(w.resumes);
+                r.log.swap(w.log);
+            }
+        }
+        r.repeated = alike;
+        w.mode = Mode::Outside;
+        w.tracked = false;
+    }
+
+    // Back in the window after a target's pass: its states from here are written down with it.
+    void ResumeWindow() {
+        Track& w = window_;
+        if (w.mode == Mode::Outside || !w.tracked) return;
+        if (w.resumes.size() >= kMostResumes) {
+            Untrack(w);
+            return;
+        }
+        w.resumes.emplace_back();
+        w.resumes.back().Take(inner_.get(), backAsTarget_);
+        w.layoutSet = w.streamSet = false;
+        Note(w, Op{OpKind::Resume, int32_t(w.resumes.size() - 1)});
     }
 
     // The pass from here on is neither compared nor held; what it held runs now.
-    void Untracked() {
-        if (mode_ == Mode::Holding) RunHeld();
-        if (mode_ != Mode::Outside) {
-            mode_ = Mode::Recording;
-            tracked_ = false;
+    void Untrack(Track& t) {
+        if (t.mode == Mode::Holding) RunHeld(t);
+        if (t.mode != Mode::Outside) {
+            t.mode = Mode::Recording;
+            t.tracked = false;
         }
     }
+    void Untracked() { Untrack(Cur()); }
+    void UntrackedAll() {
+        Untrack(pass_);
+        Untrack(window_);
+    }
 
-    // Puts back the states at the pass's start and runs its calls in order, clears and draws too.
-    void RunHeld() {
-        mode_ = Mode::Recording;
+    bool HoldsDraws(const Track& t) const {
+        return std::any_of(t.ops.begin(), t.ops.end(),
+                           [](const Op& op) { return op.kind == OpKind::Draw || op.kind == OpKind::DrawUp; });
+    }
+
+    // Puts back the states at the pass's start and runs its calls in order, clears and draws too;
+    // a pass that is not the current one leaves the states as it found them.
+    void RunHeld(Track& t) {
         CGpuDevice* d = inner_.get();
-        start_.Apply(d);
-        for (const Op& op : ops_) {
+        const bool current = &t == &Cur();
+        PassState now;
+        if (!current) now.Take(d, backAsTarget_);
+        t.mode = Mode::Recording;
+        t.start.Apply(d);
+        for (const Op& op : t.ops) {
             switch (op.kind) {
             case OpKind::RenderState: d->SetRenderState(GpuRenderState(op.a), op.c); break;
             case OpKind::SamplerState: d->SetSamplerState(op.a, GpuSamplerState(op.b), op.c); break;
@@ -422,12 +571,15 @@ private:
             case OpKind::Stream: d->SetStreamSource(GpuVertexBuffer{op.c}, uint32_t(op.a), uint32_t(op.b)); break;
             case OpKind::Draw: d->DrawPrimitive(GpuPrimitive(op.a), op.c, op.d); break;
             case OpKind::Target: d->SetRenderTarget(op.a, {}); break;
-            case OpKind::Depth: d->SetDepthStencilSurface({}); break;
+            case OpKind::Depth: d->SetDepthStencilSurface(GpuSurface{op.c}); break;
             case OpKind::Program: d->SetProgram({}); break;
-            case OpKind::DrawUp: d->DrawPrimitiveUP(GpuPrimitive(op.a), op.d, bytes_.data() + op.bytesAt, uint32_t(op.b)); break;
+            case OpKind::DrawUp: d->DrawPrimitiveUP(GpuPrimitive(op.a), op.d, t.bytes.data() + op.bytesAt, uint32_t(op.b)); break;
+            case OpKind::Resume: t.resumes[size_t(op.a)].Apply(d); break;
+            case OpKind::BackAsTarget: d->SetBackBufferAsTarget(op.c != 0); break;
             }
         }
-        ops_.clear();
+        t.ops.clear();
+        if (!current) now.Apply(d);
     }
 
     // Writes a call down for the comparison and, while holding, for the run at the end.
@@ -435,7 +587,7 @@ private:
     // leaves out a stream's offset and a draw's start, and takes the vertices themselves.
     // The record is put together first and the log grows once: a held pass notes every call each
     // frame, and an insert for each field cost more than the copy.
-    void Note(const Op& op, const uint8_t* extra = nullptr, size_t extraBytes = 0) {
+    void Note(Track& t, const Op& op, const uint8_t* extra = nullptr, size_t extraBytes = 0) {
         const int32_t a = op.kind == OpKind::Stream ? 0 : op.a;
         const uint32_t c = op.kind == OpKind::Draw ? 0 : op.c;
         uint8_t record[kMostRecordBytes];
@@ -448,11 +600,11 @@ private:
         Put(record, &n, op.z);
         if (op.kind == OpKind::Transform) Put(record, &n, op.m);
         if (op.kind == OpKind::Viewport) Put(record, &n, op.viewport);
-        const size_t at = log_.size();
-        log_.resize(at + n + (extra ? extraBytes : 0));
-        std::memcpy(log_.data() + at, record, n);
-        if (extra && extraBytes) std::memcpy(log_.data() + at + n, extra, extraBytes);
-        if (mode_ == Mode::Holding) ops_.push_back(op);
+        const size_t at = t.log.size();
+        t.log.resize(at + n + (extra ? extraBytes : 0));
+        std::memcpy(t.log.data() + at, record, n);
+        if (extra && extraBytes) std::memcpy(t.log.data() + at + n, extra, extraBytes);
+        if (t.mode == Mode::Holding) t.ops.push_back(op);
     }
     // A record's fields, then the larger of a transform and a viewport.
     static constexpr size_t kMostRecordBytes = sizeof(uint8_t) + sizeof(Op::a) + sizeof(Op::b) + sizeof(Op::c) +
@@ -464,60 +616,63 @@ private:
     }
 
     void Layout(const Op& op) {
-        if (op.kind == OpKind::Stream) streamSet_ = true;
-        else layoutSet_ = true;
-        Note(op);
+        Track& t = Cur();
+        if (op.kind == OpKind::Stream) t.streamSet = true;
+        else t.layoutSet = true;
+        Note(t, op);
     }
 
     // What a held run can give back: the layout and stream set in the pass, no lights, no program
     // (so the stage's one texture is all it samples), and not the target itself.
     bool Drawable() {
-        const GpuTexture own = OwnerOf(passTarget_);
-        return layoutSet_ && streamSet_ && !lockedAt_ && !inner_->GetRenderState(GpuRenderState::Lighting) &&
+        const Track& t = Cur();
+        const GpuTexture own = OwnerOf(t.target);
+        return t.layoutSet && t.streamSet && !lockedAt_ && !inner_->GetRenderState(GpuRenderState::Lighting) &&
                !inner_->GetProgram() && !(own && inner_->GetTexture(0) == own);
     }
     // Past the bounds with `more` bytes kept.
-    bool Full(size_t more) const {
-        return bytes_.size() + log_.size() + more > kMostPassBytes || written_.size() >= kMostPassWrites;
+    static bool Full(const Track& t, size_t more) {
+        return t.bytes.size() + t.log.size() + more > kMostPassBytes || t.written.size() >= kMostPassWrites;
     }
-    // Pixels of the pass's target alone.
-    bool Followed() { return !inner_->GetDepthStencilSurface() && !extraTargets_; }
+    // Pixels of the pass's target alone; the window's own depth-stencil counts once the frame has
+    // cleared all of it.
+    bool Followed() {
+        if (extraTargets_) return false;
+        const GpuSurface depth = inner_->GetDepthStencilSurface();
+        if (!depth) return true;
+        const Track& t = Cur();
+        return &t == &window_ && depth == autoDepth_ && t.depthCleared;
+    }
 
     void DrawNoted(GpuPrimitive type, uint32_t start, uint32_t count) {
+        Track& t = Cur();
         const uint64_t n = Gpu_VerticesForPrimitives(type, count);
         const uint64_t from = uint64_t(stream_.offset) + uint64_t(start) * stream_.stride;
         const uint64_t size = n * stream_.stride;
         // What the draw reads must have been written by this pass: its bytes are compared.
         const Written* source = nullptr;
-        for (const Written& w : written_)
+        for (const Written& w : t.written)
             if (w.buffer == stream_.buffer && from >= w.offset && from + size <= uint64_t(w.offset) + w.size) source = &w;
-        if (!Followed() || !Drawable() || !source || size == 0 || Full(size_t(size))) {
+        if (!Followed() || !Drawable() || !source || size == 0 || Full(t, size_t(size))) {
             Untracked();
             return;
         }
-        Note(Op{OpKind::Draw, int32_t(type), 0, start, count}, bytes_.data() + source->at + (from - source->offset),
+        Note(t, Op{OpKind::Draw, int32_t(type), 0, start, count}, t.bytes.data() + source->at + (from - source->offset),
              size_t(size));
     }
 
-    bool Overlaps(uint32_t buffer, uint32_t offset, uint32_t bytes) const {
-        for (const Written& w : written_)
+    static bool Overlaps(const Track& t, uint32_t buffer, uint32_t offset, uint32_t bytes) {
+        for (const Written& w : t.written)
             if (w.buffer == buffer && offset < w.offset + w.size && w.offset < uint64_t(offset) + bytes) return true;
         return false;
     }
 
     std::unique_ptr<CGpuDevice> inner_;
-    Mode mode_ = Mode::Outside;
-    bool tracked_ = false, pixelsSeen_ = false, clearedFirst_ = false;
-    bool layoutSet_ = false, streamSet_ = false;
-    GpuSurface backBuffer_, target0_, passTarget_;
-    bool extraTargets_ = false;
+    Track pass_, window_;
+    GpuSurface backBuffer_, autoDepth_, target0_;
+    bool extraTargets_ = false, backAsTarget_ = false;
     uint64_t changes_ = 0;
     std::vector<std::pair<GpuSurface, GpuTexture>> owners_;
-    PassState start_;
-    Reference reference_;
-    std::vector<uint8_t> log_, bytes_;
-    std::vector<Op> ops_;
-    std::vector<Written> written_;
     Written locked_{};
     const uint8_t* lockedAt_ = nullptr;
     struct {

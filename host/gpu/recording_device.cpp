@@ -47,6 +47,7 @@ public:
     bool BeginScene() override { Log("BeginScene"); return inner_->BeginScene(); }
     bool EndScene() override { Log("EndScene"); return inner_->EndScene(); }
     bool Present() override { Log("Present"); return inner_->Present(); }
+    bool PresentKeepsPixels() override { return inner_->PresentKeepsPixels(); }
     void SetBackBufferAsTarget(bool on) override {
         Log("SetBackBufferAsTarget %d", int(on));
         inner_->SetBackBufferAsTarget(on);

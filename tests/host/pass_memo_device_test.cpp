@@ -15,6 +15,8 @@ struct FrameShape {
     uint32_t colour = 0xFF20A040;
     bool fullClear = true, updateImage = false;
     std::function<void(CGpuDevice*)> before, inside;
+    bool windowCleared = false;  // the window's part starts with a clear of all of it
+    std::function<void(CGpuDevice*)> inWindow;
 };
 
 // A scene drawn the way the room pass draws one: into a target through the vertex stream, then
@@ -55,6 +57,7 @@ public:
         if (shape.inside) shape.inside(d);
         d->SetRenderTarget(0, d->GetBackBuffer());
         d->SetDepthStencilSurface(d->GetAutoDepthStencil());
+        if (shape.windowCleared) d->Clear(kGpuClearTarget | kGpuClearZBuffer | kGpuClearStencil, 0xFF102030, 1.0f, 0);
         d->SetRenderState(GpuRenderState::AlphaBlendEnable, 0);
         const uint32_t filter = linear ? kGpuTexFilterLinear : kGpuTexFilterPoint;
         d->SetSamplerState(0, GpuSamplerState::MagFilter, filter);
@@ -64,6 +67,7 @@ public:
         d->SetTexture(0, {});
         d->SetSamplerState(0, GpuSamplerState::MagFilter, kGpuTexFilterPoint);
         d->SetSamplerState(0, GpuSamplerState::MinFilter, kGpuTexFilterPoint);
+        if (shape.inWindow) shape.inWindow(d);
         d->EndScene();
     }
 
@@ -243,6 +247,133 @@ TEST(PassMemoDevice, EveryFrameHasThePixelsDrawnWithoutIt) {
         for (size_t f = 0; f < plain.size(); ++f) EXPECT_TRUE(memo[f] == plain[f]) << "frame " << f;
         EXPECT_FALSE(plain[0] == plain.back());  // the colour change shows
     }
+}
+
+// The clears and draws that reached the window in each presented frame.
+std::vector<int> PixelCallsInWindowFrames(const std::vector<std::string>& calls, const std::string& back) {
+    std::vector<int> counts(1, 0);
+    bool inWindow = true;
+    for (const std::string& line : calls) {
+        if (line.rfind("SetRenderTarget 0 ", 0) == 0) inWindow = line == "SetRenderTarget 0 " + back;
+        else if (line == "Present") counts.push_back(0);
+        else if (inWindow && (line.rfind("Clear", 0) == 0 || line.rfind("DrawPrimitive", 0) == 0)) ++counts.back();
+    }
+    counts.pop_back();  // after the last present
+    return counts;
+}
+
+// The OpenGL device on the offscreen driver, whose window is a pbuffer: a present keeps its pixels.
+CGpuDevice* OffscreenDevice() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    GpuDeviceParams params;
+    params.present.width = 64;
+    params.present.height = 48;
+    std::string whyNot;
+    return GpuDevice_CreateOpenGL(params, &whyNot);
+}
+
+std::string HandleText(GpuSurface s) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%u", s.id & 0xFFFFF);
+    return text;
+}
+
+struct WindowCase {
+    const char* name;
+    FrameShape plain, changed;  // frame 3 is the changed one
+    std::vector<int> expected;  // the window's clears and draws in each of 7 frames
+};
+
+TEST(PassMemoDevice, AWindowFrameIsLeftOutWhenItWouldDrawWhatThePresentKept) {
+    FrameShape cleared;
+    cleared.windowCleared = true;
+    FrameShape recoloured = cleared;
+    recoloured.colour = 0xFF0000FF;
+    FrameShape updated = cleared;
+    updated.updateImage = true;
+    FrameShape readBack = cleared;
+    readBack.inWindow = [](CGpuDevice* d) {
+        uint32_t pixel;
+        d->ReadSurface(d->GetBackBuffer(), 0, 0, 1, 1, &pixel, 4);
+    };
+    FrameShape anotherState = cleared;
+    anotherState.inWindow = [](CGpuDevice* d) { d->SetRenderState(GpuRenderState::SrcBlend, 5); };
+    // The first frame follows the scene's texture uploads; after two frames alike in a row each one
+    // like them is left out. A change at frame 3 is drawn, and so is frame 4, which changes back
+    // (the target's pass, the states it starts from) or follows a frame not compared.
+    const WindowCase cases[] = {
+        {"the same frame again", cleared, cleared, {2, 2, 2, 0, 0, 0, 0}},
+        {"the target's pass drew other pixels", cleared, recoloured, {2, 2, 2, 2, 2, 2, 0}},
+        {"a texture updated before the frame", cleared, updated, {2, 2, 2, 2, 2, 2, 0}},
+        {"a read-back of the window", cleared, readBack, {2, 2, 2, 2, 2, 2, 0}},
+        {"a state changed at the end", cleared, anotherState, {2, 2, 2, 2, 2, 2, 0}},
+        {"a window not cleared first", FrameShape{}, FrameShape{}, {1, 1, 1, 1, 1, 1, 1}},
+    };
+    for (const WindowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGpuDevice* gl = OffscreenDevice();
+        if (!gl) GTEST_SKIP() << "no OpenGL context can be made here";
+        CGpuDevice* recording = GpuDevice_CreateRecording(gl);
+        std::unique_ptr<CGpuDevice> device(GpuDevice_CreatePassMemo(recording));
+        ASSERT_TRUE(device->PresentKeepsPixels());
+        PassScene scene(device.get(), 64, 48, true);
+        for (int frame = 0; frame < 7; ++frame) {
+            scene.Frame(frame == 3 ? c.changed : c.plain);
+            device->Present();
+        }
+        EXPECT_EQ(PixelCallsInWindowFrames(*GpuRecording_Calls(recording), HandleText(device->GetBackBuffer())),
+                  c.expected);
+    }
+}
+
+// Where a present may leave anything in the back buffer, every window frame is drawn.
+TEST(PassMemoDevice, AWindowFrameIsDrawnWhereAPresentKeepsNothing) {
+    CGpuDevice* recording = GpuDevice_CreateRecording(nullptr);
+    std::unique_ptr<CGpuDevice> device(GpuDevice_CreatePassMemo(recording));
+    ASSERT_FALSE(device->PresentKeepsPixels());
+    PassScene scene(device.get(), 32, 24, true);
+    FrameShape cleared;
+    cleared.windowCleared = true;
+    for (int frame = 0; frame < 5; ++frame) {
+        scene.Frame(cleared);
+        device->Present();
+    }
+    EXPECT_EQ(PixelCallsInWindowFrames(*GpuRecording_Calls(recording), HandleText(device->GetBackBuffer())),
+              std::vector<int>(5, 2));
+}
+
+// What the window shows after frames left out is what drawing every frame shows, through changes
+// of the target's pixels that blend into the window.
+TEST(PassMemoDevice, AWindowLeftOutShowsThePixelsDrawnWithoutIt) {
+    const uint32_t colours[] = {0xFF20A040, 0x80FF0000, 0x80FF0000};
+    std::vector<std::vector<uint32_t>> shown[2];
+    std::vector<int> windowCalls;
+    for (int memo = 0; memo < 2; ++memo) {
+        CGpuDevice* gl = OffscreenDevice();
+        if (!gl) GTEST_SKIP() << "no OpenGL context can be made here";
+        CGpuDevice* recording = GpuDevice_CreateRecording(gl);
+        std::unique_ptr<CGpuDevice> device(memo ? GpuDevice_CreatePassMemo(recording) : recording);
+        PassScene scene(device.get(), 64, 36, true);
+        for (uint32_t colour : colours) {
+            FrameShape shape;
+            shape.colour = colour;
+            shape.windowCleared = true;
+            for (int frame = 0; frame < 5; ++frame) {
+                scene.Frame(shape);
+                device->Present();
+            }
+            std::vector<uint32_t> pixels(64 * 48);
+            device->ReadSurface(device->GetBackBuffer(), 0, 0, 64, 48, pixels.data(), 64 * 4);
+            shown[memo].push_back(std::move(pixels));
+        }
+        if (memo) windowCalls = PixelCallsInWindowFrames(*GpuRecording_Calls(recording), HandleText(device->GetBackBuffer()));
+    }
+    ASSERT_EQ(shown[0].size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(shown[1][i] == shown[0][i]) << "after colour " << i;
+    EXPECT_FALSE(shown[0][0] == shown[0][1]);
+    // The last two frames before each read-back were left out (a read-back takes the next frame
+    // out of the comparison).
+    EXPECT_EQ(windowCalls, (std::vector<int>{2, 2, 2, 0, 0, 2, 2, 2, 0, 0, 2, 2, 2, 0, 0}));
 }
 
 }  // namespace
