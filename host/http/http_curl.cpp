@@ -1,5 +1,7 @@
-// host/http/http_curl.cpp: the libcurl HTTP back end.
+// host/http/http_curl.cpp: the libcurl HTTP back end. The library, and the thirty-odd it brings
+// with it, is loaded by the first transfer rather than by every start of the runner.
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cctype>
 #include <cstring>
@@ -8,6 +10,54 @@
 #include "host/http/http_backend.h"
 
 namespace {
+
+// The calls this back end makes, found in the library when it is loaded.
+struct CurlCalls {
+    CURLcode (*globalInit)(long flags);
+    CURL* (*easyInit)();
+    CURLcode (*easySetopt)(CURL* curl, CURLoption option, ...);
+    CURLcode (*easyPerform)(CURL* curl);
+    CURLcode (*easyGetinfo)(CURL* curl, CURLINFO info, ...);
+    void (*easyCleanup)(CURL* curl);
+    const char* (*easyStrerror)(CURLcode code);
+    curl_slist* (*slistAppend)(curl_slist* list, const char* text);
+    void (*slistFreeAll)(curl_slist* list);
+};
+CurlCalls Curl;
+
+struct CurlSymbol {
+    const char* name;
+    void** slot;
+};
+const CurlSymbol kCurlSymbols[] = {
+    {"curl_global_init", reinterpret_cast<void**>(&Curl.globalInit)},
+    {"curl_easy_init", reinterpret_cast<void**>(&Curl.easyInit)},
+    {"curl_easy_setopt", reinterpret_cast<void**>(&Curl.easySetopt)},
+    {"curl_easy_perform", reinterpret_cast<void**>(&Curl.easyPerform)},
+    {"curl_easy_getinfo", reinterpret_cast<void**>(&Curl.easyGetinfo)},
+    {"curl_easy_cleanup", reinterpret_cast<void**>(&Curl.easyCleanup)},
+    {"curl_easy_strerror", reinterpret_cast<void**>(&Curl.easyStrerror)},
+    {"curl_slist_append", reinterpret_cast<void**>(&Curl.slistAppend)},
+    {"curl_slist_free_all", reinterpret_cast<void**>(&Curl.slistFreeAll)},
+};
+
+// Loads the library for the rest of the process; false with the loader's reason.
+bool LoadCurl(std::string* whyNot) {
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* reason = dlerror();
+        *whyNot = std::string("libcurl cannot be loaded: ") + (reason ? reason : "libcurl.so.4");
+        return false;
+    }
+    for (const CurlSymbol& symbol : kCurlSymbols) {
+        *symbol.slot = dlsym(library, symbol.name);
+        if (!*symbol.slot) {
+            *whyNot = std::string("libcurl has no ") + symbol.name;
+            return false;
+        }
+    }
+    return true;
+}
 
 struct Transfer {
     CURL* curl;
@@ -20,9 +70,9 @@ struct Transfer {
         if (answered) return;
         answered = true;
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        Curl.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         curl_off_t length = -1;
-        if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+        if (Curl.easyGetinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
         receiver->Response(int32_t(status), headers, int64_t(length));
     }
 };
@@ -63,7 +113,7 @@ curl_slist* HeaderList(const char* text) {
     for (const char* p = text; *p;) {
         const char* end = p + std::strcspn(p, "\r\n");
         const std::string line(p, end);
-        if (!line.empty() && !StartsWithIgnoringCase(line, "content-length:")) list = curl_slist_append(list, line.c_str());
+        if (!line.empty() && !StartsWithIgnoringCase(line, "content-length:")) list = Curl.slistAppend(list, line.c_str());
         p = end + std::strspn(end, "\r\n");
     }
     return list;
@@ -84,9 +134,15 @@ HostHttpStage StageOf(CURLcode code, bool received) {
 }
 
 bool Open(std::string* whyNot) {
-    static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
+    static std::string loadError;
+    static const bool loaded = LoadCurl(&loadError);
+    if (!loaded) {
+        if (whyNot) *whyNot = loadError;
+        return false;
+    }
+    static const CURLcode init = Curl.globalInit(CURL_GLOBAL_DEFAULT);
     if (init != CURLE_OK) {
-        if (whyNot) *whyNot = curl_easy_strerror(init);
+        if (whyNot) *whyNot = Curl.easyStrerror(init);
         return false;
     }
     return true;
@@ -95,50 +151,50 @@ bool Open(std::string* whyNot) {
 void Close() {}  // libcurl's global state stays for the process
 
 HostHttpResult Perform(const HostHttpRequest& request, HostHttpReceiver* receiver) {
-    CURL* curl = curl_easy_init();
+    CURL* curl = Curl.easyInit();
     if (!curl) return {HostHttpStage::Connect, "out of memory"};
     Transfer t{curl, receiver, {}};
     char message[CURL_ERROR_SIZE] = {};
     const std::string method = request.method ? request.method : "GET";
     curl_slist* headers = HeaderList(request.headers);
 
-    curl_easy_setopt(curl, CURLOPT_URL, request.url ? request.url : "");
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
-    if (request.userAgent) curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    Curl.easySetopt(curl, CURLOPT_URL, request.url ? request.url : "");
+    Curl.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl.easySetopt(curl, CURLOPT_MAXREDIRS, 10L);
+    Curl.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    Curl.easySetopt(curl, CURLOPT_ERRORBUFFER, message);
+    if (request.userAgent) Curl.easySetopt(curl, CURLOPT_USERAGENT, request.userAgent);
+    Curl.easySetopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+    Curl.easySetopt(curl, CURLOPT_HEADERDATA, &t);
+    Curl.easySetopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    Curl.easySetopt(curl, CURLOPT_WRITEDATA, &t);
+    Curl.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    Curl.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    Curl.easySetopt(curl, CURLOPT_XFERINFODATA, &t);
+    if (headers) Curl.easySetopt(curl, CURLOPT_HTTPHEADER, headers);
     if (method == "HEAD") {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        Curl.easySetopt(curl, CURLOPT_NOBODY, 1L);
     } else if (request.body) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.bodyLength));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body);
-        if (method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+        Curl.easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.bodyLength));
+        Curl.easySetopt(curl, CURLOPT_POSTFIELDS, request.body);
+        if (method != "POST") Curl.easySetopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
     } else if (method != "GET") {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+        Curl.easySetopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = Curl.easyPerform(curl);
     HostHttpResult result;
     if (code == CURLE_OK) {
         t.Answer();
     } else {
         if (t.received && code != CURLE_WRITE_ERROR) t.Answer();
         result.failedAt = StageOf(code, t.received);
-        result.error = message[0] ? message : curl_easy_strerror(code);
+        result.error = message[0] ? message : Curl.easyStrerror(code);
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    Curl.slistFreeAll(headers);
+    Curl.easyCleanup(curl);
     return result;
 }
 
