@@ -1,6 +1,8 @@
 // room/archive_unzip.cpp: zip extraction through libzip (read-only), refusing entries that would land outside the target folder.
+// libzip, and the cryptography library it brings, is loaded by the first extraction rather than by every start.
 #include "room/archive_unzip.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +18,56 @@
 #include "core/console.h"
 
 namespace {
+
+// The calls extraction makes, found in the library when it is loaded.
+struct ZipCalls {
+    zip_t* (*fdopen)(int fd, int flags, int* error);
+    zip_int64_t (*getNumEntries)(zip_t* archive, zip_flags_t flags);
+    const char* (*getName)(zip_t* archive, zip_uint64_t index, zip_flags_t flags);
+    void (*statInit)(zip_stat_t* stat);
+    int (*statIndex)(zip_t* archive, zip_uint64_t index, zip_flags_t flags, zip_stat_t* stat);
+    zip_file_t* (*fopenIndex)(zip_t* archive, zip_uint64_t index, zip_flags_t flags);
+    zip_int64_t (*fread)(zip_file_t* file, void* buffer, zip_uint64_t bytes);
+    int (*fclose)(zip_file_t* file);
+    void (*discard)(zip_t* archive);
+};
+ZipCalls Zip;
+
+struct ZipSymbol {
+    const char* name;
+    void** slot;
+};
+const ZipSymbol kZipSymbols[] = {
+    {"zip_fdopen", reinterpret_cast<void**>(&Zip.fdopen)},
+    {"zip_get_num_entries", reinterpret_cast<void**>(&Zip.getNumEntries)},
+    {"zip_get_name", reinterpret_cast<void**>(&Zip.getName)},
+    {"zip_stat_init", reinterpret_cast<void**>(&Zip.statInit)},
+    {"zip_stat_index", reinterpret_cast<void**>(&Zip.statIndex)},
+    {"zip_fopen_index", reinterpret_cast<void**>(&Zip.fopenIndex)},
+    {"zip_fread", reinterpret_cast<void**>(&Zip.fread)},
+    {"zip_fclose", reinterpret_cast<void**>(&Zip.fclose)},
+    {"zip_discard", reinterpret_cast<void**>(&Zip.discard)},
+};
+
+// Loads the library for the rest of the process; "" when it is there, else the loader's reason.
+std::string LoadZip() {
+    void* library = dlopen("libzip.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* reason = dlerror();
+        return std::string("libzip cannot be loaded: ") + (reason ? reason : "libzip.so.4");
+    }
+    for (const ZipSymbol& symbol : kZipSymbols) {
+        *symbol.slot = dlsym(library, symbol.name);
+        if (!*symbol.slot) return std::string("libzip has no ") + symbol.name;
+    }
+    return "";
+}
+
+bool ZipLoaded() {
+    static const std::string failure = LoadZip();
+    if (!failure.empty()) OutputConsole->Output("UNZIP: %s\n", failure.c_str());
+    return failure.empty();
+}
 
 constexpr size_t kMaxPathBytes = 1023;
 constexpr size_t kReadBlockBytes = 64 * 1024;
@@ -54,7 +106,7 @@ bool CopyEntry(zip_file_t* entry, zip_uint64_t size, FILE* out, bool* writeFaile
     zip_uint64_t done = 0;
     while (done < size) {
         const zip_uint64_t want = std::min<zip_uint64_t>(size - done, kReadBlockBytes);
-        const zip_int64_t got = zip_fread(entry, block, want);
+        const zip_int64_t got = Zip.fread(entry, block, want);
         if (got <= 0) return false;
         if (zip_uint64_t(got) < want) std::printf("read underflow detected");
         if (std::fwrite(block, 1, size_t(got), out) != size_t(got)) {
@@ -68,7 +120,7 @@ bool CopyEntry(zip_file_t* entry, zip_uint64_t size, FILE* out, bool* writeFaile
 
 // One file entry of a size above 0 written to its path; a failed write leaves no partial file.
 void ExtractEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size, const std::string& path) {
-    zip_file_t* entry = zip_fopen_index(archive, index, 0);
+    zip_file_t* entry = Zip.fopenIndex(archive, index, 0);
     std::error_code error;
     const std::filesystem::path target(path);
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
@@ -83,7 +135,7 @@ void ExtractEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size, const s
         if (std::fclose(out) != 0) writeFailed = true;
         if (!copied || writeFailed) std::remove(path.c_str());
     }
-    if (entry) zip_fclose(entry);
+    if (entry) Zip.fclose(entry);
     if (writeFailed) {
         OutputConsole->Output("UNZIP: Failed to write compressed file entry :o");
     } else if (!copied) {
@@ -103,7 +155,7 @@ zip_t* OpenArchive(const char* path, int* openError) {
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, openError);
+    zip_t* archive = Zip.fdopen(fd, ZIP_RDONLY, openError);
     if (!archive) close(fd);
     return archive;
 }
@@ -118,20 +170,20 @@ int32_t Archive_Unzip(const char* archivePath, const char* targetFolder, char* n
 int32_t Archive_UnzipWithin(const char* archivePath, const char* targetFolder, char* names, int32_t nameCount,
                             int32_t nameStride, const ArchiveLimits& limits) {
     int openError = 0;
-    zip_t* archive = archivePath ? OpenArchive(archivePath, &openError) : nullptr;
+    zip_t* archive = archivePath && ZipLoaded() ? OpenArchive(archivePath, &openError) : nullptr;
     if (!archive) {
         OutputConsole->Output("Unable to open %s for decompression\n", archivePath ? archivePath : "");
         return 0;
     }
     const std::string folder = targetFolder ? targetFolder : "";
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    const zip_int64_t count = Zip.getNumEntries(archive, 0);
     uint64_t written = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         if (i >= limits.entries) {
             OutputConsole->Output("UNZIP: stopping after %lld entries\n", static_cast<long long>(limits.entries));
             break;
         }
-        const char* entryName = zip_get_name(archive, zip_uint64_t(i), 0);
+        const char* entryName = Zip.getName(archive, zip_uint64_t(i), 0);
         const std::string inside = InsidePath(entryName);
         const std::string path = folder + "/" + inside;
         if (names && nameStride > 0 && i < nameCount) {
@@ -144,8 +196,8 @@ int32_t Archive_UnzipWithin(const char* archivePath, const char* targetFolder, c
             continue;
         }
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        const bool sized = zip_stat_index(archive, zip_uint64_t(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE);
+        Zip.statInit(&stat);
+        const bool sized = Zip.statIndex(archive, zip_uint64_t(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE);
         if (!sized || stat.size == 0) {
             continue;
         }
@@ -166,6 +218,6 @@ int32_t Archive_UnzipWithin(const char* archivePath, const char* targetFolder, c
         written += stat.size;
         ExtractEntry(archive, zip_uint64_t(i), stat.size, path);
     }
-    zip_discard(archive);
+    Zip.discard(archive);
     return count > 0 ? int32_t(count) : 0;
 }
