@@ -42,7 +42,12 @@ int Builtin_Register(const char* name, BuiltinRoutine routine, int argumentCount
     }
     Builtin_QuickTable[Count] = kNoQuickForm;
     BuiltinFunctionRecord& r = Records[Count++];
-    std::snprintf(r.name, sizeof r.name, "%s", name ? name : "");
+    // Cut to the record's size as a formatted copy would be; the formatter cost every start more
+    // than the rest of the registration.
+    const char* text = name ? name : "";
+    const size_t length = strnlen(text, sizeof r.name - 1);
+    std::memcpy(r.name, text, length);
+    r.name[length] = '\0';
     r.routine = routine;
     r.argumentCount = argumentCount;
     r.flag = uint8_t(flag);
