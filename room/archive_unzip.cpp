@@ -2,7 +2,6 @@
 // libzip, and the cryptography library it brings, is loaded by the first extraction rather than by every start.
 #include "room/archive_unzip.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <system_error>
 
 #include "core/console.h"
+#include "host/system/system_library.h"
 
 namespace {
 
@@ -33,11 +33,7 @@ struct ZipCalls {
 };
 ZipCalls Zip;
 
-struct ZipSymbol {
-    const char* name;
-    void** slot;
-};
-const ZipSymbol kZipSymbols[] = {
+const SystemLibrarySymbol kZipSymbols[] = {
     {"zip_fdopen", reinterpret_cast<void**>(&Zip.fdopen)},
     {"zip_get_num_entries", reinterpret_cast<void**>(&Zip.getNumEntries)},
     {"zip_get_name", reinterpret_cast<void**>(&Zip.getName)},
@@ -49,22 +45,9 @@ const ZipSymbol kZipSymbols[] = {
     {"zip_discard", reinterpret_cast<void**>(&Zip.discard)},
 };
 
-// Loads the library for the rest of the process; "" when it is there, else the loader's reason.
-std::string LoadZip() {
-    void* library = dlopen("libzip.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* reason = dlerror();
-        return std::string("libzip cannot be loaded: ") + (reason ? reason : "libzip.so.4");
-    }
-    for (const ZipSymbol& symbol : kZipSymbols) {
-        *symbol.slot = dlsym(library, symbol.name);
-        if (!*symbol.slot) return std::string("libzip has no ") + symbol.name;
-    }
-    return "";
-}
-
 bool ZipLoaded() {
-    static const std::string failure = LoadZip();
+    static const std::string failure =
+        SystemLibrary_Load("libzip.so.4", kZipSymbols, sizeof kZipSymbols / sizeof kZipSymbols[0]);
     if (!failure.empty()) OutputConsole->Output("UNZIP: %s\n", failure.c_str());
     return failure.empty();
 }

@@ -1,13 +1,13 @@
 // host/http/http_curl.cpp: the libcurl HTTP back end. The library, and the thirty-odd it brings
 // with it, is loaded by the first transfer rather than by every start of the runner.
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cctype>
 #include <cstring>
 #include <string>
 
 #include "host/http/http_backend.h"
+#include "host/system/system_library.h"
 
 namespace {
 
@@ -25,11 +25,7 @@ struct CurlCalls {
 };
 CurlCalls Curl;
 
-struct CurlSymbol {
-    const char* name;
-    void** slot;
-};
-const CurlSymbol kCurlSymbols[] = {
+const SystemLibrarySymbol kCurlSymbols[] = {
     {"curl_global_init", reinterpret_cast<void**>(&Curl.globalInit)},
     {"curl_easy_init", reinterpret_cast<void**>(&Curl.easyInit)},
     {"curl_easy_setopt", reinterpret_cast<void**>(&Curl.easySetopt)},
@@ -40,24 +36,6 @@ const CurlSymbol kCurlSymbols[] = {
     {"curl_slist_append", reinterpret_cast<void**>(&Curl.slistAppend)},
     {"curl_slist_free_all", reinterpret_cast<void**>(&Curl.slistFreeAll)},
 };
-
-// Loads the library for the rest of the process; false with the loader's reason.
-bool LoadCurl(std::string* whyNot) {
-    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* reason = dlerror();
-        *whyNot = std::string("libcurl cannot be loaded: ") + (reason ? reason : "libcurl.so.4");
-        return false;
-    }
-    for (const CurlSymbol& symbol : kCurlSymbols) {
-        *symbol.slot = dlsym(library, symbol.name);
-        if (!*symbol.slot) {
-            *whyNot = std::string("libcurl has no ") + symbol.name;
-            return false;
-        }
-    }
-    return true;
-}
 
 struct Transfer {
     CURL* curl;
@@ -134,9 +112,9 @@ HostHttpStage StageOf(CURLcode code, bool received) {
 }
 
 bool Open(std::string* whyNot) {
-    static std::string loadError;
-    static const bool loaded = LoadCurl(&loadError);
-    if (!loaded) {
+    static const std::string loadError =
+        SystemLibrary_Load("libcurl.so.4", kCurlSymbols, sizeof kCurlSymbols / sizeof kCurlSymbols[0]);
+    if (!loadError.empty()) {
         if (whyNot) *whyNot = loadError;
         return false;
     }
