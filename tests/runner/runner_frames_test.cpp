@@ -281,6 +281,84 @@ TEST_F(RunnerFrames, TheRoomDrawnStraightIntoTheWindowMatchesItsCopyFromTheAppli
     EXPECT_TRUE(frames[2] == frames[3]);
 }
 
+// A still scene whose block moves once, in its seventh frame: the window saved in the next Step,
+// after frames that repeat the one before them (which the device may leave out, the window keeping
+// its pixels), shows the block where that frame put it; drawn straight into the window and copied
+// from the application surface (an empty Post-Draw event keeps the surface).
+TEST_F(RunnerFrames, TheWindowSavedAfterFramesThatRepeatTheLastShowsTheLastOneDrawn) {
+    const std::string step = std::string(kCountFrames) + R"(
+        push.v global.f
+        pushi 7
+        set.i.v eq
+        bf still
+        pushi 20
+        pop.v.i global.o
+    still:
+        push.v global.f
+        pushi 3
+        set.i.v eq
+        bf later
+        push.s "early.png"
+        conv.s.v
+        call.i screen_save 1
+        popz.v
+    later:
+        push.v global.f
+        pushi 8
+        set.i.v eq
+        bf done
+        push.s "late.png"
+        conv.s.v
+        call.i screen_save 1
+        popz.v
+        call.i game_end 0
+        popz.v
+    done:
+    )";
+    const std::string draw = R"(
+        pushi 255
+        conv.i.v
+        call.i draw_set_colour 1
+        popz.v
+        pushi 0
+        conv.i.v
+        pushi 29
+        conv.i.v
+        push.v global.o
+        pushi 29
+        add.i.v
+        pushi 10
+        conv.i.v
+        push.v global.o
+        pushi 10
+        add.i.v
+        call.i draw_rectangle 5
+        popz.v
+    )";
+    for (const bool postDraw : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "Post-Draw " << postDraw);
+        FormWriter game;
+        game.codes.push_back(GameCode("scene_create", std::string(kStartCount) + "pushi 0\npop.v.i global.o\n", &game.stringTable));
+        game.codes.push_back(GameCode("scene_step", step, &game.stringTable));
+        game.codes.push_back(GameCode("scene_draw", draw, &game.stringTable));
+        game.codes.push_back(GameCode("scene_post", "", &game.stringTable));
+        std::vector<FormEvent> events = {{0, 0, 0}, {3, 0, 1}, {8, 0, 2}};
+        if (postDraw) events.push_back({8, 77, 3});
+        OneRoom(game, events);
+        const ProcessRun r = Play(game);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::vector<uint32_t> early = SavedFrame("early.png"), late = SavedFrame("late.png");
+        ASSERT_EQ(early.size(), size_t(kSize * kSize)) << r.out << r.err;
+        ASSERT_EQ(late.size(), size_t(kSize * kSize)) << r.out << r.err;
+        EXPECT_EQ(early[size_t(15 * kSize + 15)], 0xFFFF0000u);
+        EXPECT_EQ(early[size_t(15 * kSize + 35)], 0xFF202020u);
+        EXPECT_EQ(late[size_t(15 * kSize + 15)], 0xFF202020u);
+        EXPECT_EQ(late[size_t(15 * kSize + 35)], 0xFFFF0000u);
+        EXPECT_EQ(late[size_t(40 * kSize + 40)], 0xFF202020u);
+        std::filesystem::remove_all(folder + "game");
+    }
+}
+
 // A game whose code never names the application surface draws for some frames, then reads it by its
 // id (0, the first surface): in the middle of the Draw event (the block drawn, the room not yet copied
 // anywhere) and in the next Step.
