@@ -216,7 +216,7 @@ void ObjectInstanceList::Unlink(ObjectInstanceNode* n) {
             if (m->group == n) m->group = nullptr;
         }
     }
-    if (gathered && !slotsStale && n->slot >= 0) {
+    if (gathered && HoldsSlot(n)) {
         if (n->slot < liveSlots) liveSlots = n->slot;
         slots[n->slot] = {nullptr, nullptr};
         --slotted;
@@ -638,7 +638,7 @@ void Object_LeaveInstanceLists(CInstance* instance) {
 
 void Object_InstanceRestored(CInstance* instance) {
     for (ObjectInstanceNode* n = instance->objectNodes; n; n = n->sibling) {
-        if (n->owner->gathered && n->slot < 0) ForgetSlots(*n->owner);
+        if (n->owner->gathered && !n->owner->HoldsSlot(n)) ForgetSlots(*n->owner);
     }
 }
 

@@ -32,8 +32,9 @@ struct alignas(64) ObjectInstanceNode {
     ObjectInstanceList* owner;
     ObjectInstanceNode* sibling;
     ObjectInstanceNode* group;
-    // On a gathered list whose slots are kept: its entry in the list's slots, -1 once the
-    // with-collection dropped it (its instance was destroyed).
+    // On a gathered list whose slots are kept: where its entry was put last. The with-collection
+    // drops the entries of destroyed instances without writing to their nodes, so the entry is the
+    // node's only while it names the node (ObjectInstanceList::HoldsSlot).
     int32_t slot;
 };
 
@@ -79,6 +80,10 @@ struct ObjectInstanceList {
     // Fills the slots of a stale gathered list from its nodes; false, leaving it stale, when the
     // array cannot be had.
     bool RefillSlots();
+    // The node, one of this list's, has its entry in the kept slots.
+    bool HoldsSlot(const ObjectInstanceNode* node) const {
+        return !slotsStale && node->slot >= 0 && node->slot < slotCount && slots[node->slot].node == node;
+    }
 };
 
 // Handlers of one event type, indexed by event number; null where the object has none.

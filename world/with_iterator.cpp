@@ -158,7 +158,7 @@ void GatherList(ObjectInstanceList& list, Gathering* out) {
             if (!entry.node) continue;
             CInstance* instance = entry.instance;
             if (instance && instance->markedDestroyed) {
-                entry.node->slot = -1;
+                // Its node is left as it is: a miss per destroyed instance, and HoldsSlot tells.
                 --list.slotted;
                 continue;
             }
