@@ -274,6 +274,18 @@ namespace {
 // The sweep goes by the notes when the active list is at least this many times longer.
 constexpr int64_t kSweepByNotesRatio = 8;
 
+// The walk of a sweep reads each instance's link once the one before arrived, one miss after
+// another at 100,000 instances. Instances destroyed in the order of the list (a loop over them, or
+// two interleaved loops) are noted in that order too, so the instance noted some entries after the
+// one being deleted is likely one the walk reaches soon: its pass line starts loading. A hint only.
+constexpr int32_t kNotedLoadAhead = 16;
+void LoadNotedAhead(const CInstance* deleting) {
+    const UnsweptInstances& noted = Instance_Unswept;
+    const int32_t at = deleting->unsweptSlot + kNotedLoadAhead;
+    if (deleting->unsweptSlot < 0 || at >= noted.count) return;
+    if (const CInstance* later = noted.items[at]) Instance_PrefetchPassLines(Instance_PassLines(later));
+}
+
 }  // namespace
 
 bool CRoom::SweepNoted() {
@@ -318,15 +330,20 @@ void CRoom::RemoveDestroyedInstances() {
         constexpr uint32_t kWindow = 8;
         CInstance* found[kWindow];
         uint32_t taken = 0, deleted = 0;
+        auto deleteNext = [&] {
+            CInstance* instance = found[deleted++ % kWindow];
+            LoadNotedAhead(instance);
+            DeleteSweptOne(instance);
+        };
         for (CInstance* instance = active.head; instance; instance = instance->next) {
             // The next step's instance loads while this step's deletion works.
             if (const CInstance* next = instance->next) Instance_PrefetchPassLines(Instance_PassLines(next));
             if (!instance->markedDestroyed) continue;
             Instance_PrefetchBlock(instance);
-            if (taken - deleted == kWindow) DeleteSweptOne(found[deleted++ % kWindow]);
+            if (taken - deleted == kWindow) deleteNext();
             found[taken++ % kWindow] = instance;
         }
-        while (deleted != taken) DeleteSweptOne(found[deleted++ % kWindow]);
+        while (deleted != taken) deleteNext();
     }
     // The deleted have left the notes; those of other lists (asleep, or another room's) stay.
     Instance_CompactUnswept();
