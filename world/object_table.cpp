@@ -142,11 +142,12 @@ constexpr int32_t kFirstSlotCapacity = 16;
 void CloseSlotGaps(ObjectInstanceList& list) {
     int32_t kept = 0;
     for (int32_t i = 0; i < list.slotCount; ++i) {
-        const ObjectInstanceSlot entry = list.slots[i];
-        if (!entry.node) continue;
+        ObjectInstanceNode* node = list.slotNodes[i];
+        if (!node) continue;
         if (kept != i) {
-            list.slots[kept] = entry;
-            entry.node->slot = kept;
+            list.slotInstances[kept] = list.slotInstances[i];
+            list.slotNodes[kept] = node;
+            node->slot = kept;
         }
         ++kept;
     }
@@ -163,10 +164,14 @@ bool ReserveSlot(ObjectInstanceList& list) {
     }
     if (list.slotCapacity > INT32_MAX / 2) return false;
     const int32_t grown = list.slotCapacity > 0 ? list.slotCapacity * 2 : kFirstSlotCapacity;
-    auto* slots = static_cast<ObjectInstanceSlot*>(
-        MemoryManager_ReallocUncleared(list.slots, sizeof(ObjectInstanceSlot) * size_t(grown), kModule, __LINE__));
-    if (!slots) return false;
-    list.slots = slots;
+    auto* instances = static_cast<CInstance**>(
+        MemoryManager_ReallocUncleared(list.slotInstances, sizeof(CInstance*) * size_t(grown), kModule, __LINE__));
+    if (!instances) return false;
+    list.slotInstances = instances;  // larger than the capacity says until both have grown
+    auto* nodes = static_cast<ObjectInstanceNode**>(
+        MemoryManager_ReallocUncleared(list.slotNodes, sizeof(ObjectInstanceNode*) * size_t(grown), kModule, __LINE__));
+    if (!nodes) return false;
+    list.slotNodes = nodes;
     list.slotCapacity = grown;
     return true;
 }
@@ -180,7 +185,8 @@ void AddSlot(ObjectInstanceList& list, ObjectInstanceNode* node) {
     if (list.slotsStale) return;
     if (list.slotCount >= list.slotCapacity && !ReserveSlot(list)) return ForgetSlots(list);
     node->slot = list.slotCount;
-    list.slots[list.slotCount++] = {node->instance, node};
+    list.slotInstances[list.slotCount] = node->instance;
+    list.slotNodes[list.slotCount++] = node;
     ++list.slotted;
 }
 
@@ -218,11 +224,12 @@ void ObjectInstanceList::Unlink(ObjectInstanceNode* n) {
     }
     if (gathered && HoldsSlot(n)) {
         if (n->slot < liveSlots) liveSlots = n->slot;
-        slots[n->slot] = {nullptr, nullptr};
+        slotInstances[n->slot] = nullptr;
+        slotNodes[n->slot] = nullptr;
         --slotted;
         // Gaps at the end are let go at once, each once: a burst swept from the tail leaves none.
         if (n->slot == slotCount - 1) {
-            while (slotCount > 0 && !slots[slotCount - 1].node) --slotCount;
+            while (slotCount > 0 && !slotNodes[slotCount - 1]) --slotCount;
         }
     }
     (gathered ? GatheredListNodes : OwnListNodes).Free(n);
@@ -270,8 +277,10 @@ void ObjectInstanceList::Remove(CInstance* instance) {
 
 void ObjectInstanceList::Clear() {
     while (head) Unlink(head);
-    MemoryManager_Free(slots);
-    slots = nullptr;
+    MemoryManager_Free(slotInstances);
+    MemoryManager_Free(slotNodes);
+    slotInstances = nullptr;
+    slotNodes = nullptr;
     slotCount = slotCapacity = slotted = liveSlots = 0;
     slotsStale = false;
 }

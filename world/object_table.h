@@ -38,12 +38,6 @@ struct alignas(64) ObjectInstanceNode {
     int32_t slot;
 };
 
-// A gathered list's node and its instance, side by side in list order.
-struct ObjectInstanceSlot {
-    CInstance* instance;
-    ObjectInstanceNode* node;  // null for an entry whose node left
-};
-
 // Nodes are appended at the tail and come from a pool of nodes; the list owns its nodes only.
 struct ObjectInstanceList {
     ObjectInstanceNode* head = nullptr;
@@ -61,7 +55,11 @@ struct ObjectInstanceList {
     // instances (destroyed stays destroyed until the sweep unlinks them) and closes the gaps it
     // meets. Stale: the entries say nothing, and the next walk fills them again from the nodes.
     bool slotsStale = false;
-    ObjectInstanceSlot* slots = nullptr;  // memory-manager array of slotCapacity
+    // Memory-manager arrays of slotCapacity, an entry's instance and node at the same index: a walk
+    // that takes entries unread reads their instances alone. The node is null in an entry whose
+    // node left.
+    CInstance** slotInstances = nullptr;
+    ObjectInstanceNode** slotNodes = nullptr;
     int32_t slotCount = 0;
     int32_t slotCapacity = 0;
     int32_t slotted = 0;
@@ -82,7 +80,7 @@ struct ObjectInstanceList {
     bool RefillSlots();
     // The node, one of this list's, has its entry in the kept slots.
     bool HoldsSlot(const ObjectInstanceNode* node) const {
-        return !slotsStale && node->slot >= 0 && node->slot < slotCount && slots[node->slot].node == node;
+        return !slotsStale && node->slot >= 0 && node->slot < slotCount && slotNodes[node->slot] == node;
     }
 };
 

@@ -86,15 +86,14 @@ struct Gathering {
         if (count + 2 > CapacityOf(list)) list = Reserve(list, count + 2);
         list[++count] = instance;
     }
-    // The instances of `n` entries, read from the entries only.
-    void AddUnread(const ObjectInstanceSlot* entries, int32_t n) {
+    // `n` instances of a list's entries, taken as they are.
+    void AddUnread(CInstance* const* instances, int32_t n) {
         list = Reserve(list, count + size_t(n) + 1);
-        CInstance** at = list + count + 1;
-        for (int32_t i = 0; i < n; ++i) at[i] = entries[i].instance;
+        std::memcpy(list + count + 1, instances, sizeof(CInstance*) * size_t(n));
         count += size_t(n);
         constexpr int32_t kFirstVisits = int32_t(kWithLoadAhead);
         for (int32_t i = n > kFirstVisits ? n - kFirstVisits : 0; i < n; ++i) {
-            Instance_PrefetchPassLines(Instance_PassLines(entries[i].instance));
+            Instance_PrefetchPassLines(Instance_PassLines(instances[i]));
         }
     }
     void AddOnce(CInstance* instance) {
@@ -139,32 +138,34 @@ void GatherList(ObjectInstanceList& list, Gathering* out) {
         }
     };
     if (list.RefillSlots()) {
-        ObjectInstanceSlot* slots = list.slots;
+        CInstance** instances = list.slotInstances;
+        ObjectInstanceNode** nodes = list.slotNodes;
         const int32_t used = list.slotCount;
         int32_t kept = 0;
         // Entries known live are taken without reading their instances; the visits load the last
         // of them, which the body meets first.
         if (!once && list.liveEpoch == InstanceFieldChanges && list.liveSlots > 0) {
             kept = list.liveSlots;
-            out->AddUnread(slots, kept);
+            out->AddUnread(instances, kept);
         }
         // The prefix of entries added, each a live instance, as the walk leaves the array.
         int32_t live = -1;
         for (int32_t i = kept; i < used; ++i) {
-            if (i + kLoadAhead < used && slots[i + kLoadAhead].instance) {
-                Instance_PrefetchPassLines(Instance_PassLines(slots[i + kLoadAhead].instance));
+            if (i + kLoadAhead < used && instances[i + kLoadAhead]) {
+                Instance_PrefetchPassLines(Instance_PassLines(instances[i + kLoadAhead]));
             }
-            const ObjectInstanceSlot entry = slots[i];
-            if (!entry.node) continue;
-            CInstance* instance = entry.instance;
+            ObjectInstanceNode* node = nodes[i];
+            if (!node) continue;
+            CInstance* instance = instances[i];
             if (instance && instance->markedDestroyed) {
                 // Its node is left as it is: a miss per destroyed instance, and HoldsSlot tells.
                 --list.slotted;
                 continue;
             }
             if (kept != i) {
-                slots[kept] = entry;
-                entry.node->slot = kept;
+                instances[kept] = instance;
+                nodes[kept] = node;
+                node->slot = kept;
             }
             if (instance && !instance->deactivated) {
                 add(instance);
