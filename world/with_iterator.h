@@ -43,8 +43,12 @@ void WithCollection_Free(CInstance** list);
 // A with-list is visited from its last entry back; while entry `visited` is, the instance some
 // visits on starts loading, for the body that will read it (every way a statement steps calls it).
 // 32 ahead saved a few per cent of the visits at 100,000 instances but cost as many where a
-// statement over 100 instances follows each of 1,000 instances made and destroyed.
+// statement over 100 instances follows each of 1,000 instances made and destroyed: visits more
+// than 1,024 from the end of their list load 32 on, the rest 16.
 constexpr uintptr_t kWithLoadAhead = 16;
+constexpr uintptr_t kWithFarLoadAhead = 32;
+constexpr uintptr_t kWithFarFrom = 1024;
 inline void WithCollection_LoadAhead(CInstance* const* list, uintptr_t visited) {
-    if (visited > kWithLoadAhead) Instance_PrefetchPassLines(Instance_PassLines(list[visited - kWithLoadAhead]));
+    const uintptr_t ahead = visited > kWithFarFrom ? kWithFarLoadAhead : kWithLoadAhead;
+    if (visited > ahead) Instance_PrefetchPassLines(Instance_PassLines(list[visited - ahead]));
 }
