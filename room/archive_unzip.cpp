@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -47,7 +48,7 @@ const SystemLibrarySymbol kZipSymbols[] = {
 
 bool ZipLoaded() {
     static const std::string failure =
-        SystemLibrary_Load("libzip.so.4", kZipSymbols, sizeof kZipSymbols / sizeof kZipSymbols[0]);
+        SystemLibrary_Load("libzip.so.4", kZipSymbols, std::size(kZipSymbols));
     if (!failure.empty()) OutputConsole->Output("UNZIP: %s\n", failure.c_str());
     return failure.empty();
 }

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "host/http/http_backend.h"
@@ -113,7 +114,7 @@ HostHttpStage StageOf(CURLcode code, bool received) {
 
 bool Open(std::string* whyNot) {
     static const std::string loadError =
-        SystemLibrary_Load("libcurl.so.4", kCurlSymbols, sizeof kCurlSymbols / sizeof kCurlSymbols[0]);
+        SystemLibrary_Load("libcurl.so.4", kCurlSymbols, std::size(kCurlSymbols));
     if (!loadError.empty()) {
         if (whyNot) *whyNot = loadError;
         return false;
